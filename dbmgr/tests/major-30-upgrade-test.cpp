@@ -311,6 +311,23 @@ TEST_P(Major30UpgradeTest, AgentPoliciesBecomeTemplates)
                      {"SELECT count(*) FROM ap_log_parser", "<error>"}});
 }
 
+// A binding that cannot be written as a template binding rolls the step back
+// rather than being dropped with its table.
+TEST_P(Major30UpgradeTest, UnwritablePolicyBindingsKeepTheirTable)
+{
+   FreshDatabase db(GetParam());
+   build(db, At30(55),
+         {{"ap_common", {{"id", "400"}, {"policy_type", "1"}}},
+          {"object_properties", {{"object_id", "400"}, {"name", "'Agent settings'"}, {"guid", "'00000000-0000-0000-0000-000000000400'"}}},
+          {"ap_bindings", {{"policy_id", "400"}, {"node_id", "100"}}}});
+   ASSERT_TRUE(db.exec("DROP TABLE dct_node_map"));
+   std::string output = runSteps(db, 30, 56);
+   EXPECT_FALSE(m_finished);
+   EXPECT_NE(output.find("Rolling back last stage due to upgrade errors...\n"), std::string::npos) << output;
+   expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "55"},
+                     {"SELECT count(*) FROM ap_bindings WHERE policy_id=400 AND node_id=100", "1"}});
+}
+
 struct SmsChannelCase
 {
    const char *name;

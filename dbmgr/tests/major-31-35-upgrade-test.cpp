@@ -280,6 +280,14 @@ TEST_P(Major31To35UpgradeTest, SnmpPortListsBecomeRowsPerZone)
                      {"SELECT port FROM snmp_ports WHERE id=4 AND zone=7", "4161"},
                      {"SELECT count(*) FROM config WHERE var_name='SNMPPorts'", "0"},
                      {"SELECT count(snmp_ports) FROM zones", "<error>"}});
+
+   // Zone lists that cannot be read roll the step back rather than go with their column.
+   FreshDatabase unreadable(GetParam());
+   build(unreadable, 33, 7, {{"zones", {{"id", "5"}, {"zone_guid", "7"}, {"snmp_ports", "'4161'"}}}});
+   ASSERT_TRUE(unreadable.exec("ALTER TABLE zones RENAME COLUMN zone_guid TO zone_number"));
+   upgradeTo(unreadable, 33, 8);
+   EXPECT_EQ(version(unreadable), "33.7");
+   EXPECT_EQ(unreadable.queryValue("SELECT snmp_ports FROM zones WHERE id=5"), "4161");
 }
 
 // Notifications with an end time get the upgrade time too, so that the NOT NULL holds.

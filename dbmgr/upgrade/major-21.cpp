@@ -21,23 +21,9 @@ bool UpgradeFrom21_2To21_3()
    return FillFailTimes(StatementKind::Unguarded) && RecordStepMinor(3);
 }
 
-// Entries of the user that hold the first right also get the three rights above 0xFFFF.
 bool UpgradeFrom21_3To21_4()
 {
-   return UpdateEachRow(L"SELECT access_rights,object_id FROM acl WHERE user_id=-2147483647",
-                        L"UPDATE acl SET access_rights=? WHERE user_id=-2147483647 AND object_id=? ", StatementKind::Checked,
-                        [](db_statement_t *update, db_result_t *rows, int row)
-                        {
-                           uint32_t rights = DBGetFieldUInt32(rows, row, 0);
-                           if ((rights & 1) == 0)
-                              return false;
-                           // The column is a signed 32-bit integer: the same bits bound signed keep
-                           // rights with bit 31 set in its range.
-                           DBBind(update, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(rights | 0x70000));
-                           DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
-                           return true;
-                        }) &&
-          RecordStepMinor(4);
+   return GrantAdministratorsHighAclRights() && RecordStepMinor(4);
 }
 
 bool UpgradeFrom21_4To21_5()
@@ -47,7 +33,7 @@ bool UpgradeFrom21_4To21_5()
 
 bool UpgradeFrom21_5To30_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(30, 0); });
+   return RecordStepMajor(30);
 }
 
 // Newest first; the first row of a minor wins. No row serves 21.0.

@@ -3,6 +3,7 @@
 // columns, threshold instances with a maintenance copy, agent identity, hook
 // scripts, address lists per zone and the single tables of collected data.
 #include "major-22-changes.h"
+#include "major-30-helpers.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 #include <algorithm>
@@ -57,6 +58,20 @@ bool FillFailTimes(StatementKind notNullKind)
                        L"UPDATE nodes SET fail_time_agent=0 WHERE fail_time_agent IS NULL\n") &&
           RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_snmp"); }, notNullKind) &&
           RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_agent"); }, notNullKind);
+}
+
+bool GrantAdministratorsHighAclRights()
+{
+   return UpdateEachRow(L"SELECT access_rights,object_id FROM acl WHERE user_id=-2147483647 AND " + BitAndTest(L"access_rights", L"1") +
+                            L"<>0",
+                        L"UPDATE acl SET access_rights=? WHERE user_id=-2147483647 AND object_id=? ",
+                        [](db_statement_t *update, db_result_t *rows, int row)
+                        {
+                           // The column is a signed 32-bit integer: the same bits bound signed keep
+                           // rights with bit 31 set in its range.
+                           DBBind(update, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(DBGetFieldUInt32(rows, row, 0) | 0x70000));
+                           DBBind(update, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(DBGetFieldUInt32(rows, row, 1)));
+                        });
 }
 
 bool AddRackOrientation()
@@ -117,13 +132,13 @@ bool AddRearRackImages()
                        L"ALTER TABLE chassis ADD rack_image_rear varchar(36)\n"
                        L"UPDATE nodes SET rack_image_rear='00000000-0000-0000-0000-000000000000'\n"
                        L"UPDATE chassis SET rack_image_rear='00000000-0000-0000-0000-000000000000'\n") &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"nodes", L"rack_image", L"rack_image_front"); }) &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"chassis", L"rack_image", L"rack_image_front"); });
+          RenameStepColumn(L"nodes", L"rack_image", L"rack_image_front") &&
+          RenameStepColumn(L"chassis", L"rack_image", L"rack_image_front");
 }
 
 bool WidenLldpId()
 {
-   return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"nodes", L"lldp_id", 255, true); });
+   return ResizeStepColumn(L"nodes", L"lldp_id", 255, true);
 }
 
 bool MoveThreadPoolSettings()
@@ -237,7 +252,7 @@ bool AddMaintenanceCopies()
                        L"ALTER TABLE dct_threshold_instances ADD row_number integer\n"
                        L"ALTER TABLE dct_threshold_instances ADD maint_copy char(1)\n"
                        L"ALTER TABLE thresholds ADD state_before_maint char(1)\n") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"object_properties", L"maint_mode"); }) &&
+          DropStepColumn(L"object_properties", L"maint_mode") &&
           RunStepQuery(L"UPDATE dct_threshold_instances SET maint_copy='0'") &&
           RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"dct_threshold_instances"); }) &&
           SetStepNotNull(L"dct_threshold_instances", L"maint_copy") &&
@@ -246,7 +261,7 @@ bool AddMaintenanceCopies()
 
 bool RenameThresholdInstanceRow()
 {
-   return RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"dct_threshold_instances", L"row", L"row_number"); });
+   return RenameStepColumn(L"dct_threshold_instances", L"row", L"row_number");
 }
 
 bool AddActionGuids()
@@ -256,9 +271,12 @@ bool AddActionGuids()
           RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"actions", L"guid"); }, StatementKind::Unguarded);
 }
 
-bool AddAgentIdentity()
+bool AddCertificateLogAndAgentIdentity()
 {
-   return RunStepQuery(L"ALTER TABLE nodes ADD agent_id varchar(36)") &&
+   return CreateStepTable(L"CREATE TABLE certificate_action_log (record_id integer not null, timestamp integer not null, operation "
+                          L"integer not null, user_id integer not null, node_id integer not null, node_guid varchar(36) null, "
+                          L"cert_type integer not null, subject varchar(255) null, serial integer null, PRIMARY KEY(record_id))") &&
+          RunStepQuery(L"ALTER TABLE nodes ADD agent_id varchar(36)") &&
           RunStepQuery(L"ALTER TABLE nodes ADD agent_cert_subject varchar(500)") &&
           CreateStepEventTemplate(93, L"SYS_AGENT_ID_CHANGED", 1, L"741f0abc-1e69-46e4-adbc-bf1c4ed8549a",
                                   L"Agent ID changed from %1 to %2",
@@ -351,6 +369,16 @@ bool AddServerStartedEvent()
                                   L"Generated when server initialization is completed.");
 }
 
+bool CopyLdapMappingToGroups(bool needsRestart, const wchar_t *groupMappingDescription)
+{
+   String userMapping;
+   ReadFirstValue(L"SELECT var_value from config WHERE var_name='LdapMappingName'", &userMapping);
+   return RunStepQuery(L"UPDATE config SET var_name='LdapUserMappingName' WHERE var_name='LdapMappingName'") &&
+          CreateStepVariables({{L"LdapGroupMappingName", L"", 'S', nullptr, needsRestart, groupMappingDescription}}) &&
+          RunBoundStatement(L"UPDATE config SET var_value=? WHERE var_name='LdapGroupMappingName'",
+                            [&userMapping](db_statement_t *update) { DBBind(update, 1, DB_SQLTYPE_TEXT, userMapping.cstr(), DB_BIND_STATIC); });
+}
+
 bool AddGracePeriodStart()
 {
    return AddFilledColumn(L"items", L"dc_tables", L"grace_period_start", L"integer", L"0");
@@ -358,7 +386,7 @@ bool AddGracePeriodStart()
 
 bool RenameThresholdRowNumber()
 {
-   return RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"dct_threshold_instances", L"row_number", L"tt_row_number"); });
+   return RenameStepColumn(L"dct_threshold_instances", L"row_number", L"tt_row_number");
 }
 
 bool AddAddressListZonesAndProxies()
@@ -395,9 +423,12 @@ bool AddResolvedAlarmExpiration()
                                 L"be terminated automatically after given timeout."}});
 }
 
-bool CreateSingleDataTables(const wchar_t *idataDefinition, const wchar_t *tdataDefinition)
+bool CreateSingleDataTables()
 {
-   if (!CreateStepTable(idataDefinition) || !CreateStepTable(tdataDefinition))
+   if (!CreateStepTable(L"CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not null, "
+                        L"idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(node_id,item_id,idata_timestamp))") ||
+       !CreateStepTable(L"CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not null, "
+                        L"tdata_value $SQL:TEXT null, PRIMARY KEY(node_id,item_id,tdata_timestamp))"))
       return false;
    if ((g_dbSyntax == DB_SYNTAX_TSDB) &&
        (!RunStepQuery(L"SELECT create_hypertable('idata', 'idata_timestamp', 'node_id', chunk_time_interval => 604800, number_partitions "
@@ -440,9 +471,34 @@ bool AddLastCheckedValue()
    return RunStepQuery(L"ALTER TABLE thresholds ADD last_checked_value varchar(255)");
 }
 
+bool AddNodeComponents()
+{
+   return CreateStepTable(L"CREATE TABLE node_components (node_id integer not null, component_index integer not null, parent_index "
+                          L"integer not null, position integer not null, component_class integer not null, if_index integer not null, "
+                          L"name varchar(255) null, description varchar(255) null, model varchar(255) null, serial_number varchar(63) "
+                          L"null, vendor varchar(63) null, firmware varchar(127) null, PRIMARY KEY(node_id,component_index))");
+}
+
 bool DropPossibleValuesColumn()
 {
-   return RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"config", L"possible_values"); });
+   return DropStepColumn(L"config", L"possible_values");
+}
+
+bool NumberThresholdInstances()
+{
+   return RunStepQuery(L"ALTER TABLE dct_threshold_instances ADD instance_id integer") &&
+          UpdateEachRow(L"SELECT threshold_id,instance,maint_copy FROM dct_threshold_instances",
+                        L"UPDATE dct_threshold_instances SET instance_id=? WHERE threshold_id=? AND instance=? AND maint_copy=?",
+                        [](db_statement_t *update, db_result_t *rows, int row)
+                        {
+                           DBBind(update, 1, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(row + 1));
+                           DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
+                           // The whole instance, so that the row is found however long it is.
+                           DBBind(update, 3, DB_SQLTYPE_VARCHAR, DBGetField(rows, row, 1, nullptr, 0), DB_BIND_DYNAMIC);
+                           DBBind(update, 4, DB_SQLTYPE_VARCHAR, (DBGetFieldInt32(rows, row, 2) != 0) ? L"1" : L"0", DB_BIND_STATIC);
+                        }) &&
+          SetStepNotNull(L"dct_threshold_instances", L"instance_id") &&
+          ReplaceStepPrimaryKey(L"dct_threshold_instances", L"threshold_id,instance_id");
 }
 
 // A plain insert: unlike the script helper it does not look for the script first.
@@ -459,6 +515,19 @@ bool AddCreateSubnetHook()
                        L"return true;\r\n')");
 }
 
+bool MoveZoneProxies()
+{
+   return CreateStepTable(L"CREATE TABLE zone_proxies (object_id integer not null, proxy_node integer not null, PRIMARY "
+                          L"KEY(object_id,proxy_node))") &&
+          UpdateEachRow(L"SELECT id,proxy_node FROM zones", L"INSERT INTO zone_proxies (object_id,proxy_node) VALUES (?,?)",
+                        [](db_statement_t *insert, db_result_t *rows, int row)
+                        {
+                           DBBind(insert, 1, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
+                           DBBind(insert, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
+                        }) &&
+          DropStepColumn(L"zones", L"proxy_node");
+}
+
 bool DropAlarmListDisplayLimit()
 {
    return RunStepQuery(L"DELETE FROM config WHERE var_name='AlarmListDisplayLimit'");
@@ -472,7 +541,7 @@ bool WidenDciInstances()
    } columns[] = {{L"items", L"instance"}, {L"items", L"instd_data"}, {L"dc_tables", L"instance"}, {L"dc_tables", L"instd_data"}};
    for (const auto &c : columns)
    {
-      if (!RunUnderSavepoint([&c] { return DBResizeColumn(g_dbHandle, c.table, c.column, 1023, true); }))
+      if (!ResizeStepColumn(c.table, c.column, 1023, true))
          return false;
    }
    return true;

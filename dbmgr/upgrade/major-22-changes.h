@@ -11,6 +11,9 @@ bool AddFailTimeColumns();
 // The failure times 0 where missing, then not null; major 21 lets rows that
 // cannot take the constraint keep the columns nullable, major 30 does not.
 bool FillFailTimes(StatementKind notNullKind);
+// The administrators' ACL entries (user -2147483647) that hold the first
+// right also get the three rights above 0xFFFF.
+bool GrantAdministratorsHighAclRights();
 // The rack orientation of nodes and chassis.
 bool AddRackOrientation();
 
@@ -50,8 +53,9 @@ bool AddIgnoreHelpdeskStateSetting();
 bool AddMaintenanceCopies();
 bool RenameThresholdInstanceRow();
 bool AddActionGuids();
-// The agent ID and certificate subject of nodes and event 93 of a changed agent ID.
-bool AddAgentIdentity();
+// The certificate action log, the agent ID and certificate subject of nodes
+// and event 93 of a changed agent ID.
+bool AddCertificateLogAndAgentIdentity();
 // The alarm list limit under its new name and the object browser filter
 // settings; the two majors describe the filter delay apart.
 bool AddObjectBrowserFilterSettings(const wchar_t *filterDelayDescription);
@@ -67,6 +71,10 @@ bool AddTunnelPortAndTopologyCorrelation();
 // Columns of maintenance state, rack ports and threshold rows 0 where missing, then not null.
 bool SetMaintenanceAndPortColumnsNotNull();
 bool AddServerStartedEvent();
+// The single LDAP mapping becomes the user mapping, and the new group mapping
+// starts with its value; the two majors give the setting its flag and
+// description apart.
+bool CopyLdapMappingToGroups(bool needsRestart, const wchar_t *groupMappingDescription);
 bool AddGracePeriodStart();
 bool RenameThresholdRowNumber();
 // Address lists keyed by zone and proxy as well.
@@ -75,15 +83,21 @@ bool AddParallelDiscoverySettings();
 bool AddMergeDuplicateNodesSetting();
 bool AddResolvedAlarmExpiration();
 // The tables of collected data for all objects (hypertables on TimescaleDB)
-// and the layout row; the two majors write the definitions apart.
-bool CreateSingleDataTables(const wchar_t *idataDefinition, const wchar_t *tdataDefinition);
+// and the layout row.
+bool CreateSingleDataTables();
 bool RenameTopologySettings();
 bool AddImportConfigurationChoices();
 bool UpdateMaintenanceEventDescription();
 bool AddLastCheckedValue();
+bool AddNodeComponents();
 bool DropPossibleValuesColumn();
+// Threshold instances keyed by a number of their own (1 upwards in read
+// order), so that two that differ only in their maintenance copy stay apart.
+bool NumberThresholdInstances();
 // Library script 19, the hook of subnet creation.
 bool AddCreateSubnetHook();
+// Every zone's proxy, also 0, moves into a table that holds several per zone.
+bool MoveZoneProxies();
 bool DropAlarmListDisplayLimit();
 bool WidenDciInstances();
 bool DescribeExpectedStateAuto();

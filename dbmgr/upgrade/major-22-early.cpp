@@ -141,10 +141,7 @@ bool UpgradeFrom22_24To22_25()
 
 bool UpgradeFrom22_25To22_26()
 {
-   return CreateStepTable(L"CREATE TABLE certificate_action_log (   record_id integer not null,   timestamp integer not null,   operation "
-                          L"integer not null,   user_id integer not null,   node_id integer not null,   node_guid varchar(36) null,   "
-                          L"cert_type integer not null,   subject varchar(255) null,   serial integer null,   PRIMARY KEY(record_id))") &&
-          AddAgentIdentity() && RecordStepMinor(26);
+   return AddCertificateLogAndAgentIdentity() && RecordStepMinor(26);
 }
 
 bool UpgradeFrom22_26To22_27()

@@ -21,16 +21,14 @@ const wchar_t *const FORMER_SECURE_TILE_SERVER_URL = L"https://maps.wikimedia.or
 
 bool InsertSmsChannel(const NotificationChannelSettings &channel)
 {
-   db_statement_t *insert = PrepareForStep(L"INSERT INTO notification_channels (name,driver_name,description,configuration) VALUES "
-                                           L"('SMS',?,'Automatically migrated SMS driver configuration',?)",
-                                           false);
-   if (insert == nullptr)
-      return g_ignoreErrors;
-   DBBind(insert, 1, DB_SQLTYPE_VARCHAR, channel.driverName.cstr(), DB_BIND_STATIC);
-   DBBind(insert, 2, DB_SQLTYPE_TEXT, channel.configuration.cstr(), DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([insert] { return SQLExecute(insert); }, StatementKind::Checked);
-   DBFreeStatement(insert);
-   return success;
+   return RunBoundStatement(L"INSERT INTO notification_channels (name,driver_name,description,configuration) VALUES "
+                            L"('SMS',?,'Automatically migrated SMS driver configuration',?)",
+                            [&channel](db_statement_t *insert)
+                            {
+                               DBBind(insert, 1, DB_SQLTYPE_VARCHAR, channel.driverName.cstr(), DB_BIND_STATIC);
+                               DBBind(insert, 2, DB_SQLTYPE_TEXT, channel.configuration.cstr(), DB_BIND_STATIC);
+                            },
+                            StatementKind::Checked);
 }
 
 bool MoveSmsDriverToChannel()
@@ -104,15 +102,14 @@ bool RepairChannel(const wchar_t *driver, const wchar_t *channel)
    if (!ReadChannelConfiguration(channel, &configuration) && !g_ignoreErrors)
       return false;
    NotificationChannelSettings settings = ConvertSMSDriverConfiguration(driver, configuration);
-   db_statement_t *update = PrepareForStep(L"UPDATE notification_channels SET driver_name=?,configuration=? WHERE name=?", false);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   DBBind(update, 1, DB_SQLTYPE_VARCHAR, settings.driverName.cstr(), DB_BIND_STATIC);
-   DBBind(update, 2, DB_SQLTYPE_TEXT, settings.configuration.cstr(), DB_BIND_STATIC);
-   DBBind(update, 3, DB_SQLTYPE_VARCHAR, channel, DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([update] { return SQLExecute(update); }, StatementKind::Checked);
-   DBFreeStatement(update);
-   return success;
+   return RunBoundStatement(L"UPDATE notification_channels SET driver_name=?,configuration=? WHERE name=?",
+                            [&settings, channel](db_statement_t *update)
+                            {
+                               DBBind(update, 1, DB_SQLTYPE_VARCHAR, settings.driverName.cstr(), DB_BIND_STATIC);
+                               DBBind(update, 2, DB_SQLTYPE_TEXT, settings.configuration.cstr(), DB_BIND_STATIC);
+                               DBBind(update, 3, DB_SQLTYPE_VARCHAR, channel, DB_BIND_STATIC);
+                            },
+                            StatementKind::Checked);
 }
 
 // Only the first channel in the order read that still names a driver file is repaired.
@@ -299,5 +296,5 @@ bool UpgradeFrom30_101To30_102()
 
 bool UpgradeFrom30_102To31_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(31, 0); });
+   return RecordStepMajor(31);
 }

@@ -74,36 +74,18 @@ bool MoveFlagsToObjectProperties(const wchar_t *table)
    return moved && DropStepColumn(table, L"flags");
 }
 
-// Without -X a node whose flags cannot be read stops the step; with it they count as 0.
-bool ReadNodeFlags(uint32_t id, uint32_t *flags)
-{
-   *flags = 0;
-   db_result_t *result = SelectForStep(String::format(L"SELECT node_flags FROM nodes WHERE id=%u", id));
-   bool found = (result != nullptr) && (DBGetNumRows(result) > 0);
-   if (found)
-      *flags = DBGetFieldUInt32(result, 0, 0);
-   if (result != nullptr)
-      DBFreeResult(result);
-   return found || g_ignoreErrors;
-}
-
 bool SplitNodeFlags(int32_t level22)
 {
-   db_result_t *nodes = SelectForStep(L"SELECT id,runtime_flags FROM nodes");
+   db_result_t *nodes = SelectForStep(L"SELECT id,runtime_flags,node_flags FROM nodes");
    if (nodes == nullptr)
-      return true;
+      return g_ignoreErrors;
    db_statement_t *properties = PrepareForStep(L"UPDATE object_properties SET flags=?, state=? WHERE object_id=?", true);
    db_statement_t *capabilities = PrepareForStep(L"UPDATE nodes SET capabilities=? WHERE id=?", true);
    bool success = ((properties != nullptr) && (capabilities != nullptr)) || g_ignoreErrors;
    int count = DBGetNumRows(nodes);
    for (int row = 0; success && (properties != nullptr) && (capabilities != nullptr) && (row < count); row++)
    {
-      uint32_t id = DBGetFieldUInt32(nodes, row, 0), nodeFlags;
-      if (!ReadNodeFlags(id, &nodeFlags))
-      {
-         success = false;
-         break;
-      }
+      uint32_t id = DBGetFieldUInt32(nodes, row, 0), nodeFlags = DBGetFieldUInt32(nodes, row, 2);
       BindInteger(properties, 1, NodeObjectFlags(nodeFlags, level22));
       BindInteger(properties, 2, NodeState(DBGetFieldUInt32(nodes, row, 1)));
       BindInteger(properties, 3, id);
@@ -131,18 +113,6 @@ bool ConvertSensorStatus()
                            BindInteger(update, 2, DBGetFieldUInt32(rows, row, 0));
                         },
                         FailedRead::SkipsTheWork);
-}
-
-bool GrantAdministratorsNewRights()
-{
-   return UpdateEachRow(L"SELECT access_rights,object_id FROM acl WHERE user_id=-2147483647 AND " +
-                            BitAndTest(L"access_rights", L"1") + L"<>0",
-                        L"UPDATE acl SET access_rights=? WHERE user_id=-2147483647 AND object_id=? ",
-                        [](db_statement_t *update, db_result_t *rows, int row)
-                        {
-                           BindInteger(update, 1, DBGetFieldUInt32(rows, row, 0) | 0x70000);
-                           BindInteger(update, 2, DBGetFieldUInt32(rows, row, 1));
-                        });
 }
 
 bool AddRawValueToDataTables()
@@ -299,7 +269,7 @@ bool UpgradeFrom30_5To30_6()
 
 bool UpgradeFrom30_6To30_7()
 {
-   return RunBackPortedToMajor21(4, 1, GrantAdministratorsNewRights) && RecordStepMinor(7);
+   return RunBackPortedToMajor21(4, 1, GrantAdministratorsHighAclRights) && RecordStepMinor(7);
 }
 
 bool UpgradeFrom30_7To30_8()

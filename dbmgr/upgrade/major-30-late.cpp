@@ -19,30 +19,6 @@ const wchar_t *const HARDWARE_COMPONENT_PARAMETERS =
     L"\r\nParameters:\r\n   1) Category\r\n   2) Type\r\n   3) Vendor\r\n   4) Model\r\n   5) Location\r\n   6) Part number\r\n"
     L"   7) Serial number\r\n   8) Capacity\r\n   9) Description";
 
-bool NumberThresholdInstances()
-{
-   return UpdateEachRow(L"SELECT threshold_id,instance,maint_copy FROM dct_threshold_instances",
-                        L"UPDATE dct_threshold_instances SET instance_id=? WHERE threshold_id=? AND instance=? AND maint_copy=?",
-                        [](db_statement_t *update, db_result_t *rows, int row)
-                        {
-                           DBBind(update, 1, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(row + 1));
-                           DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
-                           // The whole instance, so that the row is found even where it is longer than the old reader's buffer.
-                           DBBind(update, 3, DB_SQLTYPE_VARCHAR, DBGetField(rows, row, 1, nullptr, 0), DB_BIND_DYNAMIC);
-                           DBBind(update, 4, DB_SQLTYPE_VARCHAR, (DBGetFieldInt32(rows, row, 2) != 0) ? L"1" : L"0", DB_BIND_STATIC);
-                        });
-}
-
-bool CopyZoneProxies()
-{
-   return UpdateEachRow(L"SELECT id,proxy_node FROM zones", L"INSERT INTO zone_proxies (object_id,proxy_node) VALUES (?,?)",
-                        [](db_statement_t *insert, db_result_t *rows, int row)
-                        {
-                           DBBind(insert, 1, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
-                           DBBind(insert, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
-                        });
-}
-
 bool ConfigSwitchIsOn(const wchar_t *name)
 {
    String value;
@@ -213,17 +189,7 @@ bool UpgradeFrom30_64To30_65()
 
 bool UpgradeFrom30_65To30_66()
 {
-   return RunBackPortedWork(22, 52,
-                            []
-                            {
-                               return CreateStepTable(L"CREATE TABLE node_components (node_id integer not null, component_index integer "
-                                                      L"not null, parent_index integer not null, position integer not null, "
-                                                      L"component_class integer not null, if_index integer not null, name varchar(255) "
-                                                      L"null, description varchar(255) null, model varchar(255) null, serial_number "
-                                                      L"varchar(63) null, vendor varchar(63) null, firmware varchar(127) null, "
-                                                      L"PRIMARY KEY(node_id,component_index))");
-                            }) &&
-          RecordStepMinor(66);
+   return RunBackPortedWork(22, 52, AddNodeComponents) && RecordStepMinor(66);
 }
 
 bool UpgradeFrom30_66To30_67()
@@ -233,14 +199,7 @@ bool UpgradeFrom30_66To30_67()
 
 bool UpgradeFrom30_67To30_68()
 {
-   return RunBackPortedWork(22, 54,
-                            []
-                            {
-                               return RunStepQuery(L"ALTER TABLE dct_threshold_instances ADD instance_id integer") &&
-                                      NumberThresholdInstances() && SetStepNotNull(L"dct_threshold_instances", L"instance_id") &&
-                                      ReplaceStepPrimaryKey(L"dct_threshold_instances", L"threshold_id,instance_id");
-                            }) &&
-          RecordStepMinor(68);
+   return RunBackPortedWork(22, 54, NumberThresholdInstances) && RecordStepMinor(68);
 }
 
 bool UpgradeFrom30_68To30_69()
@@ -261,14 +220,7 @@ bool UpgradeFrom30_69To30_70()
 
 bool UpgradeFrom30_70To30_71()
 {
-   return RunBackPortedWork(22, 56,
-                            []
-                            {
-                               return CreateStepTable(L"CREATE TABLE zone_proxies (object_id integer not null, proxy_node integer not "
-                                                      L"null, PRIMARY KEY(object_id,proxy_node))") &&
-                                      CopyZoneProxies() && DropStepColumn(L"zones", L"proxy_node");
-                            }) &&
-          RecordStepMinor(71);
+   return RunBackPortedWork(22, 56, MoveZoneProxies) && RecordStepMinor(71);
 }
 
 bool UpgradeFrom30_71To30_72()

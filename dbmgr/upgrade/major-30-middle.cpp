@@ -16,11 +16,6 @@
 
 namespace
 {
-bool RecordLevel22(int32_t level)
-{
-   return RunUnderSavepoint([level] { return SetSchemaLevelForMajorVersion(22, level); });
-}
-
 // The auto-bind flags of an object: bits 0 and 1 of its common flags. A
 // failed read stops the step unless -X is set, and the flags count as 0.
 bool ReadObjectFlags(uint32_t id, uint32_t *flags, bool *found)
@@ -118,23 +113,6 @@ bool MoveAutoBindTargets()
           MoveAutoBindGroup(s, L"SELECT id,version,deploy_filter FROM ap_common", AutoBindSource::Versioned);
 }
 
-bool CopyLdapMappingToGroups()
-{
-   String userMapping;
-   ReadFirstValue(L"SELECT var_value from config WHERE var_name='LdapMappingName'", &userMapping);
-   if (!RunStepQuery(L"UPDATE config SET var_name='LdapUserMappingName' WHERE var_name='LdapMappingName'") ||
-       !CreateStepVariables({{L"LdapGroupMappingName", L"", 'S', nullptr, true,
-                              L"The name of an attribute whose value will be used as a group's login name."}}))
-      return false;
-   db_statement_t *update = PrepareForStep(L"UPDATE config SET var_value=? WHERE var_name='LdapGroupMappingName'", false);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   DBBind(update, 1, DB_SQLTYPE_TEXT, userMapping.cstr(), DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([update] { return SQLExecute(update); });
-   DBFreeStatement(update);
-   return success;
-}
-
 // The content of a policy: the first row of its file, null when it has
 // none; false when the read failed.
 bool ReadPolicyContent(int32_t id, int32_t type, wchar_t **content)
@@ -218,23 +196,12 @@ bool ConvertPolicies()
 
 bool BindPoliciesAsTemplates()
 {
-   db_result_t *bindings = SelectForStep(L"SELECT policy_id,node_id FROM ap_bindings");
-   if (bindings == nullptr)
-      return g_ignoreErrors;
-   bool success = true;
-   int count = DBGetNumRows(bindings);
-   for (int row = 0; success && (row < count); row++)
-   {
-      db_statement_t *insert = PrepareForStep(L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)", false);
-      if (insert == nullptr)
-         continue;
-      DBBind(insert, 1, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 0));
-      DBBind(insert, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 1));
-      success = ExecuteChecked(insert);
-      DBFreeStatement(insert);
-   }
-   DBFreeResult(bindings);
-   return success;
+   return UpdateEachRow(L"SELECT policy_id,node_id FROM ap_bindings", L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)",
+                        [](db_statement_t *insert, db_result_t *bindings, int row)
+                        {
+                           DBBind(insert, 1, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 0));
+                           DBBind(insert, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 1));
+                        });
 }
 
 bool RemovePolicyTables()
@@ -328,9 +295,7 @@ bool UpgradeFrom30_32To30_33()
 
 bool UpgradeFrom30_33To30_35()
 {
-   if ((GetSchemaLevelForMajorVersion(22) < 23) && (!AddMaintenanceCopies() || !RecordLevel22(24)))
-      return false;
-   return RecordStepMinor(35);
+   return RunBackPortedWork(22, 23, AddMaintenanceCopies, 24) && RecordStepMinor(35);
 }
 
 bool UpgradeFrom30_34To30_35()
@@ -345,16 +310,7 @@ bool UpgradeFrom30_35To30_36()
 
 bool UpgradeFrom30_36To30_37()
 {
-   return RunBackPortedWork(22, 26,
-                            []
-                            {
-                               return CreateStepTable(L"CREATE TABLE certificate_action_log (record_id integer not null, timestamp integer "
-                                                      L"not null, operation integer not null, user_id integer not null, node_id integer "
-                                                      L"not null, node_guid varchar(36) null, cert_type integer not null, subject "
-                                                      L"varchar(255) null, serial integer null, PRIMARY KEY(record_id))") &&
-                                      AddAgentIdentity();
-                            }) &&
-          RecordStepMinor(37);
+   return RunBackPortedWork(22, 26, AddCertificateLogAndAgentIdentity) && RecordStepMinor(37);
 }
 
 bool UpgradeFrom30_37To30_38()
@@ -363,8 +319,9 @@ bool UpgradeFrom30_37To30_38()
       return RunStepBatch(L"UPDATE config SET units='milliseconds' WHERE var_name='Client.ObjectBrowser.FilterDelay'\n"
                           L"UPDATE config SET units='characters' WHERE var_name='Client.ObjectBrowser.MinFilterStringLength'\n<END>") &&
              RecordStepMinor(38);
-   return AddObjectBrowserFilterSettings(L"Delay between typing in object browser's filter and applying it to object tree.") &&
-          RecordLevel22(27) && RecordStepMinor(38);
+   return RunBackPortedWork(22, 27,
+                            [] { return AddObjectBrowserFilterSettings(L"Delay between typing in object browser's filter and applying it to object tree."); }) &&
+          RecordStepMinor(38);
 }
 
 bool UpgradeFrom30_38To30_39()
@@ -430,7 +387,9 @@ bool UpgradeFrom30_48To30_49()
 
 bool UpgradeFrom30_49To30_50()
 {
-   return RunBackPortedWork(22, 39, CopyLdapMappingToGroups) && RecordStepMinor(50);
+   return RunBackPortedWork(22, 39,
+                            [] { return CopyLdapMappingToGroups(true, L"The name of an attribute whose value will be used as a group's login name."); }) &&
+          RecordStepMinor(50);
 }
 
 bool UpgradeFrom30_50To30_51()
@@ -492,15 +451,6 @@ bool UpgradeFrom30_58To30_59()
 
 bool UpgradeFrom30_59To30_60()
 {
-   return RunBackPortedWork(22, 46,
-                            []
-                            {
-                               return CreateSingleDataTables(
-                                   L"CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not "
-                                   L"null, idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY "
-                                   L"KEY(node_id,item_id,idata_timestamp))",
-                                   L"CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not "
-                                   L"null, tdata_value $SQL:TEXT null, PRIMARY KEY(node_id,item_id,tdata_timestamp))");
-                            }) &&
+   return RunBackPortedWork(22, 46, CreateSingleDataTables) &&
           RecordStepMinor(60);
 }

@@ -41,7 +41,7 @@ bool InsertRackPassiveElements(db_statement_t *insert, uint32_t rackId, const ch
    for (int i = 0; i < elements->size(); i++)
    {
       const ConfigEntry *element = elements->get(i);
-      DBBind(insert, 1, DB_SQLTYPE_VARCHAR, (*nextId)++);
+      DBBind(insert, 1, DB_SQLTYPE_INTEGER, (*nextId)++);
       DBBind(insert, 2, DB_SQLTYPE_INTEGER, rackId);
       DBBind(insert, 3, DB_SQLTYPE_VARCHAR, element->getSubEntryValue(L"name", 0, nullptr), DB_BIND_STATIC);
       DBBind(insert, 4, DB_SQLTYPE_INTEGER, PassiveElementTypeCode(element->getSubEntryValue(L"type", 0, L"FILLER_PANEL")));
@@ -75,55 +75,44 @@ bool MovePassiveElementsToTable()
    return success;
 }
 
-// Bits 0x0001 and 0x0200 of the flags become the schedule and retention types.
+// Bits 0x0001 and 0x0200 of the flags become the schedule and retention
+// types; rows with neither bit, nor a polling interval or retention time of
+// their own, stay as they are.
 bool ConvertScheduleAndRetentionFlags(const wchar_t *table)
 {
-   db_result_t *rows = SQLSelect(String::format(L"SELECT item_id,flags,retention_time,polling_interval FROM %ls", table).cstr());
-   if (rows == nullptr)
-      return false;
-   bool success = true;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; row < count; row++)
-   {
-      uint32_t flags = DBGetFieldUInt32(rows, row, 1);
-      int32_t retentionTime = DBGetFieldInt32(rows, row, 2);
-      int32_t pollingInterval = DBGetFieldInt32(rows, row, 3);
-      if ((retentionTime <= 0) && (pollingInterval <= 0) && ((flags & 0x0201) == 0))
-         continue;
-      wchar_t scheduleType = (flags & 0x0001) ? L'2' : ((pollingInterval > 0) ? L'1' : L'0');
-      wchar_t retentionType = (flags & 0x0200) ? L'2' : ((retentionTime > 0) ? L'1' : L'0');
-      String update = String::format(L"UPDATE %ls SET polling_schedule_type='%lc',retention_type='%lc',flags=%d WHERE item_id=%u", table,
-                                     scheduleType, retentionType, static_cast<int32_t>(flags & ~0x0201u),
-                                     DBGetFieldUInt32(rows, row, 0));
-      if (!SQLQuery(update.cstr()) && !g_ignoreErrors)
-      {
-         success = false;
-         break;
-      }
-   }
-   DBFreeResult(rows);
-   return success;
+   return UpdateEachRow(String::format(L"SELECT item_id,flags,retention_time,polling_interval FROM %ls", table).cstr(),
+                        String::format(L"UPDATE %ls SET polling_schedule_type=?,retention_type=?,flags=? WHERE item_id=?", table).cstr(),
+                        StatementKind::Guarded,
+                        [](db_statement_t *update, db_result_t *rows, int row)
+                        {
+                           uint32_t flags = DBGetFieldUInt32(rows, row, 1);
+                           int32_t retentionTime = DBGetFieldInt32(rows, row, 2);
+                           int32_t pollingInterval = DBGetFieldInt32(rows, row, 3);
+                           if ((retentionTime <= 0) && (pollingInterval <= 0) && ((flags & 0x0201) == 0))
+                              return false;
+                           const wchar_t *scheduleType = (flags & 0x0001) ? L"2" : ((pollingInterval > 0) ? L"1" : L"0");
+                           const wchar_t *retentionType = (flags & 0x0200) ? L"2" : ((retentionTime > 0) ? L"1" : L"0");
+                           DBBind(update, 1, DB_SQLTYPE_VARCHAR, scheduleType, DB_BIND_STATIC);
+                           DBBind(update, 2, DB_SQLTYPE_VARCHAR, retentionType, DB_BIND_STATIC);
+                           DBBind(update, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(flags & ~0x0201u));
+                           DBBind(update, 4, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
+                           return true;
+                        });
 }
 
 // "Ldap..." becomes "LDAP." followed by the rest of the name.
 bool RenameLdapVariables()
 {
-   db_result_t *names = SelectForStep(L"SELECT var_name FROM config WHERE var_name LIKE 'Ldap%'");
-   if (names == nullptr)
-      return g_ignoreErrors;
-   bool success = true;
-   int count = DBGetNumRows(names);
-   for (int row = 0; success && (row < count); row++)
-   {
-      wchar_t name[128];
-      DBGetField(names, row, 0, name, 128);
-      String newName = String(L"LDAP.") + (name + 4);
-      String update = String::format(L"UPDATE config SET var_name=%ls WHERE var_name=%ls", DBPrepareString(g_dbHandle, newName).cstr(),
-                                     DBPrepareString(g_dbHandle, name).cstr());
-      success = RunStepQuery(update.cstr());
-   }
-   DBFreeResult(names);
-   return success;
+   return UpdateEachRow(L"SELECT var_name FROM config WHERE var_name LIKE 'Ldap%'", L"UPDATE config SET var_name=? WHERE var_name=?",
+                        StatementKind::Guarded,
+                        [](db_statement_t *update, db_result_t *rows, int row)
+                        {
+                           wchar_t name[128];
+                           DBGetField(rows, row, 0, name, 128);
+                           DBBind(update, 1, DB_SQLTYPE_VARCHAR, (String(L"LDAP.") + (name + 4)).cstr(), DB_BIND_TRANSIENT);
+                           DBBind(update, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_TRANSIENT);
+                           return true;
+                        });
 }
 
 bool UpgradeFrom31_0To31_1()
@@ -135,7 +124,7 @@ bool UpgradeFrom31_0To31_1()
                           L"integer not null,  left_patch_pannel_id integer not null,  left_port_number integer not null,  left_front "
                           L"char(1) not null,  right_object_id integer not null,  right_patch_pannel_id integer not null,  "
                           L"right_port_number integer not null,  right_front char(1) not null,PRIMARY KEY(id))") &&
-          MovePassiveElementsToTable() && RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"racks", L"passive_elements"); }) &&
+          MovePassiveElementsToTable() && DropStepColumn(L"racks", L"passive_elements") &&
           RecordStepMinor(1);
 }
 
@@ -149,12 +138,8 @@ bool UpgradeFrom31_1To31_2()
 bool UpgradeFrom31_2To31_3()
 {
    // The one template of these majors whose flags are 0.
-   return RunUnderSavepoint(
-              []
-              {
-                 return CreateEventTemplate(507, L"SNMP_DISCARD_TRAP", 0, 0, L"48f1217b-2eeb-4cde-88ab-da3de662bb2d", L"SNMP trap received: %1",
-                                            L"Default event for discarded SNMP traps.\r\nParameters:\r\n   1) SNMP trap OID");
-              }) &&
+   return CreateStepEventTemplate(507, L"SNMP_DISCARD_TRAP", 0, L"48f1217b-2eeb-4cde-88ab-da3de662bb2d", L"SNMP trap received: %1",
+                                  L"Default event for discarded SNMP traps.\r\nParameters:\r\n   1) SNMP trap OID", 0) &&
           RecordStepMinor(3);
 }
 
@@ -179,8 +164,7 @@ bool UpgradeFrom31_4To31_5()
                        L"UPDATE dc_tables SET polling_schedule_type='0',retention_type='0'\n") &&
           SetStepNotNull(L"items", L"polling_schedule_type") && SetStepNotNull(L"items", L"retention_type") &&
           SetStepNotNull(L"dc_tables", L"polling_schedule_type") && SetStepNotNull(L"dc_tables", L"retention_type") &&
-          RunUnderSavepoint([] { return ConvertScheduleAndRetentionFlags(L"items"); }) &&
-          RunUnderSavepoint([] { return ConvertScheduleAndRetentionFlags(L"dc_tables"); }) && RecordStepMinor(5);
+          ConvertScheduleAndRetentionFlags(L"items") && ConvertScheduleAndRetentionFlags(L"dc_tables") && RecordStepMinor(5);
 }
 
 bool UpgradeFrom31_5To31_6()
@@ -228,7 +212,7 @@ bool UpgradeFrom31_9To31_10()
 
 bool UpgradeFrom31_10To32_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(32, 0); });
+   return RecordStepMajor(32);
 }
 
 // Newest first; the first row of a minor wins.

@@ -39,8 +39,8 @@ bool UpgradeFrom32_3To32_4()
 
 bool UpgradeFrom32_4To32_5()
 {
-   return RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"nodes", L"chassis_id"); }) &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"nodes", L"rack_id", L"physical_container_id"); }) &&
+   return DropStepColumn(L"nodes", L"chassis_id") &&
+          RenameStepColumn(L"nodes", L"rack_id", L"physical_container_id") &&
           RunStepQuery(L"ALTER TABLE nodes ADD chassis_placement_config varchar(2000)") && RecordStepMinor(5);
 }
 
@@ -149,7 +149,7 @@ bool UpgradeFrom32_11To32_12()
 
 bool UpgradeFrom32_12To33_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(33, 0); });
+   return RecordStepMajor(33);
 }
 
 // Newest first; the first row of a minor wins.

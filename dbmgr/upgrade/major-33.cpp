@@ -5,6 +5,7 @@
 // writer's queue limit with its events, housekeeper events, hardware
 // identifiers, web service flags and the initiator of maintenance mode.
 #include "../dbmgr.h"
+#include "major-30-helpers.h"
 #include "majors-31-35.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
@@ -17,22 +18,13 @@ namespace
 // The width that agents and the server give a shared secret.
 const size_t SHARED_SECRET_LENGTH = 88;
 
-// The value of the variable, empty when it is missing or cannot be read (the read prints its error).
-String ReadConfigVariable(const wchar_t *query)
-{
-   db_result_t *result = SelectForStep(query);
-   if (result == nullptr)
-      return String();
-   String value = (DBGetNumRows(result) > 0) ? DBGetFieldAsString(result, 0, 0) : String();
-   DBFreeResult(result);
-   return value;
-}
-
 // The default secret moves to the table whole: agents that hold a longer one
 // would lose the server, so such a value stops the step and stays where it is.
 bool MoveDefaultSharedSecret()
 {
-   String secret = ReadConfigVariable(L"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'");
+   // Empty when it is missing or cannot be read (the read prints its error).
+   String secret;
+   ReadFirstValue(L"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'", &secret);
    if (secret.length() > SHARED_SECRET_LENGTH)
    {
       WriteToTerminalEx(L"\33[31;1mERROR:\33[0m the value of AgentDefaultSharedSecret is longer than %d characters; shorten it, on the "
@@ -42,15 +34,13 @@ bool MoveDefaultSharedSecret()
    }
    if (secret.isEmpty())
       return true;
-   db_statement_t *insert = PrepareForStep(L"INSERT INTO shared_secrets (id,secret,zone) VALUES (?,?,?)", false);
-   if (insert == nullptr)
-      return g_ignoreErrors;
-   DBBind(insert, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
-   DBBind(insert, 2, DB_SQLTYPE_VARCHAR, secret.cstr(), DB_BIND_STATIC);
-   DBBind(insert, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-1));
-   bool success = RunUnderSavepoint([insert] { return SQLExecute(insert); });
-   DBFreeStatement(insert);
-   return success;
+   return RunBoundStatement(L"INSERT INTO shared_secrets (id,secret,zone) VALUES (?,?,?)",
+                            [&secret](db_statement_t *insert)
+                            {
+                               DBBind(insert, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
+                               DBBind(insert, 2, DB_SQLTYPE_VARCHAR, secret.cstr(), DB_BIND_STATIC);
+                               DBBind(insert, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-1));
+                            });
 }
 
 const wchar_t *const s_dataTableClasses[] = {L"default", L"7", L"30", L"90", L"180", L"other"};
@@ -116,7 +106,14 @@ bool InsertSnmpPorts(const wchar_t *list, int32_t zone, int32_t *nextId)
       int32_t port = static_cast<int32_t>(wcstoul(parts.get(i), nullptr, 10) & 0xFFFF);
       if (port == 0)
          continue;
-      if (!RunStepQuery(String::format(L"INSERT INTO snmp_ports (id,port,zone) VALUES(%d,%d,%d)", (*nextId)++, port, zone).cstr()))
+      int32_t id = (*nextId)++;
+      if (!RunBoundStatement(L"INSERT INTO snmp_ports (id,port,zone) VALUES(?,?,?)",
+                             [id, port, zone](db_statement_t *insert)
+                             {
+                                DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);
+                                DBBind(insert, 2, DB_SQLTYPE_INTEGER, port);
+                                DBBind(insert, 3, DB_SQLTYPE_INTEGER, zone);
+                             }))
          return false;
    }
    return true;
@@ -125,12 +122,14 @@ bool InsertSnmpPorts(const wchar_t *list, int32_t zone, int32_t *nextId)
 bool MoveSnmpPortsToTable()
 {
    int32_t nextId = 1;
-   String global = ReadConfigVariable(L"SELECT var_value FROM config WHERE var_name='SNMPPorts'");
+   String global;
+   ReadFirstValue(L"SELECT var_value FROM config WHERE var_name='SNMPPorts'", &global);
    if (!InsertSnmpPorts(global.cstr(), -1, &nextId))
       return false;
+   // The lists' column is dropped after this, so lists that cannot be read stop the step unless -X is set.
    db_result_t *zones = SelectForStep(L"SELECT zone_guid,snmp_ports FROM zones");
    if (zones == nullptr)
-      return true;
+      return g_ignoreErrors;
    bool success = true;
    int count = DBGetNumRows(zones);
    for (int row = 0; success && (row < count); row++)
@@ -220,7 +219,7 @@ bool UpgradeFrom33_3To33_4()
 bool UpgradeFrom33_4To33_5()
 {
    return RunStepQuery(L"UPDATE nodes SET secret='' WHERE auth_method=0") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"nodes", L"auth_method"); }) &&
+          DropStepColumn(L"nodes", L"auth_method") &&
           ConvertStepColumnToText(L"nodes", L"secret") && ConvertStepColumnToText(L"shared_secrets", L"secret") && RecordStepMinor(5);
 }
 
@@ -249,7 +248,7 @@ bool UpgradeFrom33_7To33_8()
 {
    return CreateStepTable(L"CREATE TABLE snmp_ports (id integer not null,port integer not null,zone integer not null,PRIMARY KEY(id,zone))") &&
           MoveSnmpPortsToTable() && RunStepQuery(L"DELETE FROM config WHERE var_name='SNMPPorts'") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"zones", L"snmp_ports"); }) && KeyCredentialTablesByZone() &&
+          DropStepColumn(L"zones", L"snmp_ports") && KeyCredentialTablesByZone() &&
           RecordStepMinor(8);
 }
 
@@ -283,7 +282,7 @@ bool UpgradeFrom33_11To33_12()
 
 bool UpgradeFrom33_12To34_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(34, 0); });
+   return RecordStepMajor(34);
 }
 
 // Newest first; the first row of a minor wins.

@@ -4,6 +4,7 @@
 // settings, the alarm state change hook, creation time and creator of user
 // agent notifications, and the housekeeper interlock of the data writer.
 #include "../dbmgr.h"
+#include "major-30-helpers.h"
 #include "majors-31-35.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
@@ -33,7 +34,7 @@ bool UpgradeFrom34_1To34_2()
 
 bool UpgradeFrom34_2To34_3()
 {
-   if (!RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"audit_log", L"value_diff"); }))
+   if (!DropStepColumn(L"audit_log", L"value_diff"))
       return false;
    bool added = (g_dbSyntax == DB_SYNTAX_ORACLE)
                     ? RunStepQuery(L"ALTER TABLE audit_log ADD (value_type char(1), hmac varchar(64))")
@@ -74,7 +75,8 @@ bool UpgradeFrom34_6To34_7()
    return RunStepBatch(L"ALTER TABLE user_agent_notifications ADD creation_time integer\n"
                        L"ALTER TABLE user_agent_notifications ADD created_by integer\n"
                        L"UPDATE user_agent_notifications SET created_by=0\n") &&
-          RunStepQuery(String::format(L"UPDATE user_agent_notifications SET creation_time=%u", now).cstr()) &&
+          RunBoundStatement(L"UPDATE user_agent_notifications SET creation_time=?",
+                            [now](db_statement_t *update) { DBBind(update, 1, DB_SQLTYPE_INTEGER, now); }) &&
           SetStepNotNull(L"user_agent_notifications", L"creation_time") && SetStepNotNull(L"user_agent_notifications", L"created_by") &&
           RecordStepMinor(7);
 }
@@ -130,8 +132,7 @@ bool UpgradeFrom34_12To34_13()
 
 bool UpgradeFrom34_13To34_14()
 {
-   return RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"snmp_ports"); }) &&
-          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"snmp_ports", L"id,zone"); }) && RecordStepMinor(14);
+   return ReplaceStepPrimaryKey(L"snmp_ports", L"id,zone") && RecordStepMinor(14);
 }
 
 bool UpgradeFrom34_14To34_15()
@@ -146,7 +147,7 @@ bool UpgradeFrom34_15To34_16()
 
 bool UpgradeFrom34_16To35_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(35, 0); });
+   return RecordStepMajor(35);
 }
 
 // Newest first; the first row of a minor wins.

@@ -5,6 +5,7 @@
 #include "major-35-changes.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
+#include "steps-61-62.h"
 #include <ovdbmgr.h>
 
 namespace
@@ -31,16 +32,15 @@ String TrapFloodDescription(const wchar_t *lead)
    return String(lead) + L"\r\nParameters:\r\n   1) SNMP traps per second\r\n   2) Duration\r\n   3) Threshold";
 }
 
-// The script text and its name are the program's own; the name is one of two constants.
+// A hook script that lists its global variables and ignores what it returns.
 bool InsertHookScript(const wchar_t *guid, int32_t id, const wchar_t *name, const wchar_t *variables)
 {
-   return RunStepQuery(String::format(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES "
-                                      L"('%ls',%d,'%ls','/* Available global variables:\r\n%ls *\r\n"
-                                      L" * Expected return value:\r\n"
-                                      L" *  none - returned value is ignored\r\n"
-                                      L" */\r\n')",
-                                      guid, id, name, variables)
-                           .cstr());
+   String code = String(L"/* Available global variables:\r\n") + variables +
+                 L" *\r\n"
+                 L" * Expected return value:\r\n"
+                 L" *  none - returned value is ignored\r\n"
+                 L" */\r\n";
+   return InsertLibraryScript(id, guid, name, code.cstr());
 }
 } // namespace
 
@@ -53,10 +53,10 @@ bool AddRoamingServerSetting()
 
 bool AddTunnelHookScripts(const wchar_t *script23Name, const wchar_t *script24Name)
 {
-   const wchar_t *tunnel = L" *  $tunnel - incoming tunnel information (object of ''Tunnel'' class)\r\n";
+   const wchar_t *tunnel = L" *  $tunnel - incoming tunnel information (object of 'Tunnel' class)\r\n";
    return InsertHookScript(L"9c2dba59-493b-4645-9159-2ad7a28ea611", 23, script23Name, tunnel) &&
           InsertHookScript(L"64c90b92-27e9-4a96-98ea-d0e152d71262", 24, script24Name,
-                           (String(L" *  $node - node this tunnel was bound to (object of ''Node'' class)\r\n") + tunnel).cstr());
+                           (String(L" *  $node - node this tunnel was bound to (object of 'Node' class)\r\n") + tunnel).cstr());
 }
 
 bool RenameBeaconAndTrapSettings()
@@ -136,8 +136,7 @@ bool AddEventProcessorSettings()
 
 bool AddCipVendorCode()
 {
-   return RunStepQuery(L"ALTER TABLE nodes ADD cip_vendor_code integer") && RunStepQuery(L"UPDATE nodes SET cip_vendor_code=0") &&
-          SetStepNotNull(L"nodes", L"cip_vendor_code");
+   return AddStepColumnWithValue(L"nodes", L"cip_vendor_code", L"integer", L"0");
 }
 
 bool DropDirectNotificationsSetting()
@@ -154,7 +153,7 @@ bool MoveInterfaceAliases()
 {
    return RunStepQuery(L"ALTER TABLE object_properties ADD alias varchar(255)") &&
           RunStepQuery(L"UPDATE object_properties SET alias=(SELECT alias FROM interfaces WHERE interfaces.id=object_properties.object_id)") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"interfaces", L"alias"); });
+          DropStepColumn(L"interfaces", L"alias");
 }
 
 bool RenameTrapFloodEndedEvent()

@@ -202,7 +202,7 @@ bool UpgradeFrom35_16To35_17()
 
 bool UpgradeFrom35_17To36_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(36, 0); });
+   return RecordStepMajor(36);
 }
 
 // Newest first; the first row of a minor wins.

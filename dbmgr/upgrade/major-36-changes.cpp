@@ -174,9 +174,8 @@ bool RenameSyslogSettings()
 
 bool AddObjectCategories()
 {
-   return RunStepBatch(L"ALTER TABLE object_properties ADD category integer\nUPDATE object_properties SET category=0\n") &&
-          SetStepNotNull(L"object_properties", L"category") &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"object_properties", L"image", L"map_image"); }) &&
+   return AddStepColumnWithValue(L"object_properties", L"category", L"integer", L"0") &&
+          RenameStepColumn(L"object_properties", L"image", L"map_image") &&
           CreateStepTable(L"CREATE TABLE object_categories (id integer not null, name varchar(63) not null, icon varchar(36) null, "
                           L"map_image varchar(36) null, PRIMARY KEY(id))") &&
           GrantSystemAccessBit(L"user_groups", ADMIN_GROUP, L"17592186044416");

@@ -47,7 +47,7 @@ bool AddAutoBindSettings()
 
 bool AddSshPort()
 {
-   return RunStepBatch(L"ALTER TABLE nodes ADD ssh_port integer\nUPDATE nodes SET ssh_port=22\n") && SetStepNotNull(L"nodes", L"ssh_port");
+   return AddStepColumnWithValue(L"nodes", L"ssh_port", L"integer", L"22");
 }
 
 bool AddUserContactDetails()
