@@ -7,20 +7,18 @@
 
 bool RunStepBoundQuery(const wchar_t *query, std::initializer_list<StepValue> values)
 {
-   db_statement_t *statement = PrepareForStep(query, false);
-   if (statement == nullptr)
-      return g_ignoreErrors;
-   int position = 1;
-   for (const StepValue &value : values)
-   {
-      if (value.text != nullptr)
-         DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value.text, DB_BIND_STATIC);
-      else
-         DBBind(statement, position++, DB_SQLTYPE_INTEGER, value.number);
-   }
-   bool success = RunUnderSavepoint([statement] { return SQLExecute(statement); });
-   DBFreeStatement(statement);
-   return success;
+   return RunBoundStatement(query,
+                            [values](db_statement_t *statement)
+                            {
+                               int position = 1;
+                               for (const StepValue &value : values)
+                               {
+                                  if (value.text != nullptr)
+                                     DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value.text, DB_BIND_STATIC);
+                                  else
+                                     DBBind(statement, position++, DB_SQLTYPE_INTEGER, value.number);
+                               }
+                            });
 }
 
 // modification_time is given too: a schema that declares it not null refuses the rule without it.
@@ -89,14 +87,12 @@ bool CreateTwoFactorEnforcementVariables()
 
 bool InsertLibraryScript(int32_t id, const wchar_t *guid, const wchar_t *name, const wchar_t *code)
 {
-   db_statement_t *insert = PrepareForStep(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)", false);
-   if (insert == nullptr)
-      return g_ignoreErrors;
-   DBBind(insert, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
-   DBBind(insert, 2, DB_SQLTYPE_INTEGER, id);
-   DBBind(insert, 3, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-   DBBind(insert, 4, DB_SQLTYPE_TEXT, code, DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([insert] { return SQLExecute(insert); });
-   DBFreeStatement(insert);
-   return success;
+   return RunBoundStatement(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)",
+                            [=](db_statement_t *insert)
+                            {
+                               DBBind(insert, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+                               DBBind(insert, 2, DB_SQLTYPE_INTEGER, id);
+                               DBBind(insert, 3, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+                               DBBind(insert, 4, DB_SQLTYPE_TEXT, code, DB_BIND_STATIC);
+                            });
 }
