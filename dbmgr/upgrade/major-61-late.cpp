@@ -16,8 +16,8 @@ namespace
 {
 const wchar_t *const DISCOVERY_FILTER_HOOK = L"Hook::DiscoveryFilter";
 
-// The source of the library script of that name; false when there is none or it cannot be read.
-bool ReadLibraryScriptSource(const wchar_t *name, String *source)
+// The source of the library script of that name, if there is one; false when it cannot be read.
+bool ReadLibraryScriptSource(const wchar_t *name, String *source, bool *found)
 {
    db_statement_t *select = PrepareForStep(L"SELECT script_code FROM script_library WHERE script_name = ?", false);
    if (select == nullptr)
@@ -25,16 +25,21 @@ bool ReadLibraryScriptSource(const wchar_t *name, String *source)
    DBBind(select, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
    db_result_t *rows = nullptr;
    RunUnderSavepoint([&rows, select] { return (rows = DBSelectPrepared(select)) != nullptr; }, StatementKind::Unguarded);
-   bool found = (rows != nullptr) && (DBGetNumRows(rows) > 0) && (DBGetFieldUTF8View(rows, 0, 0) != nullptr);
-   if (found)
-      *source = DBGetFieldAsString(rows, 0, 0);
-   if (rows != nullptr)
+   bool read = (rows != nullptr);
+   if (read)
+   {
+      *found = (DBGetNumRows(rows) > 0) && (DBGetFieldUTF8View(rows, 0, 0) != nullptr);
+      if (*found)
+         *source = DBGetFieldAsString(rows, 0, 0);
       DBFreeResult(rows);
+   }
    DBFreeStatement(select);
-   return found;
+   return read;
 }
 
 // The hook takes over the source of the script the old filter setting named.
+// A script that cannot be read stops the step unless -X is set: the setting
+// that names it is removed next.
 bool CopyOldFilterScript()
 {
    wchar_t scriptName[2000];
@@ -42,15 +47,17 @@ bool CopyOldFilterScript()
    if ((scriptName[0] == 0) || !wcscasecmp(scriptName, L"none"))
       return true;
    String source;
-   if (!ReadLibraryScriptSource(scriptName, &source))
+   bool found = false;
+   if (!ReadLibraryScriptSource(scriptName, &source, &found))
+      return g_ignoreErrors;
+   if (!found)
       return true;
-   db_statement_t *update = PrepareForStep(L"UPDATE script_library SET script_code = ? WHERE script_name = 'Hook::DiscoveryFilter'", false);
-   if (update == nullptr)
-      return true;
-   DBBind(update, 1, DB_SQLTYPE_TEXT, source.cstr(), DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([update] { return SQLExecute(update); });
-   DBFreeStatement(update);
-   return success;
+   return RunBoundStatement(L"UPDATE script_library SET script_code = ? WHERE script_name = ?",
+                            [&source](db_statement_t *update)
+                            {
+                               DBBind(update, 1, DB_SQLTYPE_TEXT, source.cstr(), DB_BIND_STATIC);
+                               DBBind(update, 2, DB_SQLTYPE_VARCHAR, DISCOVERY_FILTER_HOOK, DB_BIND_STATIC);
+                            });
 }
 
 bool ReplaceMacMovedEvent()
