@@ -170,10 +170,11 @@ bool UpgradeFrom61_5To61_6()
 bool UpgradeFrom61_6To61_7()
 {
    return RunStepQuery(L"ALTER TABLE mapping_tables ADD guid varchar(36)") &&
-          SetNewGuidPerRow(L"SELECT id FROM mapping_tables",
-                           [](db_result_t *rows, int row, const String &guid) {
-                              return String::format(L"UPDATE mapping_tables SET guid='%ls' WHERE id=%d", guid.cstr(),
-                                                    DBGetFieldInt32(rows, row, 0));
+          SetNewGuidPerRow(L"SELECT id FROM mapping_tables", L"UPDATE mapping_tables SET guid=? WHERE id=?",
+                           [](db_statement_t *update, db_result_t *rows, int row)
+                           {
+                              DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(rows, row, 0));
+                              return true;
                            }) &&
           SetStepNotNull(L"mapping_tables", L"guid") && RecordStepMinor(7);
 }

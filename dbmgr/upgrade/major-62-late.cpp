@@ -134,10 +134,12 @@ bool AddSpeedToInterfaceEvents()
 bool GiveDashboardElementsGuids()
 {
    return SetNewGuidPerRow(L"SELECT dashboard_id,element_id FROM dashboard_elements",
-                           [](db_result_t *rows, int row, const String &guid)
+                           L"UPDATE dashboard_elements SET element_guid=? WHERE dashboard_id=? AND element_id=?",
+                           [](db_statement_t *update, db_result_t *rows, int row)
                            {
-                              return String::format(L"UPDATE dashboard_elements SET element_guid='%ls' WHERE dashboard_id=%u AND element_id=%u",
-                                                    guid.cstr(), DBGetFieldUInt32(rows, row, 0), DBGetFieldUInt32(rows, row, 1));
+                              DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
+                              DBBind(update, 3, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
+                              return true;
                            });
 }
 } // namespace

@@ -34,20 +34,14 @@ bool CreateStepAlarmRule(const StepAlarmRule &rule)
               { return SQLQueryFormatted(L"INSERT INTO policy_event_list (rule_id,event_code) VALUES (%d,%d)", ruleId, rule.eventCode); });
 }
 
-bool SetNewGuidPerRow(const wchar_t *select, const std::function<String(db_result_t *rows, int row, const String &guid)> &update)
+bool SetNewGuidPerRow(const wchar_t *select, const wchar_t *update, const RowBinder &bindKey)
 {
-   db_result_t *rows = SelectForStep(select);
-   if (rows == nullptr)
-      return g_ignoreErrors;
-   bool success = true;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; (row < count) && success; row++)
-   {
-      String query = update(rows, row, GuidToString(uuid::generate()));
-      success = RunStepQuery(query.cstr());
-   }
-   DBFreeResult(rows);
-   return success;
+   return UpdateEachRow(select, update, StatementKind::Guarded,
+                        [&bindKey](db_statement_t *statement, db_result_t *rows, int row)
+                        {
+                           DBBind(statement, 1, DB_SQLTYPE_VARCHAR, GuidToString(uuid::generate()).cstr(), DB_BIND_TRANSIENT);
+                           return bindKey(statement, rows, row);
+                        });
 }
 
 bool IndexDataTablesByTimestamp()
