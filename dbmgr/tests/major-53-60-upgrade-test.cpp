@@ -293,7 +293,9 @@ TEST_P(Major60UpgradeTest, ParserRulesGetGuidsAndKeepTheirOwn)
       EXPECT_EQ(version(db), "60.9") << output;
       expectValues(db, c.checks);
       if (c.output != nullptr)
+      {
          EXPECT_NE(output.find(c.output), std::string::npos) << output;
+      }
       if (c.syslog != rules)
          continue;
       std::string text = db.queryValue(guidsInSyslog);

@@ -193,10 +193,12 @@ TEST_P(Major70UpgradeTest, ScriptExecutionSettingChoosesWhoGetsBit31)
       ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,2,2)"));
       ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,3,2147483650)"));
       if (c.setting != nullptr)
+      {
          ASSERT_TRUE(
              db.exec(std::string("INSERT INTO config (var_name,var_value,is_visible,need_server_restart,is_public,data_type) VALUES "
                                  "('Objects.ScriptExecution.RequireWriteAccess','") +
                      c.setting + "',1,0,'N','S')"));
+      }
       runStepAgain(db, UpgradeFrom70_24To70_25);
       expectValues(db, {{"SELECT access_rights FROM acl WHERE user_id=1", c.bit0Only},
                         {"SELECT access_rights FROM acl WHERE user_id=2", c.bit1Only},

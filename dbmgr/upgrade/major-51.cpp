@@ -249,10 +249,7 @@ bool UpgradeFrom51_22To51_23()
 
 bool UpgradeFrom51_23To51_24()
 {
-   return CreateStepVariables({{L"Objects.Nodes.ConfigurationPoll.AlwaysCheckSNMP", L"1", 'B', nullptr, false,
-                                L"Always check possible SNMP credentials during configuration poll, even if node is marked as unreachable via "
-                                L"SNMP."}}) &&
-          RecordStepMinor(24);
+   return CreateStepVariables({ALWAYS_CHECK_SNMP}) && RecordStepMinor(24);
 }
 
 bool UpgradeFrom51_24To51_25()

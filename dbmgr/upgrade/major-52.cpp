@@ -4,6 +4,7 @@
 #include "../dbmgr.h"
 #include "majors-50-52-shared.h"
 #include "step-helpers.h"
+#include "steps-61-62.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
 
@@ -18,22 +19,8 @@ bool UpgradeFrom52_0To52_1()
                                    L" *  true/false - boolean - whether this node should be registered for configuration backup\r\n"
                                    L" */\r\n"
                                    L"return $node.isSNMP;\r\n";
-   bool inserted = RunUnderSavepoint(
-       []
-       {
-          db_statement_t *insert =
-              DBPrepare(g_dbHandle, L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)", false);
-          if (insert == nullptr)
-             return false;
-          DBBind(insert, 1, DB_SQLTYPE_VARCHAR, L"b322c142-fdd5-433f-a820-05b2aa3daa39", DB_BIND_STATIC);
-          DBBind(insert, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(27));
-          DBBind(insert, 3, DB_SQLTYPE_VARCHAR, L"Hook::RegisterForConfigurationBackup", DB_BIND_STATIC);
-          DBBind(insert, 4, DB_SQLTYPE_TEXT, SOURCE, DB_BIND_STATIC);
-          bool success = SQLExecute(insert);
-          DBFreeStatement(insert);
-          return success;
-       });
-   return inserted && RecordStepMinor(1);
+   return InsertLibraryScript(27, L"b322c142-fdd5-433f-a820-05b2aa3daa39", L"Hook::RegisterForConfigurationBackup", SOURCE) &&
+          RecordStepMinor(1);
 }
 
 bool UpgradeFrom52_1To52_2()
@@ -45,11 +32,7 @@ bool UpgradeFrom52_1To52_2()
 
 bool UpgradeFrom52_2To52_3()
 {
-   return CreateBackPortedVariables(51, 24,
-                                    {{L"Objects.Nodes.ConfigurationPoll.AlwaysCheckSNMP", L"1", 'B', nullptr, false,
-                                      L"Always check possible SNMP credentials during configuration poll, even if node is marked as "
-                                      L"unreachable via SNMP."}}) &&
-          RecordStepMinor(3);
+   return CreateBackPortedVariables(51, 24, {ALWAYS_CHECK_SNMP}) && RecordStepMinor(3);
 }
 
 bool UpgradeFrom52_3To52_4()
@@ -192,9 +175,7 @@ bool UpgradeFrom52_18To52_19()
 
 bool UpgradeFrom52_19To52_20()
 {
-   return CreateStepVariables({{L"DataCollection.Scheduler.RequireConnectivity", L"0", 'B', nullptr, false,
-                                L"Skip data collection scheduling if communication channel is unavailable."}}) &&
-          RecordStepMinor(20);
+   return CreateStepVariables({SCHEDULER_REQUIRE_CONNECTIVITY}) && RecordStepMinor(20);
 }
 
 bool UpgradeFrom52_20To52_21()
@@ -204,20 +185,12 @@ bool UpgradeFrom52_20To52_21()
 
 bool UpgradeFrom52_21To52_22()
 {
-   return RunStepBatch(L"UPDATE config SET var_name='Topology.RoutingTable.UpdateInterval' WHERE var_name='Topology.RoutingTableUpdateInterval'\n"
-                       L"UPDATE object_custom_attributes SET attr_name='SysConfig:Topology.RoutingTable.UpdateInterval' WHERE "
-                       L"attr_name='SysConfig:Topology.RoutingTableUpdateInterval'\n") &&
-          CreateStepVariables({{L"Topology.RoutingTable.MaxSize", L"4000", 'I', L"records", false,
-                                L"Maximum retrievable routing table size. Larger routing tables will not be retrieved from devices."}}) &&
-          RecordStepMinor(22);
+   return RenameRoutingTableSettings() && RecordStepMinor(22);
 }
 
 bool UpgradeFrom52_22To52_23()
 {
-   return CreateStepVariables({{L"Client.EnableWelcomePage", L"1", 'B', nullptr, false,
-                                L"Enable or disable welcome page in client application (shown when server is upgraded to new version and "
-                                L"contains release notes)."}}) &&
-          RecordStepMinor(23);
+   return CreateStepVariables({CLIENT_WELCOME_PAGE}) && RecordStepMinor(23);
 }
 
 bool UpgradeFrom52_23To52_24()

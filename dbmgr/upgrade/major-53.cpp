@@ -56,10 +56,7 @@ bool UpgradeFrom53_0To53_1()
 
 bool UpgradeFrom53_1To53_2()
 {
-   return CreateBackPortedVariables(52, 20,
-                                    {{L"DataCollection.Scheduler.RequireConnectivity", L"0", 'B', nullptr, false,
-                                      L"Skip data collection scheduling if communication channel is unavailable."}}) &&
-          RecordStepMinor(2);
+   return CreateBackPortedVariables(52, 20, {SCHEDULER_REQUIRE_CONNECTIVITY}) && RecordStepMinor(2);
 }
 
 bool UpgradeFrom53_2To53_3()
@@ -93,19 +90,7 @@ bool UpgradeFrom53_6To53_7()
 
 bool UpgradeFrom53_7To53_8()
 {
-   return RunBackPortedWork(52, 22,
-                            []
-                            {
-                               return RunStepBatch(
-                                          L"UPDATE config SET var_name='Topology.RoutingTable.UpdateInterval' WHERE "
-                                          L"var_name='Topology.RoutingTableUpdateInterval'\n"
-                                          L"UPDATE object_custom_attributes SET attr_name='SysConfig:Topology.RoutingTable.UpdateInterval' "
-                                          L"WHERE attr_name='SysConfig:Topology.RoutingTableUpdateInterval'\n") &&
-                                      CreateStepVariables({{L"Topology.RoutingTable.MaxSize", L"4000", 'I', L"records", false,
-                                                            L"Maximum retrievable routing table size. Larger routing tables will not be "
-                                                            L"retrieved from devices."}});
-                            }) &&
-          RecordStepMinor(8);
+   return RunBackPortedWork(52, 22, RenameRoutingTableSettings) && RecordStepMinor(8);
 }
 
 bool UpgradeFrom53_8To53_9()
@@ -115,11 +100,7 @@ bool UpgradeFrom53_8To53_9()
 
 bool UpgradeFrom53_9To53_10()
 {
-   return CreateBackPortedVariables(52, 23,
-                                    {{L"Client.EnableWelcomePage", L"1", 'B', nullptr, false,
-                                      L"Enable or disable welcome page in client application (shown when server is upgraded to new version "
-                                      L"and contains release notes)."}}) &&
-          RecordStepMinor(10);
+   return CreateBackPortedVariables(52, 23, {CLIENT_WELCOME_PAGE}) && RecordStepMinor(10);
 }
 
 bool UpgradeFrom53_10To53_11()

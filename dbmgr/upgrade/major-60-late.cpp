@@ -257,30 +257,47 @@ bool UpgradeFrom60_33To60_34()
           RecordStepMinor(34);
 }
 
-bool UpgradeFrom60_34To60_35()
+bool CreateUploadBandwidthLimit()
 {
    return CreateStepVariables({{L"Agent.UploadBandwidthLimit", L"0", 'I', L"KB/s", false,
-                                L"Bandwidth limit for file uploads from server to agent (0 = unlimited)."}}) &&
-          RecordStepMinor(35);
+                                L"Bandwidth limit for file uploads from server to agent (0 = unlimited)."}});
+}
+
+bool CreateSyslogResolverCacheTtl()
+{
+   return CreateStepVariables({{L"Syslog.ResolverCacheTTL", L"300", 'I', L"seconds", false,
+                                L"TTL in seconds for syslog hostname resolver cache. Caches DNS resolution results to avoid repeated lookups "
+                                L"for the same hostname. Set to 0 to disable caching."}});
+}
+
+bool WidenNodeSerialNumber()
+{
+   return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"nodes", L"serial_number", 127, true); });
+}
+
+bool CreateMissingDataTablesOnOracle()
+{
+   return (g_dbSyntax != DB_SYNTAX_ORACLE) || CreateMissingOracleDataTables();
+}
+
+bool UpgradeFrom60_34To60_35()
+{
+   return CreateUploadBandwidthLimit() && RecordStepMinor(35);
 }
 
 bool UpgradeFrom60_35To60_36()
 {
-   return CreateStepVariables(
-              {{L"Syslog.ResolverCacheTTL", L"300", 'I', L"seconds", false,
-                L"TTL in seconds for syslog hostname resolver cache. Caches DNS resolution results to avoid repeated lookups "
-                L"for the same hostname. Set to 0 to disable caching."}}) &&
-          RecordStepMinor(36);
+   return CreateSyslogResolverCacheTtl() && RecordStepMinor(36);
 }
 
 bool UpgradeFrom60_36To60_37()
 {
-   return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"nodes", L"serial_number", 127, true); }) && RecordStepMinor(37);
+   return WidenNodeSerialNumber() && RecordStepMinor(37);
 }
 
 bool UpgradeFrom60_37To60_38()
 {
-   return ((g_dbSyntax != DB_SYNTAX_ORACLE) || CreateMissingOracleDataTables()) && RecordStepMinor(38);
+   return CreateMissingDataTablesOnOracle() && RecordStepMinor(38);
 }
 
 bool UpgradeFrom60_38To61_0()

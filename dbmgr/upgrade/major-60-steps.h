@@ -44,3 +44,11 @@ MAJOR_60_STEP(36, 37)
 MAJOR_60_STEP(37, 38)
 #undef MAJOR_60_STEP
 bool UpgradeFrom60_38To61_0();
+
+// The work of steps 60.35 to 60.38 without the level record: major 61's
+// steps repeat each as a back-port at the same level.
+bool CreateUploadBandwidthLimit();
+bool CreateSyslogResolverCacheTtl();
+bool WidenNodeSerialNumber();
+// Oracle only: the idata template and every missing per-object idata table.
+bool CreateMissingDataTablesOnOracle();

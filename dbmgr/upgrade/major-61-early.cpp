@@ -5,6 +5,7 @@
 // resource matching, object deletion events, per-node trap credentials and
 // the MAC address connection history.
 #include "../dbmgr.h"
+#include "major-60-steps.h"
 #include "major-61-steps.h"
 #include "step-helpers.h"
 #include "steps-61-62.h"
@@ -76,7 +77,7 @@ bool CreateDeletedObjectEvents()
    for (const DeletedEvent &e : events)
    {
       String description = EventDescription(e.lead, {DELETED_OBJECT_PARAMETERS});
-      if (!RunUnderSavepoint([&e, &description] { return CreateEventTemplate(e.code, e.name, 0, 0, e.guid, e.message, description.cstr()); }))
+      if (!CreateStepEventTemplate(e.code, e.name, 0, e.guid, e.message, description, 0))
          return false;
    }
    String subnetDescription = EventDescription(L"Generated when subnet object deleted from the database.", {DELETED_OBJECT_PARAMETERS});
@@ -169,20 +170,18 @@ bool UpgradeFrom61_5To61_6()
 bool UpgradeFrom61_6To61_7()
 {
    return RunStepQuery(L"ALTER TABLE mapping_tables ADD guid varchar(36)") &&
-          SetNewGuidPerRow(L"SELECT id FROM mapping_tables",
-                           [](db_result_t *rows, int row, const String &guid) {
-                              return String::format(L"UPDATE mapping_tables SET guid='%ls' WHERE id=%d", guid.cstr(),
-                                                    DBGetFieldInt32(rows, row, 0));
+          SetNewGuidPerRow(L"SELECT id FROM mapping_tables", L"UPDATE mapping_tables SET guid=? WHERE id=?",
+                           [](db_statement_t *update, db_result_t *rows, int row)
+                           {
+                              DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(rows, row, 0));
+                              return true;
                            }) &&
           SetStepNotNull(L"mapping_tables", L"guid") && RecordStepMinor(7);
 }
 
 bool UpgradeFrom61_7To61_8()
 {
-   return CreateBackPortedVariables(
-              60, 35,
-              {{L"Agent.UploadBandwidthLimit", L"0", 'I', L"KB/s", false, L"Bandwidth limit for file uploads from server to agent (0 = unlimited)."}}) &&
-          RecordStepMinor(8);
+   return RunBackPortedWork(60, 35, CreateUploadBandwidthLimit) && RecordStepMinor(8);
 }
 
 bool UpgradeFrom61_8To61_9()
@@ -229,11 +228,7 @@ bool UpgradeFrom61_10To61_11()
 
 bool UpgradeFrom61_11To61_12()
 {
-   return CreateBackPortedVariables(60, 36,
-                                    {{L"Syslog.ResolverCacheTTL", L"300", 'I', L"seconds", false,
-                                      L"TTL in seconds for syslog hostname resolver cache. Caches DNS resolution results to avoid repeated "
-                                      L"lookups for the same hostname. Set to 0 to disable caching."}}) &&
-          RecordStepMinor(12);
+   return RunBackPortedWork(60, 36, CreateSyslogResolverCacheTtl) && RecordStepMinor(12);
 }
 
 bool UpgradeFrom61_12To61_13()
@@ -262,9 +257,7 @@ bool UpgradeFrom61_13To61_14()
 
 bool UpgradeFrom61_14To61_15()
 {
-   return RunBackPortedWork(60, 37,
-                            [] { return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"nodes", L"serial_number", 127, true); }); }) &&
-          RecordStepMinor(15);
+   return RunBackPortedWork(60, 37, WidenNodeSerialNumber) && RecordStepMinor(15);
 }
 
 bool UpgradeFrom61_15To61_16()

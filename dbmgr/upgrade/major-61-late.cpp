@@ -4,7 +4,7 @@
 // filter hook, new system rights, AI tables, the failed action event and the
 // timestamp index of per-object data tables.
 #include "../dbmgr.h"
-#include "major-60-routines.h"
+#include "major-60-steps.h"
 #include "major-61-steps.h"
 #include "step-helpers.h"
 #include "steps-61-62.h"
@@ -16,8 +16,8 @@ namespace
 {
 const wchar_t *const DISCOVERY_FILTER_HOOK = L"Hook::DiscoveryFilter";
 
-// The source of the library script of that name; false when there is none or it cannot be read.
-bool ReadLibraryScriptSource(const wchar_t *name, String *source)
+// The source of the library script of that name, if there is one; false when it cannot be read.
+bool ReadLibraryScriptSource(const wchar_t *name, String *source, bool *found)
 {
    db_statement_t *select = PrepareForStep(L"SELECT script_code FROM script_library WHERE script_name = ?", false);
    if (select == nullptr)
@@ -25,16 +25,21 @@ bool ReadLibraryScriptSource(const wchar_t *name, String *source)
    DBBind(select, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
    db_result_t *rows = nullptr;
    RunUnderSavepoint([&rows, select] { return (rows = DBSelectPrepared(select)) != nullptr; }, StatementKind::Unguarded);
-   bool found = (rows != nullptr) && (DBGetNumRows(rows) > 0) && (DBGetFieldUTF8View(rows, 0, 0) != nullptr);
-   if (found)
-      *source = DBGetFieldAsString(rows, 0, 0);
-   if (rows != nullptr)
+   bool read = (rows != nullptr);
+   if (read)
+   {
+      *found = (DBGetNumRows(rows) > 0) && (DBGetFieldUTF8View(rows, 0, 0) != nullptr);
+      if (*found)
+         *source = DBGetFieldAsString(rows, 0, 0);
       DBFreeResult(rows);
+   }
    DBFreeStatement(select);
-   return found;
+   return read;
 }
 
 // The hook takes over the source of the script the old filter setting named.
+// A script that cannot be read stops the step unless -X is set: the setting
+// that names it is removed next.
 bool CopyOldFilterScript()
 {
    wchar_t scriptName[2000];
@@ -42,31 +47,17 @@ bool CopyOldFilterScript()
    if ((scriptName[0] == 0) || !wcscasecmp(scriptName, L"none"))
       return true;
    String source;
-   if (!ReadLibraryScriptSource(scriptName, &source))
-      return true;
-   db_statement_t *update = PrepareForStep(L"UPDATE script_library SET script_code = ? WHERE script_name = 'Hook::DiscoveryFilter'", false);
-   if (update == nullptr)
-      return true;
-   DBBind(update, 1, DB_SQLTYPE_TEXT, source.cstr(), DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([update] { return SQLExecute(update); });
-   DBFreeStatement(update);
-   return success;
-}
-
-// Reads the group's rights and writes them back with the bit; a missing group is left alone.
-bool AddGroupSystemAccess(uint32_t groupId, uint64_t bit)
-{
-   db_result_t *result = SelectForStep(String::format(L"SELECT system_access FROM user_groups WHERE id=%u", groupId).cstr());
-   if (result == nullptr)
+   bool found = false;
+   if (!ReadLibraryScriptSource(scriptName, &source, &found))
       return g_ignoreErrors;
-   bool success = true;
-   if (DBGetNumRows(result) > 0)
-   {
-      int64_t rights = static_cast<int64_t>(DBGetFieldUInt64(result, 0, 0) | bit);
-      success = RunStepQuery(String::format(L"UPDATE user_groups SET system_access=%lld WHERE id=%u", static_cast<long long>(rights), groupId).cstr());
-   }
-   DBFreeResult(result);
-   return success;
+   if (!found)
+      return true;
+   return RunBoundStatement(L"UPDATE script_library SET script_code = ? WHERE script_name = ?",
+                            [&source](db_statement_t *update)
+                            {
+                               DBBind(update, 1, DB_SQLTYPE_TEXT, source.cstr(), DB_BIND_STATIC);
+                               DBBind(update, 2, DB_SQLTYPE_VARCHAR, DISCOVERY_FILTER_HOOK, DB_BIND_STATIC);
+                            });
 }
 
 bool ReplaceMacMovedEvent()
@@ -94,9 +85,7 @@ bool DescribePackageEvents()
                                      {{L"name", L"Package name"}, {L"version", L"New package version"}, {L"previousVersion", L"Old package version"}, user});
    String removed = EventDescription(L"Generated when software package removal is detected.",
                                      {{L"name", L"Package name"}, {L"version", L"Last known package version"}, user});
-   const wchar_t *update = L"UPDATE event_cfg SET description=? WHERE event_code=?";
-   return RunStepBoundQuery(update, {found.cstr(), 87}) && RunStepBoundQuery(update, {changed.cstr(), 88}) &&
-          RunStepBoundQuery(update, {removed.cstr(), 89});
+   return ReplaceEventDescription(87, found) && ReplaceEventDescription(88, changed) && ReplaceEventDescription(89, removed);
 }
 } // namespace
 
@@ -189,15 +178,15 @@ bool UpgradeFrom61_29To61_30()
 
 bool UpgradeFrom61_30To61_31()
 {
-   return AddGroupSystemAccess(1073741824, 9007199254740992ULL) && AddGroupSystemAccess(1073741825, 9007199254740992ULL) &&
-          RecordStepMinor(31);
+   return GrantSystemAccessBit(L"user_groups", L"id=1073741824", L"9007199254740992") &&
+          GrantSystemAccessBit(L"user_groups", L"id=1073741825", L"9007199254740992") && RecordStepMinor(31);
 }
 
 bool UpgradeFrom61_31To61_32()
 {
    return CreateStepTable(L"CREATE TABLE ai_disabled_items (item_type char(1) not null, item_name varchar(127) not null, "
                           L"PRIMARY KEY(item_type,item_name))") &&
-          AddGroupSystemAccess(1073741825, 18014398509481984ULL) && RecordStepMinor(32);
+          GrantSystemAccessBit(L"user_groups", L"id=1073741825", L"18014398509481984") && RecordStepMinor(32);
 }
 
 bool UpgradeFrom61_32To61_33()
@@ -237,8 +226,7 @@ bool UpgradeFrom61_35To61_36()
 
 bool UpgradeFrom61_36To61_37()
 {
-   return RunBackPortedWork(60, 38, [] { return (g_dbSyntax != DB_SYNTAX_ORACLE) || CreateMissingOracleDataTables(); }) &&
-          RecordStepMinor(37);
+   return RunBackPortedWork(60, 38, CreateMissingDataTablesOnOracle) && RecordStepMinor(37);
 }
 
 bool UpgradeFrom61_37To62_0()

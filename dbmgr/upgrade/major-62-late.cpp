@@ -124,7 +124,7 @@ bool AddSpeedToInterfaceEvents()
    {
       String description = InterfaceEventDescription(event);
       String message = MessageWithSpeed(event.oldMessage);
-      if (!RunStepBoundQuery(L"UPDATE event_cfg SET description=? WHERE event_code=?", {description.cstr(), event.code}) ||
+      if (!ReplaceEventDescription(event.code, description) ||
           !RunStepBoundQuery(L"UPDATE event_cfg SET message=? WHERE event_code=? AND message=?", {message.cstr(), event.code, event.oldMessage}))
          return false;
    }
@@ -134,23 +134,13 @@ bool AddSpeedToInterfaceEvents()
 bool GiveDashboardElementsGuids()
 {
    return SetNewGuidPerRow(L"SELECT dashboard_id,element_id FROM dashboard_elements",
-                           [](db_result_t *rows, int row, const String &guid)
+                           L"UPDATE dashboard_elements SET element_guid=? WHERE dashboard_id=? AND element_id=?",
+                           [](db_statement_t *update, db_result_t *rows, int row)
                            {
-                              return String::format(L"UPDATE dashboard_elements SET element_guid='%ls' WHERE dashboard_id=%u AND element_id=%u",
-                                                    guid.cstr(), DBGetFieldUInt32(rows, row, 0), DBGetFieldUInt32(rows, row, 1));
+                              DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 0));
+                              DBBind(update, 3, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
+                              return true;
                            });
-}
-
-bool ConvertNodeAndUserKeyMappings()
-{
-   return RunUnderSavepoint(
-       []
-       {
-          return ConvertPublicKeyMappings(L"SELECT id,agent_cert_mapping_data FROM nodes WHERE agent_cert_mapping_method='1'",
-                                          L"UPDATE nodes SET agent_cert_mapping_data=? WHERE id=?", DB_SQLTYPE_VARCHAR, L"node") &&
-                 ConvertPublicKeyMappings(L"SELECT id,cert_mapping_data FROM users WHERE cert_mapping_method=1",
-                                          L"UPDATE users SET cert_mapping_data=? WHERE id=?", DB_SQLTYPE_TEXT, L"user");
-       });
 }
 } // namespace
 
@@ -254,75 +244,68 @@ bool UpgradeFrom62_30To62_31()
    return RunStepQuery(query.cstr()) && RecordStepMinor(31);
 }
 
-bool UpgradeFrom62_31To62_32()
+bool CreateAiTaskLogRetention()
 {
    return CreateStepVariables({{L"AITaskExecutionLog.RetentionTime", L"90", 'I', L"days", false,
                                 L"Retention time in days for the records in AI task execution log. All records older than specified "
-                                L"will be deleted by housekeeping process."}}) &&
-          RecordStepMinor(32);
+                                L"will be deleted by housekeeping process."}});
 }
 
-bool UpgradeFrom62_32To62_33()
+bool CreateDeploymentJobHistorySize()
 {
    return CreateStepVariables({{L"PackageDeployment.JobHistorySize", L"1000", 'I', L"jobs", false,
                                 L"Maximum number of most recent completed package deployment jobs returned to clients from the "
-                                L"deployment history."}}) &&
-          RecordStepMinor(33);
+                                L"deployment history."}});
 }
 
-bool UpgradeFrom62_33To62_34()
+bool AddDeploymentRetries()
 {
    return RunStepQuery(L"ALTER TABLE package_deployment_jobs ADD retry_count integer") &&
           RunStepQuery(L"UPDATE package_deployment_jobs SET retry_count=0") && SetStepNotNull(L"package_deployment_jobs", L"retry_count") &&
           CreateStepVariables({{L"PackageDeployment.MaxRetryCount", L"16", 'I', L"attempts", false,
                                 L"Maximum number of automatic retry attempts for a failed package deployment (for example when target "
-                                L"node is offline) before the job is marked as permanently failed."}}) &&
-          RecordStepMinor(34);
+                                L"node is offline) before the job is marked as permanently failed."}});
 }
 
-bool UpgradeFrom62_34To62_35()
+bool CreateAgentConnectionTimeout()
 {
    return CreateStepVariables({{L"Agent.ConnectionTimeout", L"5000", 'I', L"milliseconds", false,
                                 L"Timeout in milliseconds for establishing connection with agent. If connection cannot be established "
                                 L"within given time, agent considered as unreachable."}}) &&
-          RunStepQuery(L"UPDATE config SET need_server_restart=0 WHERE var_name='Agent.CommandTimeout'") && RecordStepMinor(35);
+          RunStepQuery(L"UPDATE config SET need_server_restart=0 WHERE var_name='Agent.CommandTimeout'");
 }
 
-bool UpgradeFrom62_35To62_36()
+bool CreateTrapCredentialValidation()
 {
    return CreateStepVariables({{L"SNMP.Traps.ValidateCredentials", L"1", 'B', nullptr, false,
                                 L"Validate credentials (community string or SNMPv3 user name) of incoming SNMP traps against node "
                                 L"credentials and drop traps that fail validation. Can be overridden per node with custom attribute "
-                                L"SysConfig:SNMP.Traps.ValidateCredentials."}}) &&
-          RecordStepMinor(36);
+                                L"SysConfig:SNMP.Traps.ValidateCredentials."}});
 }
 
-bool UpgradeFrom62_36To62_37()
+bool CreateAgentConnectionRetries()
 {
    return CreateStepVariables({{L"Agent.ConnectionRetries", L"0", 'I', nullptr, false,
                                 L"Number of additional attempts to establish connection with agent after initial attempt failed. "
                                 L"Setting this to non-zero value together with reduced value of Agent.ConnectionTimeout allows faster "
-                                L"detection of unreachable agents in networks with occasional packet loss."}}) &&
-          RecordStepMinor(37);
+                                L"detection of unreachable agents in networks with occasional packet loss."}});
 }
 
-bool UpgradeFrom62_37To62_38()
+bool EnforceTwoFactorAuthentication()
 {
-   if (!CreateTwoFactorEnforcementVariables() ||
-       !RunStepQuery(L"UPDATE config SET units='minutes' WHERE var_name='Server.Security.IntruderLockoutTime'"))
-      return false;
-   String description =
-       EventDescription(L"Generated when table threshold is deactivated.",
-                        {{L"dciName", L"Table DCI name"},
-                         {L"dciDescription", L"Table DCI description"},
-                         {L"dciId", L"Table DCI ID"},
-                         {L"row", L"Table row (-1 if threshold was deactivated because instance is missing)"},
-                         {L"instance", L"Instance"},
-                         {L"instanceMissing", L"Set to 1 if threshold was deactivated because instance is missing, 0 otherwise"}});
-   return RunStepBoundQuery(L"UPDATE event_cfg SET description=? WHERE event_code=?", {description.cstr(), 70}) && RecordStepMinor(38);
+   return CreateTwoFactorEnforcementVariables() &&
+          RunStepQuery(L"UPDATE config SET units='minutes' WHERE var_name='Server.Security.IntruderLockoutTime'") &&
+          ReplaceEventDescription(
+              70, EventDescription(L"Generated when table threshold is deactivated.",
+                                   {{L"dciName", L"Table DCI name"},
+                                    {L"dciDescription", L"Table DCI description"},
+                                    {L"dciId", L"Table DCI ID"},
+                                    {L"row", L"Table row (-1 if threshold was deactivated because instance is missing)"},
+                                    {L"instance", L"Instance"},
+                                    {L"instanceMissing", L"Set to 1 if threshold was deactivated because instance is missing, 0 otherwise"}}));
 }
 
-bool UpgradeFrom62_38To62_39()
+bool DotInterfaceSystemTags()
 {
    return RunStepBatch(L"UPDATE items SET system_tag='iface.inbound.bits' WHERE system_tag='iface-inbound-bits'\n"
                        L"UPDATE items SET system_tag='iface.inbound.bytes' WHERE system_tag='iface-inbound-bytes'\n"
@@ -330,38 +313,130 @@ bool UpgradeFrom62_38To62_39()
                        L"UPDATE items SET system_tag='iface.outbound.bits' WHERE system_tag='iface-outbound-bits'\n"
                        L"UPDATE items SET system_tag='iface.outbound.bytes' WHERE system_tag='iface-outbound-bytes'\n"
                        L"UPDATE items SET system_tag='iface.outbound.util' WHERE system_tag='iface-outbound-util'\n"
-                       L"UPDATE items SET system_tag='iface.speed' WHERE system_tag='iface-speed'\n") &&
-          RecordStepMinor(39);
+                       L"UPDATE items SET system_tag='iface.speed' WHERE system_tag='iface-speed'\n");
 }
 
-bool UpgradeFrom62_39To62_40()
+bool CreateSysNameSynchronization()
 {
    return CreateStepVariables({{L"Objects.Nodes.SyncNamesWithSNMPSysName", L"0", 'B', nullptr, false,
                                 L"Enable/disable synchronization of node names with SNMP system name (sysName) on each configuration "
-                                L"poll. Applied only if synchronization with DNS is disabled or did not produce a name."}}) &&
-          RecordStepMinor(40);
+                                L"poll. Applied only if synchronization with DNS is disabled or did not produce a name."}});
 }
 
-bool UpgradeFrom62_40To62_41()
+bool ClampNetworkMapRadius()
 {
-   return RunStepQuery(L"UPDATE network_maps SET radius=0 WHERE radius<0 OR radius>255") && RecordStepMinor(41);
+   return RunStepQuery(L"UPDATE network_maps SET radius=0 WHERE radius<0 OR radius>255");
 }
 
-bool UpgradeFrom62_41To62_42()
+bool DescribeDefaultDciSettings()
 {
    return RunStepQuery(L"UPDATE config SET description='Polling interval (in seconds) for DCIs with collection schedule set to server "
                        L"default.' WHERE var_name='DataCollection.DefaultDCIPollingInterval'") &&
           RunStepQuery(L"UPDATE config SET description='Retention time (in days) for DCIs with history retention set to server default.' "
-                       L"WHERE var_name='DataCollection.DefaultDCIRetentionTime'") &&
-          RecordStepMinor(42);
+                       L"WHERE var_name='DataCollection.DefaultDCIRetentionTime'");
+}
+
+bool PublishDecommissionExpiration()
+{
+   return CreateStepVariables({{L"Objects.Nodes.DefaultDecommissionExpirationTime", L"30", 'I', L"days", false,
+                                L"Default expiration time in days for decommissioned nodes.", true}}) &&
+          RunStepQuery(L"UPDATE config SET is_public='Y' WHERE var_name='Objects.Nodes.DefaultDecommissionExpirationTime'");
+}
+
+bool ConvertNodeAndUserKeyMappings()
+{
+   return RunUnderSavepoint(
+       []
+       {
+          return ConvertPublicKeyMappings(L"SELECT id,agent_cert_mapping_data FROM nodes WHERE agent_cert_mapping_method='1'",
+                                          L"UPDATE nodes SET agent_cert_mapping_data=? WHERE id=?", DB_SQLTYPE_VARCHAR, L"node") &&
+                 ConvertPublicKeyMappings(L"SELECT id,cert_mapping_data FROM users WHERE cert_mapping_method=1",
+                                          L"UPDATE users SET cert_mapping_data=? WHERE id=?", DB_SQLTYPE_TEXT, L"user");
+       });
+}
+
+bool WidenScheduledTaskParameters()
+{
+   return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"scheduled_tasks", L"params", 2047, true); });
+}
+
+bool CreatePollerAndThreadPoolVariables()
+{
+   return CreateStepVariables(
+       {{L"AgentTunnels.MaxTunnelsPerPoller", L"256", 'I', nullptr, true,
+         L"Maximum number of agent tunnels served by single socket poller thread."},
+        {L"AI.MessageCleanupInterval", L"60", 'I', L"minutes", true, L"Interval in minutes between checks for expired AI assistant messages."},
+        {L"ClientConnector.MaxSessionsPerPoller", L"256", 'I', nullptr, true,
+         L"Maximum number of client sessions served by single socket poller thread."},
+        {L"EventForwarders.MaxQueueSize", L"1000", 'I', L"events", false,
+         L"Maximum number of events waiting in the queue of a single event forwarder. New events are dropped when the queue is full. "
+         L"Set to 0 for unlimited queue size."},
+        {L"ThreadPool.Global.Responsiveness", L"12", 'I', nullptr, true,
+         L"Number of 5 second maintenance cycles between thread pool resize decisions (1 to 24)."},
+        {L"ThreadPool.Global.WaitTimeHighWatermark", L"100", 'I', L"milliseconds", true,
+         L"Average task wait time in thread pool queue above which pool size is increased."},
+        {L"ThreadPool.Global.WaitTimeLowWatermark", L"50", 'I', L"milliseconds", true,
+         L"Average task wait time in thread pool queue below which pool size can be decreased."}});
+}
+
+bool UpgradeFrom62_31To62_32()
+{
+   return CreateAiTaskLogRetention() && RecordStepMinor(32);
+}
+
+bool UpgradeFrom62_32To62_33()
+{
+   return CreateDeploymentJobHistorySize() && RecordStepMinor(33);
+}
+
+bool UpgradeFrom62_33To62_34()
+{
+   return AddDeploymentRetries() && RecordStepMinor(34);
+}
+
+bool UpgradeFrom62_34To62_35()
+{
+   return CreateAgentConnectionTimeout() && RecordStepMinor(35);
+}
+
+bool UpgradeFrom62_35To62_36()
+{
+   return CreateTrapCredentialValidation() && RecordStepMinor(36);
+}
+
+bool UpgradeFrom62_36To62_37()
+{
+   return CreateAgentConnectionRetries() && RecordStepMinor(37);
+}
+
+bool UpgradeFrom62_37To62_38()
+{
+   return EnforceTwoFactorAuthentication() && RecordStepMinor(38);
+}
+
+bool UpgradeFrom62_38To62_39()
+{
+   return DotInterfaceSystemTags() && RecordStepMinor(39);
+}
+
+bool UpgradeFrom62_39To62_40()
+{
+   return CreateSysNameSynchronization() && RecordStepMinor(40);
+}
+
+bool UpgradeFrom62_40To62_41()
+{
+   return ClampNetworkMapRadius() && RecordStepMinor(41);
+}
+
+bool UpgradeFrom62_41To62_42()
+{
+   return DescribeDefaultDciSettings() && RecordStepMinor(42);
 }
 
 bool UpgradeFrom62_42To62_43()
 {
-   return CreateStepVariables({{L"Objects.Nodes.DefaultDecommissionExpirationTime", L"30", 'I', L"days", false,
-                                L"Default expiration time in days for decommissioned nodes.", true}}) &&
-          RunStepQuery(L"UPDATE config SET is_public='Y' WHERE var_name='Objects.Nodes.DefaultDecommissionExpirationTime'") &&
-          RecordStepMinor(43);
+   return PublishDecommissionExpiration() && RecordStepMinor(43);
 }
 
 bool UpgradeFrom62_43To62_44()
@@ -371,27 +446,12 @@ bool UpgradeFrom62_43To62_44()
 
 bool UpgradeFrom62_44To62_45()
 {
-   return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"scheduled_tasks", L"params", 2047, true); }) && RecordStepMinor(45);
+   return WidenScheduledTaskParameters() && RecordStepMinor(45);
 }
 
 bool UpgradeFrom62_45To62_46()
 {
-   return CreateStepVariables(
-              {{L"AgentTunnels.MaxTunnelsPerPoller", L"256", 'I', nullptr, true,
-                L"Maximum number of agent tunnels served by single socket poller thread."},
-               {L"AI.MessageCleanupInterval", L"60", 'I', L"minutes", true, L"Interval in minutes between checks for expired AI assistant messages."},
-               {L"ClientConnector.MaxSessionsPerPoller", L"256", 'I', nullptr, true,
-                L"Maximum number of client sessions served by single socket poller thread."},
-               {L"EventForwarders.MaxQueueSize", L"1000", 'I', L"events", false,
-                L"Maximum number of events waiting in the queue of a single event forwarder. New events are dropped when the queue is full. "
-                L"Set to 0 for unlimited queue size."},
-               {L"ThreadPool.Global.Responsiveness", L"12", 'I', nullptr, true,
-                L"Number of 5 second maintenance cycles between thread pool resize decisions (1 to 24)."},
-               {L"ThreadPool.Global.WaitTimeHighWatermark", L"100", 'I', L"milliseconds", true,
-                L"Average task wait time in thread pool queue above which pool size is increased."},
-               {L"ThreadPool.Global.WaitTimeLowWatermark", L"50", 'I', L"milliseconds", true,
-                L"Average task wait time in thread pool queue below which pool size can be decreased."}}) &&
-          RecordStepMinor(46);
+   return CreatePollerAndThreadPoolVariables() && RecordStepMinor(46);
 }
 
 bool UpgradeFrom62_46To62_47()

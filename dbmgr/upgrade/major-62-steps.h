@@ -60,6 +60,26 @@ MAJOR_62_STEP(46, 47)
 #undef MAJOR_62_STEP
 bool UpgradeFrom62_47To70_0();
 
+// The work of steps 62.32 to 62.46, one routine a step, without the level
+// record: major 70's steps repeat each as a back-port at the same level.
+bool CreateAiTaskLogRetention();
+bool CreateDeploymentJobHistorySize();
+bool AddDeploymentRetries();
+bool CreateAgentConnectionTimeout();
+bool CreateTrapCredentialValidation();
+bool CreateAgentConnectionRetries();
+// The two-factor enforcement variables, the lockout time in minutes, and the
+// description of the table threshold deactivation event.
+bool EnforceTwoFactorAuthentication();
+bool DotInterfaceSystemTags();
+bool CreateSysNameSynchronization();
+bool ClampNetworkMapRadius();
+bool DescribeDefaultDciSettings();
+bool PublishDecommissionExpiration();
+bool ConvertNodeAndUserKeyMappings();
+bool WidenScheduledTaskParameters();
+bool CreatePollerAndThreadPoolVariables();
+
 // The forwarder name an event forwarding target's address gets: "isc-" and
 // the address, cut to the 63 characters a name holds; a name already taken
 // gets "-2", "-3" ... within those 63 characters. Adds the name to taken.

@@ -3,6 +3,7 @@
 // TLS, additional SNMP agents, the new object access rights, and the
 // back-ports of major 62's levels 32 to 41.
 #include "../dbmgr.h"
+#include "major-62-steps.h"
 #include "major-70-steps.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
@@ -107,18 +108,6 @@ void WarnAboutInternalTools(db_result_t *tools)
                         DBGetFieldUInt32(tools, row, 0), name);
    }
 }
-
-bool ReplaceTableThresholdDescription()
-{
-   return ReplaceEventDescription(
-       70, EventDescription(L"Generated when table threshold is deactivated.",
-                            {{L"dciName", L"Table DCI name"},
-                             {L"dciDescription", L"Table DCI description"},
-                             {L"dciId", L"Table DCI ID"},
-                             {L"row", L"Table row (-1 if threshold was deactivated because instance is missing)"},
-                             {L"instance", L"Instance"},
-                             {L"instanceMissing", L"Set to 1 if threshold was deactivated because instance is missing, 0 otherwise"}}));
-}
 } // namespace
 
 bool UpgradeFrom70_0To70_1()
@@ -170,11 +159,7 @@ bool UpgradeFrom70_4To70_5()
 
 bool UpgradeFrom70_5To70_6()
 {
-   return CreateBackPortedVariables(62, 32,
-                                    {{L"AITaskExecutionLog.RetentionTime", L"90", 'I', L"days", false,
-                                      L"Retention time in days for the records in AI task execution log. All records older than specified "
-                                      L"will be deleted by housekeeping process."}}) &&
-          RecordStepMinor(6);
+   return RunBackPortedWork(62, 32, CreateAiTaskLogRetention) && RecordStepMinor(6);
 }
 
 bool UpgradeFrom70_6To70_7()
@@ -216,28 +201,12 @@ bool UpgradeFrom70_6To70_7()
 
 bool UpgradeFrom70_7To70_8()
 {
-   return CreateBackPortedVariables(62, 33,
-                                    {{L"PackageDeployment.JobHistorySize", L"1000", 'I', L"jobs", false,
-                                      L"Maximum number of most recent completed package deployment jobs returned to clients from the "
-                                      L"deployment history."}}) &&
-          RecordStepMinor(8);
+   return RunBackPortedWork(62, 33, CreateDeploymentJobHistorySize) && RecordStepMinor(8);
 }
 
 bool UpgradeFrom70_8To70_9()
 {
-   return RunBackPortedWork(
-              62, 34,
-              []
-              {
-                 return RunStepQuery(L"ALTER TABLE package_deployment_jobs ADD retry_count integer") &&
-                        RunStepQuery(L"UPDATE package_deployment_jobs SET retry_count=0") &&
-                        SetStepNotNull(L"package_deployment_jobs", L"retry_count") &&
-                        CreateStepVariables(
-                            {{L"PackageDeployment.MaxRetryCount", L"16", 'I', L"attempts", false,
-                              L"Maximum number of automatic retry attempts for a failed package deployment (for example when target "
-                              L"node is offline) before the job is marked as permanently failed."}});
-              }) &&
-          RecordStepMinor(9);
+   return RunBackPortedWork(62, 34, AddDeploymentRetries) && RecordStepMinor(9);
 }
 
 bool UpgradeFrom70_9To70_10()
@@ -310,16 +279,7 @@ bool UpgradeFrom70_10To70_11()
 
 bool UpgradeFrom70_11To70_12()
 {
-   return RunBackPortedWork(62, 35,
-                            []
-                            {
-                               return CreateStepVariables(
-                                          {{L"Agent.ConnectionTimeout", L"5000", 'I', L"milliseconds", false,
-                                            L"Timeout in milliseconds for establishing connection with agent. If connection "
-                                            L"cannot be established within given time, agent considered as unreachable."}}) &&
-                                      RunStepQuery(L"UPDATE config SET need_server_restart=0 WHERE var_name='Agent.CommandTimeout'");
-                            }) &&
-          RecordStepMinor(12);
+   return RunBackPortedWork(62, 35, CreateAgentConnectionTimeout) && RecordStepMinor(12);
 }
 
 // The server keeps the NETCONF failure time in full seconds past 2038, as it does the other failure times.
@@ -409,12 +369,7 @@ bool UpgradeFrom70_17To70_18()
 
 bool UpgradeFrom70_18To70_19()
 {
-   return CreateBackPortedVariables(62, 36,
-                                    {{L"SNMP.Traps.ValidateCredentials", L"1", 'B', nullptr, false,
-                                      L"Validate credentials (community string or SNMPv3 user name) of incoming SNMP traps against node "
-                                      L"credentials and drop traps that fail validation. Can be overridden per node with custom attribute "
-                                      L"SysConfig:SNMP.Traps.ValidateCredentials."}}) &&
-          RecordStepMinor(19);
+   return RunBackPortedWork(62, 36, CreateTrapCredentialValidation) && RecordStepMinor(19);
 }
 
 bool UpgradeFrom70_19To70_20()
@@ -438,30 +393,12 @@ bool UpgradeFrom70_19To70_20()
 
 bool UpgradeFrom70_20To70_21()
 {
-   return CreateBackPortedVariables(
-              62, 37,
-              {{L"Agent.ConnectionRetries", L"0", 'I', nullptr, false,
-                L"Number of additional attempts to establish connection with agent after initial attempt failed. "
-                L"Setting this to non-zero value together with reduced value of Agent.ConnectionTimeout allows faster "
-                L"detection of unreachable agents in networks with occasional packet loss."}}) &&
-          RecordStepMinor(21);
+   return RunBackPortedWork(62, 37, CreateAgentConnectionRetries) && RecordStepMinor(21);
 }
 
 bool UpgradeFrom70_21To70_22()
 {
-   return RunBackPortedWork(62, 38,
-                            []
-                            {
-                               return CreateStepVariables({{L"Server.Security.2FA.EnforceForAll", L"0", 'B', nullptr, false,
-                                                            L"Enforce two-factor authentication for all users"},
-                                                           {L"Server.Security.2FA.GraceLoginCount", L"5", 'I', nullptr, false,
-                                                            L"Number of grace logins allowed for users who have not configured two-factor "
-                                                            L"authentication when enforcement is active"}}) &&
-                                      RunStepQuery(
-                                          L"UPDATE config SET units='minutes' WHERE var_name='Server.Security.IntruderLockoutTime'") &&
-                                      ReplaceTableThresholdDescription();
-                            }) &&
-          RecordStepMinor(22);
+   return RunBackPortedWork(62, 38, EnforceTwoFactorAuthentication) && RecordStepMinor(22);
 }
 
 bool UpgradeFrom70_22To70_23()
@@ -502,34 +439,17 @@ bool UpgradeFrom70_24To70_25()
 
 bool UpgradeFrom70_25To70_26()
 {
-   return RunBackPortedWork(62, 39,
-                            []
-                            {
-                               return RunStepBatch(
-                                   L"UPDATE items SET system_tag='iface.inbound.bits' WHERE system_tag='iface-inbound-bits'\n"
-                                   L"UPDATE items SET system_tag='iface.inbound.bytes' WHERE system_tag='iface-inbound-bytes'\n"
-                                   L"UPDATE items SET system_tag='iface.inbound.util' WHERE system_tag='iface-inbound-util'\n"
-                                   L"UPDATE items SET system_tag='iface.outbound.bits' WHERE system_tag='iface-outbound-bits'\n"
-                                   L"UPDATE items SET system_tag='iface.outbound.bytes' WHERE system_tag='iface-outbound-bytes'\n"
-                                   L"UPDATE items SET system_tag='iface.outbound.util' WHERE system_tag='iface-outbound-util'\n"
-                                   L"UPDATE items SET system_tag='iface.speed' WHERE system_tag='iface-speed'\n");
-                            }) &&
-          RecordStepMinor(26);
+   return RunBackPortedWork(62, 39, DotInterfaceSystemTags) && RecordStepMinor(26);
 }
 
 bool UpgradeFrom70_26To70_27()
 {
-   return CreateBackPortedVariables(62, 40,
-                                    {{L"Objects.Nodes.SyncNamesWithSNMPSysName", L"0", 'B', nullptr, false,
-                                      L"Enable/disable synchronization of node names with SNMP system name (sysName) on each configuration "
-                                      L"poll. Applied only if synchronization with DNS is disabled or did not produce a name."}}) &&
-          RecordStepMinor(27);
+   return RunBackPortedWork(62, 40, CreateSysNameSynchronization) && RecordStepMinor(27);
 }
 
 bool UpgradeFrom70_27To70_28()
 {
-   return RunBackPortedWork(62, 41, [] { return RunStepQuery(L"UPDATE network_maps SET radius=0 WHERE radius<0 OR radius>255"); }) &&
-          RecordStepMinor(28);
+   return RunBackPortedWork(62, 41, ClampNetworkMapRadius) && RecordStepMinor(28);
 }
 
 bool UpgradeFrom70_28To70_29()

@@ -4,6 +4,7 @@
 // backups, the back-ports of major 62's levels 42 to 47, and the rebuild of
 // the TimescaleDB aggregates outside a transaction.
 #include "../dbmgr.h"
+#include "major-62-steps.h"
 #include "major-70-steps.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
@@ -321,18 +322,7 @@ bool UpgradeFrom70_37To70_38()
 
 bool UpgradeFrom70_38To70_39()
 {
-   return RunBackPortedWork(
-              62, 42,
-              []
-              {
-                 return RunStepQuery(
-                            L"UPDATE config SET description='Polling interval (in seconds) for DCIs with collection schedule set to server "
-                            L"default.' WHERE var_name='DataCollection.DefaultDCIPollingInterval'") &&
-                        RunStepQuery(
-                            L"UPDATE config SET description='Retention time (in days) for DCIs with history retention set to server "
-                            L"default.' WHERE var_name='DataCollection.DefaultDCIRetentionTime'");
-              }) &&
-          RecordStepMinor(39);
+   return RunBackPortedWork(62, 42, DescribeDefaultDciSettings) && RecordStepMinor(39);
 }
 
 bool UpgradeFrom70_39To70_40()
@@ -390,34 +380,12 @@ bool UpgradeFrom70_42To70_43()
 
 bool UpgradeFrom70_43To70_44()
 {
-   return RunBackPortedWork(
-              62, 43,
-              []
-              {
-                 return CreateStepVariables({{L"Objects.Nodes.DefaultDecommissionExpirationTime", L"30", 'I', L"days", false,
-                                              L"Default expiration time in days for decommissioned nodes.", true}}) &&
-                        RunStepQuery(L"UPDATE config SET is_public='Y' WHERE var_name='Objects.Nodes.DefaultDecommissionExpirationTime'");
-              }) &&
-          RecordStepMinor(44);
+   return RunBackPortedWork(62, 43, PublishDecommissionExpiration) && RecordStepMinor(44);
 }
 
 bool UpgradeFrom70_44To70_45()
 {
-   return RunBackPortedWork(62, 44,
-                            []
-                            {
-                               return RunUnderSavepoint(
-                                   []
-                                   {
-                                      return ConvertPublicKeyMappings(
-                                                 L"SELECT id,agent_cert_mapping_data FROM nodes WHERE agent_cert_mapping_method='1'",
-                                                 L"UPDATE nodes SET agent_cert_mapping_data=? WHERE id=?", DB_SQLTYPE_VARCHAR, L"node") &&
-                                             ConvertPublicKeyMappings(L"SELECT id,cert_mapping_data FROM users WHERE cert_mapping_method=1",
-                                                                      L"UPDATE users SET cert_mapping_data=? WHERE id=?", DB_SQLTYPE_TEXT,
-                                                                      L"user");
-                                   });
-                            }) &&
-          RecordStepMinor(45);
+   return RunBackPortedWork(62, 44, ConvertNodeAndUserKeyMappings) && RecordStepMinor(45);
 }
 
 // The server reads and writes ai_memory.pending, so the table has it from the start and copied entries await no review.
@@ -479,10 +447,7 @@ bool UpgradeFrom70_46To70_47()
 
 bool UpgradeFrom70_47To70_48()
 {
-   return RunBackPortedWork(
-              62, 45,
-              [] { return RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"scheduled_tasks", L"params", 2047, true); }); }) &&
-          RecordStepMinor(48);
+   return RunBackPortedWork(62, 45, WidenScheduledTaskParameters) && RecordStepMinor(48);
 }
 
 bool UpgradeFrom70_48To70_49()
@@ -554,28 +519,7 @@ bool UpgradeFrom70_53To70_54()
 
 bool UpgradeFrom70_54To70_55()
 {
-   return RunBackPortedWork(62, 46,
-                            []
-                            {
-                               return CreateStepVariables(
-                                   {{L"AgentTunnels.MaxTunnelsPerPoller", L"256", 'I', nullptr, true,
-                                     L"Maximum number of agent tunnels served by single socket poller thread."},
-                                    {L"AI.MessageCleanupInterval", L"60", 'I', L"minutes", true,
-                                     L"Interval in minutes between checks for expired AI assistant messages."},
-                                    {L"ClientConnector.MaxSessionsPerPoller", L"256", 'I', nullptr, true,
-                                     L"Maximum number of client sessions served by single socket poller thread."},
-                                    {L"EventForwarders.MaxQueueSize", L"1000", 'I', L"events", false,
-                                     L"Maximum number of events waiting in the queue of a single event forwarder. New events are "
-                                     L"dropped when the queue is "
-                                     L"full. Set to 0 for unlimited queue size."},
-                                    {L"ThreadPool.Global.Responsiveness", L"12", 'I', nullptr, true,
-                                     L"Number of 5 second maintenance cycles between thread pool resize decisions (1 to 24)."},
-                                    {L"ThreadPool.Global.WaitTimeHighWatermark", L"100", 'I', L"milliseconds", true,
-                                     L"Average task wait time in thread pool queue above which pool size is increased."},
-                                    {L"ThreadPool.Global.WaitTimeLowWatermark", L"50", 'I', L"milliseconds", true,
-                                     L"Average task wait time in thread pool queue below which pool size can be decreased."}});
-                            }) &&
-          RecordStepMinor(55);
+   return RunBackPortedWork(62, 46, CreatePollerAndThreadPoolVariables) && RecordStepMinor(55);
 }
 
 bool UpgradeFrom70_55To70_56()

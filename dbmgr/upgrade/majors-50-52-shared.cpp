@@ -14,6 +14,14 @@ const StepConfigVariable REPORTING_JDBC_PROPERTIES = {L"ReportingServer.JDBC.Pro
                                                       L"Additional properties for JDBC connector on reporting server."};
 const StepConfigVariable CLIENT_MIN_VERSION_WITHOUT_STOP = {L"Client.MinVersion", L"", 'S', nullptr, false,
                                                             L"Minimal client version allowed for connection to this server"};
+const StepConfigVariable ALWAYS_CHECK_SNMP = {
+    L"Objects.Nodes.ConfigurationPoll.AlwaysCheckSNMP", L"1", 'B', nullptr, false,
+    L"Always check possible SNMP credentials during configuration poll, even if node is marked as unreachable via SNMP."};
+const StepConfigVariable SCHEDULER_REQUIRE_CONNECTIVITY = {L"DataCollection.Scheduler.RequireConnectivity", L"0", 'B', nullptr, false,
+                                                           L"Skip data collection scheduling if communication channel is unavailable."};
+const StepConfigVariable CLIENT_WELCOME_PAGE = {
+    L"Client.EnableWelcomePage", L"1", 'B', nullptr, false,
+    L"Enable or disable welcome page in client application (shown when server is upgraded to new version and contains release notes)."};
 
 namespace
 {
@@ -106,6 +114,15 @@ bool CollapseRepeatedLinkStyles()
       DBFreeStatement(update);
    DBFreeResult(rows);
    return success;
+}
+
+bool RenameRoutingTableSettings()
+{
+   return RunStepBatch(L"UPDATE config SET var_name='Topology.RoutingTable.UpdateInterval' WHERE var_name='Topology.RoutingTableUpdateInterval'\n"
+                       L"UPDATE object_custom_attributes SET attr_name='SysConfig:Topology.RoutingTable.UpdateInterval' WHERE "
+                       L"attr_name='SysConfig:Topology.RoutingTableUpdateInterval'\n") &&
+          CreateStepVariables({{L"Topology.RoutingTable.MaxSize", L"4000", 'I', L"records", false,
+                                L"Maximum retrievable routing table size. Larger routing tables will not be retrieved from devices."}});
 }
 
 bool KeyRuleActionsByRecordNumber()

@@ -18,8 +18,15 @@ bool CollapseRepeatedLinkStyles();
 // no repeated style element.
 bool FindRepeatedLinkStyles(const wchar_t *text, size_t *start, size_t *count);
 
+// The routing table settings under their new names, and the variable for
+// the largest routing table retrieved.
+bool RenameRoutingTableSettings();
+
 // Variables that steps of two majors create alike.
 extern const StepConfigVariable CLIENT_INACTIVITY_TIMEOUT;
 extern const StepConfigVariable REPORTING_JDBC_PROPERTIES;
+extern const StepConfigVariable ALWAYS_CHECK_SNMP;
+extern const StepConfigVariable SCHEDULER_REQUIRE_CONNECTIVITY;
+extern const StepConfigVariable CLIENT_WELCOME_PAGE;
 // Major 52's copy ends its description with a full stop.
 extern const StepConfigVariable CLIENT_MIN_VERSION_WITHOUT_STOP;

@@ -7,20 +7,18 @@
 
 bool RunStepBoundQuery(const wchar_t *query, std::initializer_list<StepValue> values)
 {
-   db_statement_t *statement = PrepareForStep(query, false);
-   if (statement == nullptr)
-      return g_ignoreErrors;
-   int position = 1;
-   for (const StepValue &value : values)
-   {
-      if (value.text != nullptr)
-         DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value.text, DB_BIND_STATIC);
-      else
-         DBBind(statement, position++, DB_SQLTYPE_INTEGER, value.number);
-   }
-   bool success = RunUnderSavepoint([statement] { return SQLExecute(statement); });
-   DBFreeStatement(statement);
-   return success;
+   return RunBoundStatement(query,
+                            [values](db_statement_t *statement)
+                            {
+                               int position = 1;
+                               for (const StepValue &value : values)
+                               {
+                                  if (value.text != nullptr)
+                                     DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value.text, DB_BIND_STATIC);
+                                  else
+                                     DBBind(statement, position++, DB_SQLTYPE_INTEGER, value.number);
+                               }
+                            });
 }
 
 // modification_time is given too: a schema that declares it not null refuses the rule without it.
@@ -36,20 +34,14 @@ bool CreateStepAlarmRule(const StepAlarmRule &rule)
               { return SQLQueryFormatted(L"INSERT INTO policy_event_list (rule_id,event_code) VALUES (%d,%d)", ruleId, rule.eventCode); });
 }
 
-bool SetNewGuidPerRow(const wchar_t *select, const std::function<String(db_result_t *rows, int row, const String &guid)> &update)
+bool SetNewGuidPerRow(const wchar_t *select, const wchar_t *update, const RowBinder &bindKey)
 {
-   db_result_t *rows = SelectForStep(select);
-   if (rows == nullptr)
-      return g_ignoreErrors;
-   bool success = true;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; (row < count) && success; row++)
-   {
-      String query = update(rows, row, GuidToString(uuid::generate()));
-      success = RunStepQuery(query.cstr());
-   }
-   DBFreeResult(rows);
-   return success;
+   return UpdateEachRow(select, update, StatementKind::Guarded,
+                        [&bindKey](db_statement_t *statement, db_result_t *rows, int row)
+                        {
+                           DBBind(statement, 1, DB_SQLTYPE_VARCHAR, GuidToString(uuid::generate()).cstr(), DB_BIND_TRANSIENT);
+                           return bindKey(statement, rows, row);
+                        });
 }
 
 bool IndexDataTablesByTimestamp()
@@ -89,14 +81,12 @@ bool CreateTwoFactorEnforcementVariables()
 
 bool InsertLibraryScript(int32_t id, const wchar_t *guid, const wchar_t *name, const wchar_t *code)
 {
-   db_statement_t *insert = PrepareForStep(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)", false);
-   if (insert == nullptr)
-      return g_ignoreErrors;
-   DBBind(insert, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
-   DBBind(insert, 2, DB_SQLTYPE_INTEGER, id);
-   DBBind(insert, 3, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-   DBBind(insert, 4, DB_SQLTYPE_TEXT, code, DB_BIND_STATIC);
-   bool success = RunUnderSavepoint([insert] { return SQLExecute(insert); });
-   DBFreeStatement(insert);
-   return success;
+   return RunBoundStatement(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)",
+                            [=](db_statement_t *insert)
+                            {
+                               DBBind(insert, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+                               DBBind(insert, 2, DB_SQLTYPE_INTEGER, id);
+                               DBBind(insert, 3, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+                               DBBind(insert, 4, DB_SQLTYPE_TEXT, code, DB_BIND_STATIC);
+                            });
 }

@@ -4,6 +4,7 @@
 // statement guard (dbmgr.h).
 #pragma once
 
+#include "step-helpers.h"
 #include <ovdb.h>
 #include <ovstring.h>
 #include <functional>
@@ -35,9 +36,10 @@ struct StepAlarmRule
 // Under the next free rule id.
 bool CreateStepAlarmRule(const StepAlarmRule &rule);
 
-// Runs the select, then for each row the update that the builder makes from
-// the row and a new GUID. A failed select stops the step unless -X is set.
-bool SetNewGuidPerRow(const wchar_t *select, const std::function<String(db_result_t *rows, int row, const String &guid)> &update);
+// Runs the select, then for each row the update, whose first parameter is
+// a new GUID and whose others bindKey fills from the row. A failed select
+// stops the step unless -X is set.
+bool SetNewGuidPerRow(const wchar_t *select, const wchar_t *update, const RowBinder &bindKey);
 
 // On MySQL, PostgreSQL and Microsoft SQL Server: records the index command
 // for new per-object data tables and gives each existing idata table that
