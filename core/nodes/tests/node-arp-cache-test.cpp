@@ -59,7 +59,8 @@ TEST_F(NodeArpNeighbour, ReadOverSnmpOnceAndKeptUntilForced)
 {
    node->setCapabilities(NC_IS_SNMP);
    std::shared_ptr<ArpCache> cache = node->getArpCache(false);
-   ASSERT_TRUE(WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); }, SNMPD_SEES_NEIGHBOUR_MS));
+   ASSERT_TRUE(
+       WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); }, SNMPD_SEES_NEIGHBOUR_MS));
    EXPECT_EQ(node->getArpCache(false), cache);
    EXPECT_NE(node->getArpCache(true), cache);
 }

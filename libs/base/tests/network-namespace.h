@@ -70,9 +70,9 @@ class NetworkNamespace
       std::string hostAddress = std::string(hostEnd().toStringA(text)) + "/30";
       std::string farAddress = std::string(farEnd().toStringA(text)) + "/30";
       if (!RunQuietly("ip link add " + m_hostEnd + " type veth peer name " + m_farEnd) ||
-          !RunQuietly("ip link set " + m_farEnd + " netns " + m_name) ||
-          !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) || !RunQuietly("ip link set " + m_hostEnd + " up") ||
-          !run("ip addr add " + farAddress + " dev " + m_farEnd) || !run("ip link set " + m_farEnd + " up"))
+          !RunQuietly("ip link set " + m_farEnd + " netns " + m_name) || !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) ||
+          !RunQuietly("ip link set " + m_hostEnd + " up") || !run("ip addr add " + farAddress + " dev " + m_farEnd) ||
+          !run("ip link set " + m_farEnd + " up"))
          m_unavailable = "the veth pair into the namespace cannot be set up";
    }
    ~NetworkNamespace()
