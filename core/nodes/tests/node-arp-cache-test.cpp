@@ -19,11 +19,6 @@ namespace
 {
 using NodeArpCache = SnmpPeerNodeTest;
 
-// snmpd hears of a new neighbour through the kernel's notices, which may
-// reach it after the first request, and keeps its older table of IPv4
-// neighbours for a moment: this is how long a read may take to show it.
-const uint32_t SNMPD_SEES_NEIGHBOUR_MS = 20000;
-
 // This host's ARP table holds the far end of a veth pair of the test's own.
 class NodeArpNeighbour : public SnmpPeerNodeTest
 {
@@ -59,8 +54,9 @@ TEST_F(NodeArpNeighbour, ReadOverSnmpOnceAndKeptUntilForced)
 {
    node->setCapabilities(NC_IS_SNMP);
    std::shared_ptr<ArpCache> cache = node->getArpCache(false);
-   ASSERT_TRUE(
-       WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); }, SNMPD_SEES_NEIGHBOUR_MS));
+   // A forced read asks again while snmpd has not yet heard of the neighbour.
+   ASSERT_TRUE(WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); },
+                         SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
    EXPECT_EQ(node->getArpCache(false), cache);
    EXPECT_NE(node->getArpCache(true), cache);
 }
@@ -96,7 +92,7 @@ TEST_F(NodeArpNeighbour, WithoutAFreshCacheOneNeighbourIsAskedOverSnmp)
    onLink.setMaskBits(30);
    info.ipAddrList.add(onLink);
    ASSERT_NE(node->createNewInterface(&info, true, false), nullptr);
-   EXPECT_TRUE(WaitUntil([&] { return node->findMacAddressInArpCache(own->farEnd()).equals(mac); }, SNMPD_SEES_NEIGHBOUR_MS));
+   EXPECT_TRUE(WaitUntil([&] { return node->findMacAddressInArpCache(own->farEnd()).equals(mac); }, SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
    EXPECT_EQ(node->findMacAddressInArpCache(Address(L"10.254.254.254")), MacAddress::NONE) << "no interface in its subnet";
 }
 

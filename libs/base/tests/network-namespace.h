@@ -1,14 +1,13 @@
 // Test peers beyond the loopback: a network namespace joined to this host by
-// a veth pair, and to other namespaces by more, whose host end gives this host
-// an address beside loopback and whose far end can be made a neighbour in
-// this host's ARP table, so that no test needs the machine to have either;
-// a subnet behind one on which
-// no address answers; rsyslogd on a configuration of the test's own, in this
-// host's namespace or in one of these; snmpd answering inside a namespace;
-// lldpd with its LLDP-MIB served by snmpd over AgentX inside one. Names and
-// addresses are made of the process id, so concurrent
-// runs do not meet. Namespaces need root (ip netns); unavailable() tells
-// why one is not there.
+// a veth pair, and to other namespaces by more; the pair's host end gives
+// this host an address beside loopback and its far end can be made a
+// neighbour in this host's ARP table, so that no test needs the machine to
+// have either. A subnet behind one on which no address answers; rsyslogd on
+// a configuration of the test's own, in this host's namespace or in one of
+// these; snmpd answering inside a namespace; lldpd with its LLDP-MIB served
+// by snmpd over AgentX inside one. Names and addresses are made of the
+// process id, so concurrent runs do not meet. Namespaces need root (ip
+// netns); unavailable() tells why one is not there.
 #pragma once
 
 #include "peer-ports.h"

@@ -238,8 +238,7 @@ TEST_F(SnmpTablesApiTest, ForceReadReadsThisHostsArpTableFromTheSnmpAgent)
    auto node = snmpNode(L"snmp host", SnmpPeer::get().agentPort(), "public");
    ApiReply reply;
    std::map<std::string, json_t *> entries;
-   // snmpd hears of a new neighbour through the kernel's notices, which may
-   // reach it after the first request; each forced read asks it again.
+   // Each forced read asks snmpd again, until it has heard of the neighbour.
    WaitUntil(
        [&]
        {
@@ -247,7 +246,7 @@ TEST_F(SnmpTablesApiTest, ForceReadReadsThisHostsArpTableFromTheSnmpAgent)
           entries = ByAddress(reply, "ipAddress");
           return entries.count(address) == 1;
        },
-       20000);
+       SNMP_PEER_SEES_NEW_NEIGHBOUR_MS);
    ASSERT_EQ(reply.status, 200) << reply.body;
    EXPECT_TRUE(json_is_string(json_object_get(reply.json.get(), "timestamp")));
    ASSERT_EQ(entries.count(address), 1u) << reply.body;
