@@ -6,12 +6,12 @@
 #include "../config-internal.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
 #include <ovcore-comm-device-context.h>
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-config-tools-localhost.h>
 
 #include <ovbytestream.h>
 #include <ovcp-codes.h>
@@ -56,20 +56,14 @@ class ConsoleDriver : public NetworkDeviceDriver
    }
 };
 
+// On loopback, so that the SNMP transport made for it, a socket connected
+// to its address, needs no route that the machine may lack.
 std::shared_ptr<Node> NodeWith(uint64_t capabilities, uint32_t flags)
 {
-   auto node = std::make_shared<Node>(L"switch", InetAddress::parse("10.0.0.1"), 0);
+   auto node = std::make_shared<Node>(L"switch", InetAddress::LOOPBACK, 0);
    node->setCapabilities(capabilities);
    node->updateFlags(flags, flags);
    return node;
-}
-
-// A local interface's IPv4 address other than loopback, for links that are
-// not loopback; invalid when the machine has none.
-InetAddress NonLoopbackAddress()
-{
-   InetAddress address = InetAddress::parse(GetLocalIpAddress().cstr());
-   return (address.getFamily() == AF_INET) ? address : InetAddress();
 }
 
 std::vector<std::wstring> Lines(StringList *list)
@@ -317,9 +311,11 @@ TEST_F(DeviceContextTest, NetconfBatchThatRunsShortIsLogged)
 TEST_F(DeviceContextTest, PasswordsGoOnlyOverLoopbackOrEncryptedLinks)
 {
    REQUIRE_SSHD_PEER();
-   InetAddress external = NonLoopbackAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is the other interface.
+   NetworkNamespace other("ovdctx", PeerNetwork());
+   if (!other.unavailable().empty())
+      GTEST_SKIP() << other.unavailable();
+   InetAddress external = other.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    remote.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();

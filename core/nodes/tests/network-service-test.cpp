@@ -8,6 +8,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "persist-test-object.h"
 #include "sshd-peer.h"
 #include "store-restart.h"
@@ -164,8 +165,12 @@ TEST_F(NetworkServiceTest, WhoChecksAndWhatAFailedCheckMeans)
 
 TEST_F(NetworkServiceTest, AnUnusableServiceAddressAsksForTheHostsAddress)
 {
-   InetAddress local = LocalUnicastAddress();
-   ASSERT_TRUE(local.isValid()) << "the test needs an own address beside loopback";
+   // This host's end of a veth pair of the test's own: a usable address
+   // whose port the checking agent finds closed at once.
+   NetworkNamespace own("ovnsvc", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress local = own.hostEnd();
    auto remote = Insert(std::make_shared<Node>(L"remote", Address(L"127.0.0.2"), 0));
    auto service = Insert(std::make_shared<NetworkService>(1, 6, ClosedLoopbackPort(), nullptr, nullptr, remote, 0));
    NetObj::linkObjects(remote, service);

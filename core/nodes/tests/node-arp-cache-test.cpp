@@ -1,37 +1,70 @@
 // A node's ARP cache from the test snmpd (which serves this host's table),
 // from the host itself for the management node, and what an unreachable
 // agent or another address family gives; the management status a
-// decommissioned node keeps; the SNMPv3 engine time reset.
+// decommissioned node keeps; the SNMPv3 engine time reset. The neighbour
+// looked for is the test's own, so the host need have none.
 #include "snmp-peer-node.h"
 
-#include <ovcore-topology-local.h>
+#include <network-namespace.h>
+#include <wait-until.h>
+
+#include <ovsrv-arp-cache.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <net/if.h>
 
 namespace
 {
 using NodeArpCache = SnmpPeerNodeTest;
 
-TEST_F(NodeArpCache, ReadOverSnmpOnceAndKeptUntilForced)
+// This host's ARP table holds the far end of a veth pair of the test's own.
+class NodeArpNeighbour : public SnmpPeerNodeTest
+{
+ protected:
+   void SetUp() override
+   {
+      SnmpPeerNodeTest::SetUp();
+      if (HasFatalFailure())
+         return;
+      own = std::make_unique<NetworkNamespace>("ovarp", PeerNetwork());
+      if (!own->unavailable().empty())
+         GTEST_SKIP() << own->unavailable();
+      mac = own->enterFarEndAsNeighbour();
+      ASSERT_TRUE(mac.isValid()) << "the far end of " << own->hostInterface() << " cannot be entered in this host's ARP table";
+   }
+   void TearDown() override
+   {
+      own.reset();
+      SnmpPeerNodeTest::TearDown();
+   }
+
+   bool holdsNeighbour(const std::shared_ptr<ArpCache> &cache) const
+   {
+      const ArpEntry *entry = (cache != nullptr) ? cache->findByIP(own->farEnd()) : nullptr;
+      return (entry != nullptr) && entry->macAddr.equals(mac);
+   }
+
+   std::unique_ptr<NetworkNamespace> own;
+   MacAddress mac;
+};
+
+TEST_F(NodeArpNeighbour, ReadOverSnmpOnceAndKeptUntilForced)
 {
    node->setCapabilities(NC_IS_SNMP);
    std::shared_ptr<ArpCache> cache = node->getArpCache(false);
-   ASSERT_NE(cache, nullptr);
-   std::shared_ptr<ArpCache> local = GetLocalArpCache();
-   for (int i = 0; i < local->size(); i++)
-      EXPECT_NE(cache->findByIP(local->get(i)->ipAddr), nullptr) << local->get(i)->ipAddr.toString().cstr();
+   // A forced read asks again while snmpd has not yet heard of the neighbour.
+   ASSERT_TRUE(WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); },
+                         SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
    EXPECT_EQ(node->getArpCache(false), cache);
    EXPECT_NE(node->getArpCache(true), cache);
 }
 
-TEST_F(NodeArpCache, TheManagementNodeReadsTheServerHost)
+TEST_F(NodeArpNeighbour, TheManagementNodeReadsTheServerHost)
 {
    node->setCapabilities(NC_IS_LOCAL_MGMT | NC_IS_SNMP);
-   std::shared_ptr<ArpCache> cache = node->getArpCache(false);
-   ASSERT_NE(cache, nullptr);
-   EXPECT_EQ(cache->size(), GetLocalArpCache()->size());
+   EXPECT_TRUE(holdsNeighbour(node->getArpCache(false)));
 }
 
 TEST_F(NodeArpCache, AnUnreachableAgentGivesNoneEvenWithSnmp)
@@ -41,34 +74,26 @@ TEST_F(NodeArpCache, AnUnreachableAgentGivesNoneEvenWithSnmp)
    EXPECT_EQ(node->getArpCache(false), nullptr);
 }
 
-TEST_F(NodeArpCache, OnlyIPv4AddressesAreLookedUp)
+TEST_F(NodeArpNeighbour, OnlyIPv4AddressesAreLookedUp)
 {
    node->setCapabilities(NC_IS_LOCAL_MGMT);
    EXPECT_EQ(node->findMacAddressInArpCache(InetAddress::parse(L"fe80::1")), MacAddress::NONE);
-   std::shared_ptr<ArpCache> local = GetLocalArpCache();
-   if (local->size() == 0)
-      GTEST_SKIP() << "this host has no ARP neighbours";
    ASSERT_NE(node->getArpCache(false), nullptr);
-   EXPECT_EQ(node->findMacAddressInArpCache(local->get(0)->ipAddr), local->get(0)->macAddr);
+   EXPECT_EQ(node->findMacAddressInArpCache(own->farEnd()), mac);
    EXPECT_EQ(node->findMacAddressInArpCache(Address(L"10.255.255.254")), MacAddress::NONE);
 }
 
-TEST_F(NodeArpCache, WithoutAFreshCacheOneNeighbourIsAskedOverSnmp)
+TEST_F(NodeArpNeighbour, WithoutAFreshCacheOneNeighbourIsAskedOverSnmp)
 {
-   std::shared_ptr<ArpCache> local = GetLocalArpCache();
-   if (local->size() == 0)
-      GTEST_SKIP() << "this host has no ARP neighbours";
-   const ArpEntry &neighbour = *local->get(0);
    node->setCapabilities(NC_IS_SNMP);
-   InterfaceInfo info(neighbour.ifIndex);
+   InterfaceInfo info(if_nametoindex(own->hostInterface().c_str()));
    wcscpy(info.name, L"uplink");
-   InetAddress onLink = neighbour.ipAddr;
-   onLink.setMaskBits(24);
+   InetAddress onLink = own->hostEnd();
+   onLink.setMaskBits(30);
    info.ipAddrList.add(onLink);
    ASSERT_NE(node->createNewInterface(&info, true, false), nullptr);
-   EXPECT_EQ(node->findMacAddressInArpCache(neighbour.ipAddr), neighbour.macAddr);
-   onLink = Address(L"10.254.254.254");
-   EXPECT_EQ(node->findMacAddressInArpCache(onLink), MacAddress::NONE) << "no interface in its subnet";
+   EXPECT_TRUE(WaitUntil([&] { return node->findMacAddressInArpCache(own->farEnd()).equals(mac); }, SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
+   EXPECT_EQ(node->findMacAddressInArpCache(Address(L"10.254.254.254")), MacAddress::NONE) << "no interface in its subnet";
 }
 
 TEST(NodeManagementStatus, ADecommissionedNodeStaysUnmanaged)

@@ -2,6 +2,7 @@
 // scenario per row: the node's children and the events afterwards.
 #include "lookup-tree.h"
 #include "snmp-peer.h"
+#include "test-agent.h"
 #include "wait-for-events.h"
 
 #include <ovcore-classes-interface.h>
@@ -80,18 +81,28 @@ class ScriptedDriver : public NetworkDeviceDriver
 class InterfaceUpdate : public testing::Test
 {
  public:
+   // The update makes an SNMP transport before it asks the driver. Through
+   // the test agent on loopback as the node's SNMP proxy it needs no route
+   // to the node's address, which the machine may lack; the scripted driver
+   // sends nothing over it.
    void SetUp() override
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       InitObjects();
+      ASSERT_TRUE(agent.start());
+      auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 0));
+      proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+      proxy->setAgentPort(agent.port());
       node = Insert(std::make_shared<Node>(L"host", Address(L"10.5.0.9"), 0));
       node->setCapabilities(NC_IS_SNMP);
+      node->setProxy(ProxyKind::SNMP, proxy->getId());
       node->setDriver(&driver);
    }
    void TearDown() override
    {
       node.reset();
       ResetObjectStore();
+      agent.stop();
    }
 
    std::shared_ptr<Interface> child(uint32_t index, const wchar_t *name, const wchar_t *address = nullptr, bool manual = false,
@@ -130,6 +141,7 @@ class InterfaceUpdate : public testing::Test
       return codes;
    }
 
+   TestAgent agent;
    ScriptedDriver driver;
    std::shared_ptr<Node> node;
 };

@@ -30,6 +30,7 @@
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>
+#include <ovwakeonlan.h>
 
 #include <gtest/gtest.h>
 
@@ -233,17 +234,19 @@ TEST_F(NodeMaintenanceTest, InterfaceStatesFromTheAgentReadTheLinkOnlyForAnInter
 
 TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWoke)
 {
-   InetAddress local = LocalUnicastAddress();
+   // Redirected to a loopback socket of the test's own, the packets need
+   // neither an address of this host beside loopback nor port 53, and none
+   // goes to the interfaces' broadcast address.
    SOCKET receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   ASSERT_NE(receiver, INVALID_SOCKET);
    SockAddrBuffer sa;
-   local.fillSockAddr(&sa, 53);
-   if (!local.isValid() || (bind(receiver, &sa.sa, sizeof(sa.sa4)) != 0))
-   {
-      closesocket(receiver);
-      GTEST_SKIP() << "no own address to listen on at port 53";
-   }
+   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
+   socklen_t length = sizeof(sa.sa4);
+   ASSERT_EQ(bind(receiver, &sa.sa, sizeof(sa.sa4)), 0);
+   ASSERT_EQ(getsockname(receiver, &sa.sa, &length), 0);
    timeval timeout = {2, 0};
    setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+   RedirectMagicPackets(InetAddress::LOOPBACK, ntohs(sa.sa4.sin_port));
 
    struct Face
    {
@@ -263,10 +266,10 @@ TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWo
    };
    for (const Case &c : cases)
    {
-      auto node = Insert(std::make_shared<MaintainedNode>(L"sleeper", local, 0));
+      auto node = Insert(std::make_shared<MaintainedNode>(L"sleeper", Address(L"10.66.0.7"), 0));
       for (const Face &face : c.interfaces)
       {
-         auto iface = NewInterface(node, L"eth", 2, 6, Address(local.toString().cstr(), 32));
+         auto iface = NewInterface(node, L"eth", 2, 6, Address(L"10.66.0.7", 32));
          if (face.mac != nullptr)
             iface->setMacAddress(MacAddress::parse(face.mac), false);
          if (face.unmanaged)
@@ -274,6 +277,7 @@ TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWo
       }
       EXPECT_EQ(node->wakeUp(), c.result) << c.what;
    }
+   RedirectMagicPackets(InetAddress(), 0);
    uint8_t packet[256];
    ASSERT_EQ(recv(receiver, packet, sizeof(packet), 0), 102);
    EXPECT_EQ(packet[6 + 15 * 6 + 5], 0x07) << "the magic packet names the unmanaged interface's MAC address";

@@ -4,10 +4,10 @@
 // refused trap and the JSON view of its settings.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "test-agent.h"
 #include "wait-for-events.h"
 
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
 #include <ovcore-sessions.h>
@@ -94,13 +94,17 @@ class NodeSnmpAccess : public testing::Test
 // node's primary address, where the agent listens, has no snmpd.
 TEST_F(NodeSnmpAccess, TheIfTableIsWalkedDirectlyAndThroughTheNodesOwnAgent)
 {
+   // This host's end of a veth pair of the test's own is an address beside
+   // loopback; made before the first walk, which lists its interface too.
+   NetworkNamespace own("ovsnac", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
+
    std::vector<std::wstring> direct;
    ASSERT_EQ(node->callSnmpEnumerate(IF_DESCR, CollectText, &direct), static_cast<uint32_t>(SNMP_ERR_SUCCESS));
    ASSERT_FALSE(direct.empty());
 
-   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
-   if (external.getFamily() != AF_INET)
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
    TestAgent agent;
    agent.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(agent.start());

@@ -1,16 +1,19 @@
 // Test peers beyond the loopback: a network namespace joined to this host by
-// a veth pair, and to other namespaces by more; a subnet behind one on which
-// no address answers; rsyslogd on a configuration of the test's own, in this
-// host's namespace or in one of these; snmpd answering inside a namespace;
-// lldpd with its LLDP-MIB served by snmpd over AgentX inside one. Names and
-// addresses are made of the process id, so concurrent
-// runs do not meet. Namespaces need root (ip netns); unavailable() tells
-// why one is not there.
+// a veth pair, and to other namespaces by more; the pair's host end gives
+// this host an address beside loopback and its far end can be made a
+// neighbour in this host's ARP table, so that no test needs the machine to
+// have either. A subnet behind one on which no address answers; rsyslogd on
+// a configuration of the test's own, in this host's namespace or in one of
+// these; snmpd answering inside a namespace; lldpd with its LLDP-MIB served
+// by snmpd over AgentX inside one. Names and addresses are made of the
+// process id, so concurrent runs do not meet. Namespaces need root (ip
+// netns); unavailable() tells why one is not there.
 #pragma once
 
 #include "peer-ports.h"
 
 #include <ovinetaddr.h>
+#include <ovmacaddr.h>
 
 #include <chrono>
 #include <csignal>
@@ -54,9 +57,9 @@ class NetworkNamespace
 {
  public:
    NetworkNamespace(const std::string &prefix, uint32_t network)
-       : m_name(prefix + std::to_string(getpid())), m_hostEnd(prefix.substr(0, 3) + "h" + std::to_string(getpid())), m_network(network)
+       : m_name(prefix + std::to_string(getpid())), m_hostEnd(prefix.substr(0, 3) + "h" + std::to_string(getpid())),
+         m_farEnd(prefix.substr(0, 3) + "f" + std::to_string(getpid())), m_network(network)
    {
-      std::string farInterface = prefix.substr(0, 3) + "f" + std::to_string(getpid());
       if (!RunQuietly("ip netns add " + m_name))
       {
          m_unavailable = "no network namespace can be made here (ip netns add failed; root is needed)";
@@ -65,10 +68,10 @@ class NetworkNamespace
       char text[64];
       std::string hostAddress = std::string(hostEnd().toStringA(text)) + "/30";
       std::string farAddress = std::string(farEnd().toStringA(text)) + "/30";
-      if (!RunQuietly("ip link add " + m_hostEnd + " type veth peer name " + farInterface) ||
-          !RunQuietly("ip link set " + farInterface + " netns " + m_name) ||
-          !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) || !RunQuietly("ip link set " + m_hostEnd + " up") ||
-          !run("ip addr add " + farAddress + " dev " + farInterface) || !run("ip link set " + farInterface + " up"))
+      if (!RunQuietly("ip link add " + m_hostEnd + " type veth peer name " + m_farEnd) ||
+          !RunQuietly("ip link set " + m_farEnd + " netns " + m_name) || !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) ||
+          !RunQuietly("ip link set " + m_hostEnd + " up") || !run("ip addr add " + farAddress + " dev " + m_farEnd) ||
+          !run("ip link set " + m_farEnd + " up"))
          m_unavailable = "the veth pair into the namespace cannot be set up";
    }
    ~NetworkNamespace()
@@ -88,9 +91,25 @@ class NetworkNamespace
    // The command run inside the namespace, its output dropped.
    bool run(const std::string &command) const { return RunQuietly("ip netns exec " + m_name + " " + command); }
 
+   // Enters the far end in this host's ARP table with the MAC address its
+   // interface really has, as a permanent entry that no timer ages out and
+   // that goes with the pair; MacAddress::NONE when it cannot. Nothing has
+   // to cross the link for it, so the entry is there at once.
+   MacAddress enterFarEndAsNeighbour() const
+   {
+      std::string text = OutputOf("ip netns exec " + m_name + " cat /sys/class/net/" + m_farEnd + "/address");
+      MacAddress mac = MacAddress::parse(text.substr(0, text.find('\n')).c_str());
+      char address[64], macText[64];
+      if (!mac.isValid() || !RunQuietly("ip neigh replace " + std::string(farEnd().toStringA(address)) + " lladdr " +
+                                        std::string(mac.toStringA(macText)) + " dev " + m_hostEnd + " nud permanent"))
+         return MacAddress::NONE;
+      return mac;
+   }
+
  private:
    std::string m_name;
    std::string m_hostEnd;
+   std::string m_farEnd;
    uint32_t m_network;
    std::string m_unavailable;
 };

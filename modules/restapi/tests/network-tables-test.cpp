@@ -7,15 +7,15 @@
 #include "test-agent.h"
 
 #include <lookup-tree.h>
+#include <network-namespace.h>
 #include <snmp-peer.h>
+#include <wait-until.h>
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-nodes-node-flags.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-topology-local.h>
 
-#include <ovsrv-arp-cache.h>
 #include <ovsrvflags.h>
 #include <ovsrvndd.h>
 
@@ -222,21 +222,35 @@ class SnmpTablesApiTest : public NetworkTablesApiTest
    NetworkDeviceDriver driver;
 };
 
+// This host's table holds the far end of a veth pair of the test's own,
+// so the neighbour looked for is there on any machine.
 TEST_F(SnmpTablesApiTest, ForceReadReadsThisHostsArpTableFromTheSnmpAgent)
 {
+   NetworkNamespace own("ovrarp", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   MacAddress mac = own.enterFarEndAsNeighbour();
+   ASSERT_TRUE(mac.isValid()) << "the far end of " << own.hostInterface() << " cannot be entered in this host's ARP table";
+   char address[64], macText[64];
+   own.farEnd().toStringA(address);
+   mac.toStringA(macText);
+
    auto node = snmpNode(L"snmp host", SnmpPeer::get().agentPort(), "public");
-   ApiReply reply = Get(reader, path(node, "/arp-cache?forceRead=true"));
+   ApiReply reply;
+   std::map<std::string, json_t *> entries;
+   // Each forced read asks snmpd again, until it has heard of the neighbour.
+   WaitUntil(
+       [&]
+       {
+          reply = Get(reader, path(node, "/arp-cache?forceRead=true"));
+          entries = ByAddress(reply, "ipAddress");
+          return entries.count(address) == 1;
+       },
+       SNMP_PEER_SEES_NEW_NEIGHBOUR_MS);
    ASSERT_EQ(reply.status, 200) << reply.body;
    EXPECT_TRUE(json_is_string(json_object_get(reply.json.get(), "timestamp")));
-   std::map<std::string, json_t *> entries = ByAddress(reply, "ipAddress");
-   std::shared_ptr<ArpCache> local = GetLocalArpCache();
-   for (int i = 0; i < local->size(); i++)
-   {
-      char address[64], mac[64];
-      local->get(i)->ipAddr.toStringA(address);
-      ASSERT_EQ(entries.count(address), 1u) << address;
-      EXPECT_EQ(Text(entries[address], "macAddress"), local->get(i)->macAddr.toStringA(mac)) << address;
-   }
+   ASSERT_EQ(entries.count(address), 1u) << reply.body;
+   EXPECT_EQ(Text(entries[address], "macAddress"), macText);
 }
 
 TEST_F(SnmpTablesApiTest, TheRoutersRoutingTableComesOverSnmpWithItsPortNames)

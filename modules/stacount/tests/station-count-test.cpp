@@ -100,9 +100,12 @@ class StationCountTest : public BridgeTest
       std::lock_guard<std::recursive_mutex> guard(g_stationLock);
       g_stations.clear();
    }
+   // On loopback: the poll reads stations only once it has an SNMP
+   // transport to the node, a socket connected to its address, which needs
+   // no route there that the machine may lack.
    std::shared_ptr<Node> wirelessNode(const wchar_t *name, uint64_t capabilities, std::function<ObjectArray<WirelessStationInfo> *()> read)
    {
-      auto node = Insert(std::make_shared<Node>(name, InetAddress::parse("192.0.2.10"), 0));
+      auto node = Insert(std::make_shared<Node>(name, InetAddress::LOOPBACK, 0));
       node->setCapabilities(capabilities);
       drivers.push_back(std::make_unique<BridgeStationsDriver>(std::move(read)));
       node->setDriver(drivers.back().get());
