@@ -6,24 +6,29 @@
 # so those sources are tested as they ship.
 set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0>")
 
-# The test programs share a precompiled GoogleTest header: reading it takes
-# longer than compiling most test files. Its holders are compiled like test
-# programs (position-independent executable code, and one holder with the
-# test code's flags), because GCC takes a precompiled header only under the
-# flags it was made with.
+# The test programs share precompiled headers: reading GoogleTest takes
+# longer than compiling most test files, and a program on the server core
+# reads the core's common headers in every batch besides. Their holders are
+# compiled like test programs (position-independent executable code, and one
+# holder of each pair with the test code's flags), because GCC takes a
+# precompiled header only under the flags it was made with.
+# ov_test_precompiled_header_holder(<name> [HEADERS <headers...>] [LIBS <targets...>] [OPTIONS <options...>])
 function(ov_test_precompiled_header_holder name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
   file(WRITE ${source} "")
   add_library(${name} OBJECT ${source})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF)
-  target_compile_options(${name} PRIVATE -fPIE ${ARGN})
-  target_link_libraries(${name} PRIVATE GTest::gtest)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${name} PRIVATE -fPIE ${H_OPTIONS})
+  target_link_libraries(${name} PRIVATE GTest::gtest ${H_LIBS})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${H_HEADERS})
 endfunction()
 
-function(ov_test_precompiled_header)
-  ov_test_precompiled_header_holder(ov-test-pch)
-  ov_test_precompiled_header_holder(ov-test-code-pch ${OV_TEST_CODE_OPTIONS})
+# ov_test_precompiled_header(<prefix> [HEADERS <headers...>] [LIBS <targets...>]):
+# the holders <prefix>-pch and <prefix>-code-pch (test code's flags).
+function(ov_test_precompiled_header prefix)
+  ov_test_precompiled_header_holder(${prefix}-pch ${ARGN})
+  ov_test_precompiled_header_holder(${prefix}-code-pch ${ARGN} OPTIONS ${OV_TEST_CODE_OPTIONS})
 endfunction()
 
 # True in <result> when every one of <sources> lies in a tests/ or fuzz/ folder.
@@ -37,6 +42,21 @@ function(ov_sources_are_test_code result)
       return()
     endif()
   endforeach()
+endfunction()
+
+# A test target takes the precompiled headers made under its flags: the
+# core's as well as GoogleTest when it is on the server core.
+function(ov_test_reuse_precompiled_header target test_code)
+  if("ovcore" IN_LIST ARGN)
+    set(headers ov-core-test)
+  else()
+    set(headers ov-test)
+  endif()
+  if(test_code)
+    target_precompile_headers(${target} REUSE_FROM ${headers}-code-pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${headers}-pch)
+  endif()
 endfunction()
 
 # ov_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [FIXTURES <fixtures...>])
@@ -58,10 +78,8 @@ function(ov_test name)
   ov_sources_are_test_code(test_code ${T_SOURCES})
   if(test_code)
     target_compile_options(${name} PRIVATE ${OV_TEST_CODE_OPTIONS})
-    target_precompile_headers(${name} REUSE_FROM ov-test-code-pch)
-  else()
-    target_precompile_headers(${name} REUSE_FROM ov-test-pch)
   endif()
+  ov_test_reuse_precompiled_header(${name} ${test_code} ${T_LIBS})
   # The base library's test helpers (waiting for a condition, loopback sockets) serve every test.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
