@@ -44,6 +44,47 @@ function(ov_sources_are_test_code result)
   endforeach()
 endfunction()
 
+# ov_test_helper(<source> LIBS <targets...>): a helper file that many test
+# programs list among their sources compiles once, as test code, into the
+# object library ov-test-helper-<file name>; a program that lists the file
+# links that library instead, so the helper's objects are still all linked
+# (a global test environment among them) as if compiled in.
+function(ov_test_helper source)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  get_filename_component(path ${source} ABSOLUTE)
+  get_filename_component(file ${source} NAME_WE)
+  set(name ov-test-helper-${file})
+  add_library(${name} OBJECT ${path})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE ${OV_TEST_CODE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${H_LIBS} GTest::gtest)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
+  ov_test_reuse_precompiled_header(${name} TRUE ${H_LIBS})
+  set_property(GLOBAL APPEND PROPERTY OV_TEST_HELPER_SOURCES ${path})
+  set_property(GLOBAL APPEND PROPERTY OV_TEST_HELPER_LIBRARIES ${name})
+endfunction()
+
+# Splits <sources> into the files a program compiles (<own>) and the helper
+# libraries it links for the rest (<helpers>).
+function(ov_test_split_helpers own helpers)
+  get_property(helperSources GLOBAL PROPERTY OV_TEST_HELPER_SOURCES)
+  get_property(helperLibraries GLOBAL PROPERTY OV_TEST_HELPER_LIBRARIES)
+  set(ownSources "")
+  set(linked "")
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    list(FIND helperSources ${path} index)
+    if(index EQUAL -1)
+      list(APPEND ownSources ${source})
+    else()
+      list(GET helperLibraries ${index} library)
+      list(APPEND linked ${library})
+    endif()
+  endforeach()
+  set(${own} ${ownSources} PARENT_SCOPE)
+  set(${helpers} ${linked} PARENT_SCOPE)
+endfunction()
+
 # A test target takes the precompiled headers made under its flags: the
 # core's as well as GoogleTest when it is on the server core.
 function(ov_test_reuse_precompiled_header target test_code)
@@ -67,7 +108,9 @@ function(ov_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  ov_test_split_helpers(sources helpers ${T_SOURCES})
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${helpers})
   # A program on the server core starts from the core's test main, which
   # makes the registrations the server's start-up makes (object classes, hooks).
   if("ovcore" IN_LIST T_LIBS)
@@ -75,7 +118,7 @@ function(ov_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
-  ov_sources_are_test_code(test_code ${T_SOURCES})
+  ov_sources_are_test_code(test_code ${sources})
   if(test_code)
     target_compile_options(${name} PRIVATE ${OV_TEST_CODE_OPTIONS})
   endif()
