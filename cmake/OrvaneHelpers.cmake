@@ -3,8 +3,11 @@
 # halves the compile of a test file (most of the build), while the libraries,
 # drivers and server it tests keep the build type's flags. A test program that
 # compiles product sources of its own keeps the build type's flags throughout,
-# so those sources are tested as they ship.
-set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0>")
+# so those sources are tested as they ship. Nor does the compiler collect
+# its garbage before its heap reaches 512 MB, which a test batch seldom
+# does: the collections took a tenth of a test batch's compile, for about a
+# tenth more memory.
+set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0;--param=ggc-min-expand=100;--param=ggc-min-heapsize=524288>")
 
 # The test programs share precompiled headers: reading GoogleTest takes
 # longer than compiling most test files, and a program on the server core
