@@ -6,6 +6,7 @@
 #include "action-test-support.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent-actions.h"
 #include "test-agent.h"
@@ -86,12 +87,13 @@ class AgentActionExecution : public ActionTestBase
 } // namespace
 
 // The server does not index loopback addresses, so the node found by its
-// address listens on another local address.
+// address listens on this host's end of a veth pair of the test's own.
 TEST_F(AgentActionExecution, AnAgentActionReachesTheNodeByIdNameOrAddress)
 {
-   InetAddress external = LocalUnicastAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   NetworkNamespace own("ovact", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent agent, remote;
    remote.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(agent.start());
@@ -179,12 +181,15 @@ TEST_F(AgentActionExecution, AnSshCommandRunsOnTheNodeThroughItsProxy)
    rmdir(directory);
 }
 
-// The node's login and password travel as request arguments.
+// The node's login and password travel as request arguments; the proxy
+// listens on this host's end of a veth pair of the test's own, a link
+// beside loopback.
 TEST_F(AgentActionExecution, AnSshCommandIsRefusedOnALinkOthersCanRead)
 {
-   InetAddress external = LocalUnicastAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   NetworkNamespace own("ovact", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(remote.start());
