@@ -138,16 +138,21 @@ TEST_F(AgentActionExecution, ExpandedTextIsOneArgumentOfAnAgentAction)
    EXPECT_EQ(s_recorded, (std::vector<std::vector<std::wstring>>{{L"one two", hostile}}));
 }
 
-// An address no node has is reached on the agent's standard port. Each
-// test process takes its own loopback address, so runs of this test side
-// by side do not contend for the port.
+// An address no node has is reached on the agent's standard port. The
+// agent listens at the far end of a veth pair of the test's own, inside its
+// namespace, where no agent of the machine or of a test beside it holds
+// the port.
 TEST_F(AgentActionExecution, AnAddressOfNoNodeGetsTheActionOnTheStandardAgentPort)
 {
+   NetworkNamespace own("ovstr", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress address = own.farEnd();
    TestAgent stranger;
-   stranger.config().listenAddress = 0x7F2F0001 | ((static_cast<uint32_t>(getpid()) % 250 + 1) << 8);
-   if (!stranger.start(4700))
-      GTEST_SKIP() << "port 4700 is taken on the test's loopback address";
-   InetAddress address(stranger.config().listenAddress);
+   stranger.config().listenAddress = address.getAddressV4();
+   bool started = false;
+   ASSERT_TRUE(own.runWithin([&] { started = stranger.start(4700); })) << "this thread cannot enter " << own.name();
+   ASSERT_TRUE(started);
    addAction(1, ACTION_REMOTE, address.toString().cstr(), L"Action.Record alone");
    run(1, 1);
 
