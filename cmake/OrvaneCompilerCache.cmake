@@ -21,7 +21,8 @@ endif()
 # checkout's copies of those headers different files, read a second time
 # (class redefinitions). A target that precompiles headers of its own keeps
 # its absolute paths in the hash, so its compilations hit only in the
-# checkout that made them.
+# checkout that made them; so do those of the targets that reuse such a
+# header, whose contents (and their paths) are in their hash.
 function(ov_cache_within_checkout target)
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER

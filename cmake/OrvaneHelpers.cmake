@@ -3,27 +3,35 @@
 # halves the compile of a test file (most of the build), while the libraries,
 # drivers and server it tests keep the build type's flags. A test program that
 # compiles product sources of its own keeps the build type's flags throughout,
-# so those sources are tested as they ship.
-set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0>")
+# so those sources are tested as they ship. Nor does the compiler collect
+# its garbage before its heap reaches 512 MB, which a test batch seldom
+# does: the collections took a tenth of a test batch's compile, for about a
+# tenth more memory.
+set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0;--param=ggc-min-expand=100;--param=ggc-min-heapsize=524288>")
 
-# The test programs share a precompiled GoogleTest header: reading it takes
-# longer than compiling most test files. Its holders are compiled like test
-# programs (position-independent executable code, and one holder with the
-# test code's flags), because GCC takes a precompiled header only under the
-# flags it was made with.
+# The test programs share precompiled headers: reading GoogleTest takes
+# longer than compiling most test files, and a program on the server core
+# reads the core's common headers in every batch besides. Their holders are
+# compiled like test programs (position-independent executable code, and one
+# holder of each pair with the test code's flags), because GCC takes a
+# precompiled header only under the flags it was made with.
+# ov_test_precompiled_header_holder(<name> [HEADERS <headers...>] [LIBS <targets...>] [OPTIONS <options...>])
 function(ov_test_precompiled_header_holder name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
   file(WRITE ${source} "")
   add_library(${name} OBJECT ${source})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF)
-  target_compile_options(${name} PRIVATE -fPIE ${ARGN})
-  target_link_libraries(${name} PRIVATE GTest::gtest)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${name} PRIVATE -fPIE ${H_OPTIONS})
+  target_link_libraries(${name} PRIVATE GTest::gtest ${H_LIBS})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${H_HEADERS})
 endfunction()
 
-function(ov_test_precompiled_header)
-  ov_test_precompiled_header_holder(ov-test-pch)
-  ov_test_precompiled_header_holder(ov-test-code-pch ${OV_TEST_CODE_OPTIONS})
+# ov_test_precompiled_header(<prefix> [HEADERS <headers...>] [LIBS <targets...>]):
+# the holders <prefix>-pch and <prefix>-code-pch (test code's flags).
+function(ov_test_precompiled_header prefix)
+  ov_test_precompiled_header_holder(${prefix}-pch ${ARGN})
+  ov_test_precompiled_header_holder(${prefix}-code-pch ${ARGN} OPTIONS ${OV_TEST_CODE_OPTIONS})
 endfunction()
 
 # True in <result> when every one of <sources> lies in a tests/ or fuzz/ folder.
@@ -39,6 +47,62 @@ function(ov_sources_are_test_code result)
   endforeach()
 endfunction()
 
+# ov_test_helper(<source> LIBS <targets...>): a helper file that many test
+# programs list among their sources compiles once, as test code, into the
+# object library ov-test-helper-<file name>; a program that lists the file
+# links that library instead, so the helper's objects are still all linked
+# (a global test environment among them) as if compiled in.
+function(ov_test_helper source)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  get_filename_component(path ${source} ABSOLUTE)
+  get_filename_component(file ${source} NAME_WE)
+  set(name ov-test-helper-${file})
+  add_library(${name} OBJECT ${path})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE ${OV_TEST_CODE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${H_LIBS} GTest::gtest)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
+  ov_test_reuse_precompiled_header(${name} TRUE ${H_LIBS})
+  set_property(GLOBAL APPEND PROPERTY OV_TEST_HELPER_SOURCES ${path})
+  set_property(GLOBAL APPEND PROPERTY OV_TEST_HELPER_LIBRARIES ${name})
+endfunction()
+
+# Splits <sources> into the files a program compiles (<own>) and the helper
+# libraries it links for the rest (<helpers>).
+function(ov_test_split_helpers own helpers)
+  get_property(helperSources GLOBAL PROPERTY OV_TEST_HELPER_SOURCES)
+  get_property(helperLibraries GLOBAL PROPERTY OV_TEST_HELPER_LIBRARIES)
+  set(ownSources "")
+  set(linked "")
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    list(FIND helperSources ${path} index)
+    if(index EQUAL -1)
+      list(APPEND ownSources ${source})
+    else()
+      list(GET helperLibraries ${index} library)
+      list(APPEND linked ${library})
+    endif()
+  endforeach()
+  set(${own} ${ownSources} PARENT_SCOPE)
+  set(${helpers} ${linked} PARENT_SCOPE)
+endfunction()
+
+# A test target takes the precompiled headers made under its flags: the
+# core's as well as GoogleTest when it is on the server core.
+function(ov_test_reuse_precompiled_header target test_code)
+  if("ovcore" IN_LIST ARGN)
+    set(headers ov-core-test)
+  else()
+    set(headers ov-test)
+  endif()
+  if(test_code)
+    target_precompile_headers(${target} REUSE_FROM ${headers}-code-pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${headers}-pch)
+  endif()
+endfunction()
+
 # ov_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [FIXTURES <fixtures...>])
 # One GoogleTest program per library area; CTest runs each program as one test
 # so the test count stays cheap to schedule on two cores.
@@ -47,7 +111,9 @@ function(ov_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  ov_test_split_helpers(sources helpers ${T_SOURCES})
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${helpers})
   # A program on the server core starts from the core's test main, which
   # makes the registrations the server's start-up makes (object classes, hooks).
   if("ovcore" IN_LIST T_LIBS)
@@ -55,13 +121,11 @@ function(ov_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
-  ov_sources_are_test_code(test_code ${T_SOURCES})
+  ov_sources_are_test_code(test_code ${sources})
   if(test_code)
     target_compile_options(${name} PRIVATE ${OV_TEST_CODE_OPTIONS})
-    target_precompile_headers(${name} REUSE_FROM ov-test-code-pch)
-  else()
-    target_precompile_headers(${name} REUSE_FROM ov-test-pch)
   endif()
+  ov_test_reuse_precompiled_header(${name} ${test_code} ${T_LIBS})
   # The base library's test helpers (waiting for a condition, loopback sockets) serve every test.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

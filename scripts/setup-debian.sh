@@ -94,8 +94,27 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A new machine often runs its own package updates at first boot: wait for
+# their lock (up to ten minutes) instead of failing at once. apt-get install
+# waits by itself; apt-get update ignores the setting for its lists' lock, so
+# it is tried again while another program holds that.
+apt_options=(-o DPkg::Lock::Timeout=600)
+update_package_lists() {
+  local output
+  for _ in $(seq 60); do
+    if output=$("${sudo_cmd[@]}" env LC_ALL=C apt-get "${apt_options[@]}" update -q 2>&1); then
+      printf '%s\n' "$output"
+      return 0
+    fi
+    printf '%s\n' "$output"
+    grep -q "Could not get lock" <<<"$output" || return 1
+    echo "Waiting for another package manager to release its lock"
+    sleep 10
+  done
+  return 1
+}
+update_package_lists
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${missing[@]}"
 
 # The XMPP tests start a prosody of their own on ports of their own, and
 # the web API benchmark its own prometheus and pushgateway in a folder of its

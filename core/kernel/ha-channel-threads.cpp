@@ -169,16 +169,25 @@ static bool HasOpenOutboundSession()
    return (channel.outbound != nullptr) && !channel.outbound->isClosed();
 }
 
+// Without a peer port of its own the peer listens on the same port as this
+// node, which is the one the listener got when the system chose it; 0 until
+// the listener is up.
+static uint16_t PeerPort(const HAChannelState &channel)
+{
+   return (channel.peerPort != 0) ? channel.peerPort : channel.boundListenerPort.load();
+}
+
 static void Dial()
 {
    HAChannelState &channel = HAChannelGetState();
+   uint16_t port = PeerPort(channel);
    InetAddress address = InetAddress::resolveHostName(channel.peerAddress);
-   if (!IsDialablePeerAddress(address))
+   if ((port == 0) || !IsDialablePeerAddress(address))
       return;
-   SOCKET s = ConnectToHost(address, channel.peerPort, CONNECT_TIMEOUT_MS);
+   SOCKET s = ConnectToHost(address, port, CONNECT_TIMEOUT_MS);
    if (s == INVALID_SOCKET)
    {
-      ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 6, L"Cannot connect to peer %ls:%u", channel.peerAddress, static_cast<unsigned>(channel.peerPort));
+      ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 6, L"Cannot connect to peer %ls:%u", channel.peerAddress, static_cast<unsigned>(port));
       return;
    }
    SSL_CTX *context = HAChannelCreateTlsContext(false);
@@ -205,7 +214,7 @@ static void Dial()
    channel.outbound = session;
    session->start(false);
    ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 3, L"Outbound peer channel connection to %ls:%u established", channel.peerAddress,
-                   static_cast<unsigned>(channel.peerPort));
+                   static_cast<unsigned>(port));
 }
 
 void HAChannelDialerThread()

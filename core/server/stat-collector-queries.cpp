@@ -3,17 +3,12 @@
 #include "ovcore-server-statcoll.h"
 #include "stat-collector.h"
 
+#include <ovcore-objects-collection-error.h>
 #include <ovagent.h>
 #include <ovtable.h>
 #include <ovtext.h>
 
 #include <cwchar>
-
-// Data collection result codes.
-static constexpr int DCE_SUCCESS = 0;
-static constexpr int DCE_NOT_SUPPORTED = 2;
-static constexpr int DCE_NO_SUCH_INSTANCE = 4;
-static constexpr int DCE_COLLECTION_ERROR = 5;
 
 // Data collection data types of the table columns.
 static constexpr int32_t DCI_DT_UINT64 = 3;

@@ -1,7 +1,7 @@
 // The steps of majors 41 to 46 on real fixtures: chains from several
-// versions that must end where a database built at 61.0 stands (passing
-// through majors 50 to 60), and the rows single steps write, checked right
-// after their step.
+// versions that must pass where a database built at 61.0 stands (through
+// majors 50 to 60) and end equal to a fresh init, and the rows single steps
+// write, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
 #include "upgrade-step-test.h"
@@ -98,43 +98,34 @@ std::vector<ChainCase> ChainCases()
    };
 }
 
-TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
+// Each chain is walked once: by the program's own upgrade in this process
+// up to 61.0, where it must stand as a database built at 61.0, and on from
+// there by the program itself to 70.62, equal to a fresh init.
+TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61AndThenTheFreshSchema)
 {
-   FreshDatabase at61(GetParam());
+   FreshDatabase at61(GetParam()), fresh(GetParam());
    ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
-   for (const ChainCase &c : ChainCases())
-   {
-      SCOPED_TRACE(c.name);
-      FreshDatabase db(GetParam());
-      build(db, UpgradeFixture{c.major, c.minor, c.levels, c.statements, ""});
-      std::string output = runSteps(db);
-      EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
-      for (const std::string &line : c.expectedLines)
-         EXPECT_NE(output.find(line), std::string::npos) << line << output;
-      if (!((c.major == 43) && (c.minor == 1)))
-         EXPECT_EQ(output.find("Upgrading from version 43.1 to"), std::string::npos) << output;
-      EXPECT_NE(output.find("Upgrading from version 60.38 to 61.0\n"), std::string::npos) << output;
-      expectValues(db, {{MAJOR, "61"}, {MINOR, "0"}});
-      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
-      expectValues(db, c.checks);
-   }
-}
-
-// The program itself takes each of them to 70.62, equal to a fresh init.
-TEST_P(Major41To46UpgradeTest, ChainsReachTheFreshSchema)
-{
-   FreshDatabase fresh(GetParam());
    ASSERT_EQ(BuildFreshSchema(fresh), "");
    for (const ChainCase &c : ChainCases())
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{c.major, c.minor, c.levels, c.statements, ""});
+      std::string output = runUpgrade(db, UpgradeDatabase, 61, 0);
+      EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
+      for (const std::string &line : c.expectedLines)
+         EXPECT_NE(output.find(line), std::string::npos) << line << output;
+      if (!((c.major == 43) && (c.minor == 1)))
+         EXPECT_EQ(output.find("Upgrading from version 43.1 to"), std::string::npos) << output;
+      EXPECT_NE(output.find("Upgrading from version 60.38 to 61.0\nUpgrade stopped at version 61.0\n"), std::string::npos) << output;
+      expectValues(db, {{MAJOR, "61"}, {MINOR, "0"}});
+      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
+      expectValues(db, c.checks);
+
       ToolResult result = RunTool({"-c", db.config(), "upgrade"});
       EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("Upgrading from version 61.0 to 61.1\n"), std::string::npos) << result.output;
       EXPECT_NE(result.output.find("Database upgrade succeeded\n"), std::string::npos) << result.output;
-      for (const std::string &line : c.expectedLines)
-         EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
       expectValues(db, {{MAJOR, "70"}, {MINOR, "62"}});
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);

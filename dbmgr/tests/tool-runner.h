@@ -73,6 +73,7 @@ class FreshDatabase
    FreshDatabase(const FreshDatabase &) = delete;
    FreshDatabase &operator=(const FreshDatabase &) = delete;
    const std::string &config() const { return m_configFile; }
+   Engine engine() const { return m_engine; }
    const char *dialect() const { return (m_engine == Engine::SQLite) ? "sqlite" : "pgsql"; }
    // The SQLite file or the PostgreSQL database name.
    const std::string &name() const { return m_name; }

@@ -1,13 +1,16 @@
-// The four stages of an upgrade fixture (schema-only script, undo rows
-// newest first, bookkeeping rows, the test's rows) and the comparison of an
-// upgraded schema with a fresh one.
+// The stages of an upgrade fixture (schema-only script, then the undo rows
+// of each major, newest first, each stage kept as a snapshot for the
+// fixtures that pass it; then the bookkeeping rows and the test's rows) and
+// the comparison of an upgraded schema with a fresh one.
 #include "upgrade-fixture.h"
+#include "fixture-snapshots.h"
 #include "undo-rows.h"
 #include <db-test-backend.h>
 #include <ovdbmgr.h>
 #include <ovunicode.h>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -213,7 +216,17 @@ std::string RunStatements(db_handle_t *db, const std::vector<std::string> &state
    return "";
 }
 
-std::string RunSchemaOnlyScript(db_handle_t *db, const FreshDatabase &target)
+using StageRun = std::function<std::string(db_handle_t *)>;
+
+// A stage of a fixture's building: what it does, as the key of its snapshot
+// reads it, and the run that does it.
+struct BuildStage
+{
+   std::string content;
+   StageRun run;
+};
+
+std::string SchemaOnlyStage(const FreshDatabase &target, BuildStage *stage)
 {
    const char *folder = getenv("OVDBMGR_SCHEMA_DIR");
    std::string path = std::string((folder != nullptr) ? folder : "") + "/dbschema_" + target.dialect() + ".sql";
@@ -222,34 +235,68 @@ std::string RunSchemaOnlyScript(db_handle_t *db, const FreshDatabase &target)
    text << in.rdbuf();
    if (text.str().empty())
       return path + " is missing";
-   return RunStatements(db, SplitSQLBatch(text.str()), "schema-only script");
+   stage->content = std::string("schema-only script for ") + target.dialect() + "\n" + text.str();
+   stage->run = [statements = SplitSQLBatch(text.str())](db_handle_t *db) { return RunStatements(db, statements, "schema-only script"); };
+   return "";
 }
 
 // Newest step first; within a step, in the order the rows stand.
-std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
+std::string UndoRowsOnTheWayUp(const UpgradeFixture &fixture, std::vector<UndoRow> *applied)
 {
    std::vector<UndoRow> rows;
    std::string error;
    if (!ReadUndoRows(fixture.undoFolder.empty() ? TestDataFile("upgrade-undo") : fixture.undoFolder, &rows, &error))
       return error;
-   std::vector<UndoRow> applied;
-   std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
+   std::copy_if(rows.begin(), rows.end(), std::back_inserter(*applied),
                 [&fixture](const UndoRow &row) {
                    return LiesOnTheWayUp(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
                 });
-   std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
+   std::stable_sort(applied->begin(), applied->end(), [](const UndoRow &a, const UndoRow &b) {
       return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
    });
-   int syntax = DBGetSyntax(db);
-   for (const UndoRow &row : applied)
+   for (const UndoRow &row : *applied)
    {
       if ((row.major > NEWEST_STEP_MAJOR) || ((row.major == NEWEST_STEP_MAJOR) && (row.minor > NEWEST_STEP_MINOR)))
          return row.where + ": no step starts at this version";
-      std::string failure = ApplyUndoRow(db, syntax, row);
-      if (!failure.empty())
-         return failure;
    }
    return "";
+}
+
+// The operation a row runs, without where it stands or its conditions, which chose it already.
+std::string OperationOf(const UndoRow &row)
+{
+   std::string text;
+   for (const std::string &word : row.words)
+      text += word + " ";
+   return text + row.rest;
+}
+
+// One stage per major, so that the fixtures of every version of a major
+// start from the snapshot of the majors above it.
+std::vector<BuildStage> UndoRowStages(const std::vector<UndoRow> &applied)
+{
+   std::vector<BuildStage> stages;
+   for (auto first = applied.begin(); first != applied.end();)
+   {
+      auto end = std::find_if(first, applied.end(), [first](const UndoRow &row) { return row.major != first->major; });
+      std::vector<UndoRow> rows(first, end);
+      BuildStage stage;
+      for (const UndoRow &row : rows)
+         stage.content += OperationOf(row) + "\n";
+      stage.run = [rows](db_handle_t *db) {
+         int syntax = DBGetSyntax(db);
+         for (const UndoRow &row : rows)
+         {
+            std::string failure = ApplyUndoRow(db, syntax, row);
+            if (!failure.empty())
+               return failure;
+         }
+         return std::string();
+      };
+      stages.push_back(std::move(stage));
+      first = end;
+   }
+   return stages;
 }
 
 std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
@@ -282,19 +329,45 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
    return rows;
 }
 
-// Runs the stages on a connection of its own, in one transaction, which
+// Runs the stage on a connection of its own, in one transaction, which
 // spares SQLite a file sync per statement.
-template <typename Stages> std::string WithConnection(const FreshDatabase &db, Stages stages)
+std::string WithConnection(const FreshDatabase &db, const StageRun &stage)
 {
    db_handle_t *handle = db.connect();
    if (handle == nullptr)
       return "cannot connect";
-   std::string failure = DBBegin(handle) ? stages(handle) : "cannot begin a transaction";
+   std::string failure = DBBegin(handle) ? stage(handle) : "cannot begin a transaction";
    if (failure.empty() && !DBCommit(handle))
       failure = "cannot commit";
    else if (!failure.empty())
       DBRollback(handle);
    DBDisconnect(handle);
+   return failure;
+}
+
+// The stages from the last one a snapshot holds (fixture-snapshots.h), each
+// kept as a snapshot once it is done, and then the finish, which is the
+// test's own and not kept. A failure leaves the database empty, so nothing
+// half built is mistaken for a fixture.
+std::string BuildInStages(const FreshDatabase &db, const std::vector<BuildStage> &stages, const StageRun &finish)
+{
+   std::vector<std::string> keys;
+   for (const BuildStage &stage : stages)
+      keys.push_back(SnapshotKey(keys.empty() ? "" : keys.back(), stage.content));
+   size_t done = stages.size();
+   while ((done > 0) && !HasSnapshot(db.engine(), keys[done - 1]))
+      done--;
+   std::string failure = ((done > 0) && !RestoreSnapshot(db, keys[done - 1])) ? "cannot copy the snapshot " + keys[done - 1] : "";
+   for (size_t i = done; failure.empty() && (i < stages.size()); i++)
+   {
+      failure = WithConnection(db, stages[i].run);
+      if (failure.empty())
+         SaveSnapshot(db, keys[i]);
+   }
+   if (failure.empty() && finish)
+      failure = WithConnection(db, finish);
+   if (!failure.empty())
+      RestoreSnapshot(db, "");
    return failure;
 }
 } // namespace
@@ -312,21 +385,26 @@ SchemaLevels LevelsOfOlderMajors(int32_t major)
 
 std::string BuildUpgradeFixture(const FreshDatabase &db, const UpgradeFixture &fixture)
 {
-   return WithConnection(db, [&](db_handle_t *handle) {
-      std::string failure = RunSchemaOnlyScript(handle, db);
-      if (failure.empty())
-         failure = ApplyUndoRows(handle, fixture);
-      if (failure.empty())
-         failure = RunStatements(handle, BookkeepingRows(fixture), "bookkeeping rows");
-      if (failure.empty())
-         failure = RunStatements(handle, fixture.seedRows, "seed rows");
+   std::vector<BuildStage> stages(1);
+   std::vector<UndoRow> rows;
+   std::string failure = SchemaOnlyStage(db, &stages[0]);
+   if (failure.empty())
+      failure = UndoRowsOnTheWayUp(fixture, &rows);
+   if (!failure.empty())
       return failure;
+   for (BuildStage &stage : UndoRowStages(rows))
+      stages.push_back(std::move(stage));
+   return BuildInStages(db, stages, [&fixture](db_handle_t *handle) {
+      std::string failure = RunStatements(handle, BookkeepingRows(fixture), "bookkeeping rows");
+      return failure.empty() ? RunStatements(handle, fixture.seedRows, "seed rows") : failure;
    });
 }
 
 std::string BuildFreshSchema(const FreshDatabase &db)
 {
-   return WithConnection(db, [&db](db_handle_t *handle) { return RunSchemaOnlyScript(handle, db); });
+   BuildStage schema;
+   std::string failure = SchemaOnlyStage(db, &schema);
+   return failure.empty() ? BuildInStages(db, {schema}, nullptr) : failure;
 }
 
 const std::vector<KnownShapeDifference> &UpgradedSchemaKnownDifferences()

@@ -34,8 +34,10 @@ struct UpgradeFixture
    int32_t booleanAggregationMode = -1;
 };
 
-// Builds the fixture into the empty database. Empty on success, else why it
-// failed; a failed undo row is named by file, line and text.
+// Builds the fixture into the empty database, from the snapshot of the last
+// stage it shares with a fixture built before (fixture-snapshots.h). Empty
+// on success, else why it failed, and the database is empty again; a
+// failed undo row is named by file, line and text.
 std::string BuildUpgradeFixture(const FreshDatabase &db, const UpgradeFixture &fixture);
 
 // The schema of this engine's schema-only creation script, as "init" makes it.

@@ -230,9 +230,15 @@ bool ProcessExecutor::execute()
    m_state->completed = false;
    m_state->exitCode = -1;
    ovlog_debug_tag(DEBUG_TAG, 6, L"Executor %u: started process %d", m_id, static_cast<int>(pid));
-   m_state->monitorThread = std::thread(&ProcessExecutor::monitor, this);
+   // A self-destructing executor may be deleted on its monitor thread as soon
+   // as the lock is released. Its handle is detached before it could ever be
+   // stored, so the destructor never finds its own thread joinable, and this
+   // thread touches nothing after the release.
+   std::thread monitorThread(&ProcessExecutor::monitor, this);
    if (m_selfDestruct)
-      m_state->monitorThread.detach();
+      monitorThread.detach();
+   else
+      m_state->monitorThread = std::move(monitorThread);
    return true;
 }
 

@@ -152,7 +152,9 @@ const wchar_t *OrNull(const String &text)
 
 uint32_t QueryOnce(AgentConnection *connection, const wchar_t *url, const StringList &paths)
 {
-   uint32_t timeout = (connection->getCommandTimeout() - 500) / 1000;
+   // In milliseconds, as the request carries it: the agent gives up on the
+   // service half a second before this side stops waiting for the agent.
+   uint32_t timeout = connection->getCommandTimeout() - 500;
    const wchar_t *data = s_web.hasRequestData ? s_web.requestData.c_str() : nullptr;
    uint32_t retention = static_cast<uint32_t>(s_web.retentionTime);
    if (s_web.listMode)

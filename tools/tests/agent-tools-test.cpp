@@ -325,13 +325,18 @@ TEST_F(AgentToolsTest, WebServiceToolOptionsAndAnswers)
 }
 
 // The agent fetches for real: what reaches the web service shows the
-// header's value without its leading blanks and the password taken from the environment or a file.
+// header's value without its leading blanks and the password taken from the environment or a file;
+// a service slower than a busy loopback still answers within the command time-out.
 TEST_F(AgentToolsTest, WebServiceHeadersAndPasswordReachTheService)
 {
    httplib::Server server;
    server.Get("/doc", [](const httplib::Request &request, httplib::Response &response) {
       std::string body = "{\"auth\":\"" + request.get_header_value("Authorization") + "\",\"two\":\"" + request.get_header_value("X-Two") + "\"}";
       response.set_content(body, "application/json");
+   });
+   server.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      response.set_content("{\"late\":\"yes\"}", "application/json");
    });
    int port = server.bind_to_any_port("127.0.0.1");
    std::thread serving([&] { server.listen_after_bind(); });
@@ -361,6 +366,10 @@ TEST_F(AgentToolsTest, WebServiceHeadersAndPasswordReachTheService)
       EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
       EXPECT_EQ(result.output, "/auth = " + c.auth + "\n/two = two blanks\n");
    }
+
+   ChildResult slow = run(agent, "OVWSGET_PROGRAM", { "127.0.0.1", "http://127.0.0.1:" + std::to_string(port) + "/slow", "/late" });
+   EXPECT_EQ(slow.exitCode, 0) << slow.output << slow.errors;
+   EXPECT_EQ(slow.output, "/late = yes\n");
 
    ChildResult unreadable = run(agent, "OVWSGET_PROGRAM", { "-L", "user", "127.0.0.1", url, "/auth" },
                                 { { "ORVANE_WEBSVC_PASSWORD_FILE", m_root + "/no-such-file" } });

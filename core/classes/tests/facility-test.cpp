@@ -3,6 +3,7 @@
 // UTF-16), JSON and a restart of the object store, the invalid values a
 // change refuses without changing anything, and the row a load needs. Runs
 // on SQLite and on the PostgreSQL test server.
+#include "core-db-environment.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"

@@ -4,6 +4,7 @@
 // client whose rights on the new gateway node decide, saved (in the
 // syncer's transaction) and loaded again on a database made by the creation
 // script, and deleted only once no poll of it is pending.
+#include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"

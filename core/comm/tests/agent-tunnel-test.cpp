@@ -48,10 +48,7 @@ TEST_F(AgentTunnelTest, CertificateOfTheNodesTunnelAttachesTheAgentToTheNode)
    swprintf(row, 128, L"%4d | %7u | IN  | NO  |     0 | 127.0.0.1                | agent-host", static_cast<int>(tunnel->getId()),
             node->getId());
    EXPECT_NE(wcsstr(console.getOutput(), row), nullptr) << "the console lists the tunnel under its node";
-   auto events = WaitForEvents(1);
-   ASSERT_EQ(events.size(), 1u);
-   EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_TUNNEL_OPEN));
-   EXPECT_EQ(events[0]->getSourceId(), node->getId());
+   EXPECT_NE(WaitForEvent(SYS_TUNNEL_OPEN, node->getId()), nullptr);
 }
 
 TEST_F(AgentTunnelTest, ReconnectionWithOtherHostDataIsReported)

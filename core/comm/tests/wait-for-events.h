@@ -1,5 +1,6 @@
-// Takes events off the system event queue until count have arrived or the
-// time runs out, and reads their parameters.
+// Takes events off the system event queue until count have arrived, or one
+// of a given code and source, or the time runs out, and reads their
+// parameters.
 #pragma once
 
 #include <ovcore-events-builder.h>
@@ -21,6 +22,21 @@ inline std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t 
          events.emplace_back(event);
    }
    return events;
+}
+
+// The first event of that code from that source; those before it, which
+// other work of the process may post at any time, are dropped. Null when
+// none arrived in time.
+inline std::unique_ptr<Event> WaitForEvent(uint32_t code, uint32_t sourceId, uint32_t timeoutMs = 10000)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+   while (std::chrono::steady_clock::now() < deadline)
+   {
+      std::unique_ptr<Event> event(g_eventQueue.getOrBlock(50));
+      if ((event != nullptr) && (event->getCode() == code) && (event->getSourceId() == sourceId))
+         return event;
+   }
+   return nullptr;
 }
 
 // Drops the events queued now, so that a test sees only its own.

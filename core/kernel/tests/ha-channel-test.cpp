@@ -720,16 +720,18 @@ class HAChannelDialerTest : public testing::Test
 } // namespace
 
 // Both ends of the connection are this node: each refuses the other's
-// HELLO, and no session ever counts as the peer.
+// HELLO, and no session ever counts as the peer. Without a peer port the
+// node dials the port its listener got.
 TEST_F(HAChannelDialerTest, PointedAtItselfTheNodeRefusesItsOwnConnection)
 {
    LogCapture log;
-   uint16_t port = 0;
-   SOCKET reserved = ListenOnLoopback(&port);
-   ASSERT_NE(reserved, INVALID_SOCKET);
-   closesocket(reserved);
-   startChannel(port, 0);
-   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Peer channel rejected: connected to self (check PeerAddress configuration)") >= 2; }, 15000))
+   startChannel(0, 0);
+   ASSERT_TRUE(WaitUntil([] { return HAChannelGetBoundListenerPort() != 0; }, 15000));
+   // The dialer's first round may come before the listener is up, and a
+   // round may be refused at one end only: two more rounds, each 5 s after
+   // the last, with a handshake of up to 10 s.
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Peer channel rejected: connected to self (check PeerAddress configuration)") >= 2; },
+                         2 * (5000 + HA_CHANNEL_HANDSHAKE_TIMEOUT_MS)))
        << log.dump();
    EXPECT_FALSE(HAChannelIsPeerConnected());
 }

@@ -21,6 +21,7 @@
 
 #include <ovconfig.h>
 #include <ovdb.h>
+#include <ovsrvflags.h>
 #include <ovsrvndd.h>
 
 #include <gtest/gtest.h>

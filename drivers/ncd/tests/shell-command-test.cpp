@@ -5,6 +5,7 @@
 #include "ncd-peers.h"
 
 #include "../shell/shell-driver.h"
+#include <ovunicode.h>
 
 #include <gtest/gtest.h>
 

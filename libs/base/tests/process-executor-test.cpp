@@ -5,11 +5,15 @@
 #include "ovprocexec.h"
 #include "wait-until.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -50,6 +54,34 @@ protected:
       EXPECT_EQ(strlen(text), length);
    }
    void endOfOutput() override { ends++; }
+};
+
+// The processes of the self-destructing executors deleted so far.
+class DeletedExecutors
+{
+   mutable std::mutex m_lock;
+   std::vector<pid_t> m_processes;
+
+public:
+   void add(pid_t process)
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_processes.push_back(process);
+   }
+   std::vector<pid_t> processes() const
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      return m_processes;
+   }
+};
+
+class SelfDestructingTrue : public ProcessExecutor
+{
+   DeletedExecutors &m_deleted;
+
+public:
+   explicit SelfDestructingTrue(DeletedExecutors &deleted) : ProcessExecutor(L"/bin/true", false, true), m_deleted(deleted) {}
+   ~SelfDestructingTrue() override { m_deleted.add(getProcessId()); }
 };
 } // namespace
 
@@ -185,6 +217,42 @@ TEST(ProcessExecutor, StopEscalatesWhenTermIsIgnored)
    ASSERT_TRUE(WaitUntil([&] { return executor.getOutputSoFar().find("ready") != std::string::npos; }, 10000));
    executor.stop();
    EXPECT_EQ(executor.getExitCode(), 128 + SIGKILL);
+}
+
+// Processes that end at once, many before execute() has returned: each
+// executor deletes itself on its monitor thread just as the starting thread
+// lets go of it.
+TEST(ProcessExecutor, ManyShortSelfDestructingRunsInParallelAllEndReapedAndDeleted)
+{
+   const int STARTERS = 8;
+   const int RUNS_PER_STARTER = 125;
+   DeletedExecutors deleted;
+   std::atomic<int> started{0};
+   std::vector<std::thread> starters;
+   for (int i = 0; i < STARTERS; i++)
+   {
+      starters.emplace_back([&] {
+         for (int run = 0; run < RUNS_PER_STARTER; run++)
+         {
+            auto *executor = new SelfDestructingTrue(deleted);
+            if (executor->execute())
+               started++;
+            else
+               delete executor;
+         }
+      });
+   }
+   for (std::thread &starter : starters)
+      starter.join();
+   ASSERT_EQ(started.load(), STARTERS * RUNS_PER_STARTER);
+   // Under a second on an idle machine with two processors.
+   ASSERT_TRUE(WaitUntil([&] { return deleted.processes().size() == static_cast<size_t>(started.load()); }, 60000));
+   for (pid_t process : deleted.processes())
+   {
+      // Not a child any more: its monitor has reaped it.
+      EXPECT_EQ(waitpid(process, nullptr, WNOHANG), -1) << process;
+      EXPECT_EQ(errno, ECHILD) << process;
+   }
 }
 
 TEST(ProcessExecutor, DetachedRunCleansUpAfterItself)

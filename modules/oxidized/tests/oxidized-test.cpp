@@ -2,6 +2,7 @@
 // tables, the module's settings, the node route with and without the right
 // to read credentials, and the interface reached through the core's
 // wrappers against the TLS stand-in, which reads its nodes from the route.
+#include "db-test-backend.h"
 #include "lookup-tree.h"
 #include "oxidized-peer.h"
 #include "oxidized.h"

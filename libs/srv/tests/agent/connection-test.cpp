@@ -1,6 +1,7 @@
 // The agent connection against the test agent: connecting under every
 // encryption policy, through a proxy agent, failures of the set-up, keep-alive
-// and the connection's settings.
+// and the connection's settings; a test agent's session whose own worker lets
+// it go last.
 #include "agent-test-fixture.h"
 
 #include "../../agent-poller-pool.h"
@@ -36,6 +37,19 @@ TestAgentHandlerRegistration s_slowRequestHandler(CMD_SLOW_TEST_REQUEST,
                                                            session.reply(*request, ERR_ACCESS_DENIED);
                                                         });
                                                   });
+
+// A request whose work holds its session, as a subagent's request does,
+// until the test lets it end (or after 10 s).
+const uint16_t CMD_SESSION_HOLDING_TEST_REQUEST = 0x7F02;
+Condition s_heldSessionReleased(true);
+std::atomic<bool> s_sessionHeld{false};
+TestAgentHandlerRegistration s_sessionHoldingHandler(CMD_SESSION_HOLDING_TEST_REQUEST,
+                                                     [](TestAgentSession &session, OVCPMessage *)
+                                                     {
+                                                        std::shared_ptr<TestAgentSession> self = session.shared_from_this();
+                                                        session.runDetached([self] { s_heldSessionReleased.wait(10000); });
+                                                        s_sessionHeld = true;
+                                                     });
 
 // Gives the tests the standard request that request methods are built on.
 class RequestingConnection : public AgentConnection
@@ -397,6 +411,27 @@ TEST_F(AgentConnectionTest, LateReplyOfATimedOutRequestIsNotTakenForAnother)
    EXPECT_EQ(connection->waitForRCC(slow->getId(), 5000), ERR_ACCESS_DENIED) << "the late reply waits in the queue under its own id";
    EXPECT_EQ(connection->nop(), ERR_SUCCESS);
    connection->disconnect();
+}
+
+// Once the agent has let its sessions go, the worker's hold is the last, so
+// the session ends on the worker's own thread.
+TEST_F(AgentConnectionTest, ASessionLastHeldByItsOwnWorkerEndsWithIt)
+{
+   startAgent();
+   auto connection = std::make_shared<RequestingConnection>(loopback(), agent.port(), nullptr, true);
+   connection->setEncryptionPolicy(0);
+   ASSERT_TRUE(connection->connect(serverKey()));
+   s_heldSessionReleased.reset();
+   s_sessionHeld = false;
+   std::unique_ptr<OVCPMessage> holding(connection->createRequest(CMD_SESSION_HOLDING_TEST_REQUEST));
+   ASSERT_TRUE(connection->sendMessage(holding.get()));
+   ASSERT_TRUE(WaitUntil([] { return s_sessionHeld.load(); }, 20000));
+   std::weak_ptr<TestAgentSession> session = agent.lastSession();
+   connection->disconnect();
+   agent.stop();
+   EXPECT_FALSE(session.expired()) << "only the worker holds the session now";
+   s_heldSessionReleased.set();
+   EXPECT_TRUE(WaitUntil([&] { return session.expired(); }, 20000));
 }
 
 TEST_F(AgentConnectionTest, ARequestEndsWhenTheLinkBreaksUnderIt)

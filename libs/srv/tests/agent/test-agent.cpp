@@ -57,8 +57,16 @@ TestAgentSession::TestAgentSession(TestAgent &agent, int socket)
 
 TestAgentSession::~TestAgentSession()
 {
+   // A worker that holds the session (a subagent's request does) may let
+   // the last reference go as it ends, and so run this on its own thread,
+   // which cannot wait for itself; it has done its work by then.
    for (std::thread &worker : m_workers)
-      worker.join();
+   {
+      if (worker.get_id() == std::this_thread::get_id())
+         worker.detach();
+      else
+         worker.join();
+   }
    closesocket(m_socket);
    if (m_relaySocket != -1)
       closesocket(m_relaySocket);
