@@ -5,6 +5,7 @@
 // the events posted and a line the poller reported.
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
+#include "network-namespace.h"
 #include "snmp-peer.h"
 #include "test-agent.h"
 
@@ -14,7 +15,6 @@
 #include <ovcore-objects-status.h>
 #include <ovcore-kernel-settings.h>
 
-#include <ovping.h>
 #include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -337,12 +338,15 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
    node->setStateBits(c.nodeState);
    uint32_t proxyId = (c.source == Source::PROXY_PING) ? AgentNode(L"proxy", NC_IS_NATIVE_AGENT)->getId() : 0;
    std::wstring address = c.address;
+   // The local address pinged is this host's end of a veth pair of the
+   // test's own.
+   std::unique_ptr<NetworkNamespace> own;
    if (c.source == Source::DIRECT_PING && address.empty())
    {
-      InetAddress local = LocalUnicastAddress();
-      if (!local.isValid() || IcmpPing(local, 1, 500, nullptr, 46, false) != ICMP_SUCCESS)
-         GTEST_SKIP() << "no local address this process can ping";
-      address = local.toString().cstr();
+      own = std::make_unique<NetworkNamespace>("ovisp", PeerNetwork());
+      if (!own->unavailable().empty())
+         GTEST_SKIP() << own->unavailable();
+      address = own->hostEnd().toString().cstr();
    }
    std::shared_ptr<Interface> iface = Port(node, address.c_str(), c.expectedState);
    std::unique_ptr<SNMP_UDPTransport> transport;

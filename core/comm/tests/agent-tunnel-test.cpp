@@ -7,6 +7,7 @@
 // (a node created for an agent no node matches included) and the renewal
 // test.
 #include "agent-tunnel-fixture.h"
+#include "network-namespace.h"
 
 #include <ovcore-comm-console.h>
 #include <ovsrvbufferconsole.h>
@@ -244,9 +245,12 @@ TEST_F(AgentTunnelTest, IdleUnboundTunnelsAreHandledByTheConfiguredAction)
 
 TEST_F(AgentTunnelTest, AnAgentWithoutCertificateIsAttachedByItsAddressOnlyWhenTheSettingSaysSo)
 {
-   InetAddress local = LocalUnicastAddress();
-   if (!local.isValid())
-      GTEST_SKIP() << "this host has no IPv4 address but loopback";
+   // No node is found by a loopback address, so the agent comes from this
+   // host's end of a veth pair of the test's own.
+   NetworkNamespace own("ovtun", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress local = own.hostEnd();
    auto owner = Insert(std::make_shared<Node>(L"address-owner", local, 0));
    struct
    {

@@ -4,12 +4,12 @@
 // creation script (a SQLite file, then the PostgreSQL test server).
 #include "core-db-environment.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent-ssh-checks.h"
 #include "test-agent.h"
 
 #include <ovcore-comm-ssh-vnc.h>
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-credentials.h>
 #include <ovcore-nodes-node.h>
@@ -127,9 +127,11 @@ TEST_F(SshVncCheckTest, QuotesCommasAndParenthesesInCredentialsReachTheAgentInta
 // A password never goes to a proxy agent reached in clear over the network.
 TEST_F(SshVncCheckTest, PasswordsAreNotSentToAProxyAgentInClear)
 {
-   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
-   if (external.getFamily() != AF_INET)
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is a link beside loopback.
+   NetworkNamespace own("ovvnc", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    remote.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();

@@ -1,14 +1,16 @@
 // Inter-server event forwarding: the listener on a free port of this host,
 // met by a bare peer of ours (requests in every session state, peers not
 // allowed, a run of failed accepts while the process is out of
-// descriptors), and the "isc" driver forwarding to it over this host's own
-// non-loopback address, the posted event read back from the event queue.
+// descriptors), and the "isc" driver forwarding to it over this host's end
+// of a veth pair of the test's own (the driver refuses loopback), the
+// posted event read back from the event queue.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "wait-until.h"
 #include "event-forwarder.h"
 #include "isc-listener.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
@@ -247,9 +249,10 @@ TEST_F(IscForwardingTest, TheFailedAcceptAfterAThousandInARowWritesOnlyTheWarnin
 
 TEST_F(IscForwardingTest, DriverForwardsToAnotherServer)
 {
-   InetAddress local = LocalUnicastAddress();
-   if (!local.isValid())
-      GTEST_SKIP() << "this host has no non-loopback IPv4 address";
+   NetworkNamespace own("ovisc", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress local = own.hostEnd();
    ConfigWriteStr(L"ISC.AllowedPeers", local.toString(), true);
 
    json_t *configuration = json_pack("{ss}", "hostname", WideToUTF8(local.toString().cstr()).c_str());

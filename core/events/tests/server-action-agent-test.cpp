@@ -6,6 +6,7 @@
 #include "action-test-support.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent-actions.h"
 #include "test-agent.h"
@@ -86,12 +87,13 @@ class AgentActionExecution : public ActionTestBase
 } // namespace
 
 // The server does not index loopback addresses, so the node found by its
-// address listens on another local address.
+// address listens on this host's end of a veth pair of the test's own.
 TEST_F(AgentActionExecution, AnAgentActionReachesTheNodeByIdNameOrAddress)
 {
-   InetAddress external = LocalUnicastAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   NetworkNamespace own("ovact", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent agent, remote;
    remote.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(agent.start());
@@ -136,16 +138,21 @@ TEST_F(AgentActionExecution, ExpandedTextIsOneArgumentOfAnAgentAction)
    EXPECT_EQ(s_recorded, (std::vector<std::vector<std::wstring>>{{L"one two", hostile}}));
 }
 
-// An address no node has is reached on the agent's standard port. Each
-// test process takes its own loopback address, so runs of this test side
-// by side do not contend for the port.
+// An address no node has is reached on the agent's standard port. The
+// agent listens at the far end of a veth pair of the test's own, inside its
+// namespace, where no agent of the machine or of a test beside it holds
+// the port.
 TEST_F(AgentActionExecution, AnAddressOfNoNodeGetsTheActionOnTheStandardAgentPort)
 {
+   NetworkNamespace own("ovstr", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress address = own.farEnd();
    TestAgent stranger;
-   stranger.config().listenAddress = 0x7F2F0001 | ((static_cast<uint32_t>(getpid()) % 250 + 1) << 8);
-   if (!stranger.start(4700))
-      GTEST_SKIP() << "port 4700 is taken on the test's loopback address";
-   InetAddress address(stranger.config().listenAddress);
+   stranger.config().listenAddress = address.getAddressV4();
+   bool started = false;
+   ASSERT_TRUE(own.runWithin([&] { started = stranger.start(4700); })) << "this thread cannot enter " << own.name();
+   ASSERT_TRUE(started);
    addAction(1, ACTION_REMOTE, address.toString().cstr(), L"Action.Record alone");
    run(1, 1);
 
@@ -179,12 +186,15 @@ TEST_F(AgentActionExecution, AnSshCommandRunsOnTheNodeThroughItsProxy)
    rmdir(directory);
 }
 
-// The node's login and password travel as request arguments.
+// The node's login and password travel as request arguments; the proxy
+// listens on this host's end of a veth pair of the test's own, a link
+// beside loopback.
 TEST_F(AgentActionExecution, AnSshCommandIsRefusedOnALinkOthersCanRead)
 {
-   InetAddress external = LocalUnicastAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   NetworkNamespace own("ovact", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(remote.start());

@@ -56,7 +56,7 @@ TEST_F(NodeArpNeighbour, ReadOverSnmpOnceAndKeptUntilForced)
    std::shared_ptr<ArpCache> cache = node->getArpCache(false);
    // A forced read asks again while snmpd has not yet heard of the neighbour.
    ASSERT_TRUE(WaitUntil([&] { return holdsNeighbour(cache) || holdsNeighbour(cache = node->getArpCache(true)); },
-                         SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
+                         SNMP_PEER_SEES_HOST_CHANGE_MS));
    EXPECT_EQ(node->getArpCache(false), cache);
    EXPECT_NE(node->getArpCache(true), cache);
 }
@@ -92,7 +92,7 @@ TEST_F(NodeArpNeighbour, WithoutAFreshCacheOneNeighbourIsAskedOverSnmp)
    onLink.setMaskBits(30);
    info.ipAddrList.add(onLink);
    ASSERT_NE(node->createNewInterface(&info, true, false), nullptr);
-   EXPECT_TRUE(WaitUntil([&] { return node->findMacAddressInArpCache(own->farEnd()).equals(mac); }, SNMP_PEER_SEES_NEW_NEIGHBOUR_MS));
+   EXPECT_TRUE(WaitUntil([&] { return node->findMacAddressInArpCache(own->farEnd()).equals(mac); }, SNMP_PEER_SEES_HOST_CHANGE_MS));
    EXPECT_EQ(node->findMacAddressInArpCache(Address(L"10.254.254.254")), MacAddress::NONE) << "no interface in its subnet";
 }
 

@@ -4,6 +4,7 @@
 // polls, leaving its circuits), and the SSH channel through its proxy's
 // agent to the test sshd, which a link in clear never carries.
 #include "log-capture.h"
+#include "network-namespace.h"
 #include "node-read-fixture.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
@@ -13,7 +14,6 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-comm-cert-mapping.h>
 #include <ovcore-comm-tunnels.h>
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-server.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -217,9 +217,11 @@ TEST_F(SshChannelTest, TheChannelOpensThroughTheProxyAgentWithTheNodesCredential
 
 TEST_F(SshChannelTest, AProxyReachedInClearGetsNoCredentials)
 {
-   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
-   if (external.getFamily() != AF_INET)
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is a link beside loopback.
+   NetworkNamespace own("ovchn", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    remote.config().options["ssh.key.1"] = SshdPeer::get().keyFile();

@@ -1,17 +1,20 @@
 // The configuration poll started directly on nodes whose agent is the test
-// agent on the host's own non-loopback address: the agent probe's port and
-// secret search over the zone's stored lists, what the agent reports, and
-// the poll's own steps (capability reset, system description, names and
-// the poller status meanwhile, a replaced device, module hooks); the SNMP, SSH and Modbus probes through the test agent on
-// loopback as proxy (to the test snmpd, sshd and pymodbus device), with
-// device drivers of the test's own; the EtherNet/IP probe against the
-// responder on the host's address; on a database made by the creation
-// script (a SQLite file, then the PostgreSQL test server).
+// agent on an address of the host beside loopback, of a veth pair of the
+// test's own: the agent probe's port and secret search over the zone's
+// stored lists, what the agent reports, and the poll's own steps
+// (capability reset, system description, names and the poller status
+// meanwhile, a replaced device, module hooks); the SNMP, SSH and Modbus
+// probes through the test agent on loopback as proxy (to the test snmpd,
+// sshd and pymodbus device), with device drivers of the test's own; the
+// EtherNet/IP probe against the responder on that address; on a database
+// made by the creation script (a SQLite file, then the PostgreSQL test
+// server).
 #include "core-db-environment.h"
 #include "eip-responder.h"
 #include "lookup-tree.h"
 #include "modbus-peer.h"
 #include "ndd-table.h"
+#include "network-namespace.h"
 #include "ovcore-nodes-clock.h"
 #include "snmp-peer.h"
 #include "sshd-peer.h"
@@ -21,7 +24,6 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
@@ -53,6 +55,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,12 +71,6 @@ class PolledNode : public Node
    void setStateBits(uint32_t state) { m_state = state; }
    uint32_t changeFlags() const { return getModified(); }
 };
-
-InetAddress HostAddress()
-{
-   InetAddress address = InetAddress::parse(GetLocalIpAddress().cstr());
-   return (address.getFamily() == AF_INET) ? address : InetAddress();
-}
 
 // A port nothing listens on: one the system gave and took back.
 uint16_t ClosedPort(const InetAddress &address)
@@ -162,9 +159,10 @@ class ConfigurationPollTest : public testing::Test
    {
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      address = HostAddress();
-      if (!address.isValid())
-         GTEST_SKIP() << "no local IPv4 address other than loopback";
+      own = std::make_unique<NetworkNamespace>("ovcfg", PeerNetwork());
+      if (!own->unavailable().empty())
+         GTEST_SKIP() << own->unavailable();
+      address = own->hostEnd();
       InitObjects();
       ExecuteSQL(L"DELETE FROM well_known_ports");
       ExecuteSQL(L"DELETE FROM shared_secrets");
@@ -261,6 +259,9 @@ class ConfigurationPollTest : public testing::Test
       return std::find(codes.begin(), codes.end(), code) != codes.end();
    }
 
+   // This host's end of a veth pair of the test's own is the host's address
+   // beside loopback.
+   std::unique_ptr<NetworkNamespace> own;
    InetAddress address;
    TestAgent agent;
 };

@@ -7,6 +7,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "magic-packet-receiver.h"
 #include "ovcore-nodes-clock.h"
 #include "test-agent.h"
 #include "wait-until.h"
@@ -30,7 +31,6 @@
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>
-#include <ovwakeonlan.h>
 
 #include <gtest/gtest.h>
 
@@ -234,19 +234,8 @@ TEST_F(NodeMaintenanceTest, InterfaceStatesFromTheAgentReadTheLinkOnlyForAnInter
 
 TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWoke)
 {
-   // Redirected to a loopback socket of the test's own, the packets need
-   // neither an address of this host beside loopback nor port 53, and none
-   // goes to the interfaces' broadcast address.
-   SOCKET receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-   ASSERT_NE(receiver, INVALID_SOCKET);
-   SockAddrBuffer sa;
-   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
-   socklen_t length = sizeof(sa.sa4);
-   ASSERT_EQ(bind(receiver, &sa.sa, sizeof(sa.sa4)), 0);
-   ASSERT_EQ(getsockname(receiver, &sa.sa, &length), 0);
-   timeval timeout = {2, 0};
-   setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-   RedirectMagicPackets(InetAddress::LOOPBACK, ntohs(sa.sa4.sin_port));
+   MagicPacketReceiver receiver;
+   ASSERT_TRUE(receiver.ready());
 
    struct Face
    {
@@ -277,11 +266,9 @@ TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWo
       }
       EXPECT_EQ(node->wakeUp(), c.result) << c.what;
    }
-   RedirectMagicPackets(InetAddress(), 0);
-   uint8_t packet[256];
-   ASSERT_EQ(recv(receiver, packet, sizeof(packet), 0), 102);
+   std::vector<uint8_t> packet = receiver.next();
+   ASSERT_EQ(packet.size(), 102u);
    EXPECT_EQ(packet[6 + 15 * 6 + 5], 0x07) << "the magic packet names the unmanaged interface's MAC address";
-   closesocket(receiver);
 }
 
 TEST_F(NodeMaintenanceTest, TheAgentConfigurationComesFromTheAgentElseFromTheCache)

@@ -6,6 +6,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "network-namespace.h"
 #include "test-agent.h"
 
 #include <ovcore-config-tools-netconf-queries.h>
@@ -337,9 +338,11 @@ TEST_F(NetconfTest, AMetricNamesAQueryDefinitionAndAnXPathTheAgentEvaluates)
 // cannot read; without a password any link serves.
 TEST_F(NetconfTest, ThePasswordGoesOnlyOverLoopbackOrEncryptedLinks)
 {
-   InetAddress external = LocalUnicastAddress();
-   if (!external.isValid())
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is a link beside loopback.
+   NetworkNamespace own("ovncf", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    remote.config().options[option("capabilities")] = CAPABILITIES;

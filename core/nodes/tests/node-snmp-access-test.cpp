@@ -7,6 +7,7 @@
 #include "network-namespace.h"
 #include "test-agent.h"
 #include "wait-for-events.h"
+#include "wait-until.h"
 
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
@@ -22,7 +23,9 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
+#include <net/if.h>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,13 @@ class StateNode : public Node
    void setStateBits(uint32_t state) { m_state = state; }
 };
 
-uint32_t CollectText(SNMP_Variable *variable, SNMP_Transport *, void *context)
+// A walked ifTable column, by interface index.
+using IfColumn = std::map<uint32_t, std::wstring>;
+
+uint32_t CollectByIndex(SNMP_Variable *variable, SNMP_Transport *, void *context)
 {
    wchar_t text[256];
-   static_cast<std::vector<std::wstring> *>(context)->push_back(variable->getValueAsString(text, 256));
+   (*static_cast<IfColumn *>(context))[variable->getName().getLastElement()] = variable->getValueAsString(text, 256);
    return SNMP_ERR_SUCCESS;
 }
 
@@ -91,19 +97,30 @@ class NodeSnmpAccess : public testing::Test
 };
 
 // Its own agent reaches the node's SNMP agent on the loopback address: the
-// node's primary address, where the agent listens, has no snmpd.
+// node's primary address, where the agent listens, has no snmpd. The row
+// compared is that of the test's own interface, as the interfaces of tests
+// beside it come and go between the walks.
 TEST_F(NodeSnmpAccess, TheIfTableIsWalkedDirectlyAndThroughTheNodesOwnAgent)
 {
    // This host's end of a veth pair of the test's own is an address beside
-   // loopback; made before the first walk, which lists its interface too.
+   // loopback and a row of the host's ifTable.
    NetworkNamespace own("ovsnac", PeerNetwork());
    if (!own.unavailable().empty())
       GTEST_SKIP() << own.unavailable();
    InetAddress external = own.hostEnd();
+   uint32_t ownIndex = if_nametoindex(own.hostInterface().c_str());
+   ASSERT_NE(ownIndex, 0u);
+   std::wstring ownName(own.hostInterface().begin(), own.hostInterface().end());
 
-   std::vector<std::wstring> direct;
-   ASSERT_EQ(node->callSnmpEnumerate(IF_DESCR, CollectText, &direct), static_cast<uint32_t>(SNMP_ERR_SUCCESS));
-   ASSERT_FALSE(direct.empty());
+   IfColumn direct;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          direct.clear();
+          return (node->callSnmpEnumerate(IF_DESCR, CollectByIndex, &direct) == SNMP_ERR_SUCCESS) && (direct[ownIndex] == ownName);
+       },
+       SNMP_PEER_SEES_HOST_CHANGE_MS))
+       << "snmpd does not list " << own.hostInterface();
 
    TestAgent agent;
    agent.config().listenAddress = external.getAddressV4();
@@ -115,9 +132,9 @@ TEST_F(NodeSnmpAccess, TheIfTableIsWalkedDirectlyAndThroughTheNodesOwnAgent)
    device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
    device->setProxy(ProxyKind::SNMP, device->getId());
 
-   std::vector<std::wstring> proxied;
-   EXPECT_EQ(device->callSnmpEnumerate(IF_DESCR, CollectText, &proxied), static_cast<uint32_t>(SNMP_ERR_SUCCESS));
-   EXPECT_EQ(proxied, direct);
+   IfColumn proxied;
+   EXPECT_EQ(device->callSnmpEnumerate(IF_DESCR, CollectByIndex, &proxied), static_cast<uint32_t>(SNMP_ERR_SUCCESS));
+   EXPECT_EQ(proxied[ownIndex], ownName);
    EXPECT_GT(agent.countReceived(CMD_SNMP_REQUEST), 0u);
    agent.stop();
 }
@@ -182,9 +199,9 @@ TEST_F(NodeSnmpAccess, AWalkIsRefusedWithoutSnmpOrWhileTheNodeIsUnreachable)
    {
       node->setCapabilities(c.capabilities);
       node->setStateBits(c.state);
-      std::vector<std::wstring> values;
-      uint32_t rcc = (c.agentName != nullptr) ? node->callSnmpEnumerate(c.agentName, IF_DESCR, CollectText, &values)
-                                              : node->callSnmpEnumerate(IF_DESCR, CollectText, &values);
+      IfColumn values;
+      uint32_t rcc = (c.agentName != nullptr) ? node->callSnmpEnumerate(c.agentName, IF_DESCR, CollectByIndex, &values)
+                                              : node->callSnmpEnumerate(IF_DESCR, CollectByIndex, &values);
       EXPECT_EQ(rcc, static_cast<uint32_t>(SNMP_ERR_COMM)) << c.what;
       EXPECT_TRUE(values.empty()) << c.what;
    }

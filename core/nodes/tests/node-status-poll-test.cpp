@@ -295,15 +295,17 @@ TEST_F(StatusPollTest, APrimaryAddressThatDoesNotAnswerThePingLeavesTheNodeDown)
 // Scheduled polls of nodes that only the ping of their primary address can
 // find up wait for their pings off the pool, all at once on a pool of one
 // worker, and each takes its own answer; a node with an access method runs
-// its poll as before.
+// its poll as before. The node that answers stands on this host's end of a
+// veth pair of the test's own.
 TEST_F(StatusPollTest, ScheduledPollsOfPingedNodesEachTakeTheAnswerOfTheirOwnPing)
 {
    SilentSubnet subnet;
    if (!subnet.unavailable().empty())
       GTEST_SKIP() << subnet.unavailable();
-   InetAddress local = LocalUnicastAddress();
-   if (!local.isValid())
-      GTEST_SKIP() << "this host has no address but loopback to answer a ping";
+   NetworkNamespace own("ovpst", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress local = own.hostEnd();
    uint32_t savedTimeout = g_icmpPingTimeout;
    g_icmpPingTimeout = 200;
    g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 1, 0);

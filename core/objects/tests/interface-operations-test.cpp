@@ -3,6 +3,7 @@
 // with zoning on and off.
 #include "json-text.h"
 #include "lookup-tree.h"
+#include "magic-packet-receiver.h"
 #include "netobj-test-observers.h"
 
 #include <ovcore-kernel-configvars.h>
@@ -13,8 +14,6 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
-
-#include <ovsocket.h>
 
 #include <jansson.h>
 
@@ -350,32 +349,19 @@ TEST_P(InterfaceOperations, WakeUpNeedsAMacAndAnIPv4Address)
    }
 }
 
-// A host route has no broadcast address: the packet goes to the address
-// itself, here one of this host's own.
 TEST_P(InterfaceOperations, WakeUpSendsFiveMagicPackets)
 {
-   InetAddress local = LocalUnicastAddress();
-   SOCKET receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-   ASSERT_NE(receiver, INVALID_SOCKET);
-   SockAddrBuffer sa;
-   local.fillSockAddr(&sa, 53);
-   if (!local.isValid() || bind(receiver, &sa.sa, sizeof(sa.sa4)) != 0)
-   {
-      closesocket(receiver);
-      GTEST_SKIP() << "no own address to listen on at port 53";
-   }
-   timeval timeout = {2, 0};
-   setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-
-   auto host = NewInterface(L"wol", 9, Address(local.toString().cstr(), 32));
+   MagicPacketReceiver receiver;
+   ASSERT_TRUE(receiver.ready());
+   auto host = NewInterface(L"wol", 9, Address(L"10.30.1.9", 24));
    host->setMacAddress(MacAddress::parse(L"02:00:5E:00:00:01"), false);
    EXPECT_EQ(host->wakeUp(), static_cast<uint32_t>(RCC_SUCCESS));
    for (int i = 0; i < 5; i++)
    {
-      uint8_t packet[256];
-      ASSERT_EQ(recv(receiver, packet, sizeof(packet), 0), 102) << "packet " << i;
+      std::vector<uint8_t> packet = receiver.next();
+      ASSERT_EQ(packet.size(), 102u) << "packet " << i;
       EXPECT_EQ(packet[5], 0xFF);
       EXPECT_EQ(packet[6 + 15 * 6 + 5], 0x01);
    }
-   closesocket(receiver);
+   EXPECT_TRUE(receiver.next(100).empty()) << "five, no more";
 }

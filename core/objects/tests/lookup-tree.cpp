@@ -8,8 +8,6 @@
 #include <ovsrvflags.h>
 #include <ovtext.h>
 
-#include <ifaddrs.h>
-
 TestTemplate::TestTemplate(const wchar_t *templateName)
 {
    wcslcpy(name, templateName, NAME_SIZE);
@@ -25,24 +23,6 @@ InetAddress Address(const wchar_t *text, int maskBits)
    InetAddress address = InetAddress::parse(text);
    address.setMaskBits(maskBits);
    return address;
-}
-
-InetAddress LocalUnicastAddress()
-{
-   ifaddrs *list;
-   if (getifaddrs(&list) != 0)
-      return InetAddress();
-   InetAddress found;
-   for (ifaddrs *entry = list; entry != nullptr && !found.isValid(); entry = entry->ifa_next)
-   {
-      if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-         continue;
-      InetAddress address = InetAddress::createFromSockaddr(entry->ifa_addr);
-      if (address.isValidUnicast())
-         found = address;
-   }
-   freeifaddrs(list);
-   return found;
 }
 
 std::wstring ObjectTree::nodeAddress(int zone, int subnet, int n)

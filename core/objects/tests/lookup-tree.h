@@ -33,9 +33,6 @@ class TestTemplate : public NetObj
 InetAddress Address(const wchar_t *text);
 // The address with that mask: a network, or a host address in it.
 InetAddress Address(const wchar_t *text, int maskBits);
-// The first IPv4 address of this host that is neither loopback nor
-// link-local; invalid when it has none.
-InetAddress LocalUnicastAddress();
 
 // Inserts a new object as the store does and returns it.
 template <typename T> std::shared_ptr<T> Insert(std::shared_ptr<T> object)

@@ -11,10 +11,10 @@
 #include "audit-recorder.h"
 #include "log-capture.h"
 #include "netconfd-peer.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
@@ -402,9 +402,11 @@ TEST_F(NodeDeviceScriptTest, AFailedSSHLoginIsAuditedAndItsPasswordNeverLogged)
 TEST_F(NodeDeviceScriptTest, APasswordGoesToNoProxyAgentReachedInClear)
 {
    REQUIRE_SSHD_PEER();
-   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
-   if (external.getFamily() != AF_INET)
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is a link beside loopback.
+   NetworkNamespace own("ovnds", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    startAgent();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();

@@ -2,11 +2,12 @@
 // a veth pair, and to other namespaces by more; the pair's host end gives
 // this host an address beside loopback and its far end can be made a
 // neighbour in this host's ARP table, so that no test needs the machine to
-// have either. A subnet behind one on which no address answers; rsyslogd on
-// a configuration of the test's own, in this host's namespace or in one of
-// these; snmpd answering inside a namespace; lldpd with its LLDP-MIB served
-// by snmpd over AgentX inside one. Names and addresses are made of the
-// process id, so concurrent runs do not meet. Namespaces need root (ip
+// have either; a socket of the test opened inside the namespace has every
+// port there free. A subnet behind one on which no address answers; rsyslogd
+// on a configuration of the test's own, in this host's namespace or in one
+// of these; snmpd answering inside a namespace; lldpd with its LLDP-MIB
+// served by snmpd over AgentX inside one. Names and addresses are made of
+// the process id, so concurrent runs do not meet. Namespaces need root (ip
 // netns); unavailable() tells why one is not there.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <sys/file.h>
@@ -90,6 +92,27 @@ class NetworkNamespace
    InetAddress farEnd() const { return InetAddress(m_network + 2); }
    // The command run inside the namespace, its output dropped.
    bool run(const std::string &command) const { return RunQuietly("ip netns exec " + m_name + " " + command); }
+
+   // Runs body on this thread inside the namespace, so that the sockets it
+   // opens and the threads it starts belong there, where no other program
+   // holds a port; the thread is back in its own namespace after. False,
+   // without running body, when the thread cannot enter it.
+   template <typename Body> bool runWithin(Body body) const
+   {
+      int inside = open(("/run/netns/" + m_name).c_str(), O_RDONLY | O_CLOEXEC);
+      int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+      bool entered = (inside >= 0) && (home >= 0) && (setns(inside, CLONE_NEWNET) == 0);
+      if (entered)
+      {
+         body();
+         setns(home, CLONE_NEWNET);
+      }
+      if (inside >= 0)
+         close(inside);
+      if (home >= 0)
+         close(home);
+      return entered;
+   }
 
    // Enters the far end in this host's ARP table with the MAC address its
    // interface really has, as a permanent entry that no timer ages out and

@@ -84,11 +84,11 @@ class SnmpPeer
    std::map<std::string, std::string> m_values;
 };
 
-// How long a read of this host's ARP table from the peer may take to show a
-// neighbour just entered: snmpd hears of it through the kernel's notices,
-// which may reach it after the request, and keeps its older table of IPv4
-// neighbours for a moment.
-constexpr uint32_t SNMP_PEER_SEES_NEW_NEIGHBOUR_MS = 20000;
+// How long a read of this host's tables from the peer may take to show a
+// neighbour or an interface just made: snmpd hears of it through the
+// kernel's notices, which may reach it after the request, and answers from
+// its older copy of the table for a moment.
+constexpr uint32_t SNMP_PEER_SEES_HOST_CHANGE_MS = 20000;
 
 // The subtree's OIDs as net-snmp's own bulk walk of the peer sees them: the
 // reference for walks.

@@ -246,7 +246,7 @@ TEST_F(SnmpTablesApiTest, ForceReadReadsThisHostsArpTableFromTheSnmpAgent)
           entries = ByAddress(reply, "ipAddress");
           return entries.count(address) == 1;
        },
-       SNMP_PEER_SEES_NEW_NEIGHBOUR_MS);
+       SNMP_PEER_SEES_HOST_CHANGE_MS);
    ASSERT_EQ(reply.status, 200) << reply.body;
    EXPECT_TRUE(json_is_string(json_object_get(reply.json.get(), "timestamp")));
    ASSERT_EQ(entries.count(address), 1u) << reply.body;

@@ -2,6 +2,7 @@
 // screenshots on the test agent, dashboard element scripts, text expansion
 // with and without the right to run script macros, management state,
 // decommissioning and Wake-on-LAN caught on a socket of the test.
+#include "magic-packet-receiver.h"
 #include "object-operations-fixture.h"
 #include "test-agent-actions.h"
 #include "test-agent.h"
@@ -16,8 +17,6 @@
 #include <ovcore-script-objects.h>
 
 #include <ovsl-library.h>
-#include <ovsocket.h>
-#include <ovwakeonlan.h>
 
 #include <csignal>
 #include <mutex>
@@ -292,16 +291,8 @@ TEST_F(ObjectActionsTest, DecommissionedNodeStaysUnmanagedUntilRecommissioned)
 
 TEST_F(ObjectActionsTest, WakeUpSendsTheMagicPacketOfTheInterface)
 {
-   SOCKET receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-   ASSERT_NE(receiver, INVALID_SOCKET);
-   SockAddrBuffer sa;
-   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
-   ASSERT_EQ(bind(receiver, &sa.sa, sizeof(sa.sa4)), 0);
-   socklen_t length = sizeof(sa.sa4);
-   ASSERT_EQ(getsockname(receiver, &sa.sa, &length), 0);
-   timeval timeout = {30, 0};
-   setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-   RedirectMagicPackets(InetAddress::LOOPBACK, ntohs(sa.sa4.sin_port));
+   MagicPacketReceiver receiver;
+   ASSERT_TRUE(receiver.ready());
 
    auto node = insert(std::make_shared<Node>(L"sleeper", InetAddress::parse("10.66.0.5"), 0), site);
    auto iface = insert(std::make_shared<Interface>(L"eth0", node->getId(), 0), node);
@@ -311,12 +302,9 @@ TEST_F(ObjectActionsTest, WakeUpSendsTheMagicPacketOfTheInterface)
    MacAddress mac = MacAddress::parse(L"02:00:5E:66:00:05");
    iface->setMacAddress(mac, false);
    EXPECT_EQ(Post(actor, path(*iface, "/wake-up"), "").status, 204);
-   uint8_t packet[256];
-   ssize_t received = recv(receiver, packet, sizeof(packet), 0);
-   RedirectMagicPackets(InetAddress(), 0);
-   closesocket(receiver);
-   ASSERT_EQ(received, 102);
-   EXPECT_EQ(std::vector<uint8_t>(packet + 6, packet + 12), std::vector<uint8_t>(mac.value(), mac.value() + 6));
+   std::vector<uint8_t> packet = receiver.next();
+   ASSERT_EQ(packet.size(), 102u);
+   EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 6, packet.begin() + 12), std::vector<uint8_t>(mac.value(), mac.value() + 6));
 
    auto bare = insert(std::make_shared<Interface>(L"eth1", node->getId(), 0), node);
    ApiReply noMac = Post(actor, path(*bare, "/wake-up"), "");

@@ -6,10 +6,10 @@
 // descriptor or thread left after a thousand terminals.
 #include "object-tool-fixture.h"
 #include "log-capture.h"
+#include "network-namespace.h"
 #include "process-resources.h"
 #include "wait-until.h"
 
-#include <ovcore-config-tools-localhost.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 
@@ -217,9 +217,11 @@ TEST_F(SshTerminalTest, TheRequestsLoginBringsItsOwnCredentials)
 // the network: the node's password never goes to it.
 TEST_F(SshTerminalTest, ThePasswordGoesToNoProxyAgentReachedInClear)
 {
-   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
-   if (external.getFamily() != AF_INET)
-      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   // This host's end of a veth pair of the test's own is a link beside loopback.
+   NetworkNamespace own("ovtrm", PeerNetwork());
+   if (!own.unavailable().empty())
+      GTEST_SKIP() << own.unavailable();
+   InetAddress external = own.hostEnd();
    TestAgent remote;
    remote.config().listenAddress = external.getAddressV4();
    ASSERT_TRUE(remote.start());
