@@ -35,10 +35,6 @@ const wchar_t *ParityName(int parity)
 void PollerThread()
 {
    ovlog_debug_tag(GPS_DEBUG_TAG, 3, L"GPS poller thread started");
-   {
-      std::lock_guard<std::recursive_mutex> guard(s_lock);
-      NmeaResetInfo(&s_navigation);
-   }
    NmeaParser parser;
    static const char *const LINE_END[] = { "\r\n", nullptr };
    while (!s_stop.wait(30))
@@ -96,6 +92,12 @@ bool InitGpsSubagent(Config *config)
    else
    {
       ovlog_write_tag(OVLOG_WARNING, GPS_DEBUG_TAG, L"Unable to open GPS receiver serial port");
+   }
+   {
+      // Before the poller starts, so a request that comes first reads "no
+      // fix" rather than zeroes or what an earlier load had received.
+      std::lock_guard<std::recursive_mutex> guard(s_lock);
+      NmeaResetInfo(&s_navigation);
    }
    s_stop.reset();
    s_poller = ThreadCreateEx(PollerThread);

@@ -1,7 +1,8 @@
 // netconf.ovs in the test agent, reached by the server side of the agent
 // link with commands 543 and 544: a real netconfd behind the test sshd's
 // "netconf" subsystem, its documents compared with what ncclient reads, and
-// the SSH key fetched from the server over command 427.
+// the SSH key fetched from the server over command 427; unloading while a
+// request waits for that key.
 #include "agent-test-fixture.h"
 #include "netconfd-peer.h"
 #include "private-sshd.h"
@@ -11,10 +12,13 @@
 #include <ovcp-fields.h>
 #include <ovnetconf.h>
 #include <ovsrv-agent-errors.h>
+#include <ovthread.h>
+#include <wait-until.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -43,11 +47,17 @@ class KeyServingConnection : public AgentConnection
  public:
    using AgentConnection::AgentConnection;
    std::atomic<int> keyRequests{ 0 };
+   // While keys are held, key requests are answered only once keysReleased
+   // is set (or after 20 s).
+   std::atomic<bool> keysHeld{ false };
+   Condition keysReleased{ true };
 
  protected:
    void getSshKeys(OVCPMessage *request, OVCPMessage *response) override
    {
       keyRequests++;
+      if (keysHeld)
+         keysReleased.wait(20000);
       if (request->getFieldAsUInt32(VID_SSH_KEY_ID) != TEST_KEY_ID)
       {
          response->setField(VID_RCC, static_cast<uint32_t>(ERR_INVALID_SSH_KEY));
@@ -266,5 +276,24 @@ TEST_F(NetconfSubagentTest, UnknownHostKeyAndScreenedAddressesAreRefused)
    // Refused before any connection was tried.
    for (const std::wstring &line : debugLines())
       EXPECT_EQ(line.find(L"failed to establish NETCONF session"), std::wstring::npos);
+}
+// A request still waiting for its key when the subagents are unloaded is
+// served to its end first, and the key that comes afterwards finds no
+// subagent to use it.
+TEST_F(NetconfSubagentTest, UnloadingWaitsForTheRequestsBeingServed)
+{
+   start(EnvValue("ORVANE_TEST_SSH_KNOWN_HOSTS"));
+   conn->keysHeld = true;
+   conn->setCommandTimeout(60000);
+   std::unique_ptr<OVCPMessage> reply;
+   std::thread requester([&] { reply = getConfig({ "/data/interfaces/interface/name" }, 0); });
+   bool asked = WaitUntil([&] { return conn->keyRequests.load() > 0; }, 20000);
+   if (asked)
+      subagents.unload();
+   conn->keysReleased.set();
+   requester.join();
+   ASSERT_TRUE(asked);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_NE(reply->getFieldAsUInt32(VID_RCC), ERR_SUCCESS) << "served with a key that came after unloading";
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "log-capture.h"
 #include "netconfd-peer.h"
 #include "network-namespace.h"
+#include "process-agent-pool.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
@@ -26,7 +27,6 @@
 #include <ovsrv-agent-errors.h>
 #include <ovsrvndd.h>
 #include <ovtext.h>
-#include <ovthreadpool.h>
 
 #include <csignal>
 #include <cstring>
@@ -92,7 +92,7 @@ class NodeDeviceScriptTest : public NetObjScriptTest
    {
       NetObjScriptTest::SetUp();
       signal(SIGPIPE, SIG_IGN);
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       // A login to sshd through the agent may take long on a busy machine.
       g_agentCommandTimeout = 4000;
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
@@ -113,8 +113,6 @@ class NodeDeviceScriptTest : public NetObjScriptTest
       host.reset();
       NetObjScriptTest::TearDown();
       agent.stop();
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
    }
 
    // Starts the agent once the test has set its options.

@@ -177,6 +177,31 @@ bool HasCommandHandler(TestAgentSubagents &host)
          return true;
    return false;
 }
+
+// Keeps the active set of subagents loaded while it lives: the set is taken
+// under the lock that unload clears it under, so unload then waits for it.
+class ServingHold
+{
+   TestAgentSubagents *m_host;
+
+ public:
+   ServingHold()
+   {
+      std::lock_guard<std::mutex> lock(s_activeLock);
+      m_host = s_active;
+      if (m_host != nullptr)
+         m_host->beginServing();
+   }
+   ~ServingHold()
+   {
+      if (m_host != nullptr)
+         m_host->endServing();
+   }
+   ServingHold(const ServingHold &) = delete;
+   ServingHold &operator=(const ServingHold &) = delete;
+
+   TestAgentSubagents *host() const { return m_host; }
+};
 } // namespace
 
 bool TestAgentSubagents::load(const std::vector<std::string> &files, const std::string &configIni, std::string *error)
@@ -237,6 +262,11 @@ void TestAgentSubagents::unload()
       std::lock_guard<std::mutex> lock(s_activeLock);
       if (s_active != this)
          return;
+      s_active = nullptr;
+   }
+   {
+      std::unique_lock<std::mutex> lock(m_servingLock);
+      m_servingEnded.wait(lock, [this] { return m_serving == 0; });
    }
    while (!m_loaded.empty())
    {
@@ -248,8 +278,22 @@ void TestAgentSubagents::unload()
    }
    AgentSetSubagentHost({});
    std::lock_guard<std::mutex> lock(s_activeLock);
-   s_active = nullptr;
    s_config.reset();
+}
+
+void TestAgentSubagents::beginServing()
+{
+   std::lock_guard<std::mutex> lock(m_servingLock);
+   m_serving++;
+}
+
+void TestAgentSubagents::endServing()
+{
+   {
+      std::lock_guard<std::mutex> lock(m_servingLock);
+      m_serving--;
+   }
+   m_servingEnded.notify_all();
 }
 
 void TestAgentSubagents::recordPush(const wchar_t *name, const wchar_t *value)
@@ -293,11 +337,8 @@ bool TestAgentSubagentsTake(TestAgentSession &session, std::unique_ptr<OVCPMessa
    uint16_t code = msg->getCode();
    if (msg->isBinary() || msg->isControl() || code == CMD_REQUEST_COMPLETED)
       return false;
-   TestAgentSubagents *host;
-   {
-      std::lock_guard<std::mutex> lock(s_activeLock);
-      host = s_active;
-   }
+   auto hold = std::make_shared<ServingHold>();
+   TestAgentSubagents *host = hold->host();
    if (host == nullptr || &host->agent() != &session.agent())
       return false;
    bool metric = (code == CMD_GET_PARAMETER || code == CMD_GET_LIST || code == CMD_GET_TABLE);
@@ -307,7 +348,7 @@ bool TestAgentSubagentsTake(TestAgentSession &session, std::unique_ptr<OVCPMessa
    std::shared_ptr<TestAgentSession> self = session.shared_from_this();
    std::shared_ptr<OVCPMessage> request(msg.release());
    session.runDetached(
-       [host, self, request, metric]
+       [hold, host, self, request, metric]
        {
           TestAgentCommSession comm(self);
           int version = self->config().protocolVersion;

@@ -10,9 +10,11 @@
 //
 // One set of subagents is active per process at a time (a library's state
 // is per process); loading a second set while one is active fails.
+// Unloading takes no more requests and waits for those being served, so no
+// request thread runs in a subagent that is shut down or unloaded under it.
 //
-// Thread-safety: pushes() and waitForPush may be called from any thread;
-// load and unload from the test's own.
+// Thread-safety: pushes(), waitForPush, beginServing and endServing may be
+// called from any thread; load and unload from the test's own.
 #pragma once
 
 #include <condition_variable>
@@ -49,6 +51,9 @@ class TestAgentSubagents
    std::condition_variable m_pushed;
    std::vector<TestAgentPush> m_pushes;
    std::set<uint16_t> m_takenOver;
+   std::mutex m_servingLock;
+   std::condition_variable m_servingEnded;
+   int m_serving = 0; // requests taken and not yet answered
 
    void recordPush(const wchar_t *name, const wchar_t *value);
 
@@ -71,6 +76,10 @@ class TestAgentSubagents
 
    const std::vector<Loaded> &loaded() const { return m_loaded; }
    TestAgent &agent() { return m_agent; }
+
+   // Brackets a request served by the subagents; unload waits for the end.
+   void beginServing();
+   void endServing();
 
    std::vector<TestAgentPush> pushes();
    // Waits until a push satisfies the predicate; false on time-out.
