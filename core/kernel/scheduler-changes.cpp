@@ -178,8 +178,8 @@ uint32_t UpdateOneTimeScheduledTask(uint64_t taskId, const wchar_t *handlerId, t
 
 bool DeleteScheduledTaskRow(uint64_t taskId)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, L"DELETE FROM scheduled_tasks WHERE id=?");
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionUnlessStopping(TASK_ROW_WAIT_AT_STOP_MS);
+   db_statement_t *stmt = (hdb == nullptr) ? nullptr : DBPrepare(hdb, L"DELETE FROM scheduled_tasks WHERE id=?");
    bool success = false;
    if (stmt != nullptr)
    {
@@ -187,7 +187,8 @@ bool DeleteScheduledTaskRow(uint64_t taskId)
       success = DBExecute(stmt);
       DBFreeStatement(stmt);
    }
-   DBConnectionPoolReleaseConnection(hdb);
+   if (hdb != nullptr)
+      DBConnectionPoolReleaseConnection(hdb);
    if (!success)
    {
       ovlog_write_tag(OVLOG_ERROR, SCHEDULER_DEBUG_TAG, L"Cannot delete scheduled task [%llu] from database",

@@ -14,6 +14,12 @@ class ThreadPool;
 
 #define SCHEDULER_DEBUG_TAG L"scheduler"
 
+// A task's row waits for the database as long as it takes while the server
+// runs, but only this long once the stop has begun: a task that ends during
+// the stop must not keep the pool "SCHEDULER", and with it the stop,
+// waiting on a database that gives no connection.
+constexpr uint32_t TASK_ROW_WAIT_AT_STOP_MS = 10000;
+
 struct SchedulerTaskHandler
 {
    ScheduledTaskHandler handler;

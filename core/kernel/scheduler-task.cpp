@@ -181,8 +181,8 @@ static void BindTaskColumns(db_statement_t *stmt, const ScheduledTask::Fields &f
 
 bool ScheduledTask::saveToDatabase(bool newTask) const
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionUnlessStopping(TASK_ROW_WAIT_AT_STOP_MS);
+   db_statement_t *stmt = (hdb == nullptr) ? nullptr : DBPrepare(
        hdb, newTask ? L"INSERT INTO scheduled_tasks (taskId,schedule,params,execution_time,last_execution_time,flags,owner,object_id,"
                       L"comments,task_key,id) VALUES (?,?,?,?,?,?,?,?,?,?,?)"
                     : L"UPDATE scheduled_tasks SET taskId=?,schedule=?,params=?,execution_time=?,last_execution_time=?,flags=?,owner=?,"
@@ -194,7 +194,8 @@ bool ScheduledTask::saveToDatabase(bool newTask) const
       success = DBExecute(stmt);
       DBFreeStatement(stmt);
    }
-   DBConnectionPoolReleaseConnection(hdb);
+   if (hdb != nullptr)
+      DBConnectionPoolReleaseConnection(hdb);
    if (!success)
       ovlog_write_tag(OVLOG_ERROR, SCHEDULER_DEBUG_TAG, L"Cannot save scheduled task [%llu] to database",
                       static_cast<unsigned long long>(m_id));

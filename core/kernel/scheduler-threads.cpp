@@ -56,6 +56,7 @@ static void ExecuteScheduledTask(ScheduledTask *task, ScheduledTaskHandler handl
    ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 6, L"Scheduled task [%llu] execution completed", static_cast<unsigned long long>(task->getId()));
 
    bool recurrent;
+   bool saved;
    {
       LockGuardT<ScheduledTask> guard(*task);
       ScheduledTask::Fields fields = task->getFields();
@@ -63,19 +64,20 @@ static void ExecuteScheduledTask(ScheduledTask *task, ScheduledTaskHandler handl
       fields.flags = (fields.flags & ~SCHEDULED_TASK_RUNNING) | SCHEDULED_TASK_COMPLETED;
       recurrent = fields.recurrent;
       task->setFields(std::move(fields));
-      task->saveToDatabase(false);
+      saved = task->saveToDatabase(false);
    }
    if (recurrent)
       return;
 
    // A system task whose row cannot be deleted now goes the way of other
-   // completed tasks, so the expiry deletes it later.
+   // completed tasks, so the expiry deletes it later; so does one whose row
+   // the database just refused, rather than make a stop wait for it twice.
    {
       LockGuardT<Mutex> guard(g_oneTimeTasksLock);
       int index = g_oneTimeTasks.indexOf(task);
       if (index == -1)
          return;
-      if (task->isSystem() && DeleteScheduledTaskRow(task->getId()))
+      if (task->isSystem() && saved && DeleteScheduledTaskRow(task->getId()))
       {
          g_oneTimeTasks.remove(index);
       }

@@ -7,10 +7,12 @@
 // time limit.
 #include "dbinternal.h"
 #include <ovlog.h>
+#include <ovshutdown.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace
@@ -245,8 +247,43 @@ static PooledConnection *TakeFreeConnection()
    return nullptr;
 }
 
-// A null deadline waits for as long as it takes.
-static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, const std::chrono::steady_clock::time_point *deadline)
+namespace
+{
+// How long an acquire may wait: until a deadline, for as long as it takes,
+// or for as long as it takes until the process's shutdown begins and then
+// for a bounded time more.
+class AcquireLimit
+{
+ public:
+   static AcquireLimit None() { return AcquireLimit(); }
+   static AcquireLimit Within(uint32_t timeoutMs)
+   {
+      AcquireLimit limit;
+      limit.m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      return limit;
+   }
+   static AcquireLimit UnlessStopping(uint32_t stopWaitMs)
+   {
+      AcquireLimit limit;
+      limit.m_stopWaitMs = stopWaitMs;
+      return limit;
+   }
+
+   // Null while there is no deadline (yet).
+   const std::chrono::steady_clock::time_point *deadline()
+   {
+      if (!m_deadline && m_stopWaitMs && IsShutdownInProgress())
+         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*m_stopWaitMs);
+      return m_deadline ? &*m_deadline : nullptr;
+   }
+
+ private:
+   std::optional<std::chrono::steady_clock::time_point> m_deadline;
+   std::optional<uint32_t> m_stopWaitMs;
+};
+} // namespace
+
+static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, AcquireLimit limit)
 {
    std::unique_lock<std::mutex> lock(s_lock);
    if (!s_started)
@@ -266,9 +303,10 @@ static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, co
             return c->handle;
          }
       }
-      // Also wakes now and then so an unreachable server is retried.
+      // Also wakes now and then so an unreachable server is retried, and a
+      // shutdown that began meanwhile is seen.
       auto wakeup = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      if (deadline != nullptr)
+      if (const auto *deadline = limit.deadline())
       {
          if (std::chrono::steady_clock::now() >= *deadline)
             return nullptr;
@@ -280,13 +318,17 @@ static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, co
 
 db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine)
 {
-   return AcquireConnection(sourceFile, sourceLine, nullptr);
+   return AcquireConnection(sourceFile, sourceLine, AcquireLimit::None());
 }
 
 db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine)
 {
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   return AcquireConnection(sourceFile, sourceLine, &deadline);
+   return AcquireConnection(sourceFile, sourceLine, AcquireLimit::Within(timeoutMs));
+}
+
+db_handle_t *__DBConnectionPoolAcquireConnectionUnlessStopping(uint32_t stopWaitMs, const char *sourceFile, int sourceLine)
+{
+   return AcquireConnection(sourceFile, sourceLine, AcquireLimit::UnlessStopping(stopWaitMs));
 }
 
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb)

@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -655,11 +657,63 @@ TEST_F(Scheduler, ConsoleRefusesScriptNamesWithPathSeparators)
    json_decref(list);
 }
 
+// Every connection the pool can give, held to the end of the scope; a valve
+// lets them go after a bound, so that a stop that waits for one ends the
+// test rather than hanging it.
+class AllPoolConnections
+{
+ public:
+   AllPoolConnections()
+   {
+      for (db_handle_t *hdb; (hdb = DBConnectionPoolAcquireConnectionWithin(0)) != nullptr;)
+         m_held.push_back(hdb);
+      m_valve = std::thread(
+          [this]
+          {
+             if (!m_scopeEnded.wait(VALVE_MS))
+                letGo(true);
+          });
+   }
+
+   ~AllPoolConnections()
+   {
+      m_scopeEnded.set();
+      m_valve.join();
+      letGo(false);
+   }
+
+   size_t count() const { return m_held.size(); }
+   bool letGoByTheValve() const { return m_letGoByTheValve; }
+
+ private:
+   static constexpr uint32_t VALVE_MS = 180000;
+
+   void letGo(bool byTheValve)
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_held.empty())
+         return;
+      for (db_handle_t *hdb : m_held)
+         DBConnectionPoolReleaseConnection(hdb);
+      m_held.clear();
+      m_letGoByTheValve = byTheValve;
+   }
+
+   std::mutex m_lock;
+   std::vector<db_handle_t *> m_held;
+   std::atomic<bool> m_letGoByTheValve{false};
+   Condition m_scopeEnded{true};
+   std::thread m_valve;
+};
+
 // The real threads on the real clock: a task already due runs as soon as it
-// is added, and shutdown ends both threads. Shutdown is for the whole
-// process, so this runs last.
+// is added, and shutdown ends both threads and the pool, even when a task
+// that ends meanwhile can get no connection to save its row (the database
+// stopped answering). Shutdown is for the whole process, so this runs last.
 TEST(SchedulerThreads, DueTaskRunsAtOnceAndShutdownStopsTheThreads)
 {
+   RegisterSchedulerTaskHandler(L"Test.Record", RecordTask, RECORD_RIGHT);
+   RegisterSchedulerTaskHandler(L"Test.Block", BlockingTask, RECORD_RIGHT);
    SetServerStartupCompleted();
    InitializeTaskScheduler();
    ASSERT_NE(g_schedulerThreadPool, nullptr);
@@ -669,10 +723,19 @@ TEST(SchedulerThreads, DueTaskRunsAtOnceAndShutdownStopsTheThreads)
    EXPECT_TRUE(WaitFor([id] { return AnyList(id) == nullptr; }));
    EXPECT_EQ(RowCount(), L"0");
 
+   s_releaseBlockedTasks.reset();
+   ASSERT_EQ(AddOneTimeScheduledTask(L"Test.Block", time(nullptr) - 1, nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
+             RCC_SUCCESS);
+   ASSERT_TRUE(WaitFor([] { return s_blockedTasksStarted > 0; }));
+   AllPoolConnections taken;
+   ASSERT_GT(taken.count(), 0u);
+   s_releaseBlockedTasks.set();
+
    SetServerFlag(AF_SHUTDOWN);
    InitiateProcessShutdown();
    ShutdownTaskScheduler();
    EXPECT_EQ(g_schedulerThreadPool, nullptr);
+   EXPECT_FALSE(taken.letGoByTheValve()) << "the stop waited for a connection until the test gave its own back";
    UnloadScheduledTasks();
 }
 } // namespace

@@ -379,6 +379,12 @@ db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sou
 // wait for ever on a database that stopped answering (shutdown).
 db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine);
 #define DBConnectionPoolAcquireConnectionWithin(timeoutMs) __DBConnectionPoolAcquireConnectionWithin(timeoutMs, __FILE__, __LINE__)
+// Waits as long as it takes while the process runs; once its shutdown has
+// begun, only stopWaitMs more, then null: for work a stop may still find
+// waiting, so that a database that gives no connection does not hold the stop.
+db_handle_t *__DBConnectionPoolAcquireConnectionUnlessStopping(uint32_t stopWaitMs, const char *sourceFile, int sourceLine);
+#define DBConnectionPoolAcquireConnectionUnlessStopping(stopWaitMs) \
+   __DBConnectionPoolAcquireConnectionUnlessStopping(stopWaitMs, __FILE__, __LINE__)
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
 // Runs the write in a transaction of its own on a pooled connection and
 // commits it; false (rolled back) when the write or the commit fails.
