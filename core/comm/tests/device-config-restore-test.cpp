@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "memory-backup-module.h"
+#include "process-agent-pool.h"
 #include "recording-session.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
@@ -158,7 +159,7 @@ class ConfigRestoreTest : public testing::Test
    {
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       // The server's default: a login to sshd through the agent may take
       // longer than the least command time-out on a busy machine.
       g_agentCommandTimeout = 4000;
@@ -186,8 +187,6 @@ class ConfigRestoreTest : public testing::Test
       agent.stop();
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
       TakeEvents();
    }
 

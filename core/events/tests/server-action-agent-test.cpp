@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
+#include "process-agent-pool.h"
 #include "sshd-peer.h"
 #include "test-agent-actions.h"
 #include "test-agent.h"
@@ -47,7 +48,7 @@ class AgentActionExecution : public ActionTestBase
    {
       signal(SIGPIPE, SIG_IGN);
       ActionTestBase::SetUp();
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 8);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       // The server's default: a login to sshd through the agent may take
       // longer than the least command time-out on a busy machine.
       g_agentCommandTimeout = 4000;
@@ -58,8 +59,6 @@ class AgentActionExecution : public ActionTestBase
    {
       ActionTestBase::TearDown();
       ResetObjectStore();
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
    }
 
    std::shared_ptr<Node> agentNode(const wchar_t *name, const InetAddress &address, uint16_t port)

@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
+#include "process-agent-pool.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
@@ -22,7 +23,6 @@
 #include <ovsrvagent.h>
 #include <ovsrvflags.h>
 #include <ovstrlist.h>
-#include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -94,7 +94,7 @@ class DeviceContextTest : public testing::Test
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); // no per-object tables: no database
       // Read by every agent connection; without a database only the cache answers.
       ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       // The server's default: a login to sshd through the agent may take
       // longer than the least command time-out on a busy machine.
       g_agentCommandTimeout = 4000;
@@ -118,8 +118,6 @@ class DeviceContextTest : public testing::Test
       device.reset();
       ResetObjectStore();
       agent.stop();
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
    }
 
    static std::vector<std::wstring> deviceHistory(SSHInteractiveChannel &channel)

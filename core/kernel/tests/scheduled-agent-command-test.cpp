@@ -5,6 +5,7 @@
 #include "../config-internal.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "process-agent-pool.h"
 #include "test-agent.h"
 
 #include <ovcore-objects-access-rights.h>
@@ -15,7 +16,6 @@
 #include <ovsrvagent.h>
 #include <ovsrvflags.h>
 #include <ovstrlist.h>
-#include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ class AgentCommandTest : public testing::Test
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); // no per-object tables: no database
       // Read by every agent connection; without a database only the cache answers.
       ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       for (TestAgent &agent : agents)
          ASSERT_TRUE(agent.start());
    }
@@ -73,8 +73,6 @@ class AgentCommandTest : public testing::Test
       ResetObjectStore();
       for (TestAgent &agent : agents)
          agent.stop();
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
    }
 
    std::shared_ptr<Node> agentNode(const wchar_t *name, uint16_t agentPort)

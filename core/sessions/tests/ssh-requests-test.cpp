@@ -5,6 +5,7 @@
 // input values reaching sshd while the audit shows the masked ones as
 // "******"; and the refusals that write no success audit.
 #include "object-request-fixture.h"
+#include "process-agent-pool.h"
 #include "sshd-peer.h"
 
 #include <ovcore-comm-agent-connection.h>
@@ -50,7 +51,7 @@ class SshRequestTest : public ObjectRequestTest
    void SetUp() override
    {
       ObjectRequestTest::SetUp();
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 8);
+      g_agentConnectionThreadPool = ProcessAgentPool();
       // A login to sshd through the agent may take longer than the least
       // command time-out on a busy machine.
       g_agentCommandTimeout = 4000;
@@ -58,8 +59,6 @@ class SshRequestTest : public ObjectRequestTest
    void TearDown() override
    {
       ObjectRequestTest::TearDown();
-      ThreadPoolDestroy(g_agentConnectionThreadPool);
-      g_agentConnectionThreadPool = nullptr;
    }
 
    // The id of the key imported under that name, 0 when the import failed.
