@@ -69,6 +69,23 @@ class HttpPeer
       return true;
    }
 
+   // Reads until the server closes the connection; false when it did not
+   // within the wait.
+   bool awaitServerClose(int waitMs) const
+   {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+      for (;;)
+      {
+         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+         pollfd p = {m_socket, POLLIN, 0};
+         if ((left <= 0) || (poll(&p, 1, static_cast<int>(left)) <= 0))
+            return false;
+         char buffer[4096];
+         if (recv(m_socket, buffer, sizeof(buffer), 0) <= 0)
+            return true;
+      }
+   }
+
    // The status of the answer and its body, 0 when none came within the wait.
    int answer(std::string *body = nullptr) const
    {
@@ -252,8 +269,12 @@ TEST_F(WebApiBodyLimitTest, ABodyOverTheLoginLimitIsRefusedWithoutBeingRead)
 
 TEST_F(WebApiBodyLimitTest, BigBodiesLeaveMemoryWhereItWasWhenTheirRequestsEnd)
 {
-   // More peers than one address may hold at once come in rounds.
+   // More peers than one address may hold at once come in rounds. The
+   // server reads a refused body to its end before it closes, which on a
+   // busy machine lasts past the peer's own send, so a round's refused peers
+   // wait for that close: else the rounds would pile up past the limit.
    constexpr int ROUNDS = 4, PEERS = 16;
+   constexpr int CLOSE_WAIT_MS = 60000;
    constexpr size_t BODY_SIZE = 9 << 20;
    const std::string body = PaddedLogin(BODY_SIZE);
    struct Case
@@ -278,6 +299,8 @@ TEST_F(WebApiBodyLimitTest, BigBodiesLeaveMemoryWhereItWasWhenTheirRequestsEnd)
                   peer.send(body);
                   if (peer.answer() == c.status)
                      answered++;
+                  if (c.status == 413)
+                     EXPECT_TRUE(peer.awaitServerClose(CLOSE_WAIT_MS)) << c.path;
                });
          for (std::thread &peer : peers)
             peer.join();
