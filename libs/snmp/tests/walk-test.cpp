@@ -8,6 +8,11 @@ namespace
 {
 const uint32_t SYSTEM[] = {1, 3, 6, 1, 2, 1, 1};
 const wchar_t *IF_TABLE = L".1.3.6.1.2.1.2.2";
+// A table the agent's own code serves whose rows hold still (the users its
+// configuration creates), for reads that are compared: the machine's
+// interfaces come and go while other tests run.
+const wchar_t *USER_TABLE = L".1.3.6.1.6.3.15.1.2.2";
+const uint32_t USER_NAME_COLUMN[] = {1, 3, 6, 1, 6, 3, 15, 1, 2, 2, 1, 3};
 const wchar_t *HR_STORAGE = L".1.3.6.1.2.1.25.2";
 
 std::string OidText(const SNMP_ObjectId &oid)
@@ -35,7 +40,7 @@ TEST(SnmpWalk, SubtreesMatchTheReferenceWalk)
    for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C})
    {
       auto t = SnmpPeer::get().community(version);
-      for (const wchar_t *root : {L".1.3.6.1.2.1.1", IF_TABLE, HR_STORAGE})
+      for (const wchar_t *root : {L".1.3.6.1.2.1.1", USER_TABLE, HR_STORAGE})
       {
          std::vector<std::string> reference = ReferenceWalkNames(root);
          ASSERT_FALSE(reference.empty());
@@ -56,7 +61,7 @@ TEST(SnmpWalk, OverV3)
    REQUIRE_SNMP_PEER();
    auto t = SnmpPeer::get().v3(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128);
    uint32_t rc;
-   EXPECT_EQ(ReferenceWalkNames(IF_TABLE), OurWalk(t.get(), IF_TABLE, &rc));
+   EXPECT_EQ(ReferenceWalkNames(USER_TABLE), OurWalk(t.get(), USER_TABLE, &rc));
    EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
 }
 
@@ -108,24 +113,24 @@ TEST(SnmpSnapshot, BulkReadMatchesTheWalkAndLooksUp)
    for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_1})
    {
       auto t = SnmpPeer::get().community(version);
-      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t.get(), IF_TABLE));
+      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t.get(), USER_TABLE));
       ASSERT_NE(nullptr, snapshot);
       uint32_t rc;
-      std::vector<std::string> walked = OurWalk(t.get(), IF_TABLE, &rc);
+      std::vector<std::string> walked = OurWalk(t.get(), USER_TABLE, &rc);
       ASSERT_EQ(walked.size(), snapshot->size()) << version;
       for (size_t i = 0; i < walked.size(); i++)
          EXPECT_EQ(walked[i], OidText(snapshot->getVariable(i)->getName()));
 
-      const SNMP_Variable *first = snapshot->getNext(IF_TABLE);
+      const SNMP_Variable *first = snapshot->getNext(USER_TABLE);
       ASSERT_NE(nullptr, first);
       EXPECT_EQ(first, snapshot->get(first->getName()));
       EXPECT_EQ(snapshot->getVariable(1), snapshot->getNext(first->getName()));
       EXPECT_EQ(nullptr, snapshot->getNext(snapshot->getVariable(snapshot->size() - 1)->getName()));
-      EXPECT_EQ(nullptr, snapshot->get(L".1.3.6.1.2.1.2.2.1.1.999999"));
+      EXPECT_EQ(nullptr, snapshot->get(L".1.3.6.1.6.3.15.1.2.2.1.3.99"));
 
-      // ifIndex column only, through the snapshot's own walk.
+      // The user name column only, through the snapshot's own walk.
       size_t indexes = 0;
-      snapshot->walk(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 2, 2, 1, 1}),
+      snapshot->walk(SNMP_ObjectId(USER_NAME_COLUMN, countof(USER_NAME_COLUMN)),
                      [&indexes](const SNMP_Variable *) -> uint32_t
                      {
                         indexes++;
