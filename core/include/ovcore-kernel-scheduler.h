@@ -223,5 +223,7 @@ void SetMaintenanceScheduledSetter(MaintenanceScheduledSetter setter);
 typedef ObjectAccessCheck (*MaintenanceAccessCheck)(uint32_t userId, uint32_t objectId);
 void SetMaintenanceAccessCheck(MaintenanceAccessCheck check);
 
-void InitializeTaskScheduler();
+// Loads the stored tasks and starts the schedulers; false, logged, when the
+// tasks cannot be loaded, and then nothing is started.
+bool InitializeTaskScheduler();
 void ShutdownTaskScheduler();

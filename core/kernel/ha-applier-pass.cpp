@@ -2,12 +2,10 @@
 // watermark, the search for rows that committed after their gap aged out,
 // and the final replay at activation.
 #include "ha-applier.h"
+#include "ha-channel-internal.h"
 
 #include <ovcore-kernel-ha-journal.h>
 #include <ovcore-kernel-ha.h>
-#include <ovcp-codes.h>
-#include <ovcp-fields.h>
-#include <ovcp.h>
 #include <ovlog.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@ void HAJournalApplier::start(int64_t initialWatermark)
    HAChannelSetAppliedWatermark(m_watermark);
    ovlog_debug_tag(DEBUG_TAG, 2, L"Journal applier started (watermark %lld)", static_cast<long long>(m_watermark));
    HAJournalSaveWatermark(m_watermark);
+   HAChannelReportAppliedWatermark();
 }
 
 std::vector<HAJournalRange> HAJournalApplier::getLateGaps() const
@@ -147,11 +146,7 @@ void HAJournalApplier::pass()
    if (m_gapStart != 0 && state.last >= m_gapStart)
       m_gapStart = 0;
    advanceTo(state.last);
-
-   OVCPMessage status(CMD_HA_APPLIER_STATUS, 0, 5);
-   status.setField(VID_SEQUENCE_NUMBER, state.last);
-   status.setField(VID_FLAGS, static_cast<int32_t>(HAIsWarmStateInconsistent() ? 1 : 0));
-   HAChannelSendToPeer(status);
+   HAChannelReportAppliedWatermark();
 }
 
 bool HAJournalApplier::finalize()

@@ -16,6 +16,12 @@ bool HAChannelIsStopping();
 // The highest journal sequence number the active peer announced; only grows.
 int64_t HAChannelGetPeerJournalHead();
 
+// Sends the applied watermark and the warm-state flag to the peer: after
+// every batch the applier applied, when it starts, and to a peer that has
+// just authenticated, so the active node never waits for the next batch to
+// learn how far this standby got.
+void HAChannelReportAppliedWatermark();
+
 // The applier thread's body; leaves when the channel stops or activation
 // finalizes the journal synchronization.
 void HAApplierThread();

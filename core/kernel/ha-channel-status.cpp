@@ -6,6 +6,9 @@
 
 #include <ovcore-kernel-ha.h>
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovlog.h>
 
 #include <atomic>
@@ -21,6 +24,14 @@ void HAChannelSetAppliedWatermark(int64_t sequence)
 uint64_t HAChannelGetAppliedWatermark()
 {
    return static_cast<uint64_t>(s_appliedWatermark.load());
+}
+
+void HAChannelReportAppliedWatermark()
+{
+   OVCPMessage status(CMD_HA_APPLIER_STATUS, 0, 5);
+   status.setField(VID_SEQUENCE_NUMBER, static_cast<int64_t>(s_appliedWatermark.load()));
+   status.setField(VID_FLAGS, static_cast<int32_t>(HAIsWarmStateInconsistent() ? 1 : 0));
+   HAChannelSendToPeer(status);
 }
 
 void HAMarkWarmStateInconsistent(const wchar_t *reason)

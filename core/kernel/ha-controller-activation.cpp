@@ -57,6 +57,15 @@ static void CheckSchemaVersion()
    HAExitIntoStandby();
 }
 
+// The standby's pooled connections may have outlived a restart of the
+// database server, and each would fail its first statement: one of the
+// loads below, taken for an empty table.
+static void RenewDatabaseConnections()
+{
+   if (!DBConnectionPoolReset())
+      FailActivation(L"Database connections cannot be renewed at activation; restarting into standby");
+}
+
 static void ReloadCaches(ConfigChangeMap *changedVariables)
 {
    LoadMetaDataCache();
@@ -89,6 +98,7 @@ static void ActivationThread(int64_t term)
 {
    ThreadSetName("HAActivation");
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Cluster lease acquired (term %lld), activating server", static_cast<long long>(term));
+   RenewDatabaseConnections();
    CheckSchemaVersion();
    ConfigChangeMap changedVariables;
    ReloadCaches(&changedVariables);

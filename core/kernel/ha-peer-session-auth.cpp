@@ -2,6 +2,7 @@
 // prove the cluster secret over both nonces and this TLS session's keying
 // material; everything else is refused before authentication and handed to
 // the channel, the lease, the applier or the data feed after it.
+#include "ha-applier.h"
 #include "ha-channel-internal.h"
 #include "ha-lease.h"
 #include "ha-peer-session.h"
@@ -171,6 +172,8 @@ void HAPeerSession::processAuth(const OVCPMessage &message)
    }
    ovlog_write_tag(OVLOG_INFO, HA_CHANNEL_DEBUG_TAG, L"Peer channel established (%ls)", getDirectionText());
    HAChannelRequestClusterObjectUpdate();
+   if (HAIsStandbyNode())
+      HAChannelReportAppliedWatermark();
 }
 
 void HAPeerSession::dispatch(const OVCPMessage &message)

@@ -154,6 +154,30 @@ uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime,
    return RCC_SUCCESS;
 }
 
+// 1 when the table holds a recurrent task of the handler, 0 when it does
+// not, -1 when it cannot be read.
+static int StoredRecurrentTaskExists(const wchar_t *handlerId)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   int exists = -1;
+   db_statement_t *stmt = DBPrepare(hdb, L"SELECT count(*) FROM scheduled_tasks WHERE taskId=? AND schedule<>''");
+   if (stmt != nullptr)
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, handlerId, DB_BIND_STATIC);
+      db_result_t *result = DBSelectPrepared(stmt);
+      if (result != nullptr)
+      {
+         exists = (DBGetFieldInt64(result, 0, 0) > 0) ? 1 : 0;
+         DBFreeResult(result);
+      }
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return exists;
+}
+
+// The table decides, not the list: a list that a failed load left empty
+// would otherwise have the task added a second time.
 uint32_t AddUniqueRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,
                                          ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId,
                                          uint64_t systemRights, const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
@@ -169,6 +193,12 @@ uint32_t AddUniqueRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t
             return RCC_SUCCESS;
          task->setFlag(SCHEDULED_TASK_SYSTEM);
          return task->saveToDatabase(false) ? RCC_SUCCESS : RCC_DB_FAILURE;
+      }
+      int stored = StoredRecurrentTaskExists(handlerId);
+      if (stored != 0)
+      {
+         delete transientData;
+         return (stored > 0) ? RCC_SUCCESS : RCC_DB_FAILURE;
       }
       rcc = AddRecurrentTask(handlerId, schedule, persistentData, transientData, userId, objectId, systemRights, comments, taskKey,
                              systemTask);

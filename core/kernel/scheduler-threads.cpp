@@ -239,14 +239,18 @@ static void DeleteExpiredTasks()
    ThreadPoolScheduleRelative(g_schedulerThreadPool, EXPIRY_CHECK_INTERVAL_MS, DeleteExpiredTasks);
 }
 
-void InitializeTaskScheduler()
+bool InitializeTaskScheduler()
 {
+   // Schedulers running on lists a failed load left empty would run none of
+   // the stored tasks, and the built-in ones would be added again.
+   if (!LoadScheduledTasks())
+      return false;
    g_schedulerThreadPool = ThreadPoolCreate(L"SCHEDULER", ConfigReadInt(L"ThreadPool.Scheduler.BaseSize", 1),
                                             ConfigReadInt(L"ThreadPool.Scheduler.MaxSize", 64));
-   LoadScheduledTasks();
    s_oneTimeScheduler = ThreadCreateEx(OneTimeScheduler);
    s_recurrentScheduler = ThreadCreateEx(RecurrentScheduler);
    ThreadPoolExecute(g_schedulerThreadPool, DeleteExpiredTasks);
+   return true;
 }
 
 void ShutdownTaskScheduler()

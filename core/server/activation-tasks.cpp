@@ -1,6 +1,6 @@
 // The scheduled task handlers the activation registers, with the system
 // rights a user needs to schedule each, and the server's own recurrent tasks.
-// Built-in tasks are added only when none of their handler exists, so an
+// Built-in tasks are added only when none of their handler is stored, so an
 // operator's change of their schedule survives restarts.
 #include "ovcore-ai.h"
 #include "ovcore-business.h"
@@ -73,28 +73,32 @@ void RegisterTaskHandlers()
       RegisterSchedulerTaskHandler(h.id, h.handler, h.requiredRights);
 }
 
-static void AddSystemTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *comments)
+static bool AddSystemTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *comments)
 {
-   AddUniqueRecurrentScheduledTask(handlerId, schedule, L"", nullptr, 0, 0, SYSTEM_ACCESS_FULL, comments, nullptr, true);
+   uint32_t rcc = AddUniqueRecurrentScheduledTask(handlerId, schedule, L"", nullptr, 0, 0, SYSTEM_ACCESS_FULL, comments, nullptr, true);
+   if (rcc != RCC_SUCCESS)
+      ovlog_write_tag(OVLOG_ERROR, L"startup", L"Cannot add built-in scheduled task %ls (error %u)", handlerId, rcc);
+   return rcc == RCC_SUCCESS;
 }
 
-void AddBuiltInRecurrentTasks()
+bool AddBuiltInRecurrentTasks()
 {
-   AddSystemTask(L"AgentTunnels.ProcessUnbound", L"*/5 * * * *", L"Process unbound agent tunnels");
-   AddSystemTask(L"AgentTunnels.RenewCertificates", L"0 12 * * *", L"Renew agent certificates");
+   bool added = AddSystemTask(L"AgentTunnels.ProcessUnbound", L"*/5 * * * *", L"Process unbound agent tunnels");
+   added &= AddSystemTask(L"AgentTunnels.RenewCertificates", L"0 12 * * *", L"Renew agent certificates");
    RegisterSchedulerTaskHandler(L"System.RegenerateAnomalyProfiles", RegenerateAnomalyProfiles, 0);
-   AddSystemTask(L"System.RegenerateAnomalyProfiles", L"0 12 * * *", L"Regenerate DCI anomaly profiles");
-   AddSystemTask(L"DataCollection.Aggregation.HourlyRollup", L"5 * * * *", L"DCI hourly data aggregation rollup");
-   AddSystemTask(L"DataCollection.Aggregation.DailyRollup", L"30 0 * * *", L"DCI daily data aggregation rollup");
+   added &= AddSystemTask(L"System.RegenerateAnomalyProfiles", L"0 12 * * *", L"Regenerate DCI anomaly profiles");
+   added &= AddSystemTask(L"DataCollection.Aggregation.HourlyRollup", L"5 * * * *", L"DCI hourly data aggregation rollup");
+   added &= AddSystemTask(L"DataCollection.Aggregation.DailyRollup", L"30 0 * * *", L"DCI daily data aggregation rollup");
 
    UpdateTSDBAggregationPolicies();
    CheckAggregationBackfill();
    StartAlarmSummaryEmail();
 
-   AddSystemTask(L"System.ReloadCRLs", L"0 */4 * * *", L"Reload certificate revocation lists");
-   AddSystemTask(L"Objects.ExpandCommentMacros", L"0 */4 * * *", L"Expand macros in object comments");
-   AddSystemTask(L"System.ResetPollTimers", L"0 0 1 * *", L"");
-   AddSystemTask(L"System.CheckUserAuthTokens", L"0 * * * *", L"Check for expired user authentication tokens");
+   added &= AddSystemTask(L"System.ReloadCRLs", L"0 */4 * * *", L"Reload certificate revocation lists");
+   added &= AddSystemTask(L"Objects.ExpandCommentMacros", L"0 */4 * * *", L"Expand macros in object comments");
+   added &= AddSystemTask(L"System.ResetPollTimers", L"0 0 1 * *", L"");
+   added &= AddSystemTask(L"System.CheckUserAuthTokens", L"0 * * * *", L"Check for expired user authentication tokens");
    if (IsComponentRegistered(L"TRAFFIC"))
-      AddSystemTask(L"Traffic.ConfigSync", L"* * * * *", L"Synchronize configuration to traffic analyzers");
+      added &= AddSystemTask(L"Traffic.ConfigSync", L"* * * * *", L"Synchronize configuration to traffic analyzers");
+   return added;
 }

@@ -263,8 +263,10 @@ bool ActivateServer()
    ovlog_debug_tag(DEBUG_TAG, 2, L"Poll manager initialized");
 
    RegisterTaskHandlers();
-   InitializeTaskScheduler();
-   AddBuiltInRecurrentTasks();
+   if (!InitializeTaskScheduler())
+      return Fail(L"Unable to load scheduled tasks");
+   if (!AddBuiltInRecurrentTasks())
+      return Fail(L"Unable to add built-in scheduled tasks");
 
    StartListeners();
    if (!IsServerFlagSet(AF_SHUTDOWN))

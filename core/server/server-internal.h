@@ -69,7 +69,8 @@ void DestroyServerThreadPools();
 
 // Scheduled task handlers and built-in recurrent tasks of the activation.
 void RegisterTaskHandlers();
-void AddBuiltInRecurrentTasks();
+// False, logged, when one of them could not be stored.
+bool AddBuiltInRecurrentTasks();
 void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> &parameters, bool enter);
 // After a reset of the monitoring state ("Internal.MonitoringStateReset"),
 // posts a new "maintenance entered" event for every object in maintenance.

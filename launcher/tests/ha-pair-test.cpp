@@ -5,11 +5,7 @@
 // again, exits with 94 and comes back as the standby; a switchover asked
 // with ovadm hands the active role to the ready peer. The lease runs on the
 // fast timing unless ORVANE_TEST_HA_DEFAULT_TIMING=1 asks for the product's.
-#include "ha-pair.h"
-
-#include <db-test-backend.h>
-
-#include <gtest/gtest.h>
+#include "ha-pair-fixture.h"
 
 #include <atomic>
 #include <csignal>
@@ -28,26 +24,19 @@ HALeaseTimingSettings TestTiming()
    return (timing != nullptr && timing[0] == '1') ? HA_DEFAULT_TIMING : HA_FAST_TIMING;
 }
 
-class HAPairTest : public testing::Test
+class HAPairTest : public HAPairFixture
 {
  protected:
-   TestFolder m_folder;
-   std::unique_ptr<HAPair> m_pair;
+   HALeaseTimingSettings timing() const override { return TestTiming(); }
 
    void SetUp() override
    {
-      auto facts = PostgresFacts();
-      ASSERT_FALSE(facts["ORVANE_TEST_PG_USER"].empty()) << "no PostgreSQL test server (run through ctest)";
-      m_pair = std::make_unique<HAPair>(m_folder, HAPairDatabase{facts["ORVANE_TEST_PG_HOST"], facts["ORVANE_TEST_PG_PORT"],
-                                                                 facts["ORVANE_TEST_PG_USER"], facts["ORVANE_TEST_PG_DATABASE"]},
-                                        TestTiming());
-      ASSERT_EQ(m_pair->prepare(), "");
-      ASSERT_EQ(m_pair->startBoth(), "");
+      HAPairFixture::SetUp();
+      if (HasFatalFailure())
+         return;
       std::string status = m_pair->b().console("ha status");
       EXPECT_NE(status.find("Role ............... : STANDBY"), std::string::npos) << status;
    }
-
-   void TearDown() override { m_pair.reset(); }
 };
 
 TEST_F(HAPairTest, AKilledActiveNodeIsReplacedByTheStandbyWithEverySavedObject)

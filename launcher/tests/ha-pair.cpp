@@ -145,7 +145,10 @@ OrvanedProcess *SupervisedNode::current()
 std::unique_ptr<OrvanedProcess> SupervisedNode::launch()
 {
    m_starts++;
-   return std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "4"}, m_folder, ToolEnvironment());
+   // The node's database sessions carry its name, so a test can end those of one node.
+   Environment environment = ToolEnvironment();
+   environment.push_back("PGAPPNAME=orvane-" + m_name);
+   return std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "4"}, m_folder, environment);
 }
 
 void SupervisedNode::supervise()

@@ -46,6 +46,14 @@ bool ReadNewValue(Context *context, json_t *request, String *value)
    return true;
 }
 
+// A change the database cannot take is refused as a passing outage, so a
+// client tries it again rather than taking the value as set.
+int AnswerNotStored(Context *context)
+{
+   context->setErrorResponse("Database failure");
+   return 503;
+}
+
 String CurrentValue(const wchar_t *name)
 {
    wchar_t value[CONFIG_VALUE_SIZE];
@@ -100,11 +108,11 @@ int H_ServerConfigVariableSet(Context *context)
    if (state.visibility == ConfigVariableVisibility::Hidden)
       return 404;
    if (state.visibility == ConfigVariableVisibility::DatabaseFailure)
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
 
    String oldValue = CurrentValue(name);
    if (!ConfigWriteStr(name, value.cstr(), true, true, false))
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
    if (state.secret)
       context->writeAuditLogWithValues(L"SYSCFG", true, 0, L"", L"", 'T', L"Server configuration variable \"%ls\" changed", name);
    else
@@ -124,13 +132,13 @@ int H_ServerConfigVariableReset(Context *context)
    bool secret = false;
    status = ReadDefaultValue(name, &defaultValue, &secret);
    if (status == 500)
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
    if (status != 200)
       return status;
 
    String oldValue = secret ? String() : CurrentValue(name);
    if (!ConfigWriteStr(name, defaultValue.cstr(), false, true, false))
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
    context->writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue.cstr(), defaultValue.cstr(), 'T',
                                     L"Server configuration variable \"%ls\" reset to default value \"%ls\"", name, defaultValue.cstr());
    return SendConfigVariable(context, name);
@@ -144,11 +152,11 @@ int H_ServerConfigVariableDelete(Context *context)
       return status;
    ConfigVariableState state = GetConfigVariableState(name);
    if (state.visibility == ConfigVariableVisibility::DatabaseFailure)
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
    if (state.visibility != ConfigVariableVisibility::Visible)
       return 404;
    if (!ConfigDelete(name))
-      return AnswerDatabaseFailure(context);
+      return AnswerNotStored(context);
    context->writeAuditLog(L"SYSCFG", true, 0, L"Server configuration variable \"%ls\" deleted", name);
    return 204;
 }

@@ -126,6 +126,23 @@ TEST(ConfigVariables, WritingWithoutCreationNeedsAnExistingRow)
    EXPECT_EQ(s_changes[1].seenByHandler, L"2");
 }
 
+TEST(ConfigVariables, AWriteTheDatabaseRefusesLeavesTheCachedValueAndRunsNoHandler)
+{
+   RegisterConfigChangeHandler(L"Refusal.", RecordChange);
+   ASSERT_TRUE(ConfigWriteStr(L"Refusal.Present", L"stored", true));
+   s_changes.clear();
+   {
+      RefusedValue refused(L"config", L"var_value", L"'refused'");
+      EXPECT_FALSE(ConfigWriteStr(L"Refusal.Present", L"refused", true));
+      EXPECT_FALSE(ConfigWriteStr(L"Refusal.Present", L"refused", false));
+      EXPECT_FALSE(ConfigWriteStr(L"Refusal.New", L"refused", true));
+   }
+   EXPECT_TRUE(s_changes.empty());
+   EXPECT_EQ(ReadStr(L"Refusal.Present"), L"stored");
+   EXPECT_EQ(ReadStr(L"Refusal.New"), L"<default>");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='Refusal.Present'"), L"stored");
+}
+
 TEST(ConfigVariables, NameLengthLimits)
 {
    std::wstring name63(63, L'n'), name64(64, L'n'), name127(127, L'r'), name128(128, L'r');

@@ -9,6 +9,7 @@
 #include <ovdb.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 Backend CurrentBackend();
@@ -47,4 +48,39 @@ class ExhaustedPool
 
  private:
    std::vector<db_handle_t *> m_held;
+};
+
+// While it lives, the database refuses to insert or update a row of the
+// table whose column holds the value: a CHECK constraint on PostgreSQL,
+// triggers on SQLite, which cannot add a constraint to a table.
+class RefusedValue
+{
+ public:
+   RefusedValue(const std::wstring &table, const std::wstring &column, const std::wstring &value) : m_table(table)
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + table + L" ADD CONSTRAINT refused_value CHECK (" + column + L"<>" + value + L")").c_str());
+         return;
+      }
+      for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
+      {
+         ExecuteSQL((L"CREATE TRIGGER refused_" + std::wstring(operation) + L" BEFORE " + operation + L" ON " + table + L" WHEN NEW." +
+                     column + L"=" + value + L" BEGIN SELECT RAISE(ABORT,'refused'); END")
+                        .c_str());
+      }
+   }
+   ~RefusedValue()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + m_table + L" DROP CONSTRAINT refused_value").c_str());
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER refused_INSERT");
+      ExecuteSQL(L"DROP TRIGGER refused_UPDATE");
+   }
+
+ private:
+   std::wstring m_table;
 };

@@ -571,6 +571,30 @@ TEST_F(Scheduler, TasksSurviveARestartWithTheirIds)
    EXPECT_EQ(AddOneTime(L"Test.Record", s_now), std::max({recurrent, pending, completed}) + 1);
 }
 
+// What a failed load leaves: lists without the stored tasks. A built-in task
+// stands once all the same, and a table that cannot be read adds none.
+TEST_F(Scheduler, ABuiltInTaskIsAddedOnlyWhereTheTableHoldsNone)
+{
+   auto addBuiltIn = [](const wchar_t *handlerId)
+   { return AddUniqueRecurrentScheduledTask(handlerId, L"0 * * * *", L"", nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true); };
+   ASSERT_EQ(addBuiltIn(L"Test.Record"), RCC_SUCCESS);
+   AddOneTime(L"Test.ServerOnly", s_now + 100, true);
+   UnloadScheduledTasks();
+
+   EXPECT_EQ(addBuiltIn(L"Test.Record"), RCC_SUCCESS);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM scheduled_tasks WHERE taskId='Test.Record'"), L"1");
+   EXPECT_EQ(NewestTaskId(), 0u) << "nothing was added to the lists";
+   {
+      MissingTable away;
+      LogCapture log(0);
+      EXPECT_EQ(addBuiltIn(L"Test.Block"), RCC_DB_FAILURE);
+   }
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM scheduled_tasks WHERE taskId='Test.Block'"), L"0");
+   // A one-time task of the handler is no recurrent one.
+   EXPECT_EQ(addBuiltIn(L"Test.ServerOnly"), RCC_SUCCESS);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM scheduled_tasks WHERE taskId='Test.ServerOnly'"), L"2");
+}
+
 TEST_F(Scheduler, HandlersAreListedForMatchingRights)
 {
    struct Case
@@ -706,8 +730,8 @@ class AllPoolConnections
    std::thread m_valve;
 };
 
-// The real threads on the real clock: a task already due runs as soon as it
-// is added, and shutdown ends both threads and the pool, even when a task
+// The real threads on the real clock: nothing starts when the tasks cannot
+// be loaded; a task already due runs as soon as it is added, and shutdown ends both threads and the pool, even when a task
 // that ends meanwhile can get no connection to save its row (the database
 // stopped answering). Shutdown is for the whole process, so this runs last.
 TEST(SchedulerThreads, DueTaskRunsAtOnceAndShutdownStopsTheThreads)
@@ -715,7 +739,14 @@ TEST(SchedulerThreads, DueTaskRunsAtOnceAndShutdownStopsTheThreads)
    RegisterSchedulerTaskHandler(L"Test.Record", RecordTask, RECORD_RIGHT);
    RegisterSchedulerTaskHandler(L"Test.Block", BlockingTask, RECORD_RIGHT);
    SetServerStartupCompleted();
-   InitializeTaskScheduler();
+   {
+      MissingTable away;
+      LogCapture log(0);
+      EXPECT_FALSE(InitializeTaskScheduler());
+      EXPECT_TRUE(log.contains(L"Cannot load scheduled tasks from database"));
+      EXPECT_EQ(g_schedulerThreadPool, nullptr) << "nothing starts on lists a failed load left empty";
+   }
+   ASSERT_TRUE(InitializeTaskScheduler());
    ASSERT_NE(g_schedulerThreadPool, nullptr);
    ASSERT_EQ(AddOneTimeScheduledTask(L"Test.Record", time(nullptr) - 1, nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
              RCC_SUCCESS);

@@ -176,6 +176,13 @@ TEST_F(ConfigEventRequestsTest, ChangesResetsAndDeletionsAreStoredAndAudited)
    EXPECT_EQ(Result(*admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(L"Test.ChangeNew", L"two")), RCC_SUCCESS);
    EXPECT_EQ(admin->audit().back().oldValue, "one");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='Test.ChangeNew'"), L"two");
+   {
+      RefusedValue refused(L"config", L"var_value", L"'refused'");
+      size_t before = admin->audit().size();
+      EXPECT_EQ(Result(*admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(L"Test.ChangeNew", L"refused")), RCC_DB_FAILURE);
+      EXPECT_EQ(admin->audit().size(), before) << "nothing changed, so nothing is audited";
+   }
+   EXPECT_EQ(ConfigReadStr(L"Test.ChangeNew", L"?"), std::wstring(L"two"));
 
    // Resetting A, then the unknown B: A stays reset with its record, B stops the request.
    ExecuteSQL(L"INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart) VALUES ('Test.ChangeA','now','was',1,0)");

@@ -2,6 +2,7 @@
 // are listed, read or changed, a secret's value is never shown nor audited,
 // values are stored as given within the column's size, and changes by
 // users without the right are refused with a failure record.
+#include "core-db-environment.h"
 #include "script-api-fixture.h"
 
 #include <ovcore-security-system-rights.h>
@@ -168,6 +169,25 @@ TEST_F(ServerConfigTest, AValueIsSetAsGivenResetToItsDefaultAndAVariableCreatedA
    EXPECT_EQ(rows[1].newValue, L"20");
    EXPECT_EQ(rows[2].message, L"Server configuration variable \"WebTest.New\" changed from \"\" to \"fresh\"");
    EXPECT_EQ(rows[3].message, L"Server configuration variable \"WebTest.New\" deleted");
+}
+
+TEST_F(ServerConfigTest, AChangeTheDatabaseRefusesIsAnsweredAsNotStoredAndLeavesTheValue)
+{
+   ApiUser admin = NewUser(SYSTEM_ACCESS_SERVER_CONFIG);
+   std::string before = Stored(L"WebTest.Number");
+   int32_t mark = AuditMark();
+   {
+      RefusedValue refused(L"config", L"var_value", L"'refused value'");
+      ApiReply set = Put(admin, PathOf("WebTest.Number"), R"({"value":"refused value"})");
+      EXPECT_EQ(set.status, 503) << set.body;
+      EXPECT_EQ(Reason(set), "Database failure");
+      ApiReply created = Put(admin, PathOf("WebTest.Refused"), R"({"value":"refused value"})");
+      EXPECT_EQ(created.status, 503) << created.body;
+   }
+   EXPECT_EQ(Stored(L"WebTest.Number"), before);
+   EXPECT_EQ(Stored(L"WebTest.Refused"), "<none>");
+   EXPECT_EQ(Text(Get(admin, PathOf("WebTest.Number")).json.get(), "value"), before);
+   EXPECT_TRUE(AuditSince(mark).empty());
 }
 
 TEST_F(ServerConfigTest, ASecretIsChangedAndResetWithoutItsValuesInTheAuditLog)
