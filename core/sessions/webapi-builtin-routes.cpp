@@ -69,10 +69,6 @@ void AddLeaseStatus(json_t *body, const HALeaseManager &manager)
       json_object_set_new(body, "appliedWatermark", json_integer(static_cast<json_int_t>(HAChannelGetAppliedWatermark())));
       json_object_set_new(body, "warmStateConsistent", json_boolean(!HAIsWarmStateInconsistent()));
    }
-   else if (status.state == HALeaseState::ACTIVE)
-   {
-      json_object_set_new(body, "peerWatermark", json_integer(static_cast<json_int_t>(HAChannelGetPeerWatermark())));
-   }
    json_object_set_new(body, "dataCollectionFeed", DataFeedStatus());
 }
 } // namespace
