@@ -33,6 +33,7 @@ void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const
 
 // Applies the request document to the object through its JSON modification,
 // under the group's name when there is one; audits the change with the
-// object before and after (auditText holds the name and the identifier) and
-// answers with the changed object, or with the reason the core refused it.
-int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wchar_t *auditText);
+// object before and after (auditText holds the name and the identifier),
+// saves it and answers with the changed object, with the reason the core
+// refused it, or 503 when the database did not take the change.
+int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &object, const char *group, const wchar_t *auditText);

@@ -18,6 +18,9 @@ void ExecuteSQL(const wchar_t *sql);
 void ClearTables(std::initializer_list<const wchar_t *> tables);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
+// The same, read on a connection of its own rather than the pool's: what
+// another process would find committed.
+std::wstring QueryCommittedValue(const wchar_t *sql);
 // Templates "TEST_EVENT_<code>" (severity 0, message "Test event") for
 // tests that post codes of their own; the templates are reloaded.
 void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags = 1);
