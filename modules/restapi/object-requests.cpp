@@ -89,6 +89,14 @@ void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const
    json_decref(newValue);
 }
 
+bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object)
+{
+   if (SaveObjectWithRelativesNow(object))
+      return true;
+   context->setErrorResponse("Database failure");
+   return false;
+}
+
 int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, const char *group, const wchar_t *auditText)
 {
    NetObj &object = *changed;
@@ -117,12 +125,7 @@ int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, con
       return AnswerResult(context, s_patchAnswers, ANY_OPERATION, rcc, "Invalid property values in request", 400);
    }
    AuditObjectChange(context, object, oldValue, auditText);
-   // A change the database refused stays in memory, marked for the syncer's
-   // next pass, but is not answered as done.
-   if (!SaveObjectWithRelativesNow(changed))
-   {
-      context->setErrorResponse("Database failure");
+   if (!StoreObjectChange(context, changed))
       return 503;
-   }
    return AnswerWithDocument(context, ChangedObjectJson(object, context->getUserId()), 200);
 }

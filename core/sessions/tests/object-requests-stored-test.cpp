@@ -72,21 +72,20 @@ TEST_F(ObjectRequestsStoredTest, WhatTheClientIsToldIsDoneIsInTheDatabase)
    EXPECT_EQ(StoredName(id), L"<none>");
 }
 
+// One refusal for both writes: the database refuses the name, in a new row
+// and in a changed one.
 TEST_F(ObjectRequestsStoredTest, AWriteTheDatabaseRefusesAnswersItsFailure)
 {
-   {
-      RefusedValue refused(L"object_properties", L"name", L"'unstorable'");
-      EXPECT_EQ(create(L"unstorable", RCC_DB_FAILURE), 0u) << "no identifier for an object not stored";
-   }
-   std::unique_ptr<SharedObjectArray<NetObj>> left =
-       g_idxObjectById.getObjects([](NetObj *object) { return !object->isDeleted() && !wcscmp(object->getName(), L"unstorable"); });
-   EXPECT_EQ(left->size(), 0);
-
    uint32_t id = create(L"kept name");
    ASSERT_NE(id, 0u);
    {
-      RefusedValue refused(L"object_properties", L"name", L"'refused name'");
-      EXPECT_EQ(editor->rcc(CMD_MODIFY_OBJECT, id, WithNewName(L"refused name")), RCC_DB_FAILURE);
+      RefusedValue refused(L"object_properties", L"name", L"'refused'");
+      EXPECT_EQ(create(L"refused", RCC_DB_FAILURE), 0u) << "no identifier for an object not stored";
+      EXPECT_EQ(editor->rcc(CMD_MODIFY_OBJECT, id, WithNewName(L"refused")), RCC_DB_FAILURE);
    }
+   std::unique_ptr<SharedObjectArray<NetObj>> left = g_idxObjectById.getObjects([id](NetObj *object) {
+      return (object->getId() != id) && !wcscmp(object->getName(), L"refused");
+   });
+   EXPECT_EQ(left->size(), 0);
    EXPECT_EQ(StoredName(id), L"kept name");
 }

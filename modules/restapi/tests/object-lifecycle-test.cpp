@@ -253,35 +253,33 @@ TEST_F(ObjectLifecycleTest, WhatIsAnsweredDoneIsInTheDatabase)
    EXPECT_EQ(FindObjectById(id), nullptr) << "gone from memory with its rows";
 }
 
-TEST_F(ObjectLifecycleTest, ACreationTheDatabaseRefusesAnswers503AndLeavesNoObject)
-{
-   int children = site->getChildrenCount(-1);
-   ApiReply reply;
-   {
-      RefusedValue refused(L"object_properties", L"name", L"'unstorable'");
-      reply = create("\"class\":\"Container\",\"name\":\"unstorable\"" + parent(*site));
-   }
-   EXPECT_EQ(reply.status, 503) << reply.body;
-   EXPECT_EQ(site->getChildrenCount(-1), children);
-   std::unique_ptr<SharedObjectArray<NetObj>> left = g_idxObjectById.getObjects([](NetObj *object) { return !wcscmp(object->getName(), L"unstorable"); });
-   EXPECT_EQ(left->size(), 0) << "no object keeps the id the client never got";
-   EXPECT_EQ(QueryCommittedValue(L"SELECT COUNT(*) FROM object_properties WHERE name='unstorable'"), L"0");
-}
-
-TEST_F(ObjectLifecycleTest, AChangeOrDeletionTheDatabaseRefusesAnswers503AndTheRowsStay)
+// One refusal for both writes: the database refuses the name, in a new row
+// and in a changed one.
+TEST_F(ObjectLifecycleTest, AWriteTheDatabaseRefusesAnswers503AndLeavesTheObjectAsStored)
 {
    ApiReply created = create("\"class\":\"Container\",\"name\":\"kept row\"" + parent(*site));
    ASSERT_EQ(created.status, 201);
    uint32_t id = CreatedId(created);
    std::string objectPath = "/v1/objects/" + std::to_string(id);
+   int children = site->getChildrenCount(-1);
+   ApiReply refusedCreation;
    {
-      RefusedValue refused(L"object_properties", L"name", L"'refused name'");
-      EXPECT_EQ(Request(creator, "PATCH", objectPath, R"({"name":"refused name"})").status, 503);
+      RefusedValue refused(L"object_properties", L"name", L"'refused'");
+      refusedCreation = create("\"class\":\"Container\",\"name\":\"refused\"" + parent(*site));
+      EXPECT_EQ(Request(creator, "PATCH", objectPath, R"({"name":"refused"})").status, 503);
    }
+   EXPECT_EQ(refusedCreation.status, 503) << refusedCreation.body;
+   EXPECT_EQ(site->getChildrenCount(-1), children);
+   std::unique_ptr<SharedObjectArray<NetObj>> left = g_idxObjectById.getObjects([id](NetObj *object) {
+      return (object->getId() != id) && !wcscmp(object->getName(), L"refused");
+   });
+   EXPECT_EQ(left->size(), 0) << "no object keeps the id the client never got";
+   EXPECT_EQ(QueryCommittedValue(L"SELECT COUNT(*) FROM object_properties WHERE name='refused'"), L"0");
    EXPECT_EQ(StoredName(id), L"kept row");
    std::shared_ptr<NetObj> object = FindObjectById(id);
    ASSERT_NE(object, nullptr);
-   EXPECT_NE(object->getModified(), 0u) << "left for the syncer's next pass";
+   EXPECT_NE(object->getModified(), 0u) << "the change is left for the syncer's next pass";
+
    {
       RefusedDeletion refused(L"object_properties");
       EXPECT_EQ(Request(creator, "DELETE", objectPath).status, 503);
