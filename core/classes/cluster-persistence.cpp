@@ -23,8 +23,7 @@ bool Cluster::saveToDatabase(db_handle_t *hdb)
                                                           DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_zoneUIN);
                                                        }))
       return false;
-   if (isModified(CHANGE_RELATIONS) && !saveChildIds(hdb, L"DELETE FROM cluster_members WHERE cluster_id=?",
-                                                     L"INSERT INTO cluster_members (cluster_id,node_id) VALUES (?,?)"))
+   if (isModified(CHANGE_RELATIONS) && !saveChildIds(hdb, L"cluster_members", L"cluster_id", L"node_id"))
       return false;
    if (isModified(CHANGE_CLASS_DATA) && !saveSyncNetworks(hdb))
       return false;

@@ -43,8 +43,7 @@ bool ContainerBase::saveToDatabase(db_handle_t *hdb)
 {
    return (!m_owner->isModified(CHANGE_CLASS_DATA) || mergeClassRow(hdb)) &&
           (!m_owner->isModified(CHANGE_RELATIONS) ||
-           m_owner->saveChildIds(hdb, L"DELETE FROM container_members WHERE container_id=?",
-                                 L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
+           m_owner->saveChildIds(hdb, L"container_members", L"container_id", L"object_id"));
 }
 
 // The loader finds a container by its class in this row, so the row is

@@ -32,8 +32,7 @@ UniversalRoot::UniversalRoot(uint32_t rootId, const wchar_t *rootName)
 bool UniversalRoot::saveToDatabase(db_handle_t *hdb)
 {
    return NetObj::saveToDatabase(hdb) &&
-          (!isModified(CHANGE_RELATIONS) || saveChildIds(hdb, L"DELETE FROM container_members WHERE container_id=?",
-                                                         L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
+          (!isModified(CHANGE_RELATIONS) || saveChildIds(hdb, L"container_members", L"container_id", L"object_id"));
 }
 
 bool UniversalRoot::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)

@@ -20,7 +20,7 @@ bool Subnet::saveToDatabase(db_handle_t *hdb)
                                                               DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_zoneUIN);
                                                            })) &&
           (!isModified(CHANGE_RELATIONS) ||
-           saveChildIds(hdb, L"DELETE FROM nsmap WHERE subnet_id=?", L"INSERT INTO nsmap (subnet_id,node_id) VALUES (?,?)"));
+           saveChildIds(hdb, L"nsmap", L"subnet_id", L"node_id"));
 }
 
 bool Subnet::deleteFromDatabase(db_handle_t *hdb)

@@ -101,7 +101,7 @@ bool Template::saveToDatabase(db_handle_t *hdb)
                                                        }))
       return false;
    if (isModified(CHANGE_RELATIONS) &&
-       !saveChildIds(hdb, L"DELETE FROM dct_node_map WHERE template_id=?", L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)"))
+       !saveChildIds(hdb, L"dct_node_map", L"template_id", L"node_id"))
       return false;
    if (isModified(CHANGE_CLASS_DATA) && (!AutoBindTarget::saveToDatabase(hdb) || !VersionableObject::saveToDatabase(hdb)))
       return false;

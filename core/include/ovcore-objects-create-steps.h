@@ -18,6 +18,7 @@
 #include <ovstrmap.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class GenericClientSession;
@@ -79,3 +80,7 @@ bool LinkNewObjectToParent(const NewObjectRequest &r, const std::shared_ptr<NetO
 // asset change log).
 void RecordNewObjectOnOthers(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, bool createStatusDci, uint32_t userId);
 void AuditNewObject(GenericClientSession *session, NetObj &object);
+// Saves the new object, its relatives and the objects linked to it (null
+// ones skipped) at once, so that the client learns of it only once it is in
+// the database; false, with the object deleted again, when that failed.
+bool StoreNewObject(const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> linked);

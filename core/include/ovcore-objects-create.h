@@ -2,12 +2,13 @@
 // any creatable class, below the parent the request names, with the
 // creating user's rights checked on the parent and the class checked
 // against the parent's, then the request's common members applied, the
-// creation audited, asset links made and the object shown to clients.
-// A refusal changes nothing; a failure after the object was built deletes
-// it again.
+// asset links made, the object stored in the database, the creation
+// audited and the object shown to clients. A refusal changes nothing; a
+// failure after the object was built deletes it again, and a database that
+// could not store it answers RCC_DB_FAILURE.
 //
 // Thread-safety: runs on the caller's thread and takes no lock of its own;
-// the indexes and the objects lock themselves.
+// the indexes and the objects lock themselves. Blocks on the database.
 #pragma once
 
 #include <cstdint>

@@ -530,11 +530,12 @@ class NetObj : public NObject
    bool mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t *const *columns,
                       const std::function<void(db_statement_t *)> &bindColumns);
    // A parent that keeps its children's identifiers in a table of its class
-   // (container members, a subnet's nodes, cluster members) rewrites them on
-   // a change of relations (the insert takes the parent's identifier, then
-   // the child's), reads them at load and links them after the tree load;
-   // a stored child that does not exist is logged and left out.
-   bool saveChildIds(db_handle_t *hdb, const wchar_t *deleteQuery, const wchar_t *insertQuery);
+   // (container members, a subnet's nodes, cluster members) brings the rows
+   // in line with its child list on a change of relations, inserting the
+   // children missing and deleting those gone, so that one new child writes
+   // one row; it reads them at load and links them after the tree load; a
+   // stored child that does not exist is logged and left out.
+   bool saveChildIds(db_handle_t *hdb, const wchar_t *table, const wchar_t *parentColumn, const wchar_t *childColumn);
    bool loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids);
    void linkChildren(IntegerArray<uint32_t> *ids);
 

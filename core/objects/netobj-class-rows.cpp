@@ -1,11 +1,16 @@
 // What the classes' own tables have in common: the start of a load, the
-// class's one row, and the identifiers of children kept by their parent.
+// class's one row, and the identifiers of children kept by their parent,
+// written as the difference to what the table holds.
 #include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 bool InsertRowsOf(db_handle_t *hdb, const wchar_t *query, uint32_t ownerId, int rowCount,
                   const std::function<void(db_statement_t *, int)> &bindRow)
@@ -68,13 +73,50 @@ bool NetObj::mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t
    return success;
 }
 
-bool NetObj::saveChildIds(db_handle_t *hdb, const wchar_t *deleteQuery, const wchar_t *insertQuery)
+// The identifiers the table holds for the parent; false when they cannot be
+// read. Prepared afresh, not cached: on SQLite a cached select run inside the
+// write transaction left the connections seeing the schema as it was then.
+static bool ReadStoredChildIds(db_handle_t *hdb, const std::wstring &query, uint32_t parentId, std::unordered_set<uint32_t> *ids)
 {
-   if (!ExecuteQueryOnObject(hdb, id, deleteQuery))
+   db_statement_t *statement = DBPrepare(hdb, query.c_str());
+   if (statement == nullptr)
       return false;
-   std::vector<std::shared_ptr<NObject>> children = childListSnapshot();
-   return insertRows(hdb, insertQuery, static_cast<int>(children.size()),
-                     [&children](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, children[i]->getId()); });
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, parentId);
+   db_result_t *result = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   if (result == nullptr)
+      return false;
+   int rows = DBGetNumRows(result);
+   for (int i = 0; i < rows; i++)
+      ids->insert(DBGetFieldUInt32(result, i, 0));
+   DBFreeResult(result);
+   return true;
+}
+
+// The statement once per child: the parent's identifier first, then the child's.
+static bool ExecuteForEachChild(db_handle_t *hdb, const std::wstring &query, uint32_t parentId, const std::vector<uint32_t> &childIds)
+{
+   return InsertRowsOf(hdb, query.c_str(), parentId, static_cast<int>(childIds.size()),
+                       [&childIds](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, childIds[i]); });
+}
+
+// Table and column names come from the classes' code, never from outside.
+bool NetObj::saveChildIds(db_handle_t *hdb, const wchar_t *table, const wchar_t *parentColumn, const wchar_t *childColumn)
+{
+   std::wstring where = std::wstring(L" WHERE ") + parentColumn + L"=?";
+   std::unordered_set<uint32_t> stored;
+   if (!ReadStoredChildIds(hdb, std::wstring(L"SELECT ") + childColumn + L" FROM " + table + where, id, &stored))
+      return false;
+   std::vector<uint32_t> added;
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   {
+      if (stored.erase(child->getId()) == 0)
+         added.push_back(child->getId());
+   }
+   std::vector<uint32_t> removed(stored.begin(), stored.end());
+   return ExecuteForEachChild(hdb, std::wstring(L"DELETE FROM ") + table + where + L" AND " + childColumn + L"=?", id, removed) &&
+          ExecuteForEachChild(hdb, std::wstring(L"INSERT INTO ") + table + L" (" + parentColumn + L"," + childColumn + L") VALUES (?,?)", id,
+                              added);
 }
 
 bool NetObj::loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids)

@@ -1,7 +1,7 @@
 // Creating an object on a client's behalf: the steps every request form
 // shares, then the JSON form, its request read and checked (existence,
 // rights, classes, links), the object of its class built, attached to its
-// parent, audited and published. What a class adds to the steps comes from
+// parent, stored, audited and published. What a class adds to the steps comes from
 // its entry in the object class registry. The client message form builds on
 // the same steps from the sessions.
 #include "ovcore-objects-binding.h"
@@ -9,6 +9,7 @@
 #include "ovcore-objects-create.h"
 #include "ovcore-objects-create-readings.h"
 #include "ovcore-objects-create-steps.h"
+#include "ovcore-objects-immediate-save.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
@@ -126,6 +127,15 @@ void RecordNewObjectOnOthers(const NewObjectRequest &r, const std::shared_ptr<Ne
    const ObjectClassEntry *entry = FindObjectClassEntry(object->getObjectClass());
    if ((entry != nullptr) && (entry->recordNewObject != nullptr))
       entry->recordNewObject(r, object, createStatusDci, userId);
+}
+
+bool StoreNewObject(const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> linked)
+{
+   if (SaveObjectWithRelativesNow(object, linked))
+      return true;
+   ovlog_debug_tag(CREATE_TAG, 4, L"New object %ls [%u] could not be stored and is deleted again", object->getName(), object->getId());
+   DeleteObjectNow(object);
+   return false;
 }
 
 void AuditNewObject(GenericClientSession *session, NetObj &object)
@@ -285,8 +295,10 @@ uint32_t FinishCreation(const CreationRequest &r, const std::shared_ptr<NetObj> 
    // modification has accepted the request, so that a refused request
    // leaves nothing behind.
    RecordNewObjectOnOthers(r, object, ReadBooleanMember(r.json, "createStatusDci"), r.session->getUserId());
-   AuditNewObject(r.session, *object);
    LinkAssets(r, object);
+   if (!StoreNewObject(object, {r.asset, r.linkedObject}))
+      return RCC_DB_FAILURE;
+   AuditNewObject(r.session, *object);
    object->publish();
    return RCC_SUCCESS;
 }

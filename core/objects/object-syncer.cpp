@@ -1,12 +1,13 @@
 // The object syncer: a thread that makes the database follow memory, one
 // save pass every "Objects.SyncInterval" seconds or at once on request, and
 // the pass itself, which the shutdown runs once more in full. Each object's
-// save or delete is one transaction; its change bits are cleared only after
-// the commit, and only those the save wrote.
+// save or delete is one transaction (object-transactions.h); its change bits
+// are cleared only after the commit, and only those the save wrote. A client's
+// change may have saved an object already, which the pass then finds clean.
 #include "hook-list.h"
+#include "object-transactions.h"
 
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-kernel-ha-journal.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-syncer-stats.h"
 #include "ovcore-objects.h"
@@ -29,35 +30,6 @@ static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";
 static Condition s_syncerWakeup(false);
 static std::atomic<int32_t> s_outstandingSaves{0};
 
-// Without its transaction a save or delete is not tried: a statement
-// failing midway would leave half an object in the database. The object
-// keeps its change bits (a deleted one its place in the ID index), so the
-// next pass does it.
-static bool BeginObjectTransaction(db_handle_t *hdb, const NetObj &object)
-{
-   if (DBBegin(hdb))
-      return true;
-   ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Cannot start transaction for object %ls [%u], left for the next pass", object.getName(),
-                   object.getId());
-   return false;
-}
-
-// True when the object's rows and their journal record are committed.
-static bool SaveObjectInTransaction(db_handle_t *hdb, NetObj *object)
-{
-   if (!BeginObjectTransaction(hdb, *object))
-      return false;
-   uint32_t savedFlags = object->beginSave();
-   if (object->saveToDatabase(hdb) &&
-       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
-   {
-      object->endSave(savedFlags);
-      return true;
-   }
-   DBRollback(hdb);
-   return false;
-}
-
 static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -69,18 +41,7 @@ static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
 {
    ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] marked for deletion", object->getName(), object->getId());
-   if (!BeginObjectTransaction(hdb, *object))
-      return;
-   if (object->deleteFromDatabase(hdb) &&
-       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_DELETED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
-   {
-      ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Object %u \"%ls\" deleted from database", object->getId(), object->getName());
-      g_idxObjectById.remove(object->getId());
-      return;
-   }
-   DBRollback(hdb);
-   ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Call to deleteFromDatabase() failed for object %ls [%u], transaction rollback", object->getName(),
-                   object->getId());
+   DeleteObjectRowsInTransaction(hdb, object);
 }
 
 static void SaveModifiedObject(db_handle_t *hdb, const std::shared_ptr<NetObj> &object, bool fullSave)

@@ -1,7 +1,8 @@
 // A client's new object: the request checked in the order a client learns
 // of the first failure (objects, rights, classes, asset links, zone, asset
 // attributes, the modules' veto), the object of the requested class built,
-// linked below its parent, audited, linked to assets and shown to clients.
+// linked below its parent, linked to assets, stored in the database before
+// the answer, audited and shown to clients.
 #include "ovcore-business-asset-creation.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node-creation.h"
@@ -179,16 +180,21 @@ void LinkAssets(const NewObject &o, const std::shared_ptr<NetObj> &object, Clien
                            object->getId(), o.linkedObject->getName(), o.linkedObject->getId(), result.second.cstr());
 }
 
-void FinishCreation(const NewObject &o, const std::shared_ptr<NetObj> &object, ClientSession *session)
+// RCC_DB_FAILURE, with the object deleted again, when the database could
+// not store it.
+uint32_t FinishCreation(const NewObject &o, const std::shared_ptr<NetObj> &object, ClientSession *session)
 {
    AttachToParent(o, object, session->getUserId());
    if (o.request->isFieldExist(VID_COMMENTS))
       object->setComments(ReadTextField(*o.request, VID_COMMENTS, SIZE_MAX));
    if (o.request->isFieldExist(VID_ALIAS))
       object->setAlias(ReadTextField(*o.request, VID_ALIAS, 255));
-   AuditNewObject(session, *object);
    LinkAssets(o, object, session);
+   if (!StoreNewObject(object, {o.asset, o.linkedObject}))
+      return RCC_DB_FAILURE;
+   AuditNewObject(session, *object);
    object->publish();
+   return RCC_SUCCESS;
 }
 } // namespace
 
@@ -203,9 +209,9 @@ void ClientSession::createObject(const OVCPMessage &request)
       object = BuildObject(o, &response, &rcc);
    if (object != nullptr)
    {
-      FinishCreation(o, object, this);
-      rcc = RCC_SUCCESS;
-      response.setField(VID_OBJECT_ID, object->getId());
+      rcc = FinishCreation(o, object, this);
+      if (rcc == RCC_SUCCESS)
+         response.setField(VID_OBJECT_ID, object->getId());
    }
    else if (rcc == RCC_ADDRESS_IN_USE)
       FillAddressConflictInfo(&response, o.zoneUIN, o.nodeAddress);

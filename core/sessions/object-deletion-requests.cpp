@@ -1,9 +1,11 @@
 // The client's removal of objects: a deletion queued behind the others a
-// client asked for, and a node's decommissioning until an expiration time.
+// client asked for and answered once its rows are gone, and a node's
+// decommissioning until an expiration time.
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-binding.h"
+#include "ovcore-objects-immediate-save.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-sessions.h"
@@ -30,12 +32,13 @@ struct DeletionRequester
 };
 
 // The record says what happened: a deletion that another one had already
-// begun did not take place.
-void DeleteAndAudit(const std::shared_ptr<NetObj> &object, const DeletionRequester &requester)
+// begun did not take place. The answer waits until the rows are gone.
+uint32_t DeleteAndAudit(const std::shared_ptr<NetObj> &object, const DeletionRequester &requester)
 {
-   bool deleted = object->deleteObject();
-   WriteAuditLog(L"OBJECTS", deleted, requester.userId, requester.workstation, requester.sessionId, object->getId(),
-                 deleted ? L"Object %ls deleted" : L"Object %ls not deleted: its deletion had already begun", object->getName());
+   ImmediateDeletion deletion = DeleteObjectNow(object);
+   WriteAuditLog(L"OBJECTS", deletion.deleted, requester.userId, requester.workstation, requester.sessionId, object->getId(),
+                 deletion.deleted ? L"Object %ls deleted" : L"Object %ls not deleted: its deletion had already begun", object->getName());
+   return deletion.stored ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
 
 void DecideItemRemoval(NetObj &object, const OVCPMessage &request)
@@ -67,8 +70,16 @@ void ClientSession::deleteObject(const OVCPMessage &request)
    }
    DecideItemRemoval(*object, request);
    DeletionRequester requester{getUserId(), getWorkstation(), static_cast<uint32_t>(getId())};
-   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [object, requester]() { DeleteAndAudit(object, requester); });
-   sendResult(request.getId(), RCC_SUCCESS);
+   // The queued deletion answers itself: a request handler waiting for it
+   // would hold a worker of the pool the deletion needs.
+   uint32_t requestId = request.getId();
+   incPendingRequests();
+   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject",
+                               [this, object, requester, requestId]()
+                               {
+                                  sendResult(requestId, DeleteAndAudit(object, requester));
+                                  decPendingRequests();
+                               });
 }
 
 void ClientSession::decommissionNode(const OVCPMessage &request)

@@ -1,7 +1,9 @@
 // Changes of one object from a client: its properties through the object's
 // own message parser, its management status and its maintenance mode. A
-// refusal leaves the object as it was.
+// refusal leaves the object as it was; an accepted change of properties is
+// answered once it is in the database.
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-immediate-save.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-object-fields.h"
@@ -89,13 +91,17 @@ void ClientSession::modifyObject(const OVCPMessage &request)
 
    json_t *oldValue = object->toJson(AUDIT_JSON_FLAGS);
    uint32_t rcc = object->modifyFromMessage(request, this);
+   // A change the database refused stays in memory, marked for the
+   // syncer's next pass, but the client is not told it is done.
+   if ((rcc == RCC_SUCCESS) && !SaveObjectWithRelativesNow(object))
+      rcc = RCC_DB_FAILURE;
    reply.setField(VID_RCC, rcc);
    if (rcc == RCC_ADDRESS_IN_USE)
    {
       FillAddressConflictInfo(&reply, object->getZoneUIN(), RefusedAddress(request));
       sendMessage(reply);
    }
-   else if (rcc == RCC_SUCCESS)
+   else if ((rcc == RCC_SUCCESS) || (rcc == RCC_DB_FAILURE))
    {
       object->postModify();
       sendMessage(reply);

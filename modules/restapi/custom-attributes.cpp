@@ -122,6 +122,8 @@ int H_ObjectCustomAttributeSet(Context *context)
    String newText = AttributeText(*object, name);
    context->writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldText.cstr(), newText.cstr(), 'T',
                                     L"Custom attribute \"%ls\" of object %ls [%u] changed", name, object->getName(), object->getId());
+   if (!StoreObjectChange(context, object))
+      return 503;
 
    json_t *answer = json_object();
    json_object_set_new(answer, "name", json_string_w(name));
@@ -140,5 +142,5 @@ int H_ObjectCustomAttributeDelete(Context *context)
    object->deleteCustomAttribute(name);
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Custom attribute \"%ls\" of object %ls [%u] deleted", name,
                           object->getName(), object->getId());
-   return 204;
+   return StoreObjectChange(context, object) ? 204 : 503;
 }

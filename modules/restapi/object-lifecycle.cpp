@@ -1,5 +1,6 @@
 // Objects made and removed by web clients: creation from the request's JSON
-// form and a deletion queued behind every other one.
+// form and a deletion queued behind every other one, each answered done
+// only once it is in the database (503 when the database failed it).
 #include "object-forms.h"
 #include "object-operations.h"
 #include "object-requests.h"
@@ -9,11 +10,14 @@
 #include <ovcore-nodes-json.h>
 #include <ovcore-objects-binding.h>
 #include <ovcore-objects-create.h>
+#include <ovcore-objects-immediate-save.h>
 #include <ovcore-sessions.h>
 
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovthreadpool.h>
+
+#include <future>
 
 #define DEBUG_TAG L"restapi"
 
@@ -26,6 +30,7 @@ const ResultAnswer s_creationAnswers[] = {
     {RCC_ZONE_UIN_UNAVAILABLE, ANY_OPERATION, 409, nullptr},
     {RCC_SUBNET_OVERLAP, ANY_OPERATION, 409, nullptr},
     {RCC_INVALID_OBJECT_CLASS, ANY_OPERATION, 500, nullptr},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, nullptr},
 };
 
 const ResultAnswer s_deletionAnswers[] = {
@@ -60,6 +65,15 @@ void DecideItemRemoval(NetObj &object, bool removeItems)
    int objectClass = object.getObjectClass();
    if ((objectClass == OBJECT_TEMPLATE) || (objectClass == OBJECT_CLUSTER))
       static_cast<DataCollectionOwner &>(object).decideDeletionRemovesItems(removeItems);
+}
+// Deletions stay serialized on the client pool; the web worker, which is
+// not of that pool, waits until the rows are gone.
+bool DeleteBehindOtherDeletions(const std::shared_ptr<NetObj> &object)
+{
+   auto stored = std::make_shared<std::promise<bool>>();
+   std::future<bool> done = stored->get_future();
+   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [object, stored]() { stored->set_value(DeleteObjectNow(object).stored); });
+   return done.get();
 }
 } // namespace
 
@@ -105,6 +119,8 @@ int H_ObjectDelete(Context *context)
    }
    DecideItemRemoval(*object, context->getQueryParameterAsBoolean("removeDCI", true));
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls deleted", object->getName());
-   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [object]() { object->deleteObject(); });
-   return 204;
+   if (DeleteBehindOtherDeletions(object))
+      return 204;
+   context->setErrorResponse("Database failure");
+   return 503;
 }

@@ -92,7 +92,7 @@ int PatchGroup(Context *context, const PropertyGroup &group)
       return status;
    if (!AppliesTo(group, *object))
       return AnswerNotApplicable(context, group, *object);
-   return ApplyJsonPatch(context, *object, group.member, group.auditText);
+   return ApplyJsonPatch(context, object, group.member, group.auditText);
 }
 } // namespace
 

@@ -1,10 +1,11 @@
 // The object lookup of requests on one object, and the application of a
-// JSON patch to it with its audit record and answer.
+// JSON patch to it with its audit record, its save and answer.
 #include "object-requests.h"
 #include "object-forms.h"
 #include "result-answers.h"
 
 #include <ovcore-nodes-json.h>
+#include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-lookup.h>
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -88,8 +89,17 @@ void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const
    json_decref(newValue);
 }
 
-int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wchar_t *auditText)
+bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object)
 {
+   if (SaveObjectWithRelativesNow(object))
+      return true;
+   context->setErrorResponse("Database failure");
+   return false;
+}
+
+int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, const char *group, const wchar_t *auditText)
+{
+   NetObj &object = *changed;
    json_t *body = RequireObjectDocument(context, "ApplyJsonPatch");
    if (body == nullptr)
       return 400;
@@ -115,5 +125,7 @@ int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wc
       return AnswerResult(context, s_patchAnswers, ANY_OPERATION, rcc, "Invalid property values in request", 400);
    }
    AuditObjectChange(context, object, oldValue, auditText);
+   if (!StoreObjectChange(context, changed))
+      return 503;
    return AnswerWithDocument(context, ChangedObjectJson(object, context->getUserId()), 200);
 }

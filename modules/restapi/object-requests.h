@@ -31,8 +31,15 @@ json_t *ObjectAuditJson(NetObj &object);
 // now; auditText holds the object's name and identifier.
 void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const wchar_t *auditText);
 
+// True when the object's change (and what it touched on its parents and
+// children) is in the database; otherwise the context holds the reason of a
+// 503 answer and the change waits in memory for the syncer's next pass. A
+// change is answered as done only once this held.
+bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object);
+
 // Applies the request document to the object through its JSON modification,
 // under the group's name when there is one; audits the change with the
-// object before and after (auditText holds the name and the identifier) and
-// answers with the changed object, or with the reason the core refused it.
-int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wchar_t *auditText);
+// object before and after (auditText holds the name and the identifier),
+// saves it and answers with the changed object, with the reason the core
+// refused it, or 503 when the database did not take the change.
+int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &object, const char *group, const wchar_t *auditText);

@@ -99,7 +99,7 @@ int H_ObjectSetManaged(Context *context)
    object->setMgmtStatus(managed);
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(),
                           managed ? L"managed" : L"unmanaged");
-   return 204;
+   return StoreObjectChange(context, object) ? 204 : 503;
 }
 
 int H_ObjectDecommission(Context *context)

@@ -38,5 +38,5 @@ int H_ObjectUpdate(Context *context)
          return 403;
       }
    }
-   return ApplyJsonPatch(context, *object, nullptr, L"Modified properties of object %ls [%u]");
+   return ApplyJsonPatch(context, object, nullptr, L"Modified properties of object %ls [%u]");
 }

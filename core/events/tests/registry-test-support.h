@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core-db-environment.h"
+#include "refused-writes.h"
 
 #include <ovcore-events-actions.h>
 #include <ovcore-events.h>
@@ -89,36 +90,6 @@ class EmptyActionRegistry : public testing::Test
    }
 
    RecordingClient m_client;
-};
-
-// While it lives, the database refuses to delete rows of the table.
-class RefusedDeletion
-{
- public:
-   explicit RefusedDeletion(const std::wstring &table) : m_table(table)
-   {
-      if (CurrentBackend() == Backend::PostgreSQL)
-      {
-         ExecuteSQL(L"CREATE FUNCTION refuse_deletion() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
-         ExecuteSQL(
-             (L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" FOR EACH ROW EXECUTE FUNCTION refuse_deletion()").c_str());
-         return;
-      }
-      ExecuteSQL((L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" BEGIN SELECT RAISE(ABORT,'refused'); END").c_str());
-   }
-   ~RefusedDeletion()
-   {
-      if (CurrentBackend() == Backend::PostgreSQL)
-      {
-         ExecuteSQL((L"DROP TRIGGER refused_DELETE ON " + m_table).c_str());
-         ExecuteSQL(L"DROP FUNCTION refuse_deletion()");
-         return;
-      }
-      ExecuteSQL(L"DROP TRIGGER refused_DELETE");
-   }
-
- private:
-   std::wstring m_table;
 };
 
 // Every literal statement on the table fails while it is renamed (statements

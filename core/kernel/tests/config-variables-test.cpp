@@ -2,6 +2,7 @@
 // file order: the first one runs before the cache is loaded, as the early
 // start-up does.
 #include "core-db-environment.h"
+#include "refused-writes.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>

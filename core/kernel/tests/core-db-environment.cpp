@@ -36,16 +36,44 @@ void ClearTables(std::initializer_list<const wchar_t *> tables)
       ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
 }
 
-std::wstring QueryValue(const wchar_t *sql)
+static std::wstring SingleValue(db_handle_t *hdb, const wchar_t *sql)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, sql);
    std::wstring value = L"<none>";
    if (result != nullptr && DBGetNumRows(result) > 0)
       value = DBGetFieldAsString(result, 0, 0).cstr();
    if (result != nullptr)
       DBFreeResult(result);
+   return value;
+}
+
+std::wstring QueryValue(const wchar_t *sql)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   std::wstring value = SingleValue(hdb, sql);
    DBConnectionPoolReleaseConnection(hdb);
+   return value;
+}
+
+// PostgreSQL tests share one server with other test programs; a schema of
+// their own keeps the tables apart.
+static std::wstring TestSchema()
+{
+   return (CurrentBackend() == Backend::PostgreSQL) ? L"ovcore_test_" + std::to_wstring(getpid()) : L"";
+}
+
+std::wstring QueryCommittedValue(const wchar_t *sql)
+{
+   Backend backend = CurrentBackend();
+   ConnectionFacts facts = TestConnectionFacts(backend);
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *hdb = DBConnect(TestDriver(backend), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"",
+                                TestSchema().c_str(), error);
+   EXPECT_NE(hdb, nullptr) << Narrow(error);
+   if (hdb == nullptr)
+      return L"<no connection>";
+   std::wstring value = SingleValue(hdb, sql);
+   DBDisconnect(hdb);
    return value;
 }
 
@@ -67,11 +95,9 @@ class CoreDatabaseEnvironment : public testing::Environment
 {
    std::wstring m_schema;
 
-   // PostgreSQL tests share one server with other test programs; a schema of
-   // their own keeps the tables apart.
    void createSchema()
    {
-      m_schema = L"ovcore_test_" + std::to_wstring(getpid());
+      m_schema = TestSchema();
       db_handle_t *hdb = ConnectTestDatabase(Backend::PostgreSQL);
       ASSERT_NE(hdb, nullptr);
       ASSERT_TRUE(DBQuery(hdb, (L"CREATE SCHEMA " + m_schema).c_str()));

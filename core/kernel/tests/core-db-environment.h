@@ -19,6 +19,9 @@ void ExecuteSQL(const wchar_t *sql);
 void ClearTables(std::initializer_list<const wchar_t *> tables);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
+// The same, read on a connection of its own rather than the pool's: what
+// another process would find committed.
+std::wstring QueryCommittedValue(const wchar_t *sql);
 // Templates "TEST_EVENT_<code>" (severity 0, message "Test event") for
 // tests that post codes of their own; the templates are reloaded.
 void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags = 1);
@@ -50,37 +53,3 @@ class ExhaustedPool
    std::vector<db_handle_t *> m_held;
 };
 
-// While it lives, the database refuses to insert or update a row of the
-// table whose column holds the value: a CHECK constraint on PostgreSQL,
-// triggers on SQLite, which cannot add a constraint to a table.
-class RefusedValue
-{
- public:
-   RefusedValue(const std::wstring &table, const std::wstring &column, const std::wstring &value) : m_table(table)
-   {
-      if (CurrentBackend() == Backend::PostgreSQL)
-      {
-         ExecuteSQL((L"ALTER TABLE " + table + L" ADD CONSTRAINT refused_value CHECK (" + column + L"<>" + value + L")").c_str());
-         return;
-      }
-      for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
-      {
-         ExecuteSQL((L"CREATE TRIGGER refused_" + std::wstring(operation) + L" BEFORE " + operation + L" ON " + table + L" WHEN NEW." +
-                     column + L"=" + value + L" BEGIN SELECT RAISE(ABORT,'refused'); END")
-                        .c_str());
-      }
-   }
-   ~RefusedValue()
-   {
-      if (CurrentBackend() == Backend::PostgreSQL)
-      {
-         ExecuteSQL((L"ALTER TABLE " + m_table + L" DROP CONSTRAINT refused_value").c_str());
-         return;
-      }
-      ExecuteSQL(L"DROP TRIGGER refused_INSERT");
-      ExecuteSQL(L"DROP TRIGGER refused_UPDATE");
-   }
-
- private:
-   std::wstring m_table;
-};

@@ -285,6 +285,33 @@ TEST_F(PersistClasses, AStoredMemberThatNoLongerExistsIsLoggedAndLeftOut)
        << log.dump();
 }
 
+// The parent writes only what changed, yet ends with rows of exactly its
+// children: a child gone, one new and a row no child has.
+TEST_F(PersistClasses, AParentsMemberRowsFollowItsChildListWhateverTheTableHeld)
+{
+   auto container = Insert(std::make_shared<Container>(L"folder"));
+   auto gone = Insert(std::make_shared<Container>(L"gone"));
+   auto kept = Insert(std::make_shared<Container>(L"kept"));
+   auto added = Insert(std::make_shared<Container>(L"added"));
+   ASSERT_TRUE(NetObj::linkObjects(container, gone));
+   ASSERT_TRUE(NetObj::linkObjects(container, kept));
+   ASSERT_TRUE(SaveInTransaction(*container));
+   std::wstring id = std::to_wstring(container->getId());
+   ExecuteSQL((L"INSERT INTO container_members (container_id,object_id) VALUES (" + id + L",999999)").c_str());
+
+   NetObj::unlinkObjects(container, gone);
+   ASSERT_TRUE(NetObj::linkObjects(container, added));
+   container->setModified(CHANGE_RELATIONS);
+   ASSERT_TRUE(SaveInTransaction(*container));
+   EXPECT_EQ(CountRows(L"container_members", L"container_id", container->getId()), 2);
+   for (const std::shared_ptr<Container> &member : {kept, added})
+      EXPECT_EQ(QueryValue((L"SELECT COUNT(*) FROM container_members WHERE container_id=" + id +
+                            L" AND object_id=" + std::to_wstring(member->getId()))
+                               .c_str()),
+                L"1")
+          << Narrow(member->getName());
+}
+
 TEST_F(PersistClasses, TheDefaultZoneLoadsWithoutStoredRowsAndOtherZonesDoNot)
 {
    PooledConnection hdb;

@@ -6,6 +6,7 @@
 #include "audit-recorder.h"
 #include "core-db-environment.h"
 #include "recording-client-session.h"
+#include "refused-writes.h"
 
 #include <ovcore-events-alarm-categories.h>
 #include <ovcore-events-policy.h>

@@ -1,13 +1,16 @@
-// Deleting objects and decommissioning nodes: the deletion runs after the
-// reply, one at a time, and its audit record tells what really happened;
-// the refusals in their order; the item option of templates decided once.
+// Deleting objects and decommissioning nodes: the deletion runs one at a
+// time, is answered once its rows are gone (or with the database's failure),
+// and its audit record tells what really happened; the refusals in their
+// order; the item option of templates decided once.
 #include "object-request-fixture.h"
 #include "audit-recorder.h"
+#include "refused-writes.h"
 
 #include <ovcore-classes-roots.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-classes-subnet.h>
+#include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-status.h>
 
 #include <chrono>
@@ -43,6 +46,12 @@ class DeletionQueueGate
    bool m_opened = false;
 };
 
+// What another connection finds committed of the object.
+std::wstring StoredRows(const NetObj &object)
+{
+   return QueryCommittedValue((L"SELECT COUNT(*) FROM object_properties WHERE object_id=" + std::to_wstring(object.getId())).c_str());
+}
+
 bool WaitFor(const std::function<bool()> &condition)
 {
    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -62,32 +71,73 @@ class ObjectDeletionRequestTest : public ObjectRequestTest
    AuditRecorder records;
 
    std::wstring deletedLine(const NetObj &object) { return L"[OBJECTS] success user 0: Object " + std::wstring(object.getName()) + L" deleted"; }
+
+   // Dispatched without waiting: the queued deletion sends the reply.
+   void requestDeletion(const NetObj &object, const std::function<void(OVCPMessage &)> &fill = nullptr)
+   {
+      auto msg = new OVCPMessage(CMD_DELETE_OBJECT, 3);
+      msg->setField(VID_OBJECT_ID, object.getId());
+      if (fill)
+         fill(*msg);
+      session.dispatch(msg);
+   }
+
+   // The result codes of the first count replies, once they all came.
+   std::vector<uint32_t> replies(size_t count)
+   {
+      EXPECT_TRUE(WaitFor([&] { return session.sent().size() >= count; })) << session.sent().size() << " replies";
+      std::vector<uint32_t> codes;
+      for (const std::shared_ptr<OVCPMessage> &reply : session.sent())
+         codes.push_back(reply->getFieldAsUInt32(VID_RCC));
+      return codes;
+   }
 };
 
-TEST_F(ObjectDeletionRequestTest, TheDeletionRunsAfterTheReplyAndIsAuditedWhenItRan)
+TEST_F(ObjectDeletionRequestTest, TheReplyWaitsUntilTheDeletionRanAndIsAudited)
 {
    auto node = Insert(std::make_shared<Node>(L"doomed", Address(L"10.30.0.1"), 0));
+   ASSERT_TRUE(SaveObjectWithRelativesNow(node));
+   ASSERT_EQ(StoredRows(*node), L"1");
    DeletionQueueGate gate;
-   EXPECT_EQ(request(CMD_DELETE_OBJECT, node->getId())->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   session.clearSent();
+   requestDeletion(*node);
+   EXPECT_TRUE(session.sent().empty()) << "no reply while the deletion waits";
    EXPECT_FALSE(node->isDeleteInitiated()) << "queued, not run";
    EXPECT_FALSE(records.contains(L"deleted")) << "nothing audited before the deletion ran";
 
    gate.open();
-   ASSERT_TRUE(WaitFor([&] { return records.contains(deletedLine(*node)); })) << records.dump();
+   EXPECT_EQ(replies(1), std::vector<uint32_t>{RCC_SUCCESS});
    EXPECT_TRUE(node->isDeleted());
+   EXPECT_TRUE(records.contains(deletedLine(*node))) << records.dump();
+   EXPECT_EQ(StoredRows(*node), L"0");
 }
 
 TEST_F(ObjectDeletionRequestTest, ADeletionThatCannotTakePlaceIsAuditedAsFailure)
 {
    auto node = Insert(std::make_shared<Node>(L"twice", Address(L"10.30.0.2"), 0));
+   session.clearSent();
    {
       DeletionQueueGate gate;
-      ASSERT_EQ(request(CMD_DELETE_OBJECT, node->getId())->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+      requestDeletion(*node);
       node->deleteObject(); // someone else got there first
    }
-   ASSERT_TRUE(WaitFor([&] { return records.contains(L"not deleted"); })) << records.dump();
+   EXPECT_EQ(replies(1), std::vector<uint32_t>{RCC_SUCCESS}) << "the rows are gone all the same";
    EXPECT_TRUE(records.contains(L"[OBJECTS] failure user 0: Object twice not deleted")) << records.dump();
    EXPECT_FALSE(records.contains(deletedLine(*node)));
+}
+
+TEST_F(ObjectDeletionRequestTest, ADeletionWhoseRowsTheDatabaseKeepsAnswersItsFailure)
+{
+   auto node = Insert(std::make_shared<Node>(L"kept rows", Address(L"10.30.0.4"), 0));
+   ASSERT_TRUE(SaveObjectWithRelativesNow(node));
+   session.clearSent();
+   {
+      RefusedDeletion refused(L"object_properties");
+      requestDeletion(*node);
+      EXPECT_EQ(replies(1), std::vector<uint32_t>{RCC_DB_FAILURE});
+   }
+   EXPECT_EQ(StoredRows(*node), L"1");
+   EXPECT_EQ(FindObjectById(node->getId()), node) << "indexed until its rows are gone";
 }
 
 TEST_F(ObjectDeletionRequestTest, RefusalsQueueNothing)
@@ -132,10 +182,14 @@ TEST_F(ObjectDeletionRequestTest, TheFirstRequestDecidesWhetherATemplateTakesIts
    for (const Case &c : cases)
    {
       auto tmpl = Insert(std::make_shared<Template>(L"template"));
-      DeletionQueueGate gate;
-      for (const auto &fill : c.requests)
-         EXPECT_EQ(request(CMD_DELETE_OBJECT, tmpl->getId(), fill)->getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << c.what;
-      EXPECT_EQ(tmpl->deletionRemovesItems(), c.removesItems) << c.what;
+      session.clearSent();
+      {
+         DeletionQueueGate gate;
+         for (const auto &fill : c.requests)
+            requestDeletion(*tmpl, fill);
+         EXPECT_EQ(tmpl->deletionRemovesItems(), c.removesItems) << c.what;
+      }
+      EXPECT_EQ(replies(c.requests.size()), std::vector<uint32_t>(c.requests.size(), RCC_SUCCESS)) << c.what;
    }
 }
 

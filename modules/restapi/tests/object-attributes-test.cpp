@@ -5,6 +5,7 @@
 // each refusal answered with its reason and no record.
 #include "audit-rows.h"
 #include "json-text.h"
+#include "refused-writes.h"
 #include "restapi-server-fixture.h"
 
 #include <ovcore-business-asset-schema.h>
@@ -194,6 +195,27 @@ TEST_F(ObjectAttributesTest, CustomAttributesHoldTextsAndJsonValuesAndPassInheri
    std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
    ASSERT_EQ(rows.size(), 2u) << "a missing attribute's delete is audited too";
    EXPECT_EQ(rows[1].message, L"Custom attribute \"never-there\" of object " + ObjectText() + L" deleted");
+}
+
+// Read on a connection of the test's own: no syncer runs in this program.
+TEST_F(ObjectAttributesTest, ACustomAttributeAnsweredDoneIsStoredAndOneTheDatabaseRefusesAnswers503)
+{
+   auto stored = [this](const wchar_t *name) {
+      return QueryCommittedValue((L"SELECT COUNT(*) FROM object_custom_attributes WHERE object_id=" + std::to_wstring(object->getId()) +
+                                  L" AND attr_name='" + name + L"'")
+                                     .c_str());
+   };
+   ASSERT_EQ(Request(editor, "PUT", Path("/custom-attributes/rack"), R"({"value":"r1"})").status, 200);
+   EXPECT_EQ(stored(L"rack"), L"1");
+   {
+      RefusedValue refused(L"object_custom_attributes", L"attr_name", L"'refused'");
+      EXPECT_EQ(Request(editor, "PUT", Path("/custom-attributes/refused"), R"({"value":"x"})").status, 503);
+   }
+   EXPECT_EQ(stored(L"refused"), L"0");
+
+   ASSERT_EQ(Request(editor, "DELETE", Path("/custom-attributes/rack")).status, 204);
+   EXPECT_EQ(stored(L"rack"), L"0");
+   EXPECT_EQ(stored(L"refused"), L"1") << "the refused change stayed marked and went with the next write";
 }
 
 TEST_F(ObjectAttributesTest, AssetPropertiesAreCheckedByTheirDefinitionsAndAuditedWithTheAsset)

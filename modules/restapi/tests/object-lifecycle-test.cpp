@@ -1,13 +1,16 @@
 // Objects created and deleted through the web API: every creatable class
 // below its parent, the refusals with their statuses and conflicts, and
-// deletions queued with their decision about a template's items.
+// deletions queued with their decision about a template's items; what is
+// answered done is in the database, what the database refused answers 503.
 #include "object-operations-fixture.h"
+#include "refused-writes.h"
 
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-subnet.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-owner.h>
 #include <ovcore-objects-classes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <future>
@@ -31,6 +34,25 @@ class ObjectLifecycleTest : public ObjectOperationsTest
    }
 
    ApiReply create(const std::string &members) { return Post(creator, "/v1/objects", "{" + members + "}"); }
+
+   // The fixture's requests share their work files, so deletions sent at
+   // once write their status to files of their own; the status.
+   int DeleteWithOwnFiles(const std::string &objectPath, const std::string &tag)
+   {
+      std::string statusFile = TempPath(("deletion-status-" + tag).c_str());
+      std::string command = "curl -s -m 30 -o /dev/null -w '%{http_code}' -X DELETE -H 'Authorization: Bearer " + creator.token +
+                            "' 'http://127.0.0.1:" + std::to_string(GetRestAPIPort()) + objectPath + "' > " + statusFile;
+      int status = 0;
+      FILE *f = nullptr;
+      if ((system(command.c_str()) == 0) && ((f = fopen(statusFile.c_str(), "rb")) != nullptr))
+      {
+         if (fscanf(f, "%d", &status) != 1)
+            status = 0;
+         fclose(f);
+      }
+      remove(statusFile.c_str());
+      return status;
+   }
 
    static std::string parent(const NetObj &object) { return ",\"parentId\":" + std::to_string(object.getId()); }
 
@@ -145,22 +167,26 @@ TEST_F(ObjectLifecycleTest, DuplicateNamesAreTwoObjects)
    EXPECT_EQ(site->getChildrenCount(OBJECT_CONTAINER), 2);
 }
 
-TEST_F(ObjectLifecycleTest, DeletionIsQueuedAndTheFirstRequestDecidesATemplatesItems)
+TEST_F(ObjectLifecycleTest, ADeletionWaitsInTheQueueAndTheFirstRequestDecidesATemplatesItems)
 {
    auto tmpl = insert(std::make_shared<Template>(L"doomed template"), g_templateRoot);
    tmpl->setUserAccess(creator.id, CREATOR_RIGHTS);
    int32_t mark = GetLastAuditRecordId();
 
-   // Holding the deletion queue shows the answer does not wait for it.
+   // While the deletion queue is held, both requests have decided and wait.
    std::promise<void> release;
    std::shared_future<void> released = release.get_future().share();
    ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [released]() { released.wait(); });
-   EXPECT_EQ(Request(creator, "DELETE", path(*tmpl, "?removeDCI=false")).status, 204);
-   EXPECT_EQ(Request(creator, "DELETE", path(*tmpl, "?removeDCI=true")).status, 204);
+   auto first = std::async(std::launch::async, [&] { return DeleteWithOwnFiles(path(*tmpl, "?removeDCI=false"), "first"); });
+   ASSERT_TRUE(waitFor([&] { return GetLastAuditRecordId() == mark + 1; }));
+   auto second = std::async(std::launch::async, [&] { return DeleteWithOwnFiles(path(*tmpl, "?removeDCI=true"), "second"); });
+   ASSERT_TRUE(waitFor([&] { return GetLastAuditRecordId() == mark + 2; }));
    EXPECT_FALSE(tmpl->isDeleted());
    EXPECT_FALSE(tmpl->deletionRemovesItems());
    release.set_value();
-   EXPECT_TRUE(waitFor([&] { return tmpl->isDeleted(); }));
+   EXPECT_EQ(first.get(), 204);
+   EXPECT_EQ(second.get(), 204);
+   EXPECT_TRUE(tmpl->isDeleted()) << "done when answered";
    EXPECT_EQ(Request(creator, "DELETE", path(*tmpl)).status, 404);
 
    std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
@@ -189,5 +215,76 @@ TEST_F(ObjectLifecycleTest, DeletionRefusals)
    EXPECT_FALSE(rows[0].success);
    EXPECT_EQ(rows[0].message, L"Access denied on delete object kept");
    EXPECT_EQ(rows[1].message, L"Access denied on delete object " + std::wstring(g_entireNetwork->getName()));
+}
+
+// What another connection finds committed for the object: its name, or
+// "<none>" without a row.
+std::wstring StoredName(uint32_t objectId)
+{
+   return QueryCommittedValue((L"SELECT name FROM object_properties WHERE object_id=" + std::to_wstring(objectId)).c_str());
+}
+
+std::wstring StoredMemberships(uint32_t objectId)
+{
+   return QueryCommittedValue((L"SELECT COUNT(*) FROM container_members WHERE object_id=" + std::to_wstring(objectId)).c_str());
+}
+
+uint32_t CreatedId(const ApiReply &reply)
+{
+   return static_cast<uint32_t>(json_integer_value(json_object_get(reply.json.get(), "id")));
+}
+
+// No syncer runs in this program: what is stored, the request stored.
+TEST_F(ObjectLifecycleTest, WhatIsAnsweredDoneIsInTheDatabase)
+{
+   ApiReply created = create("\"class\":\"Container\",\"name\":\"stored at once\"" + parent(*site));
+   ASSERT_EQ(created.status, 201) << created.body;
+   uint32_t id = CreatedId(created);
+   EXPECT_EQ(StoredName(id), L"stored at once");
+   EXPECT_EQ(StoredMemberships(id), L"1") << "the parent's link to it";
+
+   ApiReply changed = Request(creator, "PATCH", "/v1/objects/" + std::to_string(id), R"({"name":"renamed at once"})");
+   ASSERT_EQ(changed.status, 200) << changed.body;
+   EXPECT_EQ(StoredName(id), L"renamed at once");
+
+   ASSERT_EQ(Request(creator, "DELETE", "/v1/objects/" + std::to_string(id)).status, 204);
+   EXPECT_EQ(StoredName(id), L"<none>");
+   EXPECT_EQ(StoredMemberships(id), L"0");
+   EXPECT_EQ(FindObjectById(id), nullptr) << "gone from memory with its rows";
+}
+
+// One refusal for both writes: the database refuses the name, in a new row
+// and in a changed one.
+TEST_F(ObjectLifecycleTest, AWriteTheDatabaseRefusesAnswers503AndLeavesTheObjectAsStored)
+{
+   ApiReply created = create("\"class\":\"Container\",\"name\":\"kept row\"" + parent(*site));
+   ASSERT_EQ(created.status, 201);
+   uint32_t id = CreatedId(created);
+   std::string objectPath = "/v1/objects/" + std::to_string(id);
+   int children = site->getChildrenCount(-1);
+   ApiReply refusedCreation;
+   {
+      RefusedValue refused(L"object_properties", L"name", L"'refused'");
+      refusedCreation = create("\"class\":\"Container\",\"name\":\"refused\"" + parent(*site));
+      EXPECT_EQ(Request(creator, "PATCH", objectPath, R"({"name":"refused"})").status, 503);
+   }
+   EXPECT_EQ(refusedCreation.status, 503) << refusedCreation.body;
+   EXPECT_EQ(site->getChildrenCount(-1), children);
+   std::unique_ptr<SharedObjectArray<NetObj>> left = g_idxObjectById.getObjects([id](NetObj *object) {
+      return (object->getId() != id) && !wcscmp(object->getName(), L"refused");
+   });
+   EXPECT_EQ(left->size(), 0) << "no object keeps the id the client never got";
+   EXPECT_EQ(QueryCommittedValue(L"SELECT COUNT(*) FROM object_properties WHERE name='refused'"), L"0");
+   EXPECT_EQ(StoredName(id), L"kept row");
+   std::shared_ptr<NetObj> object = FindObjectById(id);
+   ASSERT_NE(object, nullptr);
+   EXPECT_NE(object->getModified(), 0u) << "the change is left for the syncer's next pass";
+
+   {
+      RefusedDeletion refused(L"object_properties");
+      EXPECT_EQ(Request(creator, "DELETE", objectPath).status, 503);
+   }
+   EXPECT_EQ(StoredName(id), L"kept row");
+   EXPECT_EQ(FindObjectById(id), object) << "indexed until its rows are gone";
 }
 } // namespace

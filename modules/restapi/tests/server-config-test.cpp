@@ -3,6 +3,7 @@
 // values are stored as given within the column's size, and changes by
 // users without the right are refused with a failure record.
 #include "core-db-environment.h"
+#include "refused-writes.h"
 #include "script-api-fixture.h"
 
 #include <ovcore-security-system-rights.h>

@@ -1,0 +1,72 @@
+// Databases that refuse some writes while a guard lives, on either test
+// engine: for tests that show what a failed write leaves behind.
+#pragma once
+
+#include "core-db-environment.h"
+
+#include <string>
+
+// While it lives, the database refuses to insert or update a row of the
+// table whose column holds the value: a CHECK constraint on PostgreSQL,
+// triggers on SQLite, which cannot add a constraint to a table.
+class RefusedValue
+{
+ public:
+   RefusedValue(const std::wstring &table, const std::wstring &column, const std::wstring &value) : m_table(table)
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + table + L" ADD CONSTRAINT refused_value CHECK (" + column + L"<>" + value + L")").c_str());
+         return;
+      }
+      for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
+      {
+         ExecuteSQL((L"CREATE TRIGGER refused_" + std::wstring(operation) + L" BEFORE " + operation + L" ON " + table + L" WHEN NEW." +
+                     column + L"=" + value + L" BEGIN SELECT RAISE(ABORT,'refused'); END")
+                        .c_str());
+      }
+   }
+   ~RefusedValue()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + m_table + L" DROP CONSTRAINT refused_value").c_str());
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER refused_INSERT");
+      ExecuteSQL(L"DROP TRIGGER refused_UPDATE");
+   }
+
+ private:
+   std::wstring m_table;
+};
+
+// While it lives, the database refuses to delete rows of the table.
+class RefusedDeletion
+{
+ public:
+   explicit RefusedDeletion(const std::wstring &table) : m_table(table)
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL(L"CREATE FUNCTION refuse_deletion() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+         ExecuteSQL(
+             (L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" FOR EACH ROW EXECUTE FUNCTION refuse_deletion()").c_str());
+         return;
+      }
+      ExecuteSQL((L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" BEGIN SELECT RAISE(ABORT,'refused'); END").c_str());
+   }
+   ~RefusedDeletion()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"DROP TRIGGER refused_DELETE ON " + m_table).c_str());
+         ExecuteSQL(L"DROP FUNCTION refuse_deletion()");
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER refused_DELETE");
+   }
+
+ private:
+   std::wstring m_table;
+};
