@@ -3,8 +3,9 @@
 // "DBWriter.MaxRecordsPerStatement" records, each written by one multi-row
 // INSERT; the writer thread runs blocks in transactions of about
 // "DBWriter.MaxRecordsPerTransaction" values (those already waiting sent
-// together, one after the other), none older than "DBWriter.MaxTransactionAge"
-// from its first record's take when it closes, or hands blocks to a pool of its own
+// together, one after the other) that wait for further blocks no longer
+// than "DBWriter.MaxTransactionAge" after their first record was taken,
+// or hands blocks to a pool of its own
 // ("DBWriter.InsertParallelismDegree") outside any explicit transaction.
 // A pool job takes the blocks that have gathered while every worker was
 // busy, up to a transaction's worth, and sends them in one pipeline: one
