@@ -10,6 +10,7 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -21,6 +22,15 @@
 inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
 // How long a writer waits for one more record before it writes what it has.
 inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
+
+// "DBWriter.MaxTransactionAge": the milliseconds from a transaction's first
+// record to its close, at least 1, so that a trickle of values, each coming
+// within the follow-up wait, cannot keep a transaction open (and its values
+// lost to a crash) until it is full.
+uint32_t MaxTransactionAgeMs();
+// The milliseconds left of that age for records taken since start; 0 once
+// it is reached.
+uint32_t TransactionAgeLeftMs(std::chrono::steady_clock::time_point start, uint32_t maxAgeMs);
 
 // A point in a data writer's queue that a cache reload waits for. Each
 // thread that takes from the queue takes one copy of it and no further
@@ -108,7 +118,9 @@ struct IDataWriter
 };
 
 // The next records of the writer's queue in order, up to limit: the first
-// waited for without end, each further one for FOLLOW_UP_WAIT_MS. stopped
+// waited for without end, each further one for FOLLOW_UP_WAIT_MS, and once
+// maxAgeMs have passed since the first came (startedAt) only those already
+// queued. stopped
 // tells that a stop marker ended the take, removal that a target's data
 // removal or a barrier copy did; records taken before either are kept. Each value record
 // taken is counted in counter when one is given.
@@ -117,8 +129,9 @@ struct RecordTake
    IDataRecordList records;
    bool stopped;
    std::unique_ptr<IDataRecord> removal;
+   std::chrono::steady_clock::time_point startedAt;
 };
-RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter);
+RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter, uint32_t maxAgeMs);
 
 // Drops, counts and logs the records of targets the writer has removed the
 // data of; returns how many went.

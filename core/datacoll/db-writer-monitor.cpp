@@ -16,6 +16,11 @@ static const uint32_t MONITOR_INTERVAL_MS = 5000;
 
 std::atomic<bool> g_dbWriterBackPressure{false};
 
+bool AreNewValuesDropped()
+{
+   return g_dbWriterBackPressure;
+}
+
 // The running monitor, changed only under s_monitorLock.
 static Mutex s_monitorLock;
 static THREAD s_monitor = INVALID_THREAD_HANDLE;

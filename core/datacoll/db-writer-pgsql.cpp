@@ -3,7 +3,9 @@
 // "DBWriter.MaxRecordsPerStatement" records, each written by one multi-row
 // INSERT; the writer thread runs blocks in transactions of about
 // "DBWriter.MaxRecordsPerTransaction" values (those already waiting sent
-// together, one after the other), or hands blocks to a pool of its own
+// together, one after the other) that wait for further blocks no longer
+// than "DBWriter.MaxTransactionAge" after their first record was taken,
+// or hands blocks to a pool of its own
 // ("DBWriter.InsertParallelismDegree") outside any explicit transaction.
 // A pool job takes the blocks that have gathered while every worker was
 // busy, up to a transaction's worth, and sends them in one pipeline: one
@@ -25,15 +27,18 @@
 #include <ovthreadpool.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace
 {
+// startedAt: when the first of the block's records was taken.
 struct StatementBlock
 {
    IDataRecordList records;
    std::unique_ptr<IDataRecord> removal;
+   std::chrono::steady_clock::time_point startedAt;
 };
 
 using BlockQueue = ObjectQueue<StatementBlock>;
@@ -61,18 +66,18 @@ int TransactionLimit(int recordsPerTransaction, int recordsPerStatement)
    return (recordsPerTransaction + recordsPerStatement - 1) / recordsPerStatement * recordsPerStatement;
 }
 
-void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t recordsPerStatement)
+void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t recordsPerStatement, uint32_t maxAgeMs)
 {
    ThreadSetName("DBWriter/QPrep");
    for (;;)
    {
-      RecordTake take = TakeRecords(writer, recordsPerStatement, &writer->pending);
+      RecordTake take = TakeRecords(writer, recordsPerStatement, &writer->pending, maxAgeMs);
       std::shared_ptr<WriterBarrier> barrier = (take.removal != nullptr) ? take.removal->barrierCopy.barrier : nullptr;
       bool fenced = HACheckFence();
       if (fenced)
          writer->pending -= static_cast<int64_t>(take.records.size());
       else if (!take.records.empty() || take.removal != nullptr)
-         blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal)});
+         blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal), take.startedAt});
       // Another preparation thread must take the barrier's next copy.
       if (barrier != nullptr && !fenced)
          barrier->wait();
@@ -88,7 +93,8 @@ class PostgreSQLWriter
    explicit PostgreSQLWriter(IDataWriter *writer)
        : m_writer(writer), m_blocks(1024, Ownership::True),
          m_recordsPerStatement(std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerStatement", 100), 1)),
-         m_limit(TransactionLimit(RecordsPerTransaction(), m_recordsPerStatement)), m_liveThreads(writer->preparationThreads)
+         m_limit(TransactionLimit(RecordsPerTransaction(), m_recordsPerStatement)), m_maxAgeMs(MaxTransactionAgeMs()),
+         m_liveThreads(writer->preparationThreads)
    {
    }
 
@@ -96,7 +102,8 @@ class PostgreSQLWriter
    {
       std::vector<THREAD> threads;
       for (int i = 0; i < m_writer->preparationThreads; i++)
-         threads.push_back(ThreadCreateEx(IDataQueryPrepThread, m_writer, &m_blocks, static_cast<size_t>(m_recordsPerStatement)));
+         threads.push_back(
+             ThreadCreateEx(IDataQueryPrepThread, m_writer, &m_blocks, static_cast<size_t>(m_recordsPerStatement), m_maxAgeMs));
       int degree = ConfigReadInt(L"DBWriter.InsertParallelismDegree", 1);
       ThreadPool *pool = createPool(degree);
       while (m_liveThreads > 0)
@@ -122,6 +129,7 @@ class PostgreSQLWriter
    BlockQueue m_blocks;
    int m_recordsPerStatement;
    int m_limit;
+   uint32_t m_maxAgeMs;
    int m_liveThreads;
    // Pool jobs not yet finished; only this thread starts them.
    std::mutex m_jobsLock;
@@ -254,14 +262,16 @@ class PostgreSQLWriter
    }
 
    // The blocks of one transaction: the first and those arriving within the
-   // wait, up to the limit; a block with a removal ends it.
+   // wait, up to the limit; once the first block's age is reached only
+   // those already queued, so that a writer behind its queue still writes
+   // whole transactions. A block with a removal ends it.
    std::vector<StatementBlock *> takeTransaction(StatementBlock *first, uint32_t waitMs = FOLLOW_UP_WAIT_MS)
    {
       std::vector<StatementBlock *> blocks{first};
       size_t count = first->records.size();
       while (blocks.back()->removal == nullptr && count < static_cast<size_t>(m_limit) && m_liveThreads > 0)
       {
-         StatementBlock *next = nextBlock(waitMs);
+         StatementBlock *next = nextBlock(std::min(waitMs, TransactionAgeLeftMs(first->startedAt, m_maxAgeMs)));
          if (next == nullptr)
             break;
          blocks.push_back(next);

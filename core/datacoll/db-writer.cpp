@@ -19,6 +19,7 @@
 #include <ovunicode-string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <mutex>
 #include <shared_mutex>
@@ -41,6 +42,17 @@ static bool s_housekeeperHoldsInterlock = false;
 int RecordsPerTransaction()
 {
    return std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1);
+}
+
+uint32_t MaxTransactionAgeMs()
+{
+   return static_cast<uint32_t>(std::max(ConfigReadInt(L"DBWriter.MaxTransactionAge", 1000), 1));
+}
+
+uint32_t TransactionAgeLeftMs(std::chrono::steady_clock::time_point start, uint32_t maxAgeMs)
+{
+   auto age = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+   return (age < maxAgeMs) ? static_cast<uint32_t>(maxAgeMs - age) : 0;
 }
 
 static void StartDataWriter(void (*body)(IDataWriter *), const wchar_t *storageClass, int preparationThreads)
@@ -303,9 +315,9 @@ void WaitForQueuedValues(uint32_t targetId, int storageClass)
 // record: the writer shares the lock with every producing thread. Values
 // are counted while the queue still holds them, so that they are never
 // missing from the queue size between the queue and the counter.
-RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
+RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter, uint32_t maxAgeMs)
 {
-   RecordTake take{{}, false, nullptr};
+   RecordTake take{{}, false, nullptr, {}};
    std::vector<IDataRecord *> found;
    uint32_t timeout = UINT32_MAX;
    auto countValues = [counter](IDataRecord *const *records, size_t count)
@@ -327,7 +339,9 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
          else
             take.records.emplace_back(record);
       }
-      timeout = FOLLOW_UP_WAIT_MS;
+      if (timeout == UINT32_MAX)
+         take.startedAt = std::chrono::steady_clock::now();
+      timeout = std::min(FOLLOW_UP_WAIT_MS, TransactionAgeLeftMs(take.startedAt, maxAgeMs));
    }
    return take;
 }

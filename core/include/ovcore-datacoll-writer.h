@@ -92,6 +92,11 @@ uint64_t GetDBWriterRefusedRowCount();
 // Values of deleted targets discarded since start.
 uint64_t GetDBWriterDiscardedValueCount();
 
+// True while new values are dropped at the door because the data queues
+// are over "DBWriter.MaxQueueSize"; a receiver that can refuse a value
+// instead tells its client to send it again.
+bool AreNewValuesDropped();
+
 // Configuration change handler of "DBWriter.MaxQueueSize".
 void OnDBWriterMaxQueueSizeChange(const wchar_t *name, const wchar_t *value);
 

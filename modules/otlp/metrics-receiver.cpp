@@ -6,6 +6,7 @@
 #include "otlp-metrics.h"
 
 #include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-writer.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-sessions-webapi.h>
@@ -271,6 +272,12 @@ int HandleOtlpMetrics(Context *context)
    otlp_collector::ExportMetricsServiceRequest request;
    if (!ParseOtlpRequestOrReject(context, &request))
       return 400;
+   // The writers would drop the values now; a 503 has the sender retry.
+   if (AreNewValuesDropped())
+   {
+      SetErrorResponse(context, "Database writer queue is full");
+      return 503;
+   }
    otlp_collector::ExportMetricsServiceResponse response;
    ProcessOtlpMetricsRequest(request, context->getUserId(), context->getLoginName(), &response);
    SendOtlpResponse(context, response);

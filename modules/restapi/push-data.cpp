@@ -1,11 +1,13 @@
 // Values that clients push into items of origin "push". The whole request
 // is checked before the first value is applied, so a request with a bad
 // element changes nothing; the values then take the road polled values
-// take.
+// take. While the database writers drop new values the request is refused
+// whole, so that a 204 always means the values were queued.
 #include "datacoll.h"
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-target.h>
+#include <ovcore-datacoll-writer.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-lookup.h>
 
@@ -228,6 +230,12 @@ int H_PushData(Context *context)
    {
       context->setErrorResponse("Request body must be a non-empty JSON array");
       return 400;
+   }
+   // The writers would drop the values now; the client keeps them instead.
+   if (AreNewValuesDropped())
+   {
+      context->setErrorResponse("Database writer queue is full");
+      return 503;
    }
    std::vector<PushDataElement> elements(json_array_size(request));
    for (size_t index = 0; index < elements.size(); index++)

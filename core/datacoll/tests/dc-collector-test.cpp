@@ -4,6 +4,7 @@
 // what decides the collecting object, the reactions to each result, the
 // connectivity checks and the entry of pushed values. A table item is
 // polled from the test agent.
+#include "collector-environment.h"
 #include "dc-test-fixture.h"
 #include "kernel/config-internal.h"
 #include "server/server-internal.h"
@@ -27,26 +28,6 @@
 
 namespace
 {
-// The server as started: the collector runs until the end of the program.
-class CollectorEnvironment : public testing::Environment
-{
- public:
-   void SetUp() override
-   {
-      signal(SIGPIPE, SIG_IGN);
-      ConfigCache().store(L"ThreadPool.DataCollector.BaseSize", L"4");
-      ConfigCache().store(L"ThreadPool.DataCollector.MaxSize", L"16");
-      SetServerStartupCompleted();
-      InitDataCollector();
-   }
-   void TearDown() override
-   {
-      InitiateProcessShutdown();
-      ShutdownCacheLoaderQueue();
-      ShutdownDataCollector();
-   }
-};
-
 testing::Environment *const s_environment = testing::AddGlobalTestEnvironment(new CollectorEnvironment());
 
 bool WaitFor(const std::function<bool()> &condition)

@@ -1,9 +1,11 @@
 // Data points of each kind into items, over HTTP in both encodings:
 // gauges, cumulative counters (their series kept apart, resets, points
 // that do not advance), delta sums, histogram buckets, instance items made
-// from prototypes (also by racing requests) and the answer to a caller
-// without the push right.
+// from prototypes (also by racing requests), the answer to a caller
+// without the push right and to a batch that comes while the database
+// writers drop new values.
 #include "otlp-fixture.h"
+#include "datacoll/db-writer-internal.h"
 
 #include <thread>
 #include <vector>
@@ -181,6 +183,23 @@ TEST_P(OtlpMetricsTest, ACallerWithoutThePushRightGetsAPartialSuccess)
    EXPECT_EQ(response.partial_success().rejected_data_points(), 3) << "every point of the denied resources, of every kind";
    EXPECT_EQ(response.partial_success().error_message(), "Access denied to one or more matched nodes");
    EXPECT_EQ(LastValue(gauge), L"");
+}
+
+// The state the queue monitor sets while the data queues are over their
+// bound: the batch is refused whole with a status senders retry on.
+TEST_P(OtlpMetricsTest, ABatchWhileTheWritersDropNewValuesIsRefusedForARetry)
+{
+   auto gauge = AddItem(L"app.temperature");
+   otlp_collector_metrics::ExportMetricsServiceRequest request;
+   AddPoint(AddMetric(&request, "app.temperature")->mutable_gauge()->mutable_data_points(), 0, T0)->set_as_int(5);
+   g_dbWriterBackPressure = true;
+   ApiReply refused = Request(pusher, "POST", "/otlp-backend/v1/metrics", Encode(request, GetParam()), ContentType(GetParam()));
+   g_dbWriterBackPressure = false;
+   EXPECT_EQ(refused.status, 503);
+   EXPECT_NE(refused.body.find("Database writer queue is full"), std::string::npos) << refused.body;
+   EXPECT_EQ(LastValue(gauge), L"");
+   ASSERT_EQ(PostMetrics(request, GetParam()), 200);
+   EXPECT_EQ(LastValue(gauge), L"5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, OtlpMetricsTest, OTLP_ENCODINGS);

@@ -1,8 +1,10 @@
 // Values pushed by web clients: elements addressed by identifiers, names
 // and names that a push prototype makes an item for, times given or taken,
 // numbers written as text and long texts cut; a request with a bad element
-// anywhere applies none of its values.
+// anywhere applies none of its values, nor does one that comes while the
+// database writers drop new values.
 #include "datacoll-fixture.h"
+#include "datacoll/db-writer-internal.h"
 
 #include <ovcore-classes-container.h>
 
@@ -145,4 +147,19 @@ TEST_F(PushDataApiTest, ABadElementAnywhereAppliesNothing)
    ApiReply empty = push("");
    EXPECT_EQ(empty.status, 400);
    EXPECT_TRUE(empty.body.empty());
+}
+
+// The state the queue monitor sets while the data queues are over their
+// bound: a 204 then would promise values the writers drop.
+TEST_F(PushDataApiTest, APushWhileTheWritersDropNewValuesIsRefusedWhole)
+{
+   ASSERT_EQ(push("[" + element("\"before\"") + "]").status, 204);
+   g_dbWriterBackPressure = true;
+   ApiReply refused = push("[" + element("\"dropped\"") + "]");
+   g_dbWriterBackPressure = false;
+   EXPECT_EQ(refused.status, 503);
+   EXPECT_NE(refused.body.find("Database writer queue is full"), std::string::npos) << refused.body;
+   EXPECT_EQ(LastValue(pushed), L"before");
+   EXPECT_EQ(push("[" + element("\"after\"") + "]").status, 204);
+   EXPECT_EQ(LastValue(pushed), L"after");
 }
