@@ -7,6 +7,7 @@
 #include <ovsrv-nobject.h>
 #include <ovsrv-snmp-proxy-transport.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ std::vector<std::wstring> InterfaceLines(const InterfaceList &ifList)
       lines.push_back(line);
    }
    return lines;
+}
+
+// The lines of the first list that the second holds too, in the first's order.
+std::vector<std::wstring> LinesInBoth(const std::vector<std::wstring> &first, const std::vector<std::wstring> &second)
+{
+   std::set<std::wstring> held(second.begin(), second.end());
+   std::vector<std::wstring> both;
+   for (const std::wstring &line : first)
+      if (held.count(line) != 0)
+         both.push_back(line);
+   return both;
 }
 
 std::vector<std::wstring> FdbLines(const StructArray<ForwardingDatabaseEntry> &fdb)
@@ -54,11 +66,18 @@ TEST_F(NddThroughAgentTest, ProxyReadsWhatDirectReads)
    NetworkDeviceDriver driver;
    auto node = std::make_shared<NObject>();
 
-   std::unique_ptr<InterfaceList> expected(driver.getInterfaces(&directly, node.get(), nullptr, true));
+   // The agent serves the machine's interfaces, which other tests add,
+   // address and remove meanwhile: the proxy's read is held to those that
+   // stood still from a direct read before it to one after it.
+   std::unique_ptr<InterfaceList> before(driver.getInterfaces(&directly, node.get(), nullptr, true));
    std::unique_ptr<InterfaceList> read(driver.getInterfaces(&throughAgent, node.get(), nullptr, true));
-   ASSERT_NE(nullptr, expected);
+   std::unique_ptr<InterfaceList> after(driver.getInterfaces(&directly, node.get(), nullptr, true));
+   ASSERT_NE(nullptr, before);
    ASSERT_NE(nullptr, read);
-   EXPECT_EQ(InterfaceLines(*expected), InterfaceLines(*read));
+   ASSERT_NE(nullptr, after);
+   std::vector<std::wstring> stable = LinesInBoth(InterfaceLines(*before), InterfaceLines(*after));
+   ASSERT_FALSE(stable.empty());
+   EXPECT_EQ(stable, LinesInBoth(stable, InterfaceLines(*read)));
 
    std::unique_ptr<StructArray<ForwardingDatabaseEntry>> expectedFdb(driver.getForwardingDatabase(&directly, node.get(), nullptr));
    std::unique_ptr<StructArray<ForwardingDatabaseEntry>> fdb(driver.getForwardingDatabase(&throughAgent, node.get(), nullptr));
