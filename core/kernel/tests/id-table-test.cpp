@@ -180,6 +180,18 @@ TEST(IdTable, NoIdIsHandedOutAgainAfterARestartWithoutSavedCounters)
    EXPECT_GT(CreateUniqueId(IDG_ALARM), *distinct.rbegin());
 }
 
+TEST(IdTable, ATakeoverContinuesAboveTheOldActiveMarksWithTheGapWhereItApplied)
+{
+   uint64_t alarmMark = StoredMark(IDG_ALARM);
+   uint64_t objectMark = StoredMark(IDG_NETWORK_OBJECT);
+   ForgetIdCounters();
+   LoadClusterMode(true);
+   ASSERT_TRUE(InitIdTable());
+   LoadClusterMode(false);
+   EXPECT_EQ(CreateUniqueId(IDG_ALARM), alarmMark + 2000);
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), objectMark);
+}
+
 void RefuseStoredMarks(bool refuse)
 {
    if (CurrentBackend() == Backend::SQLite)
