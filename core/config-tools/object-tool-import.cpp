@@ -452,13 +452,15 @@ bool ImportTool(const ImportedTool &tool, bool replaceExisting, uint32_t importi
       LogImport(log, TOOL_IMPORT_ERROR, L"Object tool %ls has unsupported type %d", tool.guidText.cstr(), tool.type);
       return false;
    }
-   if (!DBBegin(hdb))
+   // Taken before the transaction: a new block of ids stores its mark on a
+   // connection of its own, which on SQLite waits for this transaction.
+   if (create)
+      toolId = CreateUniqueId(IDG_OBJECT_TOOL);
+   if (toolId == 0 || !DBBegin(hdb))
    {
       LogImport(log, TOOL_IMPORT_ERROR, L"Database failure");
       return false;
    }
-   if (create)
-      toolId = CreateUniqueId(IDG_OBJECT_TOOL);
    bool success = StoreTool(hdb, tool, toolId, create, importingUserId);
    if (success)
       DBAfterCommit(hdb, [toolId]() { NotifyObjectToolChange(NOTIFY_OBJECT_TOOLS_CHANGED, toolId); });

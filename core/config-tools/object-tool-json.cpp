@@ -407,10 +407,15 @@ uint32_t ModifyObjectToolFromJson(const json_t *document, uint32_t *toolId)
    if (rcc != RCC_SUCCESS)
       return rcc;
 
+   bool create = (*toolId == 0);
+   // Taken before the transaction: a new block of ids stores its mark on a
+   // connection of its own, which on SQLite waits for this transaction.
+   uint32_t id = create ? CreateUniqueId(IDG_OBJECT_TOOL) : *toolId;
+   if (id == 0)
+      return RCC_DB_FAILURE;
    PooledConnection hdb;
    if (!DBBegin(hdb))
       return RCC_DB_FAILURE;
-   bool create = (*toolId == 0);
    if (!create)
    {
       db_result_t *existing = SelectForTool(hdb, L"SELECT tool_id FROM object_tools WHERE tool_id=?", *toolId);
@@ -423,7 +428,6 @@ uint32_t ModifyObjectToolFromJson(const json_t *document, uint32_t *toolId)
          return (existing != nullptr) ? RCC_INVALID_TOOL_ID : RCC_DB_FAILURE;
       }
    }
-   uint32_t id = create ? CreateUniqueId(IDG_OBJECT_TOOL) : *toolId;
    bool success = StoreJsonDefinition(hdb, definition, id, create) && StoreJsonAccessList(hdb, document, id) &&
                   StoreJsonColumns(hdb, document, id, definition.type) && StoreJsonTranslations(hdb, document, id) &&
                   StoreJsonInputFields(hdb, document, id);

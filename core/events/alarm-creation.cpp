@@ -250,6 +250,13 @@ static void AddItemCommentsToAlarm(Alarm *alarm, const Event *event)
 static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId, const Event *event)
 {
    uint32_t alarmId = alarm->getAlarmId();
+   // No id was given (logged where it was refused): alarms listed under 0
+   // would clash with each other in the list and in the database.
+   if (alarmId == 0)
+   {
+      delete alarm;
+      return 0;
+   }
    uint32_t sourceObject = alarm->getSourceObject();
    {
       AlarmListLock lock;

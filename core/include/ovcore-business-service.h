@@ -158,7 +158,8 @@ class BusinessService : public BaseBusinessService, public Pollable
 
    // The copies of a newly opened ticket for every business service above.
    void addTicketToParents(const BusinessServiceTicketData &ticketData);
-   void addChildTicket(db_statement_t *statement, const BusinessServiceTicketData &ticketData);
+   // This service's id after those of the services above it, once per path.
+   void listTicketCopyHolders(std::vector<uint32_t> *serviceIds);
 
  private:
    void openDowntime();

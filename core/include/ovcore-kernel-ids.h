@@ -1,9 +1,13 @@
 // Unique identifiers that the server hands out itself: 41 numbered groups,
 // each a counter with a start value and a limit, moved past the largest
-// stored identifier at start-up (and again when a standby node activates).
+// stored identifier and the group's stored high-water mark at start-up (and
+// again when a standby node activates). Once InitIdTable has run, no id is
+// handed out before a mark above it is committed in the database, in blocks
+// of ids, so a restart after a crash or a takeover skips ids, never reuses one.
 //
-// Thread-safety: one mutex guards every counter; CreateUniqueId may be
-// called from any thread once InitIdTable has run.
+// Thread-safety: each group's counter has a mutex of its own, held across
+// the write of the group's mark; CreateUniqueId may be called from any
+// thread once InitIdTable has run.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +61,10 @@ struct db_handle_t;
 #define NUMBER_OF_GROUPS          41
 // clang-format on
 
+// False when the stored marks cannot be read.
 bool InitIdTable();
-// 0 when the group is exhausted (logged on every such call).
+// 0 when the group is exhausted or its mark cannot be stored (logged on every
+// such call).
 uint32_t CreateUniqueId(int group);
 // False when the write fails.
 bool SaveFirstFreeDCIId(db_handle_t *hdb);

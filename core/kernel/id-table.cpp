@@ -1,14 +1,19 @@
 // Identifier counters: each group is moved past the largest identifier its
-// tables and saved variable know, then counts up to its limit.
+// tables, saved variable and stored high-water mark know, then counts up to
+// its limit, storing a new mark before it hands out an id past the last.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
+#include "id-marks.h"
+#include "id-table-reset.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -130,23 +135,52 @@ static const IdSource s_sources[] = {
 static const int s_gapGroups[] = {IDG_ALARM, IDG_BUSINESS_SERVICE_RECORD, IDG_MAINTENANCE_JOURNAL, IDG_INCIDENT_ACTIVITY,
                                   IDG_CONNECTION_HISTORY};
 
-static Mutex s_lock;
-static uint32_t s_freeIds[NUMBER_OF_GROUPS];
-static bool s_started = false;
+// Ids below a group's reserved end are covered by its stored mark; the next
+// id at or past it first stores a mark one block further. A block used up
+// within a second makes the next one twice as large, so that a group that
+// hands out ids fast (alarms, connection history records) still writes its
+// mark about once a second; the largest block bounds the ids a crash skips.
+static const uint32_t ID_BLOCK_BASE = 100;
+static const uint32_t ID_BLOCK_MAX = 12800;
+static const int64_t ID_BLOCK_FAST_MS = 1000;
 
-static void StartCounters()
+struct IdCounter
 {
-   if (s_started)
-      return;
-   for (int i = 0; i < NUMBER_OF_GROUPS; i++)
-      s_freeIds[i] = s_groups[i].start;
-   s_started = true;
+   Mutex lock;
+   uint32_t next = 0;
+   uint32_t reservedEnd = 0;
+   uint32_t blockSize = ID_BLOCK_BASE;
+   int64_t reservedAtMs = 0; // when the block in use was reserved; 0 for none since InitIdTable
+};
+
+static IdCounter s_counters[NUMBER_OF_GROUPS];
+// Set by the first InitIdTable: before it (tools, tests without a database)
+// counters live in memory only.
+static std::atomic<bool> s_marksStored{false};
+static Mutex s_initLock;
+
+// Lazily, so that a counter used before InitIdTable starts at its group's start.
+static void StartCounter(int group)
+{
+   IdCounter &c = s_counters[group];
+   c.next = std::max(c.next, s_groups[group].start);
 }
 
 static void RaiseCounter(int group, uint64_t next)
 {
-   if (next > s_freeIds[group])
-      s_freeIds[group] = static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX));
+   IdCounter &c = s_counters[group];
+   LockGuard guard(c.lock);
+   StartCounter(group);
+   if (next > c.next)
+      c.next = static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX));
+}
+
+static uint32_t NextFreeId(int group)
+{
+   IdCounter &c = s_counters[group];
+   LockGuard guard(c.lock);
+   StartCounter(group);
+   return c.next;
 }
 
 // Most of these tables belong to subsystems that a database may not have yet;
@@ -170,7 +204,7 @@ static void RaiseFromSource(db_handle_t *hdb, const IdSource &source)
    if (source.group == IDG_STORAGE_CLASS_MIGRATION && g_dbSyntax != DB_SYNTAX_TSDB)
       return;
    if (source.variable != nullptr)
-      RaiseCounter(source.group, ConfigReadULong(source.variable, s_freeIds[source.group]));
+      RaiseCounter(source.group, ConfigReadULong(source.variable, NextFreeId(source.group)));
 
    for (const IdColumn &c : source.columns)
       if (c.table != nullptr)
@@ -210,21 +244,74 @@ static std::vector<RegisteredCounter> RegisteredCounters()
    return s_registeredCounters;
 }
 
+// Ids below the stored marks may have been handed out by a server that
+// ended without saving its counters, so a counter starts at its mark at the
+// least.
+static bool RaiseToStoredMarks(db_handle_t *hdb)
+{
+   uint32_t marks[NUMBER_OF_GROUPS] = {};
+   if (!ReadIdMarks(hdb, marks, NUMBER_OF_GROUPS))
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"core", L"Cannot read stored identifier high-water marks");
+      return false;
+   }
+   for (int group = 0; group < NUMBER_OF_GROUPS; group++)
+      RaiseCounter(group, marks[group]);
+   return true;
+}
+
+// The next id of every group stores its mark again, so that a database whose
+// marks stand lower than this process's blocks (one restored from a backup)
+// is raised before an id above its marks is used.
+static void DropReservations()
+{
+   for (IdCounter &c : s_counters)
+   {
+      LockGuard guard(c.lock);
+      c.reservedEnd = 0;
+      c.blockSize = ID_BLOCK_BASE;
+      c.reservedAtMs = 0;
+   }
+}
+
 bool InitIdTable()
 {
    std::vector<RegisteredCounter> registered = RegisteredCounters();
    PooledConnection db;
-   LockGuard guard(s_lock);
-   StartCounters();
+   LockGuard guard(s_initLock);
    for (const IdSource &source : s_sources)
       RaiseFromSource(db.get(), source);
+   if (!RaiseToStoredMarks(db.get()))
+      return false;
    for (const RegisteredCounter &counter : registered)
       if (counter.start)
          counter.start(db.get());
 
    uint32_t gap = HAGetRecordIdGap();
    for (int group : s_gapGroups)
-      RaiseCounter(group, static_cast<uint64_t>(s_freeIds[group]) + gap);
+      RaiseCounter(group, static_cast<uint64_t>(NextFreeId(group)) + gap);
+   DropReservations();
+   s_marksStored = true;
+   return true;
+}
+
+// Called with the counter's lock held: the ids of the group wait for the
+// write, which they would need anyway.
+static bool ReserveBlock(int group, IdCounter &c)
+{
+   int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+   bool usedUpFast = (c.reservedAtMs != 0) && (now - c.reservedAtMs < ID_BLOCK_FAST_MS);
+   uint32_t blockSize = usedUpFast ? std::min(c.blockSize * 2, ID_BLOCK_MAX) : ID_BLOCK_BASE;
+   uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(c.next) + blockSize, s_groups[group].limit));
+   if (!StoreIdMark(group, end))
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"core", L"Unable to assign unique ID to object in group \"%ls\": its high-water mark cannot be stored",
+                      s_groups[group].name);
+      return false;
+   }
+   c.reservedEnd = end;
+   c.blockSize = blockSize;
+   c.reservedAtMs = now;
    return true;
 }
 
@@ -232,16 +319,30 @@ uint32_t CreateUniqueId(int group)
 {
    if (group < 0 || group >= NUMBER_OF_GROUPS)
       return 0;
-   LockGuard guard(s_lock);
-   StartCounters();
-   if (s_freeIds[group] >= s_groups[group].limit)
+   IdCounter &c = s_counters[group];
+   LockGuard guard(c.lock);
+   StartCounter(group);
+   if (c.next >= s_groups[group].limit)
    {
       ovlog_write_tag(OVLOG_ERROR, L"core",
                       L"Unable to assign unique ID to object in group \"%ls\". You should perform database optimization to fix that.",
                       s_groups[group].name);
       return 0;
    }
-   return s_freeIds[group]++;
+   if (s_marksStored && c.next >= c.reservedEnd && !ReserveBlock(group, c))
+      return 0;
+   return c.next++;
+}
+
+void ForgetIdCounters()
+{
+   LockGuard guard(s_initLock);
+   for (IdCounter &c : s_counters)
+   {
+      LockGuard counterGuard(c.lock);
+      c.next = 0;
+      c.reservedEnd = 0;
+   }
 }
 
 static bool WriteCounter(db_handle_t *hdb, const wchar_t *name, const wchar_t *value)
@@ -251,13 +352,7 @@ static bool WriteCounter(db_handle_t *hdb, const wchar_t *name, const wchar_t *v
 
 bool SaveFirstFreeDCIId(db_handle_t *hdb)
 {
-   uint32_t value;
-   {
-      LockGuard guard(s_lock);
-      StartCounters();
-      value = s_freeIds[IDG_ITEM];
-   }
-   return WriteCounter(hdb, L"FirstFreeDCIId", std::to_wstring(value).c_str());
+   return WriteCounter(hdb, L"FirstFreeDCIId", std::to_wstring(NextFreeId(IDG_ITEM)).c_str());
 }
 
 struct SavedCounter
@@ -270,19 +365,10 @@ struct SavedCounter
 // another connection runs while it holds the database.
 static std::vector<SavedCounter> CollectCounters()
 {
-   uint32_t objectId, dciId, alarmId, deploymentJobId;
-   {
-      LockGuard guard(s_lock);
-      StartCounters();
-      objectId = s_freeIds[IDG_NETWORK_OBJECT];
-      dciId = s_freeIds[IDG_ITEM];
-      alarmId = s_freeIds[IDG_ALARM];
-      deploymentJobId = s_freeIds[IDG_PACKAGE_DEPLOYMENT_JOB];
-   }
-   std::vector<SavedCounter> counters = {{L"FirstFreeObjectId", std::to_wstring(objectId)},
-                                         {L"FirstFreeDCIId", std::to_wstring(dciId)},
-                                         {L"FirstFreeAlarmId", std::to_wstring(alarmId)},
-                                         {L"FirstFreeDeploymentJobId", std::to_wstring(deploymentJobId)}};
+   std::vector<SavedCounter> counters = {{L"FirstFreeObjectId", std::to_wstring(NextFreeId(IDG_NETWORK_OBJECT))},
+                                         {L"FirstFreeDCIId", std::to_wstring(NextFreeId(IDG_ITEM))},
+                                         {L"FirstFreeAlarmId", std::to_wstring(NextFreeId(IDG_ALARM))},
+                                         {L"FirstFreeDeploymentJobId", std::to_wstring(NextFreeId(IDG_PACKAGE_DEPLOYMENT_JOB))}};
    std::vector<RegisteredCounter> registered = RegisteredCounters();
    for (const RegisteredCounter &counter : registered)
       counters.push_back({counter.variable, counter.reader()});

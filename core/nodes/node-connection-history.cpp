@@ -220,13 +220,13 @@ InetAddress OwnerAddress(const MacAddress &mac)
    return (owner != nullptr) ? owner->getFirstIpAddress() : InetAddress();
 }
 
-void BindChange(db_statement_t *statement, const Node &switchNode, const ConnectionHistoryChange &change, time_t now)
+void BindChange(db_statement_t *statement, const Node &switchNode, const ConnectionHistoryChange &change, uint32_t recordId, time_t now)
 {
    InetAddress ipAddress = OwnerAddress(change.macAddr);
    std::shared_ptr<Node> owner = FindNodeByMAC(change.macAddr);
    String macText = StoredMacText(change.macAddr);
    uint32_t oldInterfaceId = (change.oldSwitchId != 0) ? change.oldInterfaceId : InterfaceIdOf(switchNode, change.oldIfIndex);
-   DBBind(statement, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(CreateUniqueId(IDG_CONNECTION_HISTORY)));
+   DBBind(statement, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(recordId));
    DBBind(statement, 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(now));
    DBBind(statement, 3, DB_SQLTYPE_VARCHAR, macText.cstr(), DB_BIND_TRANSIENT);
    if (ipAddress.isValid())
@@ -249,6 +249,16 @@ void StoreChanges(db_handle_t *hdb, const Node &switchNode, const std::vector<Co
                               L"vlan_id,event_type,old_switch_id,old_interface_id) VALUES (?,to_timestamp(?),?,?,?,?,?,?,?,?,?)"
                             : L"INSERT INTO connection_history (record_id,event_timestamp,mac_address,ip_address,node_id,switch_id,interface_id,"
                               L"vlan_id,event_type,old_switch_id,old_interface_id) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+   // Taken before the transaction: a new block of ids stores its mark on a
+   // connection of its own, which on SQLite waits for this transaction.
+   std::vector<uint32_t> recordIds;
+   for (size_t i = 0; i < changes.size(); i++)
+   {
+      uint32_t recordId = CreateUniqueId(IDG_CONNECTION_HISTORY);
+      if (recordId == 0)
+         return;
+      recordIds.push_back(recordId);
+   }
    if (!DBBegin(hdb))
       return;
    db_statement_t *statement = DBPrepare(hdb, sql);
@@ -259,9 +269,9 @@ void StoreChanges(db_handle_t *hdb, const Node &switchNode, const std::vector<Co
    }
    time_t now = time(nullptr);
    bool success = true;
-   for (const ConnectionHistoryChange &change : changes)
+   for (size_t i = 0; i < changes.size(); i++)
    {
-      BindChange(statement, switchNode, change, now);
+      BindChange(statement, switchNode, changes[i], recordIds[i], now);
       if (!DBExecute(statement))
       {
          success = false;

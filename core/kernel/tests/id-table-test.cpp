@@ -1,6 +1,7 @@
 // Counters are process-wide and only grow, so the tests of this file run in
 // file order on one database: the first meets the fresh schema.
 #include "../ha-config.h"
+#include "../id-table-reset.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 
@@ -9,6 +10,11 @@
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-audit.h>
 #include <ovconfig.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -98,8 +104,10 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
    DBConnectionPoolReleaseConnection(hdb);
    InitAuditLog();
    SaveIdCounters();
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6002");
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"2");
+   // Each start above begins past the block of a hundred ids that the one
+   // before reserved: object 6001 and item 1 were the last handed out.
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6101");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"101");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeAlarmId'"), L"2001");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastAuditRecordId'"), L"77");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastNotificationId'"), L"123456789012");
@@ -114,7 +122,115 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
    hdb = DBConnectionPoolAcquireConnection();
    SaveFirstFreeDCIId(hdb);
    DBConnectionPoolReleaseConnection(hdb);
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"3");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"102");
+}
+
+uint64_t StoredMark(int group)
+{
+   std::wstring value =
+       QueryValue((L"SELECT var_value FROM config WHERE var_name='IdHighWaterMark." + std::to_wstring(group) + L"'").c_str());
+   return (value == L"<none>") ? 0 : std::stoull(value);
+}
+
+// What a server killed before it saved its counters finds when it starts
+// again: nothing of this process's counters but what the database holds.
+void RestartWithoutSaving()
+{
+   ForgetIdCounters();
+   ASSERT_TRUE(InitIdTable());
+}
+
+TEST(IdTable, NoIdIsHandedOutAgainAfterARestartWithoutSavedCounters)
+{
+   std::vector<uint32_t> largest(NUMBER_OF_GROUPS, 0);
+   for (int group = 0; group < NUMBER_OF_GROUPS; group++)
+   {
+      // Across a block's end, with the mark checked after every id.
+      for (int i = 0; i < 150; i++)
+      {
+         uint32_t id = CreateUniqueId(group);
+         ASSERT_NE(id, 0u) << "group " << group;
+         ASSERT_GT(StoredMark(group), id) << "group " << group;
+         largest[group] = id;
+      }
+   }
+   RestartWithoutSaving();
+   for (int group = 0; group < NUMBER_OF_GROUPS; group++)
+      EXPECT_GT(CreateUniqueId(group), largest[group]) << "group " << group;
+
+   // Threads that share a group each get ids of their own, all below the mark.
+   std::vector<std::vector<uint32_t>> taken(4);
+   std::vector<std::thread> threads;
+   for (std::vector<uint32_t> &ids : taken)
+      threads.emplace_back(
+          [&ids]
+          {
+             for (int i = 0; i < 250; i++)
+                ids.push_back(CreateUniqueId(IDG_ALARM));
+          });
+   for (std::thread &t : threads)
+      t.join();
+   std::set<uint32_t> distinct;
+   for (const std::vector<uint32_t> &ids : taken)
+      distinct.insert(ids.begin(), ids.end());
+   EXPECT_EQ(distinct.size(), 1000u);
+   EXPECT_EQ(distinct.count(0), 0u);
+   EXPECT_GT(StoredMark(IDG_ALARM), *distinct.rbegin());
+   RestartWithoutSaving();
+   EXPECT_GT(CreateUniqueId(IDG_ALARM), *distinct.rbegin());
+}
+
+TEST(IdTable, ATakeoverContinuesAboveTheOldActiveMarksWithTheGapWhereItApplied)
+{
+   uint64_t alarmMark = StoredMark(IDG_ALARM);
+   uint64_t objectMark = StoredMark(IDG_NETWORK_OBJECT);
+   ForgetIdCounters();
+   LoadClusterMode(true);
+   ASSERT_TRUE(InitIdTable());
+   LoadClusterMode(false);
+   EXPECT_EQ(CreateUniqueId(IDG_ALARM), alarmMark + 2000);
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), objectMark);
+}
+
+void RefuseStoredMarks(bool refuse)
+{
+   if (CurrentBackend() == Backend::SQLite)
+   {
+      for (const wchar_t *event : {L"INSERT", L"UPDATE"})
+      {
+         std::wstring sql = refuse ? std::wstring(L"CREATE TRIGGER config_no_marks_") + event + L" BEFORE " + event +
+                                         L" ON config WHEN NEW.var_name LIKE 'IdHighWaterMark.%' BEGIN SELECT RAISE(ABORT,'refused'); END"
+                                   : std::wstring(L"DROP TRIGGER config_no_marks_") + event;
+         ExecuteSQL(sql.c_str());
+      }
+      return;
+   }
+   if (refuse)
+   {
+      ExecuteSQL(L"CREATE FUNCTION refuse_marks() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+      ExecuteSQL(L"CREATE TRIGGER config_no_marks BEFORE INSERT OR UPDATE ON config FOR EACH ROW "
+                 L"WHEN (NEW.var_name LIKE 'IdHighWaterMark.%') EXECUTE FUNCTION refuse_marks()");
+   }
+   else
+   {
+      ExecuteSQL(L"DROP TRIGGER config_no_marks ON config");
+      ExecuteSQL(L"DROP FUNCTION refuse_marks()");
+   }
+}
+
+TEST(IdTable, AnIdWhoseMarkCannotBeStoredIsNotHandedOut)
+{
+   RestartWithoutSaving();
+   uint64_t mark = StoredMark(IDG_NETWORK_OBJECT);
+   LogCapture log;
+   RefuseStoredMarks(true);
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
+   RefuseStoredMarks(false);
+   EXPECT_EQ(log.count(L"Unable to assign unique ID to object in group \"Network Objects\": its high-water mark cannot be stored"), 2u);
+   // The refused ids were not used up.
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), mark);
+   EXPECT_GT(StoredMark(IDG_NETWORK_OBJECT), mark);
 }
 
 TEST(IdTable, ExhaustedGroupGivesZeroAtOrPastItsLimit)

@@ -153,7 +153,9 @@ TEST_F(ActiveDirectoryTest, LargeGroupKeepsEveryMember)
 {
    Sync();
    uint32_t group = 0xFFFFFFFF;
-   for (uint32_t id = GROUP_FLAG; id < GROUP_FLAG + 64 && group == 0xFFFFFFFF; id++)
+   // Each test's start of the id table begins past the block of group ids
+   // the one before reserved, so the ids spread beyond the groups made.
+   for (uint32_t id = GROUP_FLAG; id < GROUP_FLAG + 4096 && group == 0xFFFFFFFF; id++)
    {
       auto object = Copy(id);
       if (object != nullptr && wcscmp(object->getName(), L"crowd") == 0)

@@ -139,7 +139,9 @@ class LDAPSyncTest : public testing::Test
       }
       else
       {
-         for (uint32_t id = GROUP_FLAG; id < GROUP_FLAG + 64; id++)
+         // Each test's start of the id table begins past the block of group
+         // ids the one before reserved, so the ids spread beyond the groups made.
+         for (uint32_t id = GROUP_FLAG; id < GROUP_FLAG + 4096; id++)
             ids.push_back(id);
       }
       for (auto &object : FindUserDBObjects(ids))

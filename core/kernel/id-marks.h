@@ -1,0 +1,20 @@
+// The stored high-water mark of each identifier group: every identifier of
+// the group below it may have been handed out by this or another server
+// (one that crashed, or the other node of a cluster), so a counter that
+// starts from the database begins at it at the least. One row per group in
+// the table of configuration variables, hidden, raised and never lowered.
+//
+// Thread-safety: any thread. StoreIdMark takes a connection of its own from
+// the pool, so a mark is committed by itself, never inside a caller's
+// transaction that may roll back.
+#pragma once
+
+#include <cstdint>
+
+struct db_handle_t;
+
+// Raises marks[group] to each stored mark; false when they cannot be read.
+bool ReadIdMarks(db_handle_t *hdb, uint32_t *marks, int groupCount);
+// Raises the stored mark of the group to the value unless it already
+// stands at or above it; false when the write fails.
+bool StoreIdMark(int group, uint32_t mark);
