@@ -1,46 +1,21 @@
 // What must hold of a server's writes after a fault, checked the same way
-// for a single server and for a pair: every creation answered 201 is in the
-// database and in the serving server's memory with the id its client got;
-// no id handed out before comes back for another object; every value
-// answered 204 longer ago than the writers' transaction age (and room for a
-// slow machine) is stored; and, while the database refuses, no creation is
-// answered as done. Failures name the counts, so a run shows how much was
-// lost. The faults themselves: the test's own PostgreSQL database refusing
-// connections, or a SQLite file held under a write lock.
+// for a single server and for a pair (the findings in durability-findings.h):
+// every creation answered 201 is in the database and in the serving
+// server's memory with the id its client got; no id handed out before comes
+// back for another object; every value answered 204 longer ago than the
+// writers' transaction age (and room for a slow machine) is stored; and,
+// while the database refuses, no creation is answered as done. Failures
+// name the counts, so a run shows how much was lost. The faults themselves:
+// the test's own PostgreSQL database refusing connections, or a SQLite file
+// held under a write lock.
 #pragma once
 
-#include "write-load.h"
+#include "durability-findings.h"
 
 #include <ovdb.h>
 
-#include <functional>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
-
-// Rows of a query on the server's database, each its columns joined by "|".
-using RowReader = std::function<std::set<std::string>(const std::string &query)>;
-
-// The bound the tests give the writers' transactions, and the room left for
-// a machine four times slower than an idle one.
-constexpr const char *WRITER_AGE_SETTING = "DBWriter.MaxTransactionAge";
-constexpr int WRITER_AGE_SECONDS = 1;
-constexpr int SLOW_MACHINE_ROOM_SECONDS = 3;
 // Answers this soon after a fault began may be for writes done before it.
 constexpr std::chrono::seconds FAULT_ONSET{1};
-
-// A collector with one push item of 64-bit integers, made over the web API;
-// zeros when refused.
-PushItem MakePushItem(const WebEndpoint &endpoint, const std::string &token);
-
-// Waits until the load had enough creations and pushes acknowledged, the
-// pushes longer ago than the writers' age and the room; false after the
-// time-out.
-bool WaitForSettledLoad(const WriteLoad &load, int timeoutSeconds = 60);
-// Waits until at least count creations sent after the moment have an answer
-// or gave up waiting for one.
-bool WaitForCreationAnswers(const WriteLoad &load, WallClock::time_point sentAfter, size_t count, int timeoutSeconds = 90);
 
 // The checks after a kill or a takeover: the answers are the old server's,
 // the endpoint and token the serving server's, the fault the moment the old

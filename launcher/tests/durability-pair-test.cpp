@@ -36,8 +36,9 @@ class PairDurabilityTest : public testing::Test
    {
       auto facts = PostgresFacts();
       ASSERT_FALSE(facts["ORVANE_TEST_PG_USER"].empty()) << "no PostgreSQL test server (run through ctest)";
-      m_pair = std::make_unique<HAPair>(m_folder, HAPairDatabase{facts["ORVANE_TEST_PG_HOST"], facts["ORVANE_TEST_PG_PORT"],
-                                                                 facts["ORVANE_TEST_PG_USER"], facts["ORVANE_TEST_PG_DATABASE"]},
+      m_pair = std::make_unique<HAPair>(m_folder,
+                                        HAPairDatabase{facts["ORVANE_TEST_PG_HOST"], facts["ORVANE_TEST_PG_PORT"],
+                                                       facts["ORVANE_TEST_PG_USER"], facts["ORVANE_TEST_PG_DATABASE"]},
                                         HA_FAST_TIMING);
       m_pair->serveWebApi();
       ASSERT_EQ(m_pair->prepare(), "");
@@ -50,8 +51,8 @@ class PairDurabilityTest : public testing::Test
       ASSERT_FALSE(m_token.empty()) << m_pair->a().log();
       m_item = MakePushItem(m_endpointA, m_token);
       ASSERT_NE(m_item.itemId, 0u) << m_pair->a().log();
-      ASSERT_TRUE(WaitUntil([&] { return !m_pair->rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); },
-                            60000));
+      ASSERT_TRUE(WaitUntil(
+          [&] { return !m_pair->rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); }, 60000));
    }
 
    void TearDown() override { m_pair.reset(); }

@@ -47,8 +47,8 @@ class SingleServerDurabilityTest : public ServerRunTest
       m_item = MakePushItem(m_endpoint, m_token);
       ASSERT_NE(m_item.itemId, 0u) << log();
       m_server->sendLine("sync");
-      ASSERT_TRUE(WaitUntil([&] { return !rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); },
-                            60000))
+      ASSERT_TRUE(
+          WaitUntil([&] { return !rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); }, 60000))
           << log();
    }
 

@@ -105,8 +105,8 @@ WebReply WebRequest(const WebEndpoint &endpoint, const std::string &method, cons
    int s = Connect(endpoint, timeoutSeconds);
    if (s < 0)
       return WebReply();
-   std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + endpoint.address + ":" + std::to_string(endpoint.port) +
-                         "\r\nConnection: close\r\n";
+   std::string request =
+       method + " " + path + " HTTP/1.1\r\nHost: " + endpoint.address + ":" + std::to_string(endpoint.port) + "\r\nConnection: close\r\n";
    if (!token.empty())
       request += "Authorization: Bearer " + token + "\r\n";
    if (!body.empty() || method == "POST")

@@ -16,7 +16,7 @@ struct WebEndpoint
 
 struct WebReply
 {
-   int status = 0; // 0 when no answer came
+   int status = 0;       // 0 when no answer came
    std::string location; // the Location header, empty when none came
    std::string body;
 };
