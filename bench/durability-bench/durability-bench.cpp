@@ -1,21 +1,22 @@
 // What a client's writes through the web API cost and what a takeover keeps
-// of them, on two real servers as a pair on one PostgreSQL database
-// (launcher/tests/ha-pair.h), with the client of the durability tests
+// of them, on real servers with the client of the durability tests
 // (launcher/tests/write-load.h):
-//   creation  one client's containers made one after the other on the
-//             active node, beside the same client's reads of one object
-//             (GET v1/objects/<id>) on the same node, runs alternating which
-//             goes first; creations/s and the ratio to reads/s, median of
-//             the runs. The figure to hold: the ratio within 1.5x of the
-//             build it is compared with.
-//   takeover  creations and pushes at 20 requests a second to the active
-//             node, which is killed with SIGKILL; figures: the creations
-//             answered 201 that the new active node's database and memory
-//             hold, the values answered 204 (before the writers' age) that
-//             are stored, the ids handed out again among 20 new creations,
-//             and the answering gap, kill to the first creation the new
-//             active node answers 201.
-//   durability-bench [-r RUNS] [-d SECONDS per creation or read run] [-s SECONDS of load before the kill]
+//   creation  one client's containers made one after the other, beside the
+//             same client's reads of one container (GET v1/objects/<id>) on
+//             the same server, runs alternating which goes first; on a
+//             single server on SQLite, then on the active node of a pair on
+//             one PostgreSQL database (launcher/tests/ha-pair.h);
+//             creations/s and the ratio to reads/s, median of the runs. The
+//             figure to hold: the ratio within 1.5x of the build it is
+//             compared with.
+//   takeover  creations and pushes at 20 requests a second to the pair's
+//             active node, which is killed with SIGKILL; figures: the
+//             creations answered 201 that the new active node's database
+//             and memory hold, the values answered 204 (before the writers'
+//             age) that are stored, the ids handed out again among 21 new
+//             creations, and the answering gap, kill to the first creation
+//             the new active node answers 201.
+//   durability-bench [-r RUNS] [-n REQUESTS per creation or read run] [-s SECONDS of load before the kill]
 // PostgreSQL as in bench-databases.h, reached through its socket.
 #include "bench-databases.h"
 #include "bench-int-options.h"
@@ -37,7 +38,7 @@ namespace
 struct Options
 {
    int runs = 5;
-   int seconds = 5;
+   int requests = 2000;
    int loadSeconds = 10;
 };
 
@@ -46,17 +47,17 @@ double Seconds(std::chrono::steady_clock::duration duration)
    return std::chrono::duration<double>(duration).count();
 }
 
-// Requests one after the other for the seconds given; answers of the
-// status expected per second, or 0 when one answered otherwise.
-template <typename Request> double RateOf(int seconds, int expected, Request request)
+// The count of requests one after the other; answers per second, or 0
+// when one answered other than expected. A count, not a time, so that every
+// build compared makes the same objects: a creation costs more the more
+// objects there are.
+template <typename Request> double RateOf(int count, int expected, Request request)
 {
-   auto begin = std::chrono::steady_clock::now(), end = begin + std::chrono::seconds(seconds);
-   long count = 0;
-   while (std::chrono::steady_clock::now() < end)
+   auto begin = std::chrono::steady_clock::now();
+   for (int i = 0; i < count; i++)
    {
       if (request() != expected)
          return 0;
-      count++;
    }
    return count / Seconds(std::chrono::steady_clock::now() - begin);
 }
@@ -99,45 +100,97 @@ struct Pair
    }
 };
 
-bool MeasureCreations(const Options &options)
+// A server of the bench's own on SQLite with the web API, as a fresh
+// installation has it.
+struct SingleServer
 {
-   Pair p;
-   if (!p.start())
-      return false;
-   const std::string object = "/v1/objects/" + std::to_string(p.item.objectId);
-   long made = 0;
-   auto create = [&]
+   TestFolder folder;
+   std::unique_ptr<OrvanedProcess> process;
+   WebEndpoint endpoint;
+   std::string token;
+
+   ~SingleServer()
    {
-      return WebRequest(p.endpoint, "POST", "/v1/objects", p.token,
-                        "{\"class\":\"Container\",\"name\":\"bench " + std::to_string(++made) +
-                            "\",\"parentId\":" + std::to_string(CONTAINER_PARENT_ID) + "}")
-          .status;
-   };
-   auto read = [&] { return WebRequest(p.endpoint, "GET", object, p.token).status; };
+      if (process == nullptr)
+         return;
+      process->sendLine("down");
+      process->waitForExit();
+   }
+
+   // False, with the reason printed, when the server does not come about.
+   bool start()
+   {
+      const Environment environment = {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR};
+      std::string log = folder.path("orvaned.log");
+      std::string config = folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + folder.path("orvane.db") +
+                                                                "\nLogFile = " + log + "\nDataDirectory = " + folder.path("data") +
+                                                                "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\n"
+                                                                "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+      RunResult init = RunOrvaned({"-c", config, "init", "sqlite"}, folder, environment, OVDBMGR_PATH);
+      RunResult set = RunOrvaned({"-c", config, "set", "Client.ListenerPort", "0"}, folder, environment, OVDBMGR_PATH);
+      if (init.exitCode != 0 || set.exitCode != 0)
+      {
+         fprintf(stderr, "database not made: %s%s\n", init.output.c_str(), set.output.c_str());
+         return false;
+      }
+      process = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", config, "-D", "1"}, folder, environment);
+      if (!WaitForFileText(log, "Web API initialized on "))
+      {
+         fprintf(stderr, "server did not start: %s\n", ReadFile(log).substr(0, 4000).c_str());
+         return false;
+      }
+      endpoint = WebEndpoint{"127.0.0.1", LoggedWebApiPort(ReadFile(log))};
+      token = WebLogin(endpoint, InitialAdminPassword(init.output));
+      return !token.empty();
+   }
+};
+
+// Reads go to a container of their own, which no run changes.
+void MeasureCreations(const char *where, const WebEndpoint &endpoint, const std::string &token, const Options &options)
+{
+   const std::string object = "/v1/objects/" + std::to_string(CreateContainer(endpoint, token, "bench read"));
+   long made = 0;
+   auto create = [&] { return CreateContainer(endpoint, token, "bench " + std::to_string(++made)) != 0 ? 201 : 0; };
+   auto read = [&] { return WebRequest(endpoint, "GET", object, token).status; };
    std::vector<double> creations, reads, ratios;
    for (int run = 0; run < options.runs; run++)
    {
       double created, readRate;
       if (run % 2 == 0)
       {
-         created = RateOf(options.seconds, 201, create);
-         readRate = RateOf(options.seconds, 200, read);
+         created = RateOf(options.requests, 201, create);
+         readRate = RateOf(options.requests, 200, read);
       }
       else
       {
-         readRate = RateOf(options.seconds, 200, read);
-         created = RateOf(options.seconds, 201, create);
+         readRate = RateOf(options.requests, 200, read);
+         created = RateOf(options.requests, 201, create);
       }
-      printf("run %d: %.0f creations/s, %.0f reads/s, ratio %.3f\n", run + 1, created, readRate, (readRate > 0) ? created / readRate : 0);
+      printf("%s run %d: %.0f creations/s, %.0f reads/s, ratio %.3f\n", where, run + 1, created, readRate,
+             (readRate > 0) ? created / readRate : 0);
       fflush(stdout);
       creations.push_back(created);
       reads.push_back(readRate);
       ratios.push_back((readRate > 0) ? created / readRate : 0);
    }
-   printf("creation through the web API on the active node, one client, %d s a run, median of %d: %.0f creations/s beside %.0f reads/s, "
+   printf("creation through the web API, %s, one client, %d requests a run, median of %d: %.0f creations/s beside %.0f reads/s, "
           "ratio %.3f (to hold: within 1.5x of the build compared with)\n",
-          options.seconds, options.runs, Median(creations), Median(reads), Median(ratios));
+          where, options.requests, options.runs, Median(creations), Median(reads), Median(ratios));
    fflush(stdout);
+}
+
+bool MeasureCreations(const Options &options)
+{
+   {
+      SingleServer single;
+      if (!single.start())
+         return false;
+      MeasureCreations("single server on SQLite", single.endpoint, single.token, options);
+   }
+   Pair p;
+   if (!p.start())
+      return false;
+   MeasureCreations("active node of a pair on PostgreSQL", p.endpoint, p.token, options);
    return true;
 }
 
@@ -201,9 +254,9 @@ bool MeasureTakeover(const Options &options)
 int main(int argc, char *argv[])
 {
    Options options;
-   if (!ParseIntOptions(argc, argv, {{'r', &options.runs}, {'d', &options.seconds}, {'s', &options.loadSeconds}}))
+   if (!ParseIntOptions(argc, argv, {{'r', &options.runs}, {'n', &options.requests}, {'s', &options.loadSeconds}}))
    {
-      fprintf(stderr, "usage: durability-bench [-r runs] [-d seconds per run] [-s seconds of load before the kill]\n");
+      fprintf(stderr, "usage: durability-bench [-r runs] [-n requests per run] [-s seconds of load before the kill]\n");
       return 2;
    }
    setenv("ORVANE_BENCH_PG_SOCKET", "1", 1);
