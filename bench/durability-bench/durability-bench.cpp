@@ -87,7 +87,7 @@ struct Pair
       pair.serveWebApi();
       std::string failure = pair.prepare();
       if (failure.empty())
-         failure = pair.set(WRITER_AGE_SETTING, std::to_string(WRITER_AGE_SECONDS));
+         failure = pair.set(WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count()));
       if (failure.empty())
          failure = pair.startBoth();
       if (!failure.empty())
@@ -243,10 +243,10 @@ bool MeasureTakeover(const Options &options)
    NewIds ids = CreateAfterFault(acknowledged, endpointB, tokenB);
    size_t reused = ids.reused.size() + acknowledged.count(firstId);
    printf("takeover after kill -9 at %d requests/s for %d s: %zu of %zu creations answered 201 stored, %zu served by the new active; "
-          "%zu of %zu values answered 204 (%d s before the kill) stored; %zu of %d new ids handed out before; answering gap %.1f s\n",
+          "%zu of %zu values answered 204 (%.0f s before the kill) stored; %zu of %d new ids handed out before; answering gap %.1f s\n",
           WRITES_PER_SECOND, options.loadSeconds, acknowledged.size() - notStored, acknowledged.size(), acknowledged.size() - notServed,
-          values.size() - valuesLost, values.size(), WRITER_AGE_SECONDS + SLOW_MACHINE_ROOM_SECONDS, reused, CREATIONS_AFTER_FAULT + 1,
-          gap);
+          values.size() - valuesLost, values.size(), std::chrono::duration<double>(WRITER_AGE + SLOW_MACHINE_ROOM).count(), reused,
+          CREATIONS_AFTER_FAULT + 1, gap);
    return true;
 }
 } // namespace

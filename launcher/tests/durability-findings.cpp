@@ -62,7 +62,7 @@ size_t CreationAnswersSentAfter(const std::vector<WriteAnswer> &answers, WallClo
 
 WallClock::time_point WritersAgeBefore(WallClock::time_point moment)
 {
-   return moment - std::chrono::seconds(WRITER_AGE_SECONDS + SLOW_MACHINE_ROOM_SECONDS);
+   return moment - WRITER_AGE - SLOW_MACHINE_ROOM;
 }
 
 std::vector<uint32_t> CreationsNotStored(const std::map<uint32_t, std::string> &acknowledged, const RowReader &rows)

@@ -17,11 +17,12 @@
 // Rows of a query on the server's database, each its columns joined by "|".
 using RowReader = std::function<std::set<std::string>(const std::string &query)>;
 
-// The bound the tests give the writers' transactions, and the room left for
-// a machine four times slower than an idle one.
+// The bound the tests give the writers' transactions (the setting is in
+// milliseconds), and the room left for a machine four times slower than an
+// idle one.
 constexpr const char *WRITER_AGE_SETTING = "DBWriter.MaxTransactionAge";
-constexpr int WRITER_AGE_SECONDS = 1;
-constexpr int SLOW_MACHINE_ROOM_SECONDS = 3;
+constexpr std::chrono::milliseconds WRITER_AGE{1000};
+constexpr std::chrono::seconds SLOW_MACHINE_ROOM{3};
 // Creations made after a fault to see whether an old id comes back.
 constexpr int CREATIONS_AFTER_FAULT = 20;
 

@@ -42,7 +42,7 @@ class PairDurabilityTest : public testing::Test
                                         HA_FAST_TIMING);
       m_pair->serveWebApi();
       ASSERT_EQ(m_pair->prepare(), "");
-      ASSERT_EQ(m_pair->set(WRITER_AGE_SETTING, std::to_string(WRITER_AGE_SECONDS)), "");
+      ASSERT_EQ(m_pair->set(WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count())), "");
       ASSERT_EQ(m_pair->startBoth(), "");
       m_password = InitialAdminPassword(m_pair->initOutput());
       ASSERT_FALSE(m_password.empty()) << m_pair->initOutput();

@@ -37,7 +37,7 @@ class SingleServerDurabilityTest : public ServerRunTest
       ASSERT_FALSE(m_password.empty()) << m_initOutput;
       m_config = writeConfig("orvaned.conf", m_log, "Module = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
       const std::pair<std::string, std::string> variables[] = {{"Client.ListenerPort", "0"},
-                                                               {WRITER_AGE_SETTING, std::to_string(WRITER_AGE_SECONDS)}};
+                                                               {WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count())}};
       for (const auto &[name, value] : variables)
       {
          RunResult set = RunOrvaned({"-c", m_config, "set", name, value}, m_folder, environment(), OVDBMGR_PATH);
