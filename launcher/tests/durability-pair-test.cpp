@@ -4,7 +4,9 @@
 // that takes over holds every creation the old active answered 201 with the
 // id its client got, hands out none of those ids again, and finds stored the
 // values answered 204 longer ago than the writers' transaction age; while
-// the pair's database refuses connections, no creation is answered as done.
+// the pair's database refuses connections, no creation is answered as done,
+// and once it is back a node is active again, each built-in task standing
+// once.
 #include "durability-checks.h"
 #include "ha-pair.h"
 
@@ -106,7 +108,9 @@ TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAFencedNodeKeepsWhatItAnswere
 }
 
 // Values may be queued for the writers meanwhile; a creation may not be
-// answered before it is stored.
+// answered before it is stored. Refused past its lease, the active node
+// fences itself; once the database is back a node activates on a new term,
+// with each built-in task standing once, and creates again.
 TEST_F(PairDurabilityTest, WhileThePairsDatabaseRefusesNoCreationIsAnsweredAsDone)
 {
    WriteLoad load(m_endpointA, m_token, m_item, "around refusal");
@@ -118,11 +122,29 @@ TEST_F(PairDurabilityTest, WhileThePairsDatabaseRefusesNoCreationIsAnsweredAsDon
       RefusingPostgresDatabase refusal(m_pair->databaseName());
       ASSERT_TRUE(refusal.refusing());
       ASSERT_TRUE(WaitForCreationAnswers(load, refused + FAULT_ONSET, 5)) << m_pair->a().log();
+      ASSERT_TRUE(m_pair->a().logHolds("Node fenced (")) << m_pair->a().log();
       restored = WallClock::now();
    }
    load.stop();
    std::vector<WriteAnswer> answers = load.answers();
    ExpectNoCreationDoneDuring(answers, refused + FAULT_ONSET, restored);
    ExpectCreationsStored(AcknowledgedCreations(answers), rowReader());
+
+   std::string holder;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          holder = m_pair->leaseHolder();
+          return !holder.empty() && holder.rfind("1|", 0) != 0;
+       },
+       90000))
+       << holder;
+   bool onA = holder.ends_with("|node-a");
+   SupervisedNode &active = onA ? m_pair->a() : m_pair->b();
+   ASSERT_TRUE(active.logHolds("Server activation completed", onA ? 2 : 1)) << active.log();
+   EXPECT_EQ(m_pair->rows("SELECT taskid,schedule FROM scheduled_tasks GROUP BY taskid,schedule HAVING count(*)>1"),
+             std::set<std::string>{});
+   WebEndpoint endpoint = endpointOf(active, onA ? ADDRESS_A : ADDRESS_B);
+   EXPECT_NE(CreateContainer(endpoint, WebLogin(endpoint, m_password), "after refusal"), 0u) << active.log();
 }
 } // namespace
