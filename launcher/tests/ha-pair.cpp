@@ -239,7 +239,12 @@ std::string HAPair::writeConfig(const std::string &name, const std::string &addr
         << "\nDBLogin = " << m_database.user << "\nLogFile = " << m_folder.path(name + ".log") << "\nDataDirectory = "
         << m_folder.path(name + "-data") << "\nDumpDirectory = " << m_folder.path() << "\nListenAddress = " << address
         << "\nLocalAdminInterface = yes\nCreateCrashDumps = no\nServerCertificate = " << m_folder.path("certs/server.crt")
-        << "\nServerCertificateKey = " << m_folder.path("certs/server.key") << "\n[RESTAPI]\nEnable = no\n[CLUSTER]\nClusterMode = yes\n"
+        << "\nServerCertificateKey = " << m_folder.path("certs/server.key") << "\n";
+   if (m_webApi)
+      text << "Module = restapi\n[RESTAPI]\nPort = 0\nAddress = " << address << "\n";
+   else
+      text << "[RESTAPI]\nEnable = no\n";
+   text << "[CLUSTER]\nClusterMode = yes\n"
         << "NodeName = node-" << name << "\nNodeAddress = " << address << "\nPeerAddress = " << peer << "\nChannelPort = " << port
         << "\nPeerPort = " << peerPort << "\nLeaseRefreshInterval = " << m_timing.refresh << "\nLeaseValidity = " << m_timing.validity
         << "\nFenceMargin = " << m_timing.margin << "\n";
@@ -254,23 +259,30 @@ std::string HAPair::prepare()
    if (system(("bash " + std::string(ORVANE_SOURCE_DIR) + "/scripts/tunnel-test-certs.sh " + m_folder.path("certs")).c_str()) != 0)
       return "cannot make the server certificate";
    uint16_t portA = FreePort("127.0.0.1"), portB = FreePort("127.0.0.2");
-   std::string configA = writeConfig("a", "127.0.0.1", portA, "127.0.0.2", portB);
+   m_configA = writeConfig("a", "127.0.0.1", portA, "127.0.0.2", portB);
    std::string configB = writeConfig("b", "127.0.0.2", portB, "127.0.0.1", portA);
-   RunResult init = RunOrvaned({"-c", configA, "init", "pgsql"}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
+   RunResult init = RunOrvaned({"-c", m_configA, "init", "pgsql"}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
    if (init.exitCode != 0)
       return "init failed: " + init.output;
+   m_initOutput = init.output;
    const std::pair<const char *, std::string> variables[] = {{"Objects.SyncInterval", "1"},
                                                              {"Server.Security.RestrictLocalConsoleAccess", "0"},
                                                              {"DebugConsole.AllowedScriptLocations", m_folder.path()}};
    for (const auto &[name, value] : variables)
    {
-      RunResult set = RunOrvaned({"-c", configA, "set", name, value}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
-      if (set.exitCode != 0)
-         return "set failed: " + set.output;
+      std::string failure = set(name, value);
+      if (!failure.empty())
+         return failure;
    }
-   m_a = std::make_unique<SupervisedNode>("a", configA, m_folder);
+   m_a = std::make_unique<SupervisedNode>("a", m_configA, m_folder);
    m_b = std::make_unique<SupervisedNode>("b", configB, m_folder);
    return "";
+}
+
+std::string HAPair::set(const std::string &name, const std::string &value) const
+{
+   RunResult set = RunOrvaned({"-c", m_configA, "set", name, value}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
+   return (set.exitCode == 0) ? "" : "set failed: " + set.output;
 }
 
 std::string HAPair::startBoth()

@@ -78,9 +78,19 @@ class HAPair
    HAPair(const TestFolder &folder, const HAPairDatabase &database, HALeaseTimingSettings timing);
    ~HAPair();
 
+   // Both nodes serve the web API, with its module, each on its own address
+   // and a port the system chooses; asked before prepare().
+   void serveWebApi() { m_webApi = true; }
    // The database, the certificate and both configurations; the reason when
    // something cannot be made.
    std::string prepare();
+   // A server configuration variable set with the database manager, before
+   // the nodes start; the reason when it cannot be set.
+   std::string set(const std::string &name, const std::string &value) const;
+   // What the database manager printed at init, the administrator's password
+   // among it.
+   const std::string &initOutput() const { return m_initOutput; }
+   const std::string &databaseName() const { return m_name; }
    // A active with term 1, then B a standby that A sees connected; the
    // reason when that does not come about.
    std::string startBoth();
@@ -109,5 +119,8 @@ class HAPair
    HALeaseTimingSettings m_timing;
    std::string m_name;
    bool m_created = false;
+   bool m_webApi = false;
+   std::string m_configA;
+   std::string m_initOutput;
    std::unique_ptr<SupervisedNode> m_a, m_b;
 };

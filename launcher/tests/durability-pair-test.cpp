@@ -1,0 +1,150 @@
+// A pair on PostgreSQL (ha-pair.h) under a client's load of creations and
+// pushes through the active node's web API: when the active node is killed
+// with SIGKILL, or stopped past its lease so that it is fenced, the standby
+// that takes over holds every creation the old active answered 201 with the
+// id its client got, hands out none of those ids again, and finds stored the
+// values answered 204 longer ago than the writers' transaction age; while
+// the pair's database refuses connections, no creation is answered as done,
+// and once it is back a node is active again, each built-in task standing
+// once.
+#include "durability-checks.h"
+#include "ha-pair.h"
+
+#include <db-test-backend.h>
+#include <wait-until.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+constexpr const char *ADDRESS_A = "127.0.0.1";
+constexpr const char *ADDRESS_B = "127.0.0.2";
+
+class PairDurabilityTest : public testing::Test
+{
+ protected:
+   TestFolder m_folder;
+   std::unique_ptr<HAPair> m_pair;
+   std::string m_password;
+   WebEndpoint m_endpointA;
+   std::string m_token;
+   PushItem m_item{0, 0};
+
+   // The push item is in the database before any load, so only the load's
+   // writes are at stake.
+   void SetUp() override
+   {
+      auto facts = PostgresFacts();
+      ASSERT_FALSE(facts["ORVANE_TEST_PG_USER"].empty()) << "no PostgreSQL test server (run through ctest)";
+      m_pair = std::make_unique<HAPair>(m_folder,
+                                        HAPairDatabase{facts["ORVANE_TEST_PG_HOST"], facts["ORVANE_TEST_PG_PORT"],
+                                                       facts["ORVANE_TEST_PG_USER"], facts["ORVANE_TEST_PG_DATABASE"]},
+                                        HA_FAST_TIMING);
+      m_pair->serveWebApi();
+      ASSERT_EQ(m_pair->prepare(), "");
+      ASSERT_EQ(m_pair->set(WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count())), "");
+      ASSERT_EQ(m_pair->startBoth(), "");
+      m_password = InitialAdminPassword(m_pair->initOutput());
+      ASSERT_FALSE(m_password.empty()) << m_pair->initOutput();
+      m_endpointA = endpointOf(m_pair->a(), ADDRESS_A);
+      m_token = WebLogin(m_endpointA, m_password);
+      ASSERT_FALSE(m_token.empty()) << m_pair->a().log();
+      m_item = MakePushItem(m_endpointA, m_token);
+      ASSERT_NE(m_item.itemId, 0u) << m_pair->a().log();
+      ASSERT_TRUE(WaitUntil(
+          [&] { return !m_pair->rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); }, 60000));
+   }
+
+   void TearDown() override { m_pair.reset(); }
+
+   static WebEndpoint endpointOf(SupervisedNode &node, const char *address)
+   {
+      WebEndpoint endpoint{address, 0};
+      WaitUntil([&] { return (endpoint.port = LoggedWebApiPort(node.log())) != 0; }, 60000);
+      return endpoint;
+   }
+
+   RowReader rowReader() const
+   {
+      return [this](const std::string &query) { return m_pair->rows(query); };
+   }
+
+   // The checks on B once it is active.
+   void expectTakeoverKeptTheWrites(const WriteLoad &load, WallClock::time_point fault)
+   {
+      ASSERT_TRUE(m_pair->b().logHolds("Server activation completed")) << m_pair->b().log();
+      WebEndpoint endpointB = endpointOf(m_pair->b(), ADDRESS_B);
+      std::string token = WebLogin(endpointB, m_password);
+      ASSERT_FALSE(token.empty()) << m_pair->b().log();
+      ExpectWritesSurvived(load.answers(), fault, rowReader(), endpointB, token, m_item);
+   }
+};
+
+TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodeKeepsWhatItAnsweredAsDone)
+{
+   WriteLoad load(m_endpointA, m_token, m_item, "before kill");
+   load.start();
+   ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
+   WallClock::time_point killed = WallClock::now();
+   m_pair->a().signal(SIGKILL);
+   load.stop();
+   expectTakeoverKeptTheWrites(load, killed);
+}
+
+TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAFencedNodeKeepsWhatItAnsweredAsDone)
+{
+   WriteLoad load(m_endpointA, m_token, m_item, "before fence");
+   load.start();
+   ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
+   WallClock::time_point stopped = WallClock::now();
+   m_pair->a().signal(SIGSTOP);
+   expectTakeoverKeptTheWrites(load, stopped);
+   // The requests to the stopped node give up meanwhile.
+   load.stop();
+   m_pair->a().signal(SIGCONT);
+   EXPECT_TRUE(m_pair->a().logHolds("Node fenced (")) << m_pair->a().log();
+}
+
+// Values may be queued for the writers meanwhile; a creation may not be
+// answered before it is stored. Refused past its lease, the active node
+// fences itself; once the database is back a node activates on a new term,
+// with each built-in task standing once, and creates again.
+TEST_F(PairDurabilityTest, WhileThePairsDatabaseRefusesNoCreationIsAnsweredAsDone)
+{
+   WriteLoad load(m_endpointA, m_token, m_item, "around refusal");
+   load.start();
+   ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
+   WallClock::time_point refused = WallClock::now();
+   WallClock::time_point restored;
+   {
+      RefusingPostgresDatabase refusal(m_pair->databaseName());
+      ASSERT_TRUE(refusal.refusing());
+      ASSERT_TRUE(WaitForCreationAnswers(load, refused + FAULT_ONSET, 5)) << m_pair->a().log();
+      ASSERT_TRUE(m_pair->a().logHolds("Node fenced (")) << m_pair->a().log();
+      restored = WallClock::now();
+   }
+   load.stop();
+   std::vector<WriteAnswer> answers = load.answers();
+   ExpectNoCreationDoneDuring(answers, refused + FAULT_ONSET, restored);
+   ExpectCreationsStored(AcknowledgedCreations(answers), rowReader());
+
+   std::string holder;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          holder = m_pair->leaseHolder();
+          return !holder.empty() && holder.rfind("1|", 0) != 0;
+       },
+       90000))
+       << holder;
+   bool onA = holder.ends_with("|node-a");
+   SupervisedNode &active = onA ? m_pair->a() : m_pair->b();
+   ASSERT_TRUE(active.logHolds("Server activation completed", onA ? 2 : 1)) << active.log();
+   EXPECT_EQ(m_pair->rows("SELECT taskid,schedule FROM scheduled_tasks GROUP BY taskid,schedule HAVING count(*)>1"),
+             std::set<std::string>{});
+   WebEndpoint endpoint = endpointOf(active, onA ? ADDRESS_A : ADDRESS_B);
+   EXPECT_NE(CreateContainer(endpoint, WebLogin(endpoint, m_password), "after refusal"), 0u) << active.log();
+}
+} // namespace

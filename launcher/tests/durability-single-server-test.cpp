@@ -1,0 +1,166 @@
+// A single server under a client's load of creations and pushes through its
+// web API, on SQLite and on PostgreSQL: killed with SIGKILL and started
+// again, it holds every creation it answered 201 with the id its client got,
+// hands out none of those ids again, and has stored the values it answered
+// 204 longer ago than the writers' transaction age; while its database
+// refuses (a PostgreSQL database closed to connections, a SQLite file under
+// another connection's write lock) it answers no creation as done.
+#include "durability-checks.h"
+#include "server-run-fixture.h"
+
+#include <wait-until.h>
+
+#include <csignal>
+
+namespace
+{
+class SingleServerDurabilityTest : public ServerRunTest
+{
+ protected:
+   std::unique_ptr<OrvanedProcess> m_server;
+   std::string m_password;
+   WebEndpoint m_endpoint;
+   std::string m_token;
+   PushItem m_item{0, 0};
+   std::unique_ptr<RefusingPostgresDatabase> m_refusal;
+   db_handle_t *m_lockHolder = nullptr;
+   std::unique_ptr<LockedSQLiteDatabase> m_lock;
+
+   // The push item is saved before any load, so only the load's writes are
+   // at stake.
+   void SetUp() override
+   {
+      ServerRunTest::SetUp();
+      if (HasFatalFailure())
+         return;
+      m_password = InitialAdminPassword(m_initOutput);
+      ASSERT_FALSE(m_password.empty()) << m_initOutput;
+      m_config = writeConfig("orvaned.conf", m_log, "Module = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+      const std::pair<std::string, std::string> variables[] = {{"Client.ListenerPort", "0"},
+                                                               {WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count())}};
+      for (const auto &[name, value] : variables)
+      {
+         RunResult set = RunOrvaned({"-c", m_config, "set", name, value}, m_folder, environment(), OVDBMGR_PATH);
+         ASSERT_EQ(set.exitCode, 0) << set.output;
+      }
+      ASSERT_NO_FATAL_FAILURE(startServer());
+      m_item = MakePushItem(m_endpoint, m_token);
+      ASSERT_NE(m_item.itemId, 0u) << log();
+      m_server->sendLine("sync");
+      ASSERT_TRUE(
+          WaitUntil([&] { return !rows("SELECT item_id FROM items WHERE item_id=" + std::to_string(m_item.itemId)).empty(); }, 60000))
+          << log();
+   }
+
+   void TearDown() override
+   {
+      restoreDatabase();
+      if (m_server != nullptr)
+      {
+         m_server->sendLine("down");
+         m_server->waitForExit();
+      }
+   }
+
+   // A fresh log for each run, so the port read is this run's.
+   void startServer()
+   {
+      unlink(m_log.c_str());
+      m_server = startConsole();
+      ASSERT_TRUE(WaitForFileText(m_log, "Web API initialized on ")) << m_server->output();
+      m_endpoint = WebEndpoint{"127.0.0.1", LoggedWebApiPort(log())};
+      m_token = WebLogin(m_endpoint, m_password);
+      ASSERT_FALSE(m_token.empty()) << log();
+   }
+
+   void kill()
+   {
+      m_server->sendSignal(SIGKILL);
+      EXPECT_EQ(m_server->waitForExit(), 128 + SIGKILL);
+      m_server.reset();
+   }
+
+   bool refuseDatabase()
+   {
+      if (isPostgres())
+      {
+         m_refusal = std::make_unique<RefusingPostgresDatabase>(m_databaseName);
+         return m_refusal->refusing();
+      }
+      m_lockHolder = connectDatabase();
+      m_lock = std::make_unique<LockedSQLiteDatabase>(m_lockHolder);
+      return m_lock->locked();
+   }
+
+   void restoreDatabase()
+   {
+      m_refusal.reset();
+      m_lock.reset();
+      if (m_lockHolder != nullptr)
+         DBDisconnect(m_lockHolder);
+      m_lockHolder = nullptr;
+   }
+
+   std::set<std::string> rows(const std::string &query) const
+   {
+      std::set<std::string> lines;
+      db_handle_t *db = connectDatabase();
+      if (db == nullptr)
+         return lines;
+      db_result_t *result = DBSelect(db, Wide(query).c_str());
+      for (int row = 0; (result != nullptr) && (row < DBGetNumRows(result)); row++)
+      {
+         std::string line;
+         for (int column = 0; column < DBGetNumColumns(result); column++)
+            line += (column > 0 ? "|" : "") + Narrow(DBGetFieldAsString(result, row, column).cstr());
+         lines.insert(line);
+      }
+      if (result != nullptr)
+         DBFreeResult(result);
+      DBDisconnect(db);
+      return lines;
+   }
+
+   RowReader rowReader() const
+   {
+      return [this](const std::string &query) { return rows(query); };
+   }
+};
+
+TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReusesNoId)
+{
+   WriteLoad load(m_endpoint, m_token, m_item, "before kill");
+   load.start();
+   ASSERT_TRUE(WaitForSettledLoad(load)) << log();
+   WallClock::time_point killed = WallClock::now();
+   kill();
+   load.stop();
+
+   ASSERT_NO_FATAL_FAILURE(startServer());
+   ExpectWritesSurvived(load.answers(), killed, rowReader(), m_endpoint, m_token, m_item);
+}
+
+// Values may be queued for the writers meanwhile; a creation may not be
+// answered before it is stored.
+TEST_P(SingleServerDurabilityTest, WhileTheDatabaseRefusesNoCreationIsAnsweredAsDone)
+{
+   WriteLoad load(m_endpoint, m_token, m_item, "around refusal");
+   load.start();
+   ASSERT_TRUE(WaitForSettledLoad(load)) << log();
+   WallClock::time_point refused = WallClock::now();
+   ASSERT_TRUE(refuseDatabase());
+   ASSERT_TRUE(WaitForCreationAnswers(load, refused + FAULT_ONSET, 5)) << log();
+   WallClock::time_point restored = WallClock::now();
+   restoreDatabase();
+
+   ASSERT_TRUE(WaitUntil([&] { return !CreationsAnsweredAsDone(load.answers(), restored, WallClock::time_point::max()).empty(); }, 90000))
+       << "no creation is done again once the database is back\n"
+       << log();
+   load.stop();
+   std::vector<WriteAnswer> answers = load.answers();
+   ExpectNoCreationDoneDuring(answers, refused + FAULT_ONSET, restored);
+   ExpectCreationsStored(AcknowledgedCreations(answers), rowReader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SingleServerDurabilityTest, testing::ValuesIn(BackendsUnderTest(false)), BackendName);
+} // namespace
