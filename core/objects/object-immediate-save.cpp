@@ -9,6 +9,7 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
+#include <algorithm>
 #include <vector>
 
 // A client waits for its answer meanwhile: a pool that gives no connection
@@ -59,20 +60,10 @@ bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::init
 
 // The rows of the deleted objects go before the saves of the survivors, so
 // that a failure leaves no survivor's link to an object whose rows stay.
-static TouchedObjects DeletedObjectsFirst(const TouchedObjects &objects)
+static TouchedObjects DeletedObjectsFirst(TouchedObjects objects)
 {
-   TouchedObjects ordered;
-   for (const std::shared_ptr<NetObj> &object : objects)
-   {
-      if (object->isDeleted())
-         ordered.push_back(object);
-   }
-   for (const std::shared_ptr<NetObj> &object : objects)
-   {
-      if (!object->isDeleted())
-         ordered.push_back(object);
-   }
-   return ordered;
+   std::stable_partition(objects.begin(), objects.end(), [](const std::shared_ptr<NetObj> &object) { return object->isDeleted(); });
+   return objects;
 }
 
 ImmediateDeletion DeleteObjectNow(const std::shared_ptr<NetObj> &object)
