@@ -22,6 +22,11 @@ class NetObj;
 // are not tried.
 bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> others = {});
 
+// The object, its direct parents and every object below it that carries
+// change bits: for the changes that pass down the whole tree (maintenance,
+// the management state). False as above.
+bool SaveObjectTreeNow(const std::shared_ptr<NetObj> &object);
+
 struct ImmediateDeletion
 {
    // False when another deletion of the object had begun before.

@@ -58,6 +58,14 @@ bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::init
    return WriteTouchedObjects(objects);
 }
 
+bool SaveObjectTreeNow(const std::shared_ptr<NetObj> &object)
+{
+   TouchedObjects objects{object};
+   AppendTouched(&objects, object->getParents(-1));
+   AppendTouched(&objects, object->getAllChildren(false));
+   return WriteTouchedObjects(objects);
+}
+
 // The rows of the deleted objects go before the saves of the survivors, so
 // that a failure leaves no survivor's link to an object whose rows stay.
 static TouchedObjects DeletedObjectsFirst(TouchedObjects objects)

@@ -10,6 +10,7 @@
 #include "ovcore-sessions.h"
 
 #include "asset-request-reply.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -46,17 +47,18 @@ uint32_t CheckComponentTarget(ClientSession &session, const OVCPMessage &request
    return RCC_SUCCESS;
 }
 
-void IdentifyAndLink(ClientSession &session, const OVCPMessage &request, Asset *asset, NetObj *target, const wchar_t *serial)
+// False when the identification was refused and the refusal sent.
+bool IdentifyAndLink(ClientSession &session, const OVCPMessage &request, Asset *asset, NetObj *target, const wchar_t *serial)
 {
    AssetResult result = UpdateAssetIdentification(asset, target, serial, session.getUserId());
    if (result.first != RCC_SUCCESS)
    {
       SendAssetResult(session, request, result.first, result.second);
-      return;
+      return false;
    }
    LinkAsset(asset, target, serial, &session);
    asset->autoFillProperties();
-   session.sendResult(request.getId(), RCC_SUCCESS);
+   return true;
 }
 } // namespace
 
@@ -103,24 +105,31 @@ void ClientSession::linkAsset(const OVCPMessage &request)
       return;
    }
 
+   bool linked;
    if (serial[0] != 0)
    {
-      if (CheckComponentTarget(*this, request, *target, serial) == RCC_SUCCESS)
-         IdentifyAndLink(*this, request, typedAsset, target.get(), serial);
-      return;
+      if (CheckComponentTarget(*this, request, *target, serial) != RCC_SUCCESS)
+         return;
+      linked = IdentifyAndLink(*this, request, typedAsset, target.get(), serial);
    }
-   if (!IsValidAssetLinkTargetClass(target->getObjectClass()))
+   else if (!IsValidAssetLinkTargetClass(target->getObjectClass()))
    {
       sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
-   if (request.getFieldAsBoolean(VID_UPDATE_IDENTIFICATION))
+   else if (request.getFieldAsBoolean(VID_UPDATE_IDENTIFICATION))
    {
-      IdentifyAndLink(*this, request, typedAsset, target.get(), nullptr);
-      return;
+      linked = IdentifyAndLink(*this, request, typedAsset, target.get(), nullptr);
    }
-   LinkAsset(typedAsset, target.get(), nullptr, this);
-   sendResult(request.getId(), RCC_SUCCESS);
+   else
+   {
+      LinkAsset(typedAsset, target.get(), nullptr, this);
+      linked = true;
+   }
+   // The link may have undone the asset's link to another object and the
+   // target's to another asset.
+   if (linked)
+      sendResult(request.getId(), StoredChangeResult(asset, {target, current, previousAsset}));
 }
 
 void ClientSession::unlinkAsset(const OVCPMessage &request)
@@ -154,5 +163,5 @@ void ClientSession::unlinkAsset(const OVCPMessage &request)
       return;
    }
    UnlinkAsset(typedAsset, this);
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredChangeResult(asset, {linked}));
 }

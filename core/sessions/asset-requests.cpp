@@ -9,6 +9,7 @@
 #include "ovcore-sessions.h"
 #include "asset-request-reply.h"
 #include "system-right-gate.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -132,6 +133,7 @@ void ClientSession::setAssetProperty(const OVCPMessage &request)
       json_t *newValue = asset->toJson(0);
       writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue, L"Asset property %ls changed", name.cstr());
       json_decref(newValue);
+      result.first = StoredChangeResult(asset);
    }
    json_decref(oldValue);
    SendAssetResult(*this, request, result.first, result.second);
@@ -150,6 +152,7 @@ void ClientSession::deleteAssetProperty(const OVCPMessage &request)
       json_t *newValue = asset->toJson(0);
       writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue, L"Asset property %ls deleted", name.cstr());
       json_decref(newValue);
+      rcc = StoredChangeResult(asset);
    }
    json_decref(oldValue);
    SendAssetResult(*this, request, rcc, (rcc == RCC_ASSET_PROPERTY_MANDATORY) ? String(L"Attribute is mandatory") : String());

@@ -10,6 +10,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -76,7 +77,8 @@ void ChangeCheck(ClientSession &session, const OVCPMessage &request, const wchar
    else if (owner != nullptr)
    {
       session.writeAuditLog(L"OBJECTS", true, owner->getId(), L"%ls", doneAuditText);
-      response.setField(VID_RCC, change(*owner));
+      rcc = change(*owner);
+      response.setField(VID_RCC, (rcc == RCC_SUCCESS) ? StoredChangeResult(owner) : rcc);
    }
    session.sendMessage(response);
 }

@@ -7,6 +7,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -50,6 +51,7 @@ void ClientSession::updatePeerInterface(const OVCPMessage &request)
       {
          writeAuditLog(L"OBJECTS", true, local->getId(), L"Peer interface set to %ls [%u]", peer->getName(), peer->getId());
          writeAuditLog(L"OBJECTS", true, peer->getId(), L"Peer interface set to %ls [%u]", local->getName(), local->getId());
+         rcc = StoredChangeResult(local, {peer});
       }
       else
       {
@@ -66,11 +68,12 @@ void ClientSession::clearPeerInterface(const OVCPMessage &request)
        FindChangeableInterface(*this, request.getFieldAsUInt32(VID_INTERFACE_ID), &rcc, L"Access denied on clearing interface peer");
    if (iface != nullptr)
    {
-      uint32_t peerId = iface->getPeerInterfaceId();
-      if (peerId != 0)
-         ClearPeerObject(peerId);
+      std::shared_ptr<NetObj> peer = FindObjectById(iface->getPeerInterfaceId(), OBJECT_INTERFACE);
+      if (peer != nullptr)
+         ClearPeerObject(peer->getId());
       iface->clearPeer();
       writeAuditLog(L"OBJECTS", true, iface->getId(), L"Interface peer information cleared");
+      rcc = StoredChangeResult(iface, {peer});
    }
    sendResult(request.getId(), rcc);
 }

@@ -7,11 +7,13 @@
 
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-create-steps.h"
 #include "ovcore-nodes-l2-connections.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
 #include "ovcore-topology-mac-search.h"
 #include "ovcore-topology-map-objects.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -41,8 +43,10 @@ void ClientSession::cloneNetworkMap(const OVCPMessage &request)
       wchar_t name[MAX_OBJECT_NAME], alias[MAX_OBJECT_NAME];
       request.getFieldAsString(VID_NAME, name, MAX_OBJECT_NAME);
       request.getFieldAsString(VID_ALIAS, alias, MAX_OBJECT_NAME);
-      map->clone(name, alias);
-      writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
+      // A copy the database did not take is deleted again.
+      rcc = StoreNewObject(map->clone(name, alias), {}) ? RCC_SUCCESS : RCC_DB_FAILURE;
+      if (rcc == RCC_SUCCESS)
+         writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
    }
    sendResult(request.getId(), rcc);
 }
@@ -69,7 +73,7 @@ void ClientSession::updateNetworkMapElementLocaiton(const OVCPMessage &request)
    writeAuditLogWithValues(L"OBJECTS", true, map->getId(), before, after, L"Object %ls modified from client", map->getName());
    json_decref(before);
    json_decref(after);
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredChangeResult(map));
 }
 
 void ClientSession::autoConnectNetworkMapNodes(const OVCPMessage &request)
@@ -86,6 +90,7 @@ void ClientSession::autoConnectNetworkMapNodes(const OVCPMessage &request)
       CollectL2ConnectionsBetween(nodeIds, &connections);
       map->autoConnectNodes(connections);
       writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map nodes auto-connected successfully");
+      rcc = StoredChangeResult(map);
    }
    sendResult(request.getId(), rcc);
 }

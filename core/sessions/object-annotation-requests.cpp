@@ -4,6 +4,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -44,6 +45,9 @@ void ClientSession::updateObjectComments(const OVCPMessage &request)
       wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
       object->setComments(comments);
       free(comments);
+      uint32_t rcc = StoredChangeResult(object);
+      if (rcc != RCC_SUCCESS)
+         response.setField(VID_RCC, rcc);
    }
    sendMessage(response);
 }
@@ -54,7 +58,7 @@ void ClientSession::updateResponsibleUsers(const OVCPMessage &request)
    if (std::shared_ptr<NetObj> object = FindAnnotatableObject(*this, request, &response, OBJECT_ACCESS_EDIT_RESP_USERS))
    {
       object->setResponsibleUsersFromMessage(request, this);
-      response.setField(VID_RCC, RCC_SUCCESS);
+      response.setField(VID_RCC, StoredChangeResult(object));
    }
    sendMessage(response);
 }

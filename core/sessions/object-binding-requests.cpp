@@ -8,6 +8,7 @@
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -51,6 +52,8 @@ void ClientSession::changeObjectBinding(const OVCPMessage &request, bool bind)
       SharedString conflictingTemplate;
       uint32_t rcc = ChangeObjectBinding(parent, child, bind, request.getFieldAsBoolean(VID_FORCE_BINDING),
                                          request.getFieldAsBoolean(VID_REMOVE_DCI), this, &conflictingTemplate);
+      if (rcc == RCC_SUCCESS)
+         rcc = StoredChangeResult(parent, {child});
       response.setField(VID_RCC, rcc);
       if (rcc == RCC_EXCLUSION_GROUP_CONFLICT)
          response.setField(VID_ERROR_TEXT, conflictingTemplate.cstr());
@@ -81,7 +84,7 @@ void ClientSession::addClusterNode(const OVCPMessage &request)
    {
       writeAuditLog(L"OBJECTS", true, cluster->getId(), L"Node %ls [%u] added to cluster %ls [%u]", node->getName(), node->getId(),
                     cluster->getName(), cluster->getId());
-      response.setField(VID_RCC, RCC_SUCCESS);
+      response.setField(VID_RCC, StoredChangeResult(cluster, {node}));
    }
    sendMessage(response);
 }
@@ -110,7 +113,7 @@ void ClientSession::addWirelessDomainController(const OVCPMessage &request)
       domain->calculateCompoundStatus(true);
       writeAuditLog(L"OBJECTS", true, domain->getId(), L"Node %ls [%u] added to wireless domain %ls [%u]", node->getName(), node->getId(),
                     domain->getName(), domain->getId());
-      response.setField(VID_RCC, RCC_SUCCESS);
+      response.setField(VID_RCC, StoredChangeResult(domain, {node}));
    }
    sendMessage(response);
 }

@@ -9,6 +9,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -107,6 +108,7 @@ void ClientSession::decommissionNode(const OVCPMessage &request)
       static_cast<Node &>(*object).decommission(expirationTime, clearIpAddresses);
       writeAuditLog(L"OBJECTS", true, object->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
                     object->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
+      rcc = StoredChangeResult(object);
    }
    sendResult(request.getId(), rcc);
 }

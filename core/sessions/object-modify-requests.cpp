@@ -3,11 +3,11 @@
 // refusal leaves the object as it was; an accepted change of properties is
 // answered once it is in the database.
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-objects-immediate-save.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -93,8 +93,8 @@ void ClientSession::modifyObject(const OVCPMessage &request)
    uint32_t rcc = object->modifyFromMessage(request, this);
    // A change the database refused stays in memory, marked for the
    // syncer's next pass, but the client is not told it is done.
-   if ((rcc == RCC_SUCCESS) && !SaveObjectWithRelativesNow(object))
-      rcc = RCC_DB_FAILURE;
+   if (rcc == RCC_SUCCESS)
+      rcc = StoredChangeResult(object);
    reply.setField(VID_RCC, rcc);
    if (rcc == RCC_ADDRESS_IN_USE)
    {
@@ -144,7 +144,7 @@ void ClientSession::changeObjectMgmtStatus(const OVCPMessage &request)
       return;
    }
    object->setMgmtStatus(managed);
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredTreeChangeResult(object));
    writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(), state);
 }
 
@@ -156,7 +156,7 @@ void ClientSession::enterMaintenanceMode(const OVCPMessage &request)
    wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
    object->enterMaintenanceMode(getUserId(), comments);
    MemFree(comments);
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredTreeChangeResult(object));
    writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode enter for object %ls [%d]", object->getName(),
                  object->getId());
 }
@@ -167,7 +167,7 @@ void ClientSession::leaveMaintenanceMode(const OVCPMessage &request)
    if (object == nullptr)
       return;
    object->leaveMaintenanceMode(getUserId());
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredTreeChangeResult(object));
    writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode exit for object %ls [%d]", object->getName(),
                  object->getId());
 }

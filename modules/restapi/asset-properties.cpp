@@ -98,6 +98,8 @@ int H_ObjectAssetPropertySet(Context *context)
                                     L"Asset property \"%ls\" of object %ls [%u] changed", name, asset->getName(), asset->getId());
    json_decref(oldValue);
    json_decref(newValue);
+   if (!StoreObjectChange(context, asset))
+      return 503;
 
    json_t *answer = json_object();
    json_object_set_new(answer, "name", json_string_w(name));
@@ -124,5 +126,5 @@ int H_ObjectAssetPropertyDelete(Context *context)
                                     L"Asset property \"%ls\" of object %ls [%u] deleted", name, asset->getName(), asset->getId());
    json_decref(oldValue);
    json_decref(newValue);
-   return 204;
+   return StoreObjectChange(context, asset) ? 204 : 503;
 }

@@ -154,6 +154,11 @@ int H_BusinessServiceCheckCreate(Context *context)
    json_t *json = check->toJson();
    context->writeAuditLogWithValues(L"OBJECTS", true, service->getId(), nullptr, json, L"Business service check [%u] created in %ls",
                                     check->getId(), service->getName());
+   if (!StoreObjectChange(context, service))
+   {
+      json_decref(json);
+      return 503;
+   }
    return AnswerWithDocument(context, json, 201);
 }
 
@@ -187,6 +192,11 @@ int H_BusinessServiceCheckUpdate(Context *context)
    context->writeAuditLogWithValues(L"OBJECTS", true, service->getId(), oldValue, newValue, L"Business service check [%u] modified in %ls",
                                     check->getId(), service->getName());
    json_decref(oldValue);
+   if (!StoreObjectChange(context, service))
+   {
+      json_decref(newValue);
+      return 503;
+   }
    return AnswerWithDocument(context, newValue, 200);
 }
 
@@ -204,5 +214,5 @@ int H_BusinessServiceCheckDelete(Context *context)
    context->writeAuditLogWithValues(L"OBJECTS", true, service->getId(), oldValue, nullptr, L"Business service check [%u] deleted from %ls",
                                     check->getId(), service->getName());
    json_decref(oldValue);
-   return 204;
+   return StoreObjectChange(context, service) ? 204 : 503;
 }

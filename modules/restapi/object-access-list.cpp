@@ -37,5 +37,10 @@ int H_ObjectAccessRightsUpdate(Context *context)
    context->writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldValue, newValue, L"Modified access rights of object %ls [%u]",
                                     object->getName(), object->getId());
    json_decref(oldValue);
+   if (!StoreObjectChange(context, object))
+   {
+      json_decref(newValue);
+      return 503;
+   }
    return AnswerWithDocument(context, newValue, 200);
 }

@@ -77,5 +77,7 @@ int H_ObjectAutoBindUpdate(Context *context)
    }
    object->setModified(CHANGE_ALL);
    AuditObjectChange(context, *object, oldValue, L"Modified auto-bind configuration of object %ls [%u]");
+   if (!StoreObjectChange(context, object))
+      return 503;
    return AnswerWithDocument(context, ChangedObjectJson(*object, context->getUserId()), 200);
 }

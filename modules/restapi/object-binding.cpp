@@ -87,6 +87,8 @@ int H_ObjectChildBind(Context *context)
    uint32_t rcc = ChangeObjectBinding(parent, child, true, force, false, context, &conflictingTemplate);
    if (rcc != RCC_SUCCESS)
       return SendBindingError(context, rcc, *parent, *child, conflictingTemplate);
+   if (!StoreObjectChange(context, parent, {child}))
+      return 503;
    uint32_t userId = context->getUserId();
    json_t *answer = ObjectJsonForUser(*child, userId, NODE_JSON_SECRETS);
    AddEffectiveRights(answer, *child, userId);
@@ -104,5 +106,5 @@ int H_ObjectChildUnbind(Context *context)
    uint32_t rcc = ChangeObjectBinding(parent, child, false, false, removeDCI, context, &conflictingTemplate);
    if (rcc != RCC_SUCCESS)
       return SendBindingError(context, rcc, *parent, *child, conflictingTemplate);
-   return 204;
+   return StoreObjectChange(context, parent, {child}) ? 204 : 503;
 }

@@ -108,6 +108,8 @@ int ReplaceContent(Context *context, const ContentKind &kind)
       return 400;
    }
    AuditObjectChange(context, *object, oldValue, kind.auditText);
+   if (!StoreObjectChange(context, object))
+      return 503;
    return AnswerWithDocument(context, ChangedObjectJson(*object, context->getUserId()), 200);
 }
 } // namespace

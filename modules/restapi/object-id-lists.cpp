@@ -93,6 +93,8 @@ int ReplaceObjectIdList(Context *context, const std::function<int(const NetObj &
    json_t *oldValue = ObjectAuditJson(*object);
    store(*object, ids);
    AuditObjectChange(context, *object, oldValue, auditText);
+   if (!StoreObjectChange(context, object))
+      return 503;
    return AnswerWithDocument(context, ChangedObjectJson(*object, context->getUserId()), 200);
 }
 } // namespace

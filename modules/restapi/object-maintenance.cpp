@@ -56,15 +56,15 @@ int ScheduleRecurringEntry(Context *context, json_t *request, NetObj &object, co
    return 204;
 }
 
-int ChangeMaintenanceNow(Context *context, NetObj &object, bool enter, const String &comments)
+int ChangeMaintenanceNow(Context *context, const std::shared_ptr<NetObj> &object, bool enter, const String &comments)
 {
    if (enter)
-      object.enterMaintenanceMode(context->getUserId(), comments.cstr());
+      object->enterMaintenanceMode(context->getUserId(), comments.cstr());
    else
-      object.leaveMaintenanceMode(context->getUserId());
-   context->writeAuditLog(L"OBJECTS", true, object.getId(), L"Object %ls %ls to maintenance state", object.getName(),
+      object->leaveMaintenanceMode(context->getUserId());
+   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls %ls to maintenance state", object->getName(),
                           enter ? L"entered" : L"left");
-   return 204;
+   return StoreObjectTreeChange(context, object) ? 204 : 503;
 }
 
 // Absent leaves the time 0; present but unreadable fails.
@@ -90,8 +90,9 @@ void AuditScheduledChange(Context *context, NetObj &object, const wchar_t *forma
    context->writeAuditLog(L"SYSCFG", true, object.getId(), format, object.getName(), FormatTimestamp(static_cast<time_t>(when), text));
 }
 
-int ScheduleTimedChange(Context *context, json_t *request, NetObj &object, const String &comments)
+int ScheduleTimedChange(Context *context, json_t *request, const std::shared_ptr<NetObj> &changed, const String &comments)
 {
+   NetObj &object = *changed;
    int64_t startTime, endTime;
    if (!ReadMaintenanceTime(request, "startTime", &startTime))
    {
@@ -129,7 +130,8 @@ int ScheduleTimedChange(Context *context, json_t *request, NetObj &object, const
       }
    }
 
-   if ((startTime == 0) && GetJsonBoolean(request, "maintenance"))
+   bool enterNow = (startTime == 0) && GetJsonBoolean(request, "maintenance");
+   if (enterNow)
    {
       object.enterMaintenanceMode(context->getUserId(), comments.cstr());
       context->writeAuditLog(L"OBJECTS", true, object.getId(), L"Object %ls entered maintenance state", object.getName());
@@ -138,7 +140,7 @@ int ScheduleTimedChange(Context *context, json_t *request, NetObj &object, const
       AuditScheduledChange(context, object, L"Maintenance entry for object %ls scheduled at %ls", startTime);
    if (endTime != 0)
       AuditScheduledChange(context, object, L"Maintenance exit for object %ls scheduled at %ls", endTime);
-   return 204;
+   return (!enterNow || StoreObjectTreeChange(context, changed)) ? 204 : 503;
 }
 } // namespace
 
@@ -160,6 +162,6 @@ int H_ObjectSetMaintenance(Context *context)
    if (json_object_get(request, "schedule") != nullptr)
       return ScheduleRecurringEntry(context, request, *object, comments);
    if ((json_object_get(request, "startTime") == nullptr) && (json_object_get(request, "endTime") == nullptr))
-      return ChangeMaintenanceNow(context, *object, GetJsonBoolean(request, "maintenance"), comments);
-   return ScheduleTimedChange(context, request, *object, comments);
+      return ChangeMaintenanceNow(context, object, GetJsonBoolean(request, "maintenance"), comments);
+   return ScheduleTimedChange(context, request, object, comments);
 }

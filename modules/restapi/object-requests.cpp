@@ -89,12 +89,21 @@ void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const
    json_decref(newValue);
 }
 
-bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object)
+static bool SetReasonUnlessStored(Context *context, bool stored)
 {
-   if (SaveObjectWithRelativesNow(object))
-      return true;
-   context->setErrorResponse("Database failure");
-   return false;
+   if (!stored)
+      context->setErrorResponse("Database failure");
+   return stored;
+}
+
+bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> others)
+{
+   return SetReasonUnlessStored(context, SaveObjectWithRelativesNow(object, others));
+}
+
+bool StoreObjectTreeChange(Context *context, const std::shared_ptr<NetObj> &object)
+{
+   return SetReasonUnlessStored(context, SaveObjectTreeNow(object));
 }
 
 int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, const char *group, const wchar_t *auditText)

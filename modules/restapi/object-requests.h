@@ -7,6 +7,7 @@
 
 #include <ovcore-objects-netobj.h>
 
+#include <initializer_list>
 #include <memory>
 
 // The object the request's ":object-id" addresses, when the user holds
@@ -32,10 +33,13 @@ json_t *ObjectAuditJson(NetObj &object);
 void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const wchar_t *auditText);
 
 // True when the object's change (and what it touched on its parents and
-// children) is in the database; otherwise the context holds the reason of a
-// 503 answer and the change waits in memory for the syncer's next pass. A
-// change is answered as done only once this held.
-bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object);
+// children, and on the others named) is in the database; otherwise the
+// context holds the reason of a 503 answer and the change waits in memory
+// for the syncer's next pass. A change is answered as done only once this
+// held.
+bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> others = {});
+// As above for a change that passed down to every object below it.
+bool StoreObjectTreeChange(Context *context, const std::shared_ptr<NetObj> &object);
 
 // Applies the request document to the object through its JSON modification,
 // under the group's name when there is one; audits the change with the

@@ -99,7 +99,7 @@ int H_ObjectSetManaged(Context *context)
    object->setMgmtStatus(managed);
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(),
                           managed ? L"managed" : L"unmanaged");
-   return StoreObjectChange(context, object) ? 204 : 503;
+   return StoreObjectTreeChange(context, object) ? 204 : 503;
 }
 
 int H_ObjectDecommission(Context *context)
@@ -138,6 +138,8 @@ int H_ObjectDecommission(Context *context)
    node->decommission(static_cast<time_t>(expirationTime), clearIpAddresses);
    context->writeAuditLog(L"OBJECTS", true, node->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
                           node->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
+   if (!StoreObjectChange(context, node))
+      return 503;
    json_t *answer = json_object();
    json_object_set_new(answer, "expirationTime", json_string(FormatISO8601Timestamp(expirationTime).c_str()));
    json_object_set_new(answer, "clearIpAddresses", json_boolean(clearIpAddresses));
@@ -158,7 +160,7 @@ int H_ObjectRecommission(Context *context)
    }
    node->recommission();
    context->writeAuditLog(L"OBJECTS", true, node->getId(), L"Node %ls recommissioned", node->getName());
-   return 204;
+   return StoreObjectChange(context, node) ? 204 : 503;
 }
 
 int H_ObjectWakeUp(Context *context)

@@ -112,6 +112,8 @@ int H_ObjectUrlCreate(Context *context)
    uint32_t urlId = object.addURL(change.url.url.c_str(), change.url.description.c_str());
    context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] \"%hs\" added to object %ls [%u]", urlId, change.url.url.c_str(),
                           object.getName(), object.getId());
+   if (!StoreObjectChange(context, change.object))
+      return 503;
    wchar_t location[64];
    swprintf(location, sizeof(location) / sizeof(wchar_t), L"/v1/objects/%u/urls/%u", object.getId(), urlId);
    context->setResponseHeader(L"Location", location);
@@ -129,6 +131,8 @@ int H_ObjectUrlUpdate(Context *context)
       return 404;
    context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] of object %ls [%u] changed to \"%hs\"", change.urlId,
                           object.getName(), object.getId(), change.url.url.c_str());
+   if (!StoreObjectChange(context, change.object))
+      return 503;
    return AnswerUrl(context, change.urlId, change.url, 200);
 }
 
@@ -143,5 +147,5 @@ int H_ObjectUrlDelete(Context *context)
       return 404;
    context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] removed from object %ls [%u]", change.urlId, object.getName(),
                           object.getId());
-   return 204;
+   return StoreObjectChange(context, change.object) ? 204 : 503;
 }

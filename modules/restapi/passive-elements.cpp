@@ -89,6 +89,11 @@ int CreatePassiveElement(Context *context, const PassiveElementHolder &kind, con
    auto elementId = static_cast<uint32_t>(GetJsonInteger(element, "id"));
    context->writeAuditLog(L"OBJECTS", true, holder->getId(), L"Passive element [%u] added to %ls %ls [%u]", elementId, kind.noun,
                           holder->getName(), holder->getId());
+   if (!StoreObjectChange(context, holder))
+   {
+      json_decref(element);
+      return 503;
+   }
    String location = String::format(L"/v1/objects/%u/%ls/passive-elements/%u", holder->getId(), kind.pathSegment, elementId);
    context->setResponseHeader(L"Location", location.cstr());
    return AnswerWithDocument(context, element, 201);
@@ -111,6 +116,11 @@ int UpdatePassiveElement(Context *context, const PassiveElementHolder &kind, con
       return AnswerPassiveElementFailure(context, UPDATE_PASSIVE_ELEMENT, rcc);
    context->writeAuditLog(L"OBJECTS", true, holder->getId(), L"Passive element [%u] of %ls %ls [%u] changed", elementId, kind.noun,
                           holder->getName(), holder->getId());
+   if (!StoreObjectChange(context, holder))
+   {
+      json_decref(element);
+      return 503;
+   }
    return AnswerWithDocument(context, element, 200);
 }
 
@@ -127,7 +137,7 @@ int DeletePassiveElement(Context *context, const PassiveElementHolder &kind)
       return AnswerPassiveElementFailure(context, DELETE_PASSIVE_ELEMENT, rcc);
    context->writeAuditLog(L"OBJECTS", true, holder->getId(), L"Passive element [%u] removed from %ls %ls [%u]", elementId, kind.noun,
                           holder->getName(), holder->getId());
-   return 204;
+   return StoreObjectChange(context, holder) ? 204 : 503;
 }
 } // namespace
 

@@ -102,6 +102,8 @@ int H_ObjectResponsibleUserSet(Context *context)
    object->updateResponsibleUser(userId, tag.cstr(), context);
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Responsible user %ls [%u] tag set to \"%ls\" on object %ls [%u]", userName,
                           userId, tag.cstr(), object->getName(), object->getId());
+   if (!StoreObjectChange(context, object))
+      return 503;
    return AnswerWithDocument(context, ResponsibleUserToJson(userId, tag.cstr()), 200);
 }
 
@@ -117,5 +119,5 @@ int H_ObjectResponsibleUserDelete(Context *context)
    if (object->deleteResponsibleUser(userId, context))
       context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Responsible user [%u] removed from object %ls [%u]", userId,
                              object->getName(), object->getId());
-   return 204;
+   return StoreObjectChange(context, object) ? 204 : 503;
 }

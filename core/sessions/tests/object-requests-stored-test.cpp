@@ -1,12 +1,20 @@
 // What a client over a real connection is told is done with an object (its
-// creation, change or deletion) is committed when the reply arrives: read
-// on a connection of the test's own, with no syncer in the program. A write
-// the database refuses is answered with its failure code instead.
+// creation, change or deletion, and the changes beside its properties:
+// maintenance and the management state down a tree, children bound and
+// unbound, comments, responsible users, asset properties and links,
+// decommissioning) is committed when the reply arrives: read on a
+// connection of the test's own, with no syncer in the program. A write the
+// database refuses is answered with its failure code instead.
 #include "object-session-fixture.h"
 #include "refused-writes.h"
 
+#include <ovcore-business-asset-schema.h>
+#include <ovcore-business-asset.h>
+#include <ovcore-classes-container.h>
 #include <ovcore-classes-roots.h>
+#include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-indexes.h>
+#include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup.h>
 
 namespace
@@ -30,6 +38,56 @@ std::function<void(OVCPMessage &)> WithNewName(const wchar_t *name)
 {
    return [name](OVCPMessage &msg) { msg.setField(VID_OBJECT_NAME, name); };
 }
+
+std::wstring Id(const NetObj &object)
+{
+   return std::to_wstring(object.getId());
+}
+
+std::wstring Committed(const std::wstring &sql)
+{
+   return QueryCommittedValue(sql.c_str());
+}
+
+// The object a request goes to, the one whose rows it writes (the same but
+// for a change that passes down a tree or is kept by a parent) and the
+// other object a link names.
+struct Subject
+{
+   std::shared_ptr<NetObj> target;
+   std::shared_ptr<NetObj> written;
+   std::shared_ptr<NetObj> other;
+};
+
+// A live refusal, whichever kind it is.
+using Refusal = std::shared_ptr<void>;
+
+struct StoredChange
+{
+   const char *what;
+   std::function<Subject()> make;
+   uint16_t code;
+   std::function<void(const Subject &, OVCPMessage &)> fill;
+   std::function<std::wstring(const Subject &)> stored;
+   std::wstring done;
+   std::function<Refusal(const Subject &)> refuse;
+};
+
+// Refuses new and changed rows of the table that belong to the written
+// object.
+std::function<Refusal(const Subject &)> RefuseRowsOf(const wchar_t *table, const wchar_t *keyColumn)
+{
+   return [table, keyColumn](const Subject &s) { return std::make_shared<RefusedValue>(table, keyColumn, Id(*s.written)); };
+}
+
+std::function<void(const Subject &, OVCPMessage &)> Link(uint32_t parentField, uint32_t childField)
+{
+   return [parentField, childField](const Subject &s, OVCPMessage &msg)
+   {
+      msg.setField(parentField, s.target->getId());
+      msg.setField(childField, s.other->getId());
+   };
+}
 } // namespace
 
 class ObjectRequestsStoredTest : public ObjectSessionTest
@@ -39,9 +97,125 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
    {
       ObjectSessionTest::SetUp();
       uint32_t userId = NewUser(L"editor");
-      g_infrastructureServiceRoot->setUserAccess(userId, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_CREATE |
-                                                             OBJECT_ACCESS_DELETE);
+      constexpr uint64_t rights = OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_CREATE | OBJECT_ACCESS_DELETE |
+                                  OBJECT_ACCESS_MAINTENANCE;
+      g_infrastructureServiceRoot->setUserAccess(userId, rights);
+      g_assetRoot->setUserAccess(userId, rights);
       editor = &connectAs(userId);
+      ClearAssetAttributes();
+      RegisterAssetAttribute({.name = L"note"});
+   }
+
+   template <typename T> static std::shared_ptr<T> below(std::shared_ptr<T> object, const std::shared_ptr<NetObj> &parent)
+   {
+      NetObjInsert(object, true, false);
+      EXPECT_TRUE(NetObj::linkObjects(parent, object));
+      return object;
+   }
+
+   static std::shared_ptr<Node> newNode(const std::shared_ptr<NetObj> &parent)
+   {
+      static int s_address = 0;
+      ++s_address;
+      std::wstring address = L"10.68." + std::to_wstring(s_address / 250) + L"." + std::to_wstring(s_address % 250 + 1);
+      return below(std::make_shared<Node>(L"stored node", InetAddress::parse(address.c_str()), 0), parent);
+   }
+
+   static Subject Alone(const std::shared_ptr<NetObj> &object) { return {object, object, nullptr}; }
+   static Subject ChangedContainer() { return Alone(below(std::make_shared<Container>(L"changed"), g_infrastructureServiceRoot)); }
+
+   // A container holding a container holding a node: a change of the top
+   // one writes the node two levels down.
+   static Subject NodeTwoLevelsDown()
+   {
+      auto top = below(std::make_shared<Container>(L"top"), g_infrastructureServiceRoot);
+      auto middle = below(std::make_shared<Container>(L"middle"), top);
+      return {top, newNode(middle), nullptr};
+   }
+
+   static Subject ParentAndNewChild()
+   {
+      Subject s = ChangedContainer();
+      s.other = below(std::make_shared<Container>(L"new child"), g_infrastructureServiceRoot);
+      return s;
+   }
+
+   // A parent whose stored link to its child is what the change writes; the
+   // child has another parent, so that unbinding leaves it in the tree.
+   static Subject ParentWithStoredChild()
+   {
+      Subject s = ParentAndNewChild();
+      EXPECT_TRUE(NetObj::linkObjects(s.target, s.other));
+      EXPECT_TRUE(SaveObjectWithRelativesNow(s.target));
+      return s;
+   }
+
+   // The asset is saved before the object it is linked with, whose row
+   // the change writes.
+   static Subject AssetAndTarget()
+   {
+      auto asset = below(std::make_shared<Asset>(L"linked asset"), g_assetRoot);
+      auto target = newNode(g_infrastructureServiceRoot);
+      return {asset, target, target};
+   }
+
+   std::vector<StoredChange> changes() const
+   {
+      std::wstring editorId = std::to_wstring(editor->userId);
+      return {
+          {"maintenance entered down a tree", NodeTwoLevelsDown, CMD_ENTER_MAINTENANCE_MODE, nullptr,
+           [](const Subject &s) { return Committed(L"SELECT maint_initiator FROM object_properties WHERE object_id=" + Id(*s.written)); },
+           editorId, RefuseRowsOf(L"object_properties", L"object_id")},
+          {"management state switched down a tree", NodeTwoLevelsDown, CMD_CHANGE_OBJECT_MGMT_STATUS,
+           [](const Subject &, OVCPMessage &msg) { msg.setField(VID_MGMT_STATUS, false); },
+           [](const Subject &s) { return Committed(L"SELECT status FROM object_properties WHERE object_id=" + Id(*s.written)); },
+           std::to_wstring(STATUS_UNMANAGED), RefuseRowsOf(L"object_properties", L"object_id")},
+          {"child bound", ParentAndNewChild, CMD_BIND_OBJECT, Link(VID_PARENT_ID, VID_CHILD_ID),
+           [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM container_members WHERE container_id=" + Id(*s.written)); },
+           L"1", RefuseRowsOf(L"container_members", L"container_id")},
+          {"child unbound", ParentWithStoredChild, CMD_UNBIND_OBJECT, Link(VID_PARENT_ID, VID_CHILD_ID),
+           [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM container_members WHERE container_id=" + Id(*s.written)); },
+           L"0", [](const Subject &) { return std::make_shared<RefusedDeletion>(L"container_members"); }},
+          {"comments changed", ChangedContainer, CMD_UPDATE_OBJECT_COMMENTS,
+           [](const Subject &, OVCPMessage &msg) { msg.setField(VID_COMMENTS, L"checked"); },
+           [](const Subject &s) { return Committed(L"SELECT comments FROM object_properties WHERE object_id=" + Id(*s.written)); },
+           L"checked", RefuseRowsOf(L"object_properties", L"object_id")},
+          {"responsible users replaced", ChangedContainer, CMD_UPDATE_RESPONSIBLE_USERS,
+           [this](const Subject &, OVCPMessage &msg)
+           {
+              msg.setField(VID_RESPONSIBLE_USERS_COUNT, static_cast<uint32_t>(1));
+              msg.setField(VID_RESPONSIBLE_USERS_BASE, editor->userId);
+              msg.setField(VID_RESPONSIBLE_USERS_BASE + 1, L"on call");
+           },
+           [](const Subject &s) { return Committed(L"SELECT tag FROM responsible_users WHERE object_id=" + Id(*s.written)); },
+           L"on call", RefuseRowsOf(L"responsible_users", L"object_id")},
+          {"asset property set", [] { return Alone(below(std::make_shared<Asset>(L"stored asset"), g_assetRoot)); },
+           CMD_SET_ASSET_PROPERTY,
+           [](const Subject &, OVCPMessage &msg)
+           {
+              msg.setField(VID_NAME, L"note");
+              msg.setField(VID_VALUE, L"checked");
+           },
+           [](const Subject &s) { return Committed(L"SELECT value FROM asset_properties WHERE asset_id=" + Id(*s.written)); },
+           L"checked", RefuseRowsOf(L"asset_properties", L"asset_id")},
+          {"asset linked", AssetAndTarget, CMD_LINK_ASSET,
+           [](const Subject &s, OVCPMessage &msg)
+           {
+              msg.setField(VID_ASSET_ID, s.target->getId());
+              msg.setField(VID_OBJECT_ID, s.other->getId());
+           },
+           [](const Subject &s)
+           {
+              return Committed(L"SELECT COUNT(*) FROM object_properties WHERE object_id=" + Id(*s.written) + L" AND asset_id=" +
+                               Id(*s.target));
+           },
+           L"1", RefuseRowsOf(L"object_properties", L"object_id")},
+          {"node decommissioned", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_DECOMMISSION_NODE,
+           [](const Subject &, OVCPMessage &msg) { msg.setField(VID_DECOMMISSION_TIME, static_cast<int64_t>(time(nullptr) + 86400)); },
+           [](const Subject &s)
+           { return Committed(L"SELECT CASE WHEN decommission_time>0 THEN 1 ELSE 0 END FROM nodes WHERE id=" + Id(*s.written)); },
+           L"1", RefuseRowsOf(L"nodes", L"id")},
+      };
    }
 
    // The new object's identifier, 0 when the reply has none.
@@ -88,4 +262,32 @@ TEST_F(ObjectRequestsStoredTest, AWriteTheDatabaseRefusesAnswersItsFailure)
    });
    EXPECT_EQ(left->size(), 0);
    EXPECT_EQ(StoredName(id), L"kept name");
+}
+
+TEST_F(ObjectRequestsStoredTest, EachChangeTheClientIsToldIsDoneIsInTheDatabaseAndOneRefusedAnswersItsFailure)
+{
+   for (const StoredChange &change : changes())
+   {
+      auto send = [&change, this](const Subject &s)
+      {
+         return editor->rcc(change.code, s.target->getId(),
+                            [&change, &s](OVCPMessage &msg)
+                            {
+                               if (change.fill)
+                                  change.fill(s, msg);
+                            });
+      };
+      Subject accepted = change.make();
+      EXPECT_EQ(send(accepted), RCC_SUCCESS) << change.what;
+      EXPECT_EQ(change.stored(accepted), change.done) << change.what;
+
+      Subject refused = change.make();
+      std::wstring before = change.stored(refused);
+      {
+         Refusal refusal = change.refuse(refused);
+         EXPECT_EQ(send(refused), RCC_DB_FAILURE) << change.what;
+      }
+      EXPECT_EQ(change.stored(refused), before) << change.what << ": the refused change is not stored";
+      EXPECT_NE(refused.written->getModified(), 0u) << change.what << ": the change waits for the syncer's next pass";
+   }
 }

@@ -334,9 +334,9 @@ TEST_F(ObjectAttributesTest, DashboardAndTrustedObjectListsAreReplacedWhole)
                         });
 
    int32_t mark = GetLastAuditRecordId();
-   ApiReply dashboards = Request(editor, "PUT", Path("/dashboards"), "[" + std::to_string(board->getId()) + ",4000000001]");
+   ApiReply dashboards = Request(editor, "PUT", Path("/dashboards"), "[" + std::to_string(board->getId()) + ",2000000001]");
    ASSERT_EQ(dashboards.status, 200) << dashboards.body;
-   EXPECT_EQ(JsonText(json_object_get(dashboards.json.get(), "dashboards")), "[" + std::to_string(board->getId()) + ",4000000001]")
+   EXPECT_EQ(JsonText(json_object_get(dashboards.json.get(), "dashboards")), "[" + std::to_string(board->getId()) + ",2000000001]")
        << "stored without lookup";
    EXPECT_EQ(json_object_get(json_object_get(dashboards.json.get(), "effectiveRights"), "modify"), json_true());
    ApiReply trusted = Request(editor, "PUT", Path("/trusted-objects"), "[" + std::to_string(peer->getId()) + "]");

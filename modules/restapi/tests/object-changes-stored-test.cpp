@@ -1,0 +1,208 @@
+// The changes of an object that the web API answers as done beside its
+// properties (maintenance and the management state down a tree, children
+// bound and unbound, the access list, responsible users, URLs, dashboards,
+// asset properties, decommissioning) are committed when the answer arrives:
+// read on a connection of the test's own, with no syncer in the program. A
+// change the database refuses for the object it writes answers 503 and
+// leaves the stored rows as they were.
+#include "object-operations-fixture.h"
+#include "refused-writes.h"
+
+#include <ovcore-business-asset-schema.h>
+#include <ovcore-business-asset.h>
+#include <ovcore-classes-container.h>
+#include <ovcore-objects-immediate-save.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+// The object a request goes to and the one whose rows it writes: the same
+// but for a change that passes down a tree or is kept by a parent.
+struct Subject
+{
+   std::shared_ptr<NetObj> target;
+   std::shared_ptr<NetObj> written;
+};
+
+// A live refusal, whichever kind it is.
+using Refusal = std::shared_ptr<void>;
+
+std::wstring Id(const NetObj &object)
+{
+   return std::to_wstring(object.getId());
+}
+
+struct StoredChange
+{
+   const char *what;
+   std::function<Subject()> make;
+   std::function<ApiReply(const Subject &)> send;
+   int status;
+   std::function<std::wstring(const Subject &)> stored;
+   std::wstring done;
+   std::function<Refusal(const Subject &)> refuse;
+};
+
+// Refuses new and changed rows of the table that belong to the written
+// object.
+std::function<Refusal(const Subject &)> RefuseRowsOf(const wchar_t *table, const wchar_t *keyColumn)
+{
+   return [table, keyColumn](const Subject &s) { return std::make_shared<RefusedValue>(table, keyColumn, Id(*s.written)); };
+}
+} // namespace
+
+class ObjectChangesStoredTest : public ObjectOperationsTest
+{
+ protected:
+   void SetUp() override
+   {
+      editor = NewUser(TASK_RIGHTS);
+      site = insert(std::make_shared<Container>(L"stored changes"), g_infrastructureServiceRoot);
+      site->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
+      ClearAssetAttributes();
+      RegisterAssetAttribute({.name = L"note"});
+   }
+
+   template <typename T> std::shared_ptr<T> below(std::shared_ptr<T> object, const std::shared_ptr<NetObj> &parent)
+   {
+      return insert(object, parent);
+   }
+
+   std::shared_ptr<Node> newNode(const std::shared_ptr<NetObj> &parent)
+   {
+      static int s_address = 0;
+      std::string address = "10.67." + std::to_string(++s_address / 250) + "." + std::to_string(s_address % 250 + 1);
+      return below(std::make_shared<Node>(L"stored node", InetAddress::parse(address.c_str()), 0), parent);
+   }
+
+   // A container holding a container holding a node: a change of the top
+   // one writes the node two levels down.
+   Subject nodeTwoLevelsDown()
+   {
+      auto top = below(std::make_shared<Container>(L"top"), site);
+      auto middle = below(std::make_shared<Container>(L"middle"), top);
+      return {top, newNode(middle)};
+   }
+
+   Subject container()
+   {
+      auto object = below(std::make_shared<Container>(L"changed"), site);
+      return {object, object};
+   }
+
+   // A parent whose saved link to its child is what the change writes; the
+   // child has another parent, so that unbinding leaves it in the tree.
+   Subject parentWithStoredChild()
+   {
+      Subject s = container();
+      auto child = below(std::make_shared<Container>(L"bound child"), s.target);
+      EXPECT_TRUE(NetObj::linkObjects(site, child));
+      EXPECT_TRUE(SaveObjectWithRelativesNow(s.target));
+      return s;
+   }
+
+   ApiReply post(const Subject &s, const char *tail, const std::string &body) const { return Post(editor, path(*s.target, tail), body); }
+   ApiReply put(const Subject &s, const std::string &tail, const std::string &body) const
+   {
+      return Request(editor, "PUT", path(*s.target) + tail, body);
+   }
+
+   static std::wstring Committed(const std::wstring &sql) { return QueryCommittedValue(sql.c_str()); }
+   static std::wstring OnlyChildId(const NetObj &parent)
+   {
+      std::unique_ptr<SharedObjectArray<NetObj>> children(parent.getChildren(-1));
+      return (children->size() == 1) ? Id(*children->get(0)) : L"0";
+   }
+
+   std::vector<StoredChange> changes()
+   {
+      std::wstring editorId = std::to_wstring(editor.id);
+      return {
+          {"maintenance entered down a tree", [this] { return nodeTwoLevelsDown(); },
+           [this](const Subject &s) { return post(s, "/set-maintenance", R"({"maintenance":true})"); }, 204,
+           [](const Subject &s) { return Committed(L"SELECT maint_initiator FROM object_properties WHERE object_id=" + Id(*s.written)); },
+           editorId, RefuseRowsOf(L"object_properties", L"object_id")},
+          {"management state switched down a tree", [this] { return nodeTwoLevelsDown(); },
+           [this](const Subject &s) { return post(s, "/set-managed", R"({"managed":false})"); }, 204,
+           [](const Subject &s) { return Committed(L"SELECT status FROM object_properties WHERE object_id=" + Id(*s.written)); },
+           std::to_wstring(STATUS_UNMANAGED), RefuseRowsOf(L"object_properties", L"object_id")},
+          {"child bound", [this] { return container(); },
+           [this](const Subject &s)
+           {
+              auto child = below(std::make_shared<Container>(L"new child"), site);
+              return put(s, "/children/" + std::to_string(child->getId()), "");
+           },
+           200, [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM container_members WHERE container_id=" + Id(*s.written)); },
+           L"1", RefuseRowsOf(L"container_members", L"container_id")},
+          {"child unbound", [this] { return parentWithStoredChild(); },
+           [this](const Subject &s) { return Request(editor, "DELETE", path(*s.target) + "/children/" + Narrow(OnlyChildId(*s.target))); },
+           204, [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM container_members WHERE container_id=" + Id(*s.written)); },
+           L"0", [](const Subject &) { return std::make_shared<RefusedDeletion>(L"container_members"); }},
+          {"access list replaced", [this] { return container(); },
+           [this, editorId](const Subject &s)
+           { return put(s, "/access-rights", R"({"accessList":[{"userId":)" + Narrow(editorId) + R"(,"access":3}]})"); },
+           200,
+           [editorId](const Subject &s)
+           { return Committed(L"SELECT access_rights FROM acl WHERE object_id=" + Id(*s.written) + L" AND user_id=" + editorId); },
+           L"3", RefuseRowsOf(L"acl", L"object_id")},
+          {"responsible user set", [this] { return container(); },
+           [this, editorId](const Subject &s) { return put(s, "/responsible-users/" + Narrow(editorId), R"({"tag":"on call"})"); }, 200,
+           [](const Subject &s) { return Committed(L"SELECT tag FROM responsible_users WHERE object_id=" + Id(*s.written)); }, L"on call",
+           RefuseRowsOf(L"responsible_users", L"object_id")},
+          {"URL added", [this] { return container(); },
+           [this](const Subject &s) { return post(s, "/urls", R"({"url":"https://runbooks.test/1","description":"runbook"})"); }, 201,
+           [](const Subject &s) { return Committed(L"SELECT description FROM object_urls WHERE object_id=" + Id(*s.written)); }, L"runbook",
+           RefuseRowsOf(L"object_urls", L"object_id")},
+          {"dashboards replaced", [this] { return container(); }, [this](const Subject &s) { return put(s, "/dashboards", "[4242]"); }, 200,
+           [](const Subject &s) { return Committed(L"SELECT dashboard_id FROM dashboard_associations WHERE object_id=" + Id(*s.written)); },
+           L"4242", RefuseRowsOf(L"dashboard_associations", L"object_id")},
+          {"asset property set",
+           [this]
+           {
+              auto asset = below(std::make_shared<Asset>(L"stored asset"), g_assetRoot);
+              asset->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
+              return Subject{asset, asset};
+           },
+           [this](const Subject &s) { return put(s, "/asset-properties/note", R"({"value":"checked"})"); }, 200,
+           [](const Subject &s) { return Committed(L"SELECT value FROM asset_properties WHERE asset_id=" + Id(*s.written)); }, L"checked",
+           RefuseRowsOf(L"asset_properties", L"asset_id")},
+          {"node decommissioned",
+           [this]
+           {
+              auto node = newNode(site);
+              return Subject{node, node};
+           },
+           [this](const Subject &s) { return post(s, "/decommission", "{}"); }, 200,
+           [](const Subject &s)
+           { return Committed(L"SELECT CASE WHEN decommission_time>0 THEN 1 ELSE 0 END FROM nodes WHERE id=" + Id(*s.written)); },
+           L"1", RefuseRowsOf(L"nodes", L"id")},
+      };
+   }
+
+   static std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+   ApiUser editor;
+   std::shared_ptr<Container> site;
+};
+
+TEST_F(ObjectChangesStoredTest, EachChangeAnsweredDoneIsInTheDatabaseAndOneRefusedAnswers503)
+{
+   for (const StoredChange &change : changes())
+   {
+      Subject accepted = change.make();
+      ApiReply reply = change.send(accepted);
+      EXPECT_EQ(reply.status, change.status) << change.what << ": " << reply.body;
+      EXPECT_EQ(change.stored(accepted), change.done) << change.what;
+
+      Subject refused = change.make();
+      std::wstring before = change.stored(refused);
+      {
+         Refusal refusal = change.refuse(refused);
+         EXPECT_EQ(change.send(refused).status, 503) << change.what;
+      }
+      EXPECT_EQ(change.stored(refused), before) << change.what << ": the refused change is not stored";
+      EXPECT_NE(refused.written->getModified(), 0u) << change.what << ": the change waits for the syncer's next pass";
+   }
+}
