@@ -6,11 +6,14 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+
+#include <memory>
 
 namespace
 {
@@ -24,14 +27,29 @@ bool AddressConflictsInZone(const Node &node, int32_t zoneUIN)
    return (FindNodeByIP(zoneUIN, address) != nullptr) || (FindSubnetByIP(zoneUIN, address) != nullptr);
 }
 
-uint32_t MoveNode(Node &node, int32_t zoneUIN)
+// The move leaves the node's subnets, which are stored with it.
+uint32_t MoveNode(const std::shared_ptr<NetObj> &object, int32_t zoneUIN)
 {
+   auto &node = static_cast<Node &>(*object);
    if (AddressConflictsInZone(node, zoneUIN))
       return RCC_ZONE_CONFLICT;
    if (node.getCluster() != nullptr)
       return RCC_NODE_IN_CLUSTER;
+   std::unique_ptr<SharedObjectArray<NetObj>> formerParents(node.getParents(-1));
    node.changeZone(zoneUIN);
-   return RCC_SUCCESS;
+   uint32_t rcc = StoredChangeResult(object);
+   for (int i = 0; (rcc == RCC_SUCCESS) && (i < formerParents->size()); i++)
+      rcc = StoredChangeResult(formerParents->getShared(i));
+   return rcc;
+}
+
+void MoveCluster(const std::shared_ptr<NetObj> &object, int32_t zoneUIN, OVCPMessage *response)
+{
+   static_cast<Cluster &>(*object).changeZone(zoneUIN);
+   // Success is answered without a code, which clients read as success.
+   uint32_t rcc = StoredChangeResult(object);
+   if (rcc != RCC_SUCCESS)
+      response->setField(VID_RCC, rcc);
 }
 } // namespace
 
@@ -49,8 +67,8 @@ void ClientSession::changeObjectZone(const OVCPMessage &request)
    else if (FindZoneByUIN(zoneUIN) == nullptr)
       response.setField(VID_RCC, RCC_INVALID_ZONE_ID);
    else if (object->getObjectClass() == OBJECT_CLUSTER)
-      static_cast<Cluster &>(*object).changeZone(zoneUIN); // answered without a code, which clients read as success
+      MoveCluster(object, zoneUIN, &response);
    else
-      response.setField(VID_RCC, MoveNode(static_cast<Node &>(*object), zoneUIN));
+      response.setField(VID_RCC, MoveNode(object, zoneUIN));
    sendMessage(response);
 }

@@ -1,8 +1,9 @@
 // The zone change of a node or a cluster: the address conflicts in the
 // target zone (a node of the same address, or a subnet of that network
 // address), the exempt external gateway, cluster members, and what is
-// neither node nor cluster.
+// neither node nor cluster; a move is in the database when it is answered.
 #include "agent-config-fixture.h"
+#include "refused-writes.h"
 
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-lookup-address.h>
@@ -93,4 +94,31 @@ TEST_F(ZoneChangeRequestTest, RefusalsComeInTheirOrder)
    EXPECT_EQ(move(iface->getId(), 9), RCC_INCOMPATIBLE_OPERATION);
    EXPECT_EQ(move(node->getId(), 42), RCC_INVALID_ZONE_ID);
    EXPECT_EQ(node->getZoneUIN(), 7);
+}
+
+// Read on a connection of the test's own: no syncer runs in this program.
+TEST_F(ZoneChangeRequestTest, AMoveAnsweredDoneIsStoredAndOneTheDatabaseRefusesAnswersItsFailure)
+{
+   struct Case
+   {
+      const char *what;
+      std::shared_ptr<NetObj> object;
+      const wchar_t *table;
+   };
+   const Case cases[] = {
+       {"node", nodeAt(L"stored", L"10.9.0.5", 7), L"nodes"},
+       {"cluster", Insert(std::make_shared<Cluster>(L"stored cluster", 7)), L"clusters"},
+   };
+   for (const Case &c : cases)
+   {
+      std::wstring id = std::to_wstring(c.object->getId());
+      std::wstring storedZone = std::wstring(L"SELECT zone_guid FROM ") + c.table + L" WHERE id=" + id;
+      {
+         RefusedValue refused(c.table, L"id", id);
+         EXPECT_EQ(move(c.object->getId(), 9), RCC_DB_FAILURE) << c.what;
+      }
+      EXPECT_EQ(QueryCommittedValue(storedZone.c_str()), L"<none>") << c.what;
+      EXPECT_EQ(move(c.object->getId(), 7), RCC_SUCCESS) << c.what;
+      EXPECT_EQ(QueryCommittedValue(storedZone.c_str()), L"7") << c.what;
+   }
 }
