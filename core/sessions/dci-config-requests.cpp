@@ -13,6 +13,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -147,6 +148,14 @@ void SetNewThresholds(OVCPMessage *reply, uint32_t count, const uint32_t *positi
 }
 } // namespace
 
+// The items are stored before the answer even while an open list keeps
+// their change from the owner's targets.
+static uint32_t StoredItemChange(const std::shared_ptr<DataCollectionOwner> &owner)
+{
+   owner->setModified(CHANGE_DATA_COLLECTION, false);
+   return StoredChangeResult(owner);
+}
+
 void ClientSession::applyDCIChangesUnlessOpen(DataCollectionOwner &owner)
 {
    if (!owner.isApplyDCIChangesDeferred() || !hasOpenDciList(owner.getId()))
@@ -183,7 +192,7 @@ void ClientSession::closeNodeDCIList(const OVCPMessage &request)
       if (open != m_openDciLists.end())
          m_openDciLists.erase(open);
    }
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), StoredChangeResult(owner));
 }
 
 void ClientSession::getDCObject(const OVCPMessage &request)
@@ -235,6 +244,7 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       {
          applyDCIChangesUnlessOpen(*owner);
          WriteItemAudit(*this, *owner, dciId, oldValue, nullptr);
+         rcc = StoredItemChange(owner);
       }
       json_decref(oldValue);
       sendResult(request.getId(), rcc);
@@ -282,6 +292,7 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       applyDCIChangesUnlessOpen(*owner);
       WriteItemAudit(*this, *owner, dciId, oldValue, newValue);
       json_decref(newValue);
+      rcc = StoredItemChange(owner);
    }
    else if (rcc == RCC_ACCESS_DENIED)
    {
@@ -330,11 +341,16 @@ void ClientSession::changeDCIStatus(const OVCPMessage &request)
    else
       rcc = (succeeded > 0) ? RCC_PARTIAL_SUCCESS : RCC_ACCESS_DENIED;
 
+   if (succeeded > 0)
+   {
+      applyDCIChangesUnlessOpen(*owner);
+      uint32_t stored = StoredItemChange(owner);
+      if (stored != RCC_SUCCESS)
+         rcc = stored;
+   }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, rcc);
    reply.setFieldFromInt32Array(VID_ITEM_LIST, static_cast<size_t>(results->size()), results->getBuffer());
-   if (succeeded > 0)
-      applyDCIChangesUnlessOpen(*owner);
    sendMessage(reply);
 }
 
@@ -402,7 +418,12 @@ void ClientSession::copyDCI(const OVCPMessage &request)
    applyDCIChangesUnlessOpen(*destination);
    if (move)
       applyDCIChangesUnlessOpen(*source);
-   sendResult(request.getId(), (errors != 0) ? RCC_DCI_COPY_ERRORS : RCC_SUCCESS);
+   rcc = StoredItemChange(destination);
+   if (move && (rcc == RCC_SUCCESS))
+      rcc = StoredItemChange(source);
+   if ((rcc == RCC_SUCCESS) && (errors != 0))
+      rcc = RCC_DCI_COPY_ERRORS;
+   sendResult(request.getId(), rcc);
    int destinationClass = destination->getObjectClass();
    if ((destinationClass == OBJECT_TEMPLATE) || (destinationClass == OBJECT_CLUSTER))
       destination->queueUpdate();
@@ -417,7 +438,7 @@ void ClientSession::bulkDCIUpdate(const OVCPMessage &request)
    applyDCIChangesUnlessOpen(*owner);
    writeAuditLog(L"OBJECTS", true, owner->getId(), L"Successful bulk DCI update");
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   reply.setField(VID_RCC, RCC_SUCCESS);
+   reply.setField(VID_RCC, StoredItemChange(owner));
    reply.setField(VID_NUM_ITEMS, static_cast<uint32_t>(changed));
    sendMessage(reply);
 }

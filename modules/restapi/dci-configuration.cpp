@@ -132,6 +132,11 @@ int H_DataCollectionConfigurationCreate(Context *context)
    wchar_t location[128];
    swprintf(location, sizeof(location) / sizeof(location[0]), L"/v1/objects/%u/data-collection/configuration/%u", owner->getId(), id);
    context->setResponseHeader(L"Location", location);
+   if (!StoreObjectChange(context, owner))
+   {
+      json_decref(answer);
+      return 503;
+   }
    return AnswerWithDocument(context, answer, 201);
 }
 
@@ -167,6 +172,11 @@ int H_DataCollectionConfigurationUpdate(Context *context)
                                     L"Data collection configuration item [%u] on object %ls [%u] updated", item->getId(), owner->getName(),
                                     owner->getId());
    json_decref(oldValue);
+   if (!StoreObjectChange(context, owner))
+   {
+      json_decref(newValue);
+      return 503;
+   }
    return AnswerWithDocument(context, newValue, 200);
 }
 
@@ -186,7 +196,7 @@ int H_DataCollectionConfigurationDelete(Context *context)
                                        L"Data collection configuration item [%u] on object %ls [%u] deleted", id, owner->getName(),
                                        owner->getId());
       json_decref(deleted);
-      return 204;
+      return StoreObjectChange(context, owner) ? 204 : 503;
    }
    json_decref(deleted);
    if (rcc == RCC_ACCESS_DENIED)

@@ -1,10 +1,10 @@
 // What a client over a real connection is told is done with an object (its
 // creation, change or deletion, and the changes beside its properties:
 // maintenance and the management state down a tree, children bound and
-// unbound, comments, responsible users, asset properties and links,
-// decommissioning) is committed when the reply arrives: read on a
-// connection of the test's own, with no syncer in the program. A write the
-// database refuses is answered with its failure code instead.
+// unbound, comments, responsible users, asset properties and links, data
+// collection items, decommissioning) is committed when the reply arrives:
+// read on a connection of the test's own, with no syncer in the program. A
+// write the database refuses is answered with its failure code instead.
 #include "object-session-fixture.h"
 #include "refused-writes.h"
 
@@ -210,6 +210,16 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
                                Id(*s.target));
            },
            L"1", RefuseRowsOf(L"object_properties", L"object_id")},
+          {"data collection item created", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_MODIFY_NODE_DCI,
+           [](const Subject &, OVCPMessage &msg)
+           {
+              msg.setField(VID_DCI_ID, static_cast<uint32_t>(0));
+              msg.setField(VID_DCOBJECT_TYPE, static_cast<int16_t>(DCO_TYPE_ITEM));
+              msg.setField(VID_NAME, L"cpu");
+              msg.setField(VID_DCI_STATUS, static_cast<int16_t>(ITEM_STATUS_ACTIVE));
+           },
+           [](const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }, L"cpu",
+           RefuseRowsOf(L"items", L"node_id")},
           {"node decommissioned", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_DECOMMISSION_NODE,
            [](const Subject &, OVCPMessage &msg) { msg.setField(VID_DECOMMISSION_TIME, static_cast<int64_t>(time(nullptr) + 86400)); },
            [](const Subject &s)

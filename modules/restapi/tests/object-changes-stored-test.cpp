@@ -1,10 +1,11 @@
 // The changes of an object that the web API answers as done beside its
 // properties (maintenance and the management state down a tree, children
 // bound and unbound, the access list, responsible users, URLs, dashboards,
-// asset properties, decommissioning) are committed when the answer arrives:
-// read on a connection of the test's own, with no syncer in the program. A
-// change the database refuses for the object it writes answers 503 and
-// leaves the stored rows as they were.
+// trusted objects, asset properties, data collection items,
+// decommissioning) are committed when the answer arrives: read on a
+// connection of the test's own, with no syncer in the program. A change the
+// database refuses for the object it writes answers 503 and leaves the
+// stored rows as they were.
 #include "object-operations-fixture.h"
 #include "refused-writes.h"
 
@@ -168,6 +169,19 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
            [this](const Subject &s) { return put(s, "/asset-properties/note", R"({"value":"checked"})"); }, 200,
            [](const Subject &s) { return Committed(L"SELECT value FROM asset_properties WHERE asset_id=" + Id(*s.written)); }, L"checked",
            RefuseRowsOf(L"asset_properties", L"asset_id")},
+          {"data collection item created",
+           [this]
+           {
+              auto node = newNode(site);
+              return Subject{node, node};
+           },
+           [this](const Subject &s) { return post(s, "/data-collection/configuration", R"({"name":"disk.free","origin":"push"})"); }, 201,
+           [](const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }, L"disk.free",
+           RefuseRowsOf(L"items", L"node_id")},
+          {"trusted objects replaced", [this] { return container(); },
+           [this](const Subject &s) { return put(s, "/trusted-objects", "[" + std::to_string(site->getId()) + "]"); }, 200,
+           [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM trusted_objects WHERE object_id=" + Id(*s.written)); }, L"1",
+           RefuseRowsOf(L"trusted_objects", L"object_id")},
           {"node decommissioned",
            [this]
            {
