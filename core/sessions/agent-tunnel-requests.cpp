@@ -2,8 +2,11 @@
 // a waiting tunnel to a node or unbinding a node's tunnel; all of them take
 // the tunnel management right and are audited.
 #include "ovcore-comm-tunnels.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -50,7 +53,10 @@ void ClientSession::bindAgentTunnel(const OVCPMessage &request)
    uint32_t nodeId = request.getFieldAsUInt32(VID_NODE_ID);
    uint32_t rcc = BindAgentTunnel(request.getFieldAsUInt32(VID_TUNNEL_ID), nodeId, getUserId(), static_cast<CertificateMappingMethod>(method));
    if (rcc == RCC_SUCCESS)
+   {
       writeAuditLog(L"SYSCFG", true, nodeId, L"Agent tunnel bound to node");
+      rcc = StoredChangeResult(FindObjectById(nodeId, OBJECT_NODE));
+   }
    sendResult(request.getId(), rcc);
 }
 
@@ -65,6 +71,9 @@ void ClientSession::unbindAgentTunnel(const OVCPMessage &request)
    uint32_t nodeId = request.getFieldAsUInt32(VID_NODE_ID);
    uint32_t rcc = UnbindAgentTunnel(nodeId, getUserId());
    if (rcc == RCC_SUCCESS)
+   {
       writeAuditLog(L"SYSCFG", true, nodeId, L"Agent tunnel unbound from node");
+      rcc = StoredChangeResult(FindObjectById(nodeId, OBJECT_NODE));
+   }
    sendResult(request.getId(), rcc);
 }

@@ -4,6 +4,7 @@
 // the core waits for the agent's certificate request.
 #include "two-factor-actions-tunnels.h"
 
+#include "object-requests.h"
 #include "request-texts.h"
 #include "result-answers.h"
 
@@ -88,7 +89,7 @@ int H_AgentTunnelBind(Context *context)
    if (rcc != RCC_SUCCESS)
       return AnswerResult(context, BIND_ANSWERS, ANY_OPERATION, rcc, "Agent failed to complete certificate request");
    context->writeAuditLog(L"SYSCFG", true, node->getId(), L"Agent tunnel %u bound to node %ls", tunnelId, node->getName());
-   return 204;
+   return StoreObjectChange(context, node) ? 204 : 503;
 }
 
 int H_ObjectUnbindAgentTunnel(Context *context)
@@ -108,5 +109,5 @@ int H_ObjectUnbindAgentTunnel(Context *context)
    if (UnbindAgentTunnel(objectId, context->getUserId()) != RCC_SUCCESS)
       return 404;
    context->writeAuditLog(L"SYSCFG", true, objectId, L"Agent tunnel unbound from node %ls", object->getName());
-   return 204;
+   return StoreObjectChange(context, object) ? 204 : 503;
 }
