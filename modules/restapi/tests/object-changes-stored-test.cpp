@@ -1,8 +1,8 @@
 // The changes of an object that the web API answers as done beside its
 // properties (maintenance and the management state down a tree, children
 // bound and unbound, the access list, responsible users, URLs, dashboards,
-// trusted objects, asset properties, data collection items,
-// decommissioning) are committed when the answer arrives: read on a
+// trusted objects, asset properties, data collection items, rack elements,
+// business service checks, decommissioning) are committed when the answer arrives: read on a
 // connection of the test's own, with no syncer in the program. A change the
 // database refuses for the object it writes answers 503 and leaves the
 // stored rows as they were.
@@ -11,6 +11,8 @@
 
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
+#include <ovcore-business-rack.h>
+#include <ovcore-business-service.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-objects-immediate-save.h>
 
@@ -182,6 +184,32 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
            [this](const Subject &s) { return put(s, "/trusted-objects", "[" + std::to_string(site->getId()) + "]"); }, 200,
            [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM trusted_objects WHERE object_id=" + Id(*s.written)); }, L"1",
            RefuseRowsOf(L"trusted_objects", L"object_id")},
+          {"rack passive element added",
+           [this]
+           {
+              auto rack = below(std::make_shared<Rack>(L"stored rack", 42, 600, 1000), site);
+              return Subject{rack, rack};
+           },
+           [this](const Subject &s)
+           { return post(s, "/rack-layout/passive-elements", R"({"name":"Panel A","type":0,"position":5,"height":2})"); },
+           201, [](const Subject &s) { return Committed(L"SELECT name FROM rack_passive_elements WHERE rack_id=" + Id(*s.written)); },
+           L"Panel A", RefuseRowsOf(L"rack_passive_elements", L"rack_id")},
+          {"business service check added",
+           [this]
+           {
+              auto service = below(std::make_shared<BusinessService>(L"stored service"), g_businessServiceRoot);
+              service->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
+              return Subject{service, service};
+           },
+           [this](const Subject &s)
+           {
+              return post(s, "/business-service-checks",
+                          R"({"type":"object","relatedObjectId":)" + std::to_string(site->getId()) + R"(,"description":"site up"})");
+           },
+           201,
+           [](const Subject &s)
+           { return Committed(L"SELECT description FROM business_service_checks WHERE service_id=" + Id(*s.written)); },
+           L"site up", RefuseRowsOf(L"business_service_checks", L"service_id")},
           {"node decommissioned",
            [this]
            {
