@@ -89,11 +89,15 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
       return {top, newNode(middle)};
    }
 
-   Subject container()
+   // An object the request both addresses and writes, on which the editor
+   // holds every right wherever it stands.
+   Subject alone(const std::shared_ptr<NetObj> &object) const
    {
-      auto object = below(std::make_shared<Container>(L"changed"), site);
+      object->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
       return {object, object};
    }
+
+   Subject container() { return alone(below(std::make_shared<Container>(L"changed"), site)); }
 
    // A parent whose saved link to its child is what the change writes; the
    // child has another parent, so that unbinding leaves it in the tree.
@@ -161,22 +165,11 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
           {"dashboards replaced", [this] { return container(); }, [this](const Subject &s) { return put(s, "/dashboards", "[4242]"); }, 200,
            [](const Subject &s) { return Committed(L"SELECT dashboard_id FROM dashboard_associations WHERE object_id=" + Id(*s.written)); },
            L"4242", RefuseRowsOf(L"dashboard_associations", L"object_id")},
-          {"asset property set",
-           [this]
-           {
-              auto asset = below(std::make_shared<Asset>(L"stored asset"), g_assetRoot);
-              asset->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
-              return Subject{asset, asset};
-           },
+          {"asset property set", [this] { return alone(below(std::make_shared<Asset>(L"stored asset"), g_assetRoot)); },
            [this](const Subject &s) { return put(s, "/asset-properties/note", R"({"value":"checked"})"); }, 200,
            [](const Subject &s) { return Committed(L"SELECT value FROM asset_properties WHERE asset_id=" + Id(*s.written)); }, L"checked",
            RefuseRowsOf(L"asset_properties", L"asset_id")},
-          {"data collection item created",
-           [this]
-           {
-              auto node = newNode(site);
-              return Subject{node, node};
-           },
+          {"data collection item created", [this] { return alone(newNode(site)); },
            [this](const Subject &s) { return post(s, "/data-collection/configuration", R"({"name":"disk.free","origin":"push"})"); }, 201,
            [](const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }, L"disk.free",
            RefuseRowsOf(L"items", L"node_id")},
@@ -184,23 +177,13 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
            [this](const Subject &s) { return put(s, "/trusted-objects", "[" + std::to_string(site->getId()) + "]"); }, 200,
            [](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM trusted_objects WHERE object_id=" + Id(*s.written)); }, L"1",
            RefuseRowsOf(L"trusted_objects", L"object_id")},
-          {"rack passive element added",
-           [this]
-           {
-              auto rack = below(std::make_shared<Rack>(L"stored rack", 42, 600, 1000), site);
-              return Subject{rack, rack};
-           },
+          {"rack passive element added", [this] { return alone(below(std::make_shared<Rack>(L"stored rack", 42, 600, 1000), site)); },
            [this](const Subject &s)
            { return post(s, "/rack-layout/passive-elements", R"({"name":"Panel A","type":0,"position":5,"height":2})"); },
            201, [](const Subject &s) { return Committed(L"SELECT name FROM rack_passive_elements WHERE rack_id=" + Id(*s.written)); },
            L"Panel A", RefuseRowsOf(L"rack_passive_elements", L"rack_id")},
           {"business service check added",
-           [this]
-           {
-              auto service = below(std::make_shared<BusinessService>(L"stored service"), g_businessServiceRoot);
-              service->setUserAccess(editor.id, ALL_OBJECT_RIGHTS);
-              return Subject{service, service};
-           },
+           [this] { return alone(below(std::make_shared<BusinessService>(L"stored service"), g_businessServiceRoot)); },
            [this](const Subject &s)
            {
               return post(s, "/business-service-checks",
@@ -210,12 +193,7 @@ class ObjectChangesStoredTest : public ObjectOperationsTest
            [](const Subject &s)
            { return Committed(L"SELECT description FROM business_service_checks WHERE service_id=" + Id(*s.written)); },
            L"site up", RefuseRowsOf(L"business_service_checks", L"service_id")},
-          {"node decommissioned",
-           [this]
-           {
-              auto node = newNode(site);
-              return Subject{node, node};
-           },
+          {"node decommissioned", [this] { return alone(newNode(site)); },
            [this](const Subject &s) { return post(s, "/decommission", "{}"); }, 200,
            [](const Subject &s)
            { return Committed(L"SELECT CASE WHEN decommission_time>0 THEN 1 ELSE 0 END FROM nodes WHERE id=" + Id(*s.written)); },
