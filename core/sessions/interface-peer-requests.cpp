@@ -25,15 +25,17 @@ std::shared_ptr<Interface> FindChangeableInterface(ClientSession &session, uint3
        FindObjectForAccess(session, id, OBJECT_INTERFACE, OBJECT_ACCESS_MODIFY, rcc, deniedAuditText));
 }
 
-void ClearPeerObject(uint32_t peerId)
+// The peer cleared, or null when there is none.
+std::shared_ptr<NetObj> ClearPeerObject(uint32_t peerId)
 {
    std::shared_ptr<NetObj> peer = FindObjectById(peerId, {OBJECT_INTERFACE, OBJECT_ACCESSPOINT});
    if (peer == nullptr)
-      return;
+      return nullptr;
    if (peer->getObjectClass() == OBJECT_INTERFACE)
       static_cast<Interface &>(*peer).clearPeer();
    else
       static_cast<AccessPoint &>(*peer).clearPeer();
+   return peer;
 }
 } // namespace
 
@@ -47,11 +49,14 @@ void ClientSession::updatePeerInterface(const OVCPMessage &request)
       peer = FindChangeableInterface(*this, request.getFieldAsUInt32(VID_PEER_INTERFACE_ID), &rcc, PEER_SET_DENIED);
    if (peer != nullptr)
    {
+      // Their former peers are cleared with the link.
+      std::shared_ptr<NetObj> formerOfLocal = FindObjectById(local->getPeerInterfaceId(), OBJECT_INTERFACE);
+      std::shared_ptr<NetObj> formerOfPeer = FindObjectById(peer->getPeerInterfaceId(), OBJECT_INTERFACE);
       if (Interface::setPeerInterface(local, peer))
       {
          writeAuditLog(L"OBJECTS", true, local->getId(), L"Peer interface set to %ls [%u]", peer->getName(), peer->getId());
          writeAuditLog(L"OBJECTS", true, peer->getId(), L"Peer interface set to %ls [%u]", local->getName(), local->getId());
-         rcc = StoredChangeResult(local, {peer});
+         rcc = StoredChangeResult(local, {peer, formerOfLocal, formerOfPeer});
       }
       else
       {
@@ -68,9 +73,7 @@ void ClientSession::clearPeerInterface(const OVCPMessage &request)
        FindChangeableInterface(*this, request.getFieldAsUInt32(VID_INTERFACE_ID), &rcc, L"Access denied on clearing interface peer");
    if (iface != nullptr)
    {
-      std::shared_ptr<NetObj> peer = FindObjectById(iface->getPeerInterfaceId(), OBJECT_INTERFACE);
-      if (peer != nullptr)
-         ClearPeerObject(peer->getId());
+      std::shared_ptr<NetObj> peer = ClearPeerObject(iface->getPeerInterfaceId());
       iface->clearPeer();
       writeAuditLog(L"OBJECTS", true, iface->getId(), L"Interface peer information cleared");
       rcc = StoredChangeResult(iface, {peer});

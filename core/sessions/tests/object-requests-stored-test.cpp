@@ -2,15 +2,17 @@
 // creation, change or deletion, and the changes beside its properties:
 // maintenance and the management state down a tree, children bound and
 // unbound, comments, responsible users, asset properties and links, data
-// collection items, decommissioning) is committed when the reply arrives:
-// read on a connection of the test's own, with no syncer in the program. A
-// write the database refuses is answered with its failure code instead.
+// collection items, peer interfaces, decommissioning) is committed when the
+// reply arrives: read on a connection of the test's own, with no syncer in
+// the program. A write the database refuses is answered with its failure
+// code instead.
 #include "object-session-fixture.h"
 #include "refused-writes.h"
 
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-classes-container.h>
+#include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-indexes.h>
@@ -159,6 +161,19 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
       return {asset, target, target};
    }
 
+   static std::shared_ptr<Interface> NewInterface()
+   {
+      auto iface = std::make_shared<Interface>(L"eth0", L"eth0", nullptr, 2, InetAddressList(), 6, 0);
+      return below(iface, newNode(g_infrastructureServiceRoot));
+   }
+
+   // Interfaces of two nodes, the first written by the link.
+   static Subject TwoInterfaces()
+   {
+      auto local = NewInterface();
+      return {local, local, NewInterface()};
+   }
+
    std::vector<StoredChange> changes() const
    {
       std::wstring editorId = std::to_wstring(editor->userId);
@@ -220,6 +235,12 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
            },
            [](const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }, L"cpu",
            RefuseRowsOf(L"items", L"node_id")},
+          {"peer interface set", TwoInterfaces, CMD_UPDATE_PEER_INTERFACE, Link(VID_LOCAL_INTERFACE_ID, VID_PEER_INTERFACE_ID),
+           [](const Subject &s)
+           {
+              return Committed(L"SELECT COUNT(*) FROM interfaces WHERE id=" + Id(*s.written) + L" AND peer_if_id=" + Id(*s.other));
+           },
+           L"1", RefuseRowsOf(L"interfaces", L"id")},
           {"node decommissioned", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_DECOMMISSION_NODE,
            [](const Subject &, OVCPMessage &msg) { msg.setField(VID_DECOMMISSION_TIME, static_cast<int64_t>(time(nullptr) + 86400)); },
            [](const Subject &s)
