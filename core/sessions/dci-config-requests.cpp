@@ -148,14 +148,6 @@ void SetNewThresholds(OVCPMessage *reply, uint32_t count, const uint32_t *positi
 }
 } // namespace
 
-// The items are stored before the answer even while an open list keeps
-// their change from the owner's targets.
-static uint32_t StoredItemChange(const std::shared_ptr<DataCollectionOwner> &owner)
-{
-   owner->setModified(CHANGE_DATA_COLLECTION, false);
-   return StoredChangeResult(owner);
-}
-
 void ClientSession::applyDCIChangesUnlessOpen(DataCollectionOwner &owner)
 {
    if (!owner.isApplyDCIChangesDeferred() || !hasOpenDciList(owner.getId()))
@@ -244,7 +236,7 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       {
          applyDCIChangesUnlessOpen(*owner);
          WriteItemAudit(*this, *owner, dciId, oldValue, nullptr);
-         rcc = StoredItemChange(owner);
+         rcc = StoredChangeResult(owner);
       }
       json_decref(oldValue);
       sendResult(request.getId(), rcc);
@@ -292,7 +284,7 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       applyDCIChangesUnlessOpen(*owner);
       WriteItemAudit(*this, *owner, dciId, oldValue, newValue);
       json_decref(newValue);
-      rcc = StoredItemChange(owner);
+      rcc = StoredChangeResult(owner);
    }
    else if (rcc == RCC_ACCESS_DENIED)
    {
@@ -344,7 +336,7 @@ void ClientSession::changeDCIStatus(const OVCPMessage &request)
    if (succeeded > 0)
    {
       applyDCIChangesUnlessOpen(*owner);
-      uint32_t stored = StoredItemChange(owner);
+      uint32_t stored = StoredChangeResult(owner);
       if (stored != RCC_SUCCESS)
          rcc = stored;
    }
@@ -418,9 +410,9 @@ void ClientSession::copyDCI(const OVCPMessage &request)
    applyDCIChangesUnlessOpen(*destination);
    if (move)
       applyDCIChangesUnlessOpen(*source);
-   rcc = StoredItemChange(destination);
+   rcc = StoredChangeResult(destination);
    if (move && (rcc == RCC_SUCCESS))
-      rcc = StoredItemChange(source);
+      rcc = StoredChangeResult(source);
    if ((rcc == RCC_SUCCESS) && (errors != 0))
       rcc = RCC_DCI_COPY_ERRORS;
    sendResult(request.getId(), rcc);
@@ -438,7 +430,7 @@ void ClientSession::bulkDCIUpdate(const OVCPMessage &request)
    applyDCIChangesUnlessOpen(*owner);
    writeAuditLog(L"OBJECTS", true, owner->getId(), L"Successful bulk DCI update");
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   reply.setField(VID_RCC, StoredItemChange(owner));
+   reply.setField(VID_RCC, StoredChangeResult(owner));
    reply.setField(VID_NUM_ITEMS, static_cast<uint32_t>(changed));
    sendMessage(reply);
 }

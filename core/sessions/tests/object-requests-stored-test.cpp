@@ -14,6 +14,7 @@
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
+#include <ovcore-classes-template.h>
 #include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
@@ -161,6 +162,44 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
       return {asset, target, target};
    }
 
+   static void ItemFields(OVCPMessage &msg, uint32_t dciId, const wchar_t *name)
+   {
+      msg.setField(VID_DCI_ID, dciId);
+      msg.setField(VID_DCOBJECT_TYPE, static_cast<int16_t>(DCO_TYPE_ITEM));
+      msg.setField(VID_NAME, name);
+      msg.setField(VID_DCI_STATUS, static_cast<int16_t>(ITEM_STATUS_ACTIVE));
+   }
+   static void NewItem(const Subject &, OVCPMessage &msg) { ItemFields(msg, 0, L"cpu"); }
+   static uint32_t OnlyItemId(const Subject &s)
+   {
+      std::unique_ptr<SharedObjectArray<DCObject>> items(static_cast<DataCollectionOwner &>(*s.target).getAllDCObjects(0));
+      return (items->size() == 1) ? items->get(0)->getId() : 0;
+   }
+   // Named after its owner: PostgreSQL refuses by a constraint that the
+   // rows already stored must meet.
+   static std::wstring NewItemName(const Subject &s) { return L"cpu load " + Id(*s.written); }
+   static void RenamedItem(const Subject &s, OVCPMessage &msg) { ItemFields(msg, OnlyItemId(s), NewItemName(s).c_str()); }
+   static std::wstring StoredItemName(const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }
+
+   // A template with a stored item and its list open: the list holds the
+   // template's changes back from its targets until it closes, not from
+   // the database.
+   Subject templateWithOpenList() const
+   {
+      auto owner = below(std::make_shared<Template>(L"open list"), g_templateRoot);
+      owner->setUserAccess(editor->userId, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG | OBJECT_ACCESS_MODIFY);
+      EXPECT_EQ(editor->rcc(CMD_MODIFY_NODE_DCI, owner->getId(), [](OVCPMessage &msg) { ItemFields(msg, 0, L"cpu"); }), RCC_SUCCESS);
+      std::unique_ptr<OVCPMessage> opened = editor->request(CMD_OPEN_NODE_DCI_LIST, owner->getId());
+      EXPECT_NE(opened, nullptr);
+      if (opened != nullptr)
+      {
+         EXPECT_EQ(opened->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+         EXPECT_EQ(StreamUntil(editor->client, opened->getId(), [](const OVCPMessage &msg) { return msg.isEndOfSequence(); }).size(), 2u)
+             << "the item and the list's end";
+      }
+      return Alone(owner);
+   }
+
    static std::shared_ptr<Interface> NewInterface()
    {
       auto iface = std::make_shared<Interface>(L"eth0", L"eth0", nullptr, 2, InetAddressList(), 6, 0);
@@ -225,16 +264,13 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
                                Id(*s.target));
            },
            L"1", RefuseRowsOf(L"object_properties", L"object_id")},
-          {"data collection item created", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_MODIFY_NODE_DCI,
-           [](const Subject &, OVCPMessage &msg)
-           {
-              msg.setField(VID_DCI_ID, static_cast<uint32_t>(0));
-              msg.setField(VID_DCOBJECT_TYPE, static_cast<int16_t>(DCO_TYPE_ITEM));
-              msg.setField(VID_NAME, L"cpu");
-              msg.setField(VID_DCI_STATUS, static_cast<int16_t>(ITEM_STATUS_ACTIVE));
-           },
-           [](const Subject &s) { return Committed(L"SELECT name FROM items WHERE node_id=" + Id(*s.written)); }, L"cpu",
-           RefuseRowsOf(L"items", L"node_id")},
+          {"data collection item created", [] { return Alone(newNode(g_infrastructureServiceRoot)); }, CMD_MODIFY_NODE_DCI, NewItem,
+           StoredItemName, L"cpu", RefuseRowsOf(L"items", L"node_id")},
+          {"data collection item changed on a template whose list is open", [this] { return templateWithOpenList(); },
+           CMD_MODIFY_NODE_DCI, RenamedItem,
+           [](const Subject &s)
+           { return Committed(L"SELECT COUNT(*) FROM items WHERE node_id=" + Id(*s.written) + L" AND name='" + NewItemName(s) + L"'"); },
+           L"1", [](const Subject &s) { return std::make_shared<RefusedValue>(L"items", L"name", L"'" + NewItemName(s) + L"'"); }},
           {"peer interface set", TwoInterfaces, CMD_UPDATE_PEER_INTERFACE, Link(VID_LOCAL_INTERFACE_ID, VID_PEER_INTERFACE_ID),
            [](const Subject &s)
            {
