@@ -8,6 +8,7 @@
 #include "ovcore-security-tokens.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -99,6 +100,12 @@ void ClientSession::enableAnonymousObjectAccess(const OVCPMessage &request)
    object->setUserAccess(anonymousId, OBJECT_ACCESS_READ);
    debugPrintf(4, L"Enabled anonymous access for object \"%ls\" [%u]", object->getName(), object->getId());
    writeAuditLog(L"OBJECTS", true, object->getId(), L"Enabled anonymous access");
+   uint32_t rcc = StoredChangeResult(object);
+   if (rcc != RCC_SUCCESS)
+   {
+      sendResult(request.getId(), rcc);
+      return;
+   }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    reply.setField(VID_TOKEN, token.c_str());

@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-relations.h"
 #include "ovcore-sessions.h"
+#include "stored-object-change.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -64,9 +65,14 @@ void ClientSession::updatePolicy(const OVCPMessage &request)
    {
       uuid guid = object->updatePolicyFromMessage(request);
       if (guid.isNull())
+      {
          rcc = RCC_NO_SUCH_POLICY;
+      }
       else
+      {
          reply.setField(VID_GUID, guid);
+         rcc = StoredChangeResult(object);
+      }
    }
    reply.setField(VID_RCC, rcc);
    sendMessage(reply);
@@ -78,6 +84,8 @@ void ClientSession::deletePolicy(const OVCPMessage &request)
    uint32_t rcc = FindTemplate(request, getUserId(), OBJECT_ACCESS_MANAGE_POLICIES, &object);
    if ((rcc == RCC_SUCCESS) && !object->removePolicy(request.getFieldAsGUID(VID_GUID)))
       rcc = RCC_NO_SUCH_POLICY;
+   if (rcc == RCC_SUCCESS)
+      rcc = StoredChangeResult(object);
    sendResult(request.getId(), rcc);
 }
 

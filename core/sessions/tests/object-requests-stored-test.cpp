@@ -2,10 +2,10 @@
 // creation, change or deletion, and the changes beside its properties:
 // maintenance and the management state down a tree, children bound and
 // unbound, comments, responsible users, asset properties and links, data
-// collection items, peer interfaces, decommissioning) is committed when the
-// reply arrives: read on a connection of the test's own, with no syncer in
-// the program. A write the database refuses is answered with its failure
-// code instead.
+// collection items, agent policies, peer interfaces, decommissioning) is
+// committed when the reply arrives: read on a connection of the test's own,
+// with no syncer in the program. A write the database refuses is answered
+// with its failure code instead.
 #include "object-session-fixture.h"
 #include "refused-writes.h"
 
@@ -200,6 +200,13 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
       return Alone(owner);
    }
 
+   Subject policyTemplate() const
+   {
+      auto owner = below(std::make_shared<Template>(L"policies"), g_templateRoot);
+      owner->setUserAccess(editor->userId, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_MANAGE_POLICIES);
+      return Alone(owner);
+   }
+
    static std::shared_ptr<Interface> NewInterface()
    {
       auto iface = std::make_shared<Interface>(L"eth0", L"eth0", nullptr, 2, InetAddressList(), 6, 0);
@@ -271,6 +278,15 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
            [](const Subject &s)
            { return Committed(L"SELECT COUNT(*) FROM items WHERE node_id=" + Id(*s.written) + L" AND name='" + NewItemName(s) + L"'"); },
            L"1", [](const Subject &s) { return std::make_shared<RefusedValue>(L"items", L"name", L"'" + NewItemName(s) + L"'"); }},
+          {"agent policy added", [this] { return policyTemplate(); }, CMD_UPDATE_POLICY,
+           [](const Subject &s, OVCPMessage &msg)
+           {
+              msg.setField(VID_TEMPLATE_ID, s.target->getId());
+              msg.setField(VID_NAME, L"logs");
+              msg.setField(VID_POLICY_TYPE, L"LogParserConfig");
+           },
+           [](const Subject &s) { return Committed(L"SELECT policy_name FROM ap_common WHERE owner_id=" + Id(*s.written)); }, L"logs",
+           RefuseRowsOf(L"ap_common", L"owner_id")},
           {"peer interface set", TwoInterfaces, CMD_UPDATE_PEER_INTERFACE, Link(VID_LOCAL_INTERFACE_ID, VID_PEER_INTERFACE_ID),
            [](const Subject &s)
            {
