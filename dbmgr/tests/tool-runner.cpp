@@ -3,6 +3,7 @@
 #include "tool-runner.h"
 #include "seed-rows.h"
 #include <db-test-backend.h>
+#include <temp-folder.h>
 #include <ovdb.h>
 #include <ovstrlist.h>
 #include <ovunicode.h>
@@ -198,27 +199,9 @@ std::string TestModuleFolder()
    return Environment("OVDBMGR_TEST_MODULES");
 }
 
-namespace
-{
-// Removes the folders the tests made when the test program ends.
-struct TempFolders
-{
-   std::vector<std::string> paths;
-   ~TempFolders()
-   {
-      for (const std::string &path : paths)
-         std::filesystem::remove_all(path);
-   }
-};
-TempFolders s_tempFolders;
-} // namespace
-
 std::string MakeTempFolder()
 {
-   char folder[] = "/tmp/ovdbmgr-test.XXXXXX";
-   std::string path = mkdtemp(folder);
-   s_tempFolders.paths.push_back(path);
-   return path;
+   return ProcessTempFolder("ovdbmgr-test");
 }
 
 void WriteTextFile(const std::string &path, const std::string &text)

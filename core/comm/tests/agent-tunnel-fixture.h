@@ -9,6 +9,7 @@
 #include "core-db-environment.h"
 #include "free-port.h"
 #include "lookup-tree.h"
+#include "temp-folder.h"
 #include "test-agent-tunnel.h"
 #include "test-agent.h"
 #include "wait-for-events.h"
@@ -73,8 +74,7 @@ class CertificateFactory
  public:
    CertificateFactory()
    {
-      char pattern[] = "/tmp/ovtunnelca.XXXXXX";
-      m_folder = mkdtemp(pattern);
+      m_folder = ProcessTempFolder("ovtunnelca");
       run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /O=Test/CN=TestCA -addext basicConstraints=critical,CA:TRUE "
           "-addext keyUsage=critical,keyCertSign,cRLSign -keyout " +
           caKey() + " -out " + caCertificate());
@@ -84,7 +84,6 @@ class CertificateFactory
                            "/crlnumber\ndefault_md=sha256\ndefault_crl_days=2\n";
       write("ca.cnf", config);
    }
-   ~CertificateFactory() { std::system(("rm -rf " + m_folder).c_str()); }
 
    std::string caCertificate() const { return m_folder + "/ca.crt"; }
    std::string caKey() const { return m_folder + "/ca.key"; }

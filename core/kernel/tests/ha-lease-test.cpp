@@ -158,7 +158,7 @@ TEST_F(HALeaseTest, ALeaseThisProcessHoldsIsAdoptedAtTheNextPass)
 
 TEST_F(HALeaseTest, ADatabaseThatCannotArbitrateStopsTheManager)
 {
-   std::string file = CreateSQLiteFile("/tmp/ha-lease-sqlite.XXXXXX");
+   std::string file = CreateSQLiteFile("ha-lease-sqlite");
    HALeaseManager manager(uuid::generate(), L"alpha",
                           [&]() { return DBConnect(TestDriver(Backend::SQLite), L"", String(file.c_str()).cstr(), L"", L"", nullptr, nullptr); },
                           TEST_TIMING);

@@ -1,6 +1,7 @@
 // SQL command files: every statement runs (semicolons in literals kept, empty ones skipped, a
 // failure not stopping the rest, text read as UTF-8), and a missing file fails.
 #include "db-test-backend.h"
+#include "temp-folder.h"
 
 #include <gtest/gtest.h>
 #include <ovcore-config-tools.h>
@@ -12,8 +13,7 @@ namespace
 {
 std::wstring WriteScript(const std::string &text)
 {
-   char folder[] = "/tmp/ovcore-sql.XXXXXX";
-   std::string path = std::string(mkdtemp(folder)) + "/script.sql";
+   std::string path = ProcessTempFolder("ovcore-sql") + "/script.sql";
    std::ofstream(path) << text;
    return std::wstring(String(path.c_str()).cstr());
 }

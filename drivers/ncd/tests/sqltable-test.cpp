@@ -20,7 +20,7 @@ class SQLTableDriverTest : public testing::TestWithParam<Backend>
    {
       if (GetParam() == Backend::SQLite)
       {
-         m_file = CreateSQLiteFile("/tmp/ncd-sqltable.XXXXXX");
+         m_file = CreateSQLiteFile("ncd-sqltable");
          wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
          m_db = DBConnect(TestDriver(Backend::SQLite), L"", String(m_file.c_str()).cstr(), L"", L"", nullptr, error);
       }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,3 +35,16 @@ class TempFolder
  private:
    std::string m_path;
 };
+
+// A folder that lasts until the test process ends, for the files that a
+// process-wide fixture hands out: the suite starts thousands of processes,
+// and what each left behind would fill the disk.
+inline std::string ProcessTempFolder(const std::string &prefix)
+{
+   static std::mutex lock;
+   static std::vector<std::unique_ptr<TempFolder>> folders;
+   std::lock_guard<std::mutex> guard(lock);
+   folders.push_back(std::make_unique<TempFolder>(prefix));
+   return folders.back()->path();
+}
+

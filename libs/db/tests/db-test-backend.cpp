@@ -2,6 +2,7 @@
 // connections from the test server's facts, and the driver events recorded for the tests.
 #include "db-test-backend.h"
 #include "env-file.h"
+#include "temp-folder.h"
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -33,10 +34,9 @@ static std::wstring Wide(const std::string &s)
 }
 
 // The driver opens only existing files; an empty file is a new database.
-std::string CreateSQLiteFile(const char *folderPattern)
+std::string CreateSQLiteFile(const std::string &folderPrefix)
 {
-   std::string folder(folderPattern);
-   std::string path = std::string(mkdtemp(folder.data())) + "/test.db";
+   std::string path = ProcessTempFolder(folderPrefix) + "/test.db";
    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
    EXPECT_NE(fd, -1) << path;
    close(fd);
@@ -45,7 +45,7 @@ std::string CreateSQLiteFile(const char *folderPattern)
 
 static std::string SQLiteFile()
 {
-   static std::string path = CreateSQLiteFile("/tmp/ovdb-test.XXXXXX");
+   static std::string path = CreateSQLiteFile("ovdb-test");
    return path;
 }
 
@@ -105,7 +105,7 @@ db_handle_t *ConnectPrivateTestDatabase(Backend backend, const wchar_t *postgres
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    if (backend == Backend::SQLite)
    {
-      std::wstring path = Wide(CreateSQLiteFile("/tmp/ovdb-private.XXXXXX"));
+      std::wstring path = Wide(CreateSQLiteFile("ovdb-private"));
       db_handle_t *db = DBConnect(driver, L"", path.c_str(), L"", L"", nullptr, error);
       if (db == nullptr)
          ADD_FAILURE() << "cannot open SQLite file: " << Narrow(error);

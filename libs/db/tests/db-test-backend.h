@@ -40,9 +40,9 @@ std::vector<RecordedEvent> TakeRecordedEvents();
 std::map<std::string, std::string> PostgresFacts();
 
 db_driver_t *TestDriver(Backend backend);
-// A new empty SQLite database file (mode 0600) in a new folder made from the
-// mkdtemp pattern; its path.
-std::string CreateSQLiteFile(const char *folderPattern);
+// A new empty SQLite database file (mode 0600) in a new folder under /tmp
+// named from the prefix, removed when the test process ends; its path.
+std::string CreateSQLiteFile(const std::string &folderPrefix);
 // The number in the first cell of the query's result; -1 when it fails.
 int SelectCount(db_handle_t *db, const wchar_t *sql);
 // Connection facts for DBConnect / DBConnectionPoolStartup.

@@ -44,7 +44,7 @@ unsigned Mode(const std::string &file)
 // "no schema"; the database manager creates the file when it initialises.
 TEST(SQLiteFileTest, MissingFileIsNotCreated)
 {
-   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-missing.XXXXXX");
+   std::string file = CreateSQLiteFile("ovdb-sqlite-missing");
    ASSERT_EQ(unlink(file.c_str()), 0);
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    EXPECT_EQ(Connect(file, error), nullptr);
@@ -56,7 +56,7 @@ TEST(SQLiteFileTest, MissingFileIsNotCreated)
 // The journal files hold the same rows as the database, so they keep its mode.
 TEST(SQLiteFileTest, JournalFilesTakeTheModeOfTheDatabaseFile)
 {
-   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-journal.XXXXXX");
+   std::string file = CreateSQLiteFile("ovdb-sqlite-journal");
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    db_handle_t *db = Connect(file, error);
    ASSERT_NE(db, nullptr) << Narrow(error);
@@ -88,7 +88,7 @@ TEST(SQLiteWriteTurnTest, EveryEndOfATransactionGivesTheTurnOn)
            db = nullptr;
         }},
    };
-   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-turn.XXXXXX");
+   std::string file = CreateSQLiteFile("ovdb-sqlite-turn");
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    db_handle_t *next = Connect(file, error);
    ASSERT_NE(next, nullptr) << Narrow(error);
@@ -124,7 +124,7 @@ class SQLiteTwoWritersTest : public ::testing::Test
 
    void SetUp() override
    {
-      m_file = CreateSQLiteFile("/tmp/ovdb-sqlite-two.XXXXXX");
+      m_file = CreateSQLiteFile("ovdb-sqlite-two");
       wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
       m_first = Connect(m_file, error);
       m_second = Connect(m_file, error);
@@ -284,7 +284,7 @@ TEST_F(SQLiteTwoWritersTest, AWriterWaitsForTheTurnAndThenWrites)
 TEST(SQLiteWriteTurnTest, ManyWritersAllCommitAndTheLogIsCheckpointed)
 {
    constexpr int WRITERS = 8, TRANSACTIONS = 200;
-   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-many.XXXXXX");
+   std::string file = CreateSQLiteFile("ovdb-sqlite-many");
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    db_handle_t *setup = Connect(file, error);
    ASSERT_NE(setup, nullptr) << Narrow(error);
