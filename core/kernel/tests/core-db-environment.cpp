@@ -26,6 +26,13 @@ void ExecuteSQL(const wchar_t *sql)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    ASSERT_NE(hdb, nullptr);
+   if (CurrentBackend() == Backend::SQLite)
+   {
+      db_result_t *schema = DBSelect(hdb, L"SELECT count(*) FROM sqlite_master");
+      EXPECT_NE(schema, nullptr);
+      if (schema != nullptr)
+         DBFreeResult(schema);
+   }
    EXPECT_TRUE(DBQuery(hdb, sql)) << Narrow(sql);
    DBConnectionPoolReleaseConnection(hdb);
 }

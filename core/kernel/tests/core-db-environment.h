@@ -14,6 +14,9 @@
 
 Backend CurrentBackend();
 // Runs SQL on a pooled connection; fails the test when it does not succeed.
+// A SQLite connection checks the schema it keeps only when it next reads,
+// so one that had not read since another connection dropped a trigger would
+// call its name taken: on SQLite the schema is read first.
 void ExecuteSQL(const wchar_t *sql);
 // Deletes every row of each table, through ExecuteSQL.
 void ClearTables(std::initializer_list<const wchar_t *> tables);
