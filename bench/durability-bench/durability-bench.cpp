@@ -262,8 +262,16 @@ bool MeasureTakeover(const Options &options, const PolledDevice &device, int run
    PolledValues seen;
    if (!WaitForPolledState(p.endpoint, p.token, rows, polled, &seen))
       fprintf(stderr, "the polled items' statuses did not reach the database before the kill\n");
-   std::this_thread::sleep_until(loaded + std::chrono::seconds(options.loadSeconds));
-   seen.watch(p.endpoint, p.token, polled);
+   // Watched until the kill, so that the uptimes of the load's last seconds
+   // are checked too.
+   auto end = loaded + std::chrono::seconds(options.loadSeconds);
+   WaitUntilTrue(
+       [&]
+       {
+          seen.watch(p.endpoint, p.token, polled);
+          return std::chrono::steady_clock::now() >= end;
+       },
+       options.loadSeconds);
    WallClock::time_point fault = WallClock::now();
    auto killed = std::chrono::steady_clock::now();
    p.pair.a().signal(SIGKILL);
