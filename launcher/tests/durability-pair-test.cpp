@@ -3,10 +3,12 @@
 // with SIGKILL, or stopped past its lease so that it is fenced, the standby
 // that takes over holds every creation the old active answered 201 with the
 // id its client got, hands out none of those ids again, and finds stored the
-// values answered 204 longer ago than the writers' transaction age; while
-// the pair's database refuses connections, no creation is answered as done,
-// and once it is back a node is active again, each built-in task standing
-// once.
+// values answered 204 longer ago than the writers' transaction age; beside
+// a device the old active polled, it finds the statuses the pollers gave
+// the items stored and the values the old active held longer ago than that
+// age, and polls the device within a few intervals; while the pair's
+// database refuses connections, no creation is answered as done, and once
+// it is back a node is active again, each built-in task standing once.
 #include "durability-checks.h"
 #include "durability-polling.h"
 #include "ha-pair.h"
