@@ -10,26 +10,33 @@
 //             figure to hold: the ratio within 1.5x of the build it is
 //             compared with.
 //   takeover  creations and pushes at 20 requests a second to the pair's
-//             active node, which is killed with SIGKILL; figures: the
-//             creations answered 201 that the new active node's database
-//             and memory hold, the values answered 204 (before the writers'
-//             age) that are stored, the ids handed out again among 21 new
-//             creations, and the answering gap, kill to the first creation
-//             the new active node answers 201.
+//             active node, beside a device it polls over SNMP every 10 s
+//             (launcher/tests/durability-polling.h), killed with SIGKILL once
+//             the polled items' statuses are stored; figures of each run:
+//             the creations answered 201 that the new active node's
+//             database and memory hold, the values answered 204 and the
+//             uptimes the old node held (before the writers' age) that are
+//             stored, the items' stored statuses, the ids handed out again
+//             among 21 new creations, the answering gap, kill to the first
+//             creation the new active node answers 201, and the polling gap,
+//             the old node's last stored uptime to the new one's first, less
+//             the interval; the gaps' medians of the runs.
 //   durability-bench [-r RUNS] [-n REQUESTS per creation or read run] [-s SECONDS of load before the kill]
-// PostgreSQL as in bench-databases.h, reached through its socket.
+// PostgreSQL as in bench-databases.h, reached through its socket; the
+// device needs root.
 #include "bench-databases.h"
 #include "bench-int-options.h"
 #include "durability-findings.h"
+#include "durability-polling.h"
 #include "ha-pair.h"
 #include "tunnel-bench/median.h"
-
-#include <wait-until.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,59 +201,131 @@ bool MeasureCreations(const Options &options)
    return true;
 }
 
-// Kill to the first creation the new active node answers 201, whose id
-// goes to *id; negative when none came.
-double AnsweringGap(Pair &p, std::chrono::steady_clock::time_point killed, uint32_t *id)
+std::string SecondsText(const std::optional<double> &seconds)
 {
-   std::string token;
-   WebEndpoint endpoint{"127.0.0.2", 0};
-   bool answered = WaitUntil(
-       [&]
-       {
-          endpoint.port = LoggedWebApiPort(p.pair.b().log());
-          if (endpoint.port == 0)
-             return false;
-          if (token.empty())
-             token = WebLogin(endpoint, p.password);
-          return !token.empty() && (*id = CreateContainer(endpoint, token, "answering gap")) != 0;
-       },
-       120000);
-   return answered ? Seconds(std::chrono::steady_clock::now() - killed) : -1;
+   if (!seconds.has_value())
+      return "none";
+   char text[32];
+   snprintf(text, sizeof(text), "%.1f s", *seconds);
+   return text;
 }
 
-bool MeasureTakeover(const Options &options)
+const char *StatusName(const std::string &column)
+{
+   if (column == STATUS_SUPPORTED)
+      return "supported";
+   return (column == STATUS_NOT_SUPPORTED) ? "not supported" : "other";
+}
+
+struct TakeoverFigures
+{
+   double answeringGap;
+   std::optional<double> pollingGap;
+};
+
+// Seconds from the old active node's last stored uptime to the new one's
+// first, less the interval (below 0 when the new one polled sooner); none
+// when either stored none.
+std::optional<double> PollingGap(const RowReader &rows, const PolledNode &polled, WallClock::time_point killed)
+{
+   std::optional<StoredPoll> first;
+   WaitUntilTrue([&] { return (first = FirstPollAfter(rows, polled, killed)).has_value(); }, 300);
+   std::optional<StoredPoll> last;
+   for (const StoredPoll &poll : StoredPolls(rows, polled))
+   {
+      if (poll.collected <= killed)
+         last = poll;
+   }
+   if (!first.has_value() || !last.has_value())
+      return std::nullopt;
+   return std::chrono::duration<double>(first->collected - last->collected - POLLING_INTERVAL).count();
+}
+
+// One takeover; false when the pair or its polled device does not come
+// about.
+bool MeasureTakeover(const Options &options, const PolledDevice &device, int run, TakeoverFigures *figures)
 {
    Pair p;
    if (!p.start())
       return false;
+   RowReader rows = [&](const std::string &query) { return p.pair.rows(query); };
+   PolledNode polled = MakePolledNode(p.endpoint, p.token, device);
+   if (polled.nodeId == 0)
+   {
+      fprintf(stderr, "no polled node:\n%s\n", p.pair.a().log().c_str());
+      return false;
+   }
    WriteLoad load(p.endpoint, p.token, p.item, "takeover");
    load.start();
    auto loaded = std::chrono::steady_clock::now();
    WaitForSettledLoad(load);
-   std::this_thread::sleep_until(loaded + std::chrono::seconds(options.loadSeconds));
+   PolledValues seen;
+   if (!WaitForPolledState(p.endpoint, p.token, rows, polled, &seen))
+      fprintf(stderr, "the polled items' statuses did not reach the database before the kill\n");
+   // Watched until the kill, so that the uptimes of the load's last seconds
+   // are checked too.
+   auto end = loaded + std::chrono::seconds(options.loadSeconds);
+   WaitUntilTrue(
+       [&]
+       {
+          seen.watch(p.endpoint, p.token, polled);
+          return std::chrono::steady_clock::now() >= end;
+       },
+       options.loadSeconds);
    WallClock::time_point fault = WallClock::now();
    auto killed = std::chrono::steady_clock::now();
    p.pair.a().signal(SIGKILL);
    load.stop();
-   uint32_t firstId = 0;
-   double gap = AnsweringGap(p, killed, &firstId);
+   uint32_t firstId = WaitForFirstCreation([&] { return p.pair.b().log(); }, "127.0.0.2", p.password);
+   figures->answeringGap = (firstId != 0) ? Seconds(std::chrono::steady_clock::now() - killed) : -1;
+   figures->pollingGap = PollingGap(rows, polled, fault);
 
    std::vector<WriteAnswer> answers = load.answers();
    std::map<uint32_t, std::string> acknowledged = AcknowledgedCreations(answers);
    std::vector<int64_t> values = AcknowledgedPushes(answers, WritersAgeBefore(fault));
-   RowReader rows = [&](const std::string &query) { return p.pair.rows(query); };
+   std::vector<std::string> polledValues = seen.seenBefore(WritersAgeBefore(fault));
    WebEndpoint endpointB{"127.0.0.2", LoggedWebApiPort(p.pair.b().log())};
    std::string tokenB = WebLogin(endpointB, p.password);
    size_t notStored = CreationsNotStored(acknowledged, rows).size();
    size_t notServed = CreationsNotServed(acknowledged, endpointB, tokenB).size();
    size_t valuesLost = ValuesNotStored(values, rows, p.item).size();
+   size_t polledLost = PolledValuesNotStored(polledValues, rows, polled).size();
    NewIds ids = CreateAfterFault(acknowledged, endpointB, tokenB);
    size_t reused = ids.reused.size() + acknowledged.count(firstId);
-   printf("takeover after kill -9 at %d requests/s for %d s: %zu of %zu creations answered 201 stored, %zu served by the new active; "
-          "%zu of %zu values answered 204 (%.0f s before the kill) stored; %zu of %d new ids handed out before; answering gap %.1f s\n",
-          WRITES_PER_SECOND, options.loadSeconds, acknowledged.size() - notStored, acknowledged.size(), acknowledged.size() - notServed,
-          values.size() - valuesLost, values.size(), std::chrono::duration<double>(WRITER_AGE + SLOW_MACHINE_ROOM).count(), reused,
-          CREATIONS_AFTER_FAULT + 1, gap);
+   printf("takeover run %d, kill -9 after %.0f s at %d requests/s: %zu of %zu creations answered 201 stored, %zu served by the new active; "
+          "%zu of %zu values answered 204 (%.0f s before the kill) stored, %zu of %zu polled values; statuses stored %s %s; "
+          "%zu of %d new ids handed out before; answering gap %.1f s, polling gap %s\n",
+          run + 1, Seconds(killed - loaded), WRITES_PER_SECOND, acknowledged.size() - notStored, acknowledged.size(),
+          acknowledged.size() - notServed, values.size() - valuesLost, values.size(),
+          std::chrono::duration<double>(WRITER_AGE + SLOW_MACHINE_ROOM).count(), polledValues.size() - polledLost, polledValues.size(),
+          StatusName(StoredStatus(rows, polled.uptimeItemId)), StatusName(StoredStatus(rows, polled.lackingItemId)), reused,
+          CREATIONS_AFTER_FAULT + 1, figures->answeringGap, SecondsText(figures->pollingGap).c_str());
+   fflush(stdout);
+   return true;
+}
+
+bool MeasureTakeovers(const Options &options)
+{
+   PolledDevice device;
+   if (!device.unavailable().empty())
+   {
+      fprintf(stderr, "no polled device: %s\n", device.unavailable().c_str());
+      return false;
+   }
+   std::vector<double> answeringGaps, pollingGaps;
+   for (int run = 0; run < options.runs; run++)
+   {
+      TakeoverFigures figures{};
+      if (!MeasureTakeover(options, device, run, &figures))
+         return false;
+      answeringGaps.push_back(figures.answeringGap);
+      if (figures.pollingGap.has_value())
+         pollingGaps.push_back(*figures.pollingGap);
+   }
+   printf(
+       "takeover after kill -9, median of %d: answering gap %.1f s, polling gap %.1f s of %zu runs with one (item polled every %lld s)\n",
+       options.runs, Median(answeringGaps), pollingGaps.empty() ? 0.0 : Median(pollingGaps), pollingGaps.size(),
+       static_cast<long long>(POLLING_INTERVAL.count()));
    return true;
 }
 } // namespace
@@ -265,5 +344,5 @@ int main(int argc, char *argv[])
       fprintf(stderr, "no PostgreSQL server (set ORVANE_BENCH_PG_ENV or install postgresql)\n");
       return 1;
    }
-   return (MeasureCreations(options) && MeasureTakeover(options)) ? 0 : 1;
+   return (MeasureCreations(options) && MeasureTakeovers(options)) ? 0 : 1;
 }

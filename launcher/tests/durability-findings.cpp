@@ -25,11 +25,8 @@ PushItem MakePushItem(const WebEndpoint &endpoint, const std::string &token)
       return PushItem{0, 0};
    WebReply item = WebRequest(endpoint, "POST", "/v1/objects/" + std::to_string(objectId) + "/data-collection/configuration", token,
                               "{\"type\":\"item\",\"name\":\"Pushed.Value\",\"origin\":\"push\",\"dataType\":\"int64\"}");
-   const std::string prefix = "/data-collection/configuration/";
-   size_t at = item.location.rfind(prefix);
-   if (item.status != 201 || at == std::string::npos)
-      return PushItem{0, 0};
-   return PushItem{objectId, static_cast<uint32_t>(std::stoul(item.location.substr(at + prefix.size())))};
+   uint32_t itemId = LocatedItemId(item);
+   return (item.status == 201 && itemId != 0) ? PushItem{objectId, itemId} : PushItem{0, 0};
 }
 
 bool WaitForSettledLoad(const WriteLoad &load, int timeoutSeconds)
@@ -100,6 +97,26 @@ std::vector<int64_t> ValuesNotStored(const std::vector<int64_t> &acknowledged, c
          missing.push_back(value);
    }
    return missing;
+}
+
+uint32_t WaitForFirstCreation(const std::function<std::string()> &log, const std::string &address, const std::string &password,
+                              int timeoutSeconds)
+{
+   WebEndpoint endpoint{address, 0};
+   std::string token;
+   uint32_t id = 0;
+   WaitUntil(
+       [&]
+       {
+          endpoint.port = LoggedWebApiPort(log());
+          if (endpoint.port == 0)
+             return false;
+          if (token.empty())
+             token = WebLogin(endpoint, password);
+          return !token.empty() && (id = CreateContainer(endpoint, token, "first after fault")) != 0;
+       },
+       timeoutSeconds * 1000);
+   return id;
 }
 
 NewIds CreateAfterFault(const std::map<uint32_t, std::string> &acknowledged, const WebEndpoint &endpoint, const std::string &token)

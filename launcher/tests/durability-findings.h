@@ -52,5 +52,11 @@ struct NewIds
    std::vector<uint32_t> reused; // ids acknowledged before, handed out again
    int refused = 0;              // creations not answered 201
 };
+
+// Waits until the server whose log the reader gives answers a creation 201
+// on the address, its web API port read back from that log; the id, 0 when
+// none came within the time-out.
+uint32_t WaitForFirstCreation(const std::function<std::string()> &log, const std::string &address, const std::string &password,
+                              int timeoutSeconds = 120);
 // Makes CREATIONS_AFTER_FAULT containers on the serving server.
 NewIds CreateAfterFault(const std::map<uint32_t, std::string> &acknowledged, const WebEndpoint &endpoint, const std::string &token);

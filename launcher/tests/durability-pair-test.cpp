@@ -3,11 +3,14 @@
 // with SIGKILL, or stopped past its lease so that it is fenced, the standby
 // that takes over holds every creation the old active answered 201 with the
 // id its client got, hands out none of those ids again, and finds stored the
-// values answered 204 longer ago than the writers' transaction age; while
-// the pair's database refuses connections, no creation is answered as done,
-// and once it is back a node is active again, each built-in task standing
-// once.
+// values answered 204 longer ago than the writers' transaction age; beside
+// a device the old active polled, it finds the statuses the pollers gave
+// the items stored and the values the old active held longer ago than that
+// age, and polls the device within a few intervals; while the pair's
+// database refuses connections, no creation is answered as done, and once
+// it is back a node is active again, each built-in task standing once.
 #include "durability-checks.h"
+#include "durability-polling.h"
 #include "ha-pair.h"
 
 #include <db-test-backend.h>
@@ -21,6 +24,8 @@ namespace
 {
 constexpr const char *ADDRESS_A = "127.0.0.1";
 constexpr const char *ADDRESS_B = "127.0.0.2";
+// Far below the ten intervals of an item taken over as not supported.
+constexpr std::chrono::seconds POLLING_RESUMED_WITHIN = 4 * POLLING_INTERVAL;
 
 class PairDurabilityTest : public testing::Test
 {
@@ -80,6 +85,22 @@ class PairDurabilityTest : public testing::Test
       ASSERT_FALSE(token.empty()) << m_pair->b().log();
       ExpectWritesSurvived(load.answers(), fault, rowReader(), endpointB, token, m_item);
    }
+
+   // B polls the device within a few intervals of its first creation
+   // answered 201.
+   void expectPollingTakenOver(const PolledNode &polled, const PolledValues &seen, WallClock::time_point killed)
+   {
+      ASSERT_NE(WaitForFirstCreation([this] { return m_pair->b().log(); }, ADDRESS_B, m_password), 0u) << m_pair->b().log();
+      EXPECT_TRUE(WaitUntilTrue([&] { return FirstPollAfter(rowReader(), polled, killed).has_value(); }, POLLING_RESUMED_WITHIN.count()))
+          << "the new active node stored no uptime within " << POLLING_RESUMED_WITHIN.count() << " s of its first creation answered\n"
+          << m_pair->b().log();
+      EXPECT_EQ(StoredStatus(rowReader(), polled.uptimeItemId), STATUS_SUPPORTED);
+      EXPECT_EQ(StoredStatus(rowReader(), polled.lackingItemId), STATUS_NOT_SUPPORTED);
+      std::vector<std::string> values = seen.seenBefore(WritersAgeBefore(killed));
+      std::vector<std::string> notStored = PolledValuesNotStored(values, rowReader(), polled);
+      EXPECT_TRUE(notStored.empty()) << notStored.size() << " of " << values.size()
+                                     << " uptimes the old active held longer ago than the writers' age are not stored";
+   }
 };
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodeKeepsWhatItAnsweredAsDone)
@@ -91,6 +112,27 @@ TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodeKeepsWhatItAnswere
    m_pair->a().signal(SIGKILL);
    load.stop();
    expectTakeoverKeptTheWrites(load, killed);
+}
+
+// Beside the client's load, as the writers have the pushes to store too.
+TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodePollsItsDeviceAsTheOldActiveDid)
+{
+   PolledDevice device;
+   if (!device.unavailable().empty())
+      GTEST_SKIP() << device.unavailable();
+   PolledNode polled = MakePolledNode(m_endpointA, m_token, device);
+   ASSERT_NE(polled.nodeId, 0u) << m_pair->a().log();
+   WriteLoad load(m_endpointA, m_token, m_item, "beside polls");
+   load.start();
+   PolledValues seen;
+   ASSERT_TRUE(WaitForPolledState(m_endpointA, m_token, rowReader(), polled, &seen))
+       << "statuses " << StoredStatus(rowReader(), polled.uptimeItemId) << " " << StoredStatus(rowReader(), polled.lackingItemId) << "\n"
+       << m_pair->a().log();
+   seen.watch(m_endpointA, m_token, polled);
+   WallClock::time_point killed = WallClock::now();
+   m_pair->a().signal(SIGKILL);
+   load.stop();
+   expectPollingTakenOver(polled, seen, killed);
 }
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAFencedNodeKeepsWhatItAnsweredAsDone)

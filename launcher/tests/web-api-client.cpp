@@ -97,6 +97,12 @@ std::string JsonQuoted(const std::string &text)
       quoted += ((c == '"') || (c == '\\')) ? std::string("\\") + c : std::string(1, c);
    return quoted + "\"";
 }
+
+uint32_t IdLocatedAfter(const WebReply &reply, const std::string &prefix)
+{
+   size_t at = reply.location.rfind(prefix);
+   return (at == std::string::npos) ? 0 : static_cast<uint32_t>(strtoul(reply.location.c_str() + at + prefix.size(), nullptr, 10));
+}
 } // namespace
 
 WebReply WebRequest(const WebEndpoint &endpoint, const std::string &method, const std::string &path, const std::string &token,
@@ -151,7 +157,10 @@ std::string WebLogin(const WebEndpoint &endpoint, const std::string &password)
 
 uint32_t LocatedId(const WebReply &reply)
 {
-   const std::string prefix = "/v1/objects/";
-   size_t at = reply.location.rfind(prefix);
-   return (at == std::string::npos) ? 0 : static_cast<uint32_t>(strtoul(reply.location.c_str() + at + prefix.size(), nullptr, 10));
+   return IdLocatedAfter(reply, "/v1/objects/");
+}
+
+uint32_t LocatedItemId(const WebReply &reply)
+{
+   return IdLocatedAfter(reply, "/data-collection/configuration/");
 }

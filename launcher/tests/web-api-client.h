@@ -38,3 +38,6 @@ std::string WebLogin(const WebEndpoint &endpoint, const std::string &password);
 
 // The id that ends the reply's Location header ("/v1/objects/<id>"); 0 when none.
 uint32_t LocatedId(const WebReply &reply);
+// The item's id of a Location "/v1/objects/<id>/data-collection/configuration/<id>";
+// 0 when none.
+uint32_t LocatedItemId(const WebReply &reply);
