@@ -339,8 +339,8 @@ uint32_t UpdatePhysicalLinkFromMessage(const OVCPMessage &msg, uint32_t userId)
          return RCC_INVALID_PHYSICAL_LINK_ID;
       if (stored != nullptr)
          EraseLocked(*stored);
-      else
-         link->id = CreateUniqueId(IDG_PHYSICAL_LINK);
+      else if ((link->id = CreateUniqueId(IDG_PHYSICAL_LINK)) == 0)
+         return RCC_DB_FAILURE;
       InsertLocked(link);
    }
    NotifyLinksChanged();

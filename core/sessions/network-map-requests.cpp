@@ -41,8 +41,10 @@ void ClientSession::cloneNetworkMap(const OVCPMessage &request)
       wchar_t name[MAX_OBJECT_NAME], alias[MAX_OBJECT_NAME];
       request.getFieldAsString(VID_NAME, name, MAX_OBJECT_NAME);
       request.getFieldAsString(VID_ALIAS, alias, MAX_OBJECT_NAME);
-      map->clone(name, alias);
-      writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
+      if (map->clone(name, alias) != nullptr)
+         writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
+      else
+         rcc = RCC_DB_FAILURE;
    }
    sendResult(request.getId(), rcc);
 }
