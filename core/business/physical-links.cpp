@@ -339,7 +339,10 @@ uint32_t UpdatePhysicalLinkFromMessage(const OVCPMessage &msg, uint32_t userId)
          return RCC_INVALID_PHYSICAL_LINK_ID;
       if (stored != nullptr)
          EraseLocked(*stored);
-      else if ((link->id = CreateUniqueId(IDG_PHYSICAL_LINK)) == 0)
+      else
+         link->id = CreateUniqueId(IDG_PHYSICAL_LINK);
+      // A new link whose identifier the database refused.
+      if (link->id == 0)
          return RCC_DB_FAILURE;
       InsertLocked(link);
    }
