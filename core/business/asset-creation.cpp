@@ -58,9 +58,9 @@ AssetResult LinkNewObjectToAssetsOfRequest(const NewObjectRequest &r, const std:
    return LinkNewObjectToAssets(r, object, nullptr, userId);
 }
 
-std::shared_ptr<NetObj> CreateAssetFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateAssetFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Asset>(r.name, r.assetProperties), true);
+   return InsertNewObject(MakeObject<Asset>(r.name, r.assetProperties), true, rcc);
 }
 
 std::shared_ptr<NetObj> CreateAssetFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
@@ -81,7 +81,7 @@ std::shared_ptr<NetObj> CreateAssetFromJson(NewObjectRequest *r, json_t *request
    *rcc = ValidateAssetProperties(r->assetProperties).first;
    if (*rcc != RCC_SUCCESS)
       return nullptr;
-   return InsertNewObject(MakeObject<Asset>(r->name, r->assetProperties), true);
+   return InsertNewObject(MakeObject<Asset>(r->name, r->assetProperties), true, rcc);
 }
 
 void ReadNewAssetLinks(NewObjectRequest *r, json_t *request)

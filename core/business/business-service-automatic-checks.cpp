@@ -89,6 +89,9 @@ void BusinessService::validateAutomaticObjectChecks()
       {
          auto check = std::make_shared<BusinessServiceCheck>(getId(), BusinessServiceCheckType::OBJECT, object->getId(), 0, object->getName(),
                                                              static_cast<int32_t>(getObjectStatusThreshold()));
+         // Made again at the next poll, once the database takes its identifier.
+         if (check->getId() == 0)
+            continue;
          appendCheck(check);
          ovlog_debug_tag(BIZSVC_TAG, 6, L"BusinessService::validateAutomaticObjectChecks(%ls): object check %ls [%u] created", name,
                          object->getName(), check->getId());
@@ -142,6 +145,8 @@ void BusinessService::validateAutomaticDCIChecks()
             swprintf(description, 1024, L"%ls: %ls", object->getName(), item->getName().cstr());
             auto check = std::make_shared<BusinessServiceCheck>(getId(), BusinessServiceCheckType::DCI, object->getId(), item->getId(),
                                                                 description, static_cast<int32_t>(getDciStatusThreshold()));
+            if (check->getId() == 0)
+               continue;
             appendCheck(check);
             ovlog_debug_tag(BIZSVC_TAG, 6, L"BusinessService::validateAutomaticDCIChecks(%ls): DCI check %ls [%u] created", name, description,
                             check->getId());

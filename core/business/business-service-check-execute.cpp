@@ -162,6 +162,11 @@ void BusinessServiceCheck::openTicketLocked(const std::shared_ptr<BusinessServic
    if (m_state == STATE_NORMAL)
       return;
    m_currentTicketId = CreateUniqueId(IDG_BUSINESS_SERVICE_TICKET);
+   if (m_currentTicketId == 0)
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"bizsvc.check", L"Cannot open ticket of business service check [%u]", m_id);
+      return;
+   }
    ticketData->ticketId = m_currentTicketId;
    ticketData->checkId = m_id;
    wcslcpy(ticketData->checkDescription, (m_description.cstr() != nullptr) ? m_description.cstr() : L"", 1024);

@@ -242,7 +242,11 @@ void BusinessServicePrototype::createInstanceService(const wchar_t *key, const w
       return;
    }
    auto service = std::make_shared<BusinessService>(*this, displayName, key);
-   NetObjInsert(service, true, false);
+   if (!NetObjInsert(service, true, false))
+   {
+      sendPollerMsg(L"\x7Fw   Business service \"%ls\" not created: it cannot be stored\r\n", displayName);
+      return;
+   }
    service->updateFromPrototype(*this);
    std::shared_ptr<NetObj> parent = parents->getShared(0);
    NetObj::linkObjects(parent, service);

@@ -9,6 +9,16 @@
 
 #include <algorithm>
 
+// A copy whose identifier the database refused is left out: the next
+// update from the prototype makes it again.
+static void AppendCopyOfCheck(std::vector<std::shared_ptr<BusinessServiceCheck>> *checks, uint32_t serviceId,
+                              const BusinessServiceCheck &source)
+{
+   auto copy = std::make_shared<BusinessServiceCheck>(serviceId, source);
+   if (copy->getId() != 0)
+      checks->push_back(copy);
+}
+
 void BusinessService::updateFromPrototype(const BusinessServicePrototype &prototype)
 {
    ovlog_debug_tag(BIZSVC_TAG, 5, L"Updating business service \"%ls\" [%u] from prototype \"%ls\" [%u]", name, id, prototype.getName(),
@@ -41,7 +51,7 @@ void BusinessService::updateFromPrototype(const BusinessServicePrototype &protot
          if (it != m_checks.end())
             (*it)->updateFromPrototype(*source);
          else
-            m_checks.push_back(std::make_shared<BusinessServiceCheck>(getId(), *source));
+            AppendCopyOfCheck(&m_checks, getId(), *source);
       }
       uint32_t prototypeId = prototype.getId();
       for (auto it = m_checks.begin(); it != m_checks.end();)
@@ -71,7 +81,7 @@ void BusinessService::updateCheckFromPrototype(const std::shared_ptr<BusinessSer
    if (it != m_checks.end())
       (*it)->updateFromPrototype(*check);
    else
-      m_checks.push_back(std::make_shared<BusinessServiceCheck>(getId(), *check));
+      AppendCopyOfCheck(&m_checks, getId(), *check);
    setModified(MODIFY_BIZSVC_CHECKS, false);
 }
 

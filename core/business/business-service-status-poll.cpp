@@ -43,6 +43,11 @@ void WriteDowntime(const wchar_t *what, const wchar_t *query, const std::functio
 void BusinessService::openDowntime()
 {
    uint32_t recordId = CreateUniqueId(IDG_BUSINESS_SERVICE_RECORD);
+   if (recordId == 0)
+   {
+      ovlog_write_tag(OVLOG_ERROR, BIZSVC_TAG, L"Cannot open business service downtime record");
+      return;
+   }
    uint32_t serviceId = getId();
    int64_t now = time(nullptr);
    WriteDowntime(L"open business service downtime record",

@@ -72,6 +72,8 @@ uint32_t BaseBusinessService::modifyCheckFromMessage(const OVCPMessage &msg, std
       if (created)
       {
          check = std::make_shared<BusinessServiceCheck>(getId());
+         if (check->getId() == 0)
+            return RCC_DB_FAILURE;
       }
       else
       {
@@ -115,6 +117,8 @@ uint32_t BaseBusinessService::deleteCheck(uint32_t checkId)
 uint32_t BaseBusinessService::createCheckFromJSON(json_t *json, std::shared_ptr<BusinessServiceCheck> *outCheck, String *errorText)
 {
    auto check = std::make_shared<BusinessServiceCheck>(getId());
+   if (check->getId() == 0)
+      return RCC_DB_FAILURE;
    uint32_t rcc = check->modifyFromJSON(json, errorText);
    if (rcc != RCC_SUCCESS)
       return rcc;

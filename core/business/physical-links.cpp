@@ -341,6 +341,9 @@ uint32_t UpdatePhysicalLinkFromMessage(const OVCPMessage &msg, uint32_t userId)
          EraseLocked(*stored);
       else
          link->id = CreateUniqueId(IDG_PHYSICAL_LINK);
+      // A new link whose identifier the database refused.
+      if (link->id == 0)
+         return RCC_DB_FAILURE;
       InsertLocked(link);
    }
    NotifyLinksChanged();

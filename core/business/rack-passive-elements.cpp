@@ -82,6 +82,8 @@ uint32_t Rack::createPassiveElementFromJson(json_t *definition, json_t **element
       return RCC_INVALID_ARGUMENT;
    RackPassiveElement e;
    e.id = CreateUniqueId(IDG_RACK_ELEMENT);
+   if (e.id == 0)
+      return RCC_DB_FAILURE;
    e.type = static_cast<int32_t>(json_integer_or(json_object_get(definition, "type"), RACK_FILLER_PANEL));
    ApplyRackElementDefinition(definition, &e);
    {

@@ -179,7 +179,12 @@ uint32_t Rack::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *
          return RCC_INVALID_ARGUMENT;
       std::vector<RackPassiveElement> elements;
       for (uint32_t i = 0; i < count; i++)
+      {
          elements.push_back(RackElementFromMessage(msg, VID_ELEMENT_LIST_BASE + i * RACK_ELEMENT_FIELD_STRIDE));
+         // A new element whose identifier the database refused.
+         if (elements.back().id == 0)
+            return RCC_DB_FAILURE;
+      }
       std::vector<uint32_t> dropped = DroppedPatchPanels(m_passiveElements, elements);
       m_passiveElements = std::move(elements);
       m_mutex.unlock();

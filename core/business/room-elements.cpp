@@ -66,6 +66,8 @@ uint32_t Room::createPassiveElementFromJson(json_t *definition, json_t **element
       return RCC_INVALID_ARGUMENT;
    RoomPassiveElement e;
    e.id = CreateUniqueId(IDG_ROOM_ELEMENT);
+   if (e.id == 0)
+      return RCC_DB_FAILURE;
    e.type = RoomElementTypeOfDefinition(json_object_get(definition, "type"));
    ApplyRoomElementDefinition(definition, &e);
    {

@@ -314,7 +314,12 @@ uint32_t Room::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *
          return RCC_INVALID_ARGUMENT;
       std::vector<RoomPassiveElement> elements;
       for (uint32_t i = 0; i < count; i++)
+      {
          elements.push_back(RoomElementFromMessage(msg, VID_ELEMENT_LIST_BASE + i * ROOM_ELEMENT_FIELD_STRIDE));
+         // A new element whose identifier the database refused.
+         if (elements.back().id == 0)
+            return RCC_DB_FAILURE;
+      }
       m_passiveElements = std::move(elements);
    }
    return DataCollectionContainer::modifyFromMessageInternal(msg, session);

@@ -147,7 +147,11 @@ bool TrafficObserver::discoverPoints(TrafficConnectorInterface *connector)
       else
       {
          auto point = std::make_shared<ObservationPoint>(String(std::string(d->name, strnlen(d->name, 63)).c_str()).cstr());
-         NetObjInsert(point, true, false);
+         if (!NetObjInsert(point, true, false))
+         {
+            sendPollerMsg(L"\x7Fw   Observation point \"%hs\" not created: it cannot be stored\r\n", d->name);
+            continue;
+         }
          point->updateFromDiscovery(*d, id);
          NetObj::linkObjects(self, point);
          point->publish();

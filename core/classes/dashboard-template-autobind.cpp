@@ -59,7 +59,12 @@ void DashboardTemplate::createInstance(const std::shared_ptr<NetObj> &object, co
 {
    auto instance = MakeObject<Dashboard>(instanceName, object->getId(), this);
    instance->setComments(getCommentsSource().cstrOrNull());
-   NetObjInsert(instance, true, false);
+   if (!NetObjInsert(instance, true, false))
+   {
+      sendPollerMsg(L"\x7Fw   Dashboard instance %ls for object %ls not created: it cannot be stored\r\n", instanceName.cstr(),
+                    object->getName());
+      return;
+   }
    std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));
    NetObj::linkObjects(parents->isEmpty() ? std::static_pointer_cast<NetObj>(g_dashboardRoot) : parents->getShared(0), instance);
    instance->publish();

@@ -110,7 +110,8 @@ std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t
    }
    wchar_t shortName[64];
    wcslcpy(shortName, name, 64);
-   InsertNewNamedObject(copy, shortName);
+   if (InsertNewNamedObject(copy, shortName, nullptr) == nullptr)
+      return nullptr;
    copy->setAlias(alias);
 
    std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));

@@ -24,33 +24,32 @@
 
 #include <jansson.h>
 
-// Null, with *overlapping set to the IDs of the subnets the network
-// overlaps in its zone, when there are any.
+// Null, with *rcc RCC_SUBNET_OVERLAP and *overlapping set to the IDs of the
+// subnets the network overlaps in its zone, when there are any.
 static std::shared_ptr<NetObj> CreateNewSubnet(const NewObjectRequest &r, const InetAddress &network,
-                                               std::unique_ptr<IntegerArray<uint32_t>> *overlapping)
+                                               std::unique_ptr<IntegerArray<uint32_t>> *overlapping, uint32_t *rcc)
 {
    overlapping->reset(GetOverlappingSubnets(network, r.zoneUIN));
    if ((*overlapping == nullptr) || (*overlapping)->isEmpty())
-      return InsertNewObject(MakeObject<Subnet>(r.name, network, r.zoneUIN), false);
+      return InsertNewObject(MakeObject<Subnet>(r.name, network, r.zoneUIN), false, rcc);
+   *rcc = RCC_SUBNET_OVERLAP;
    return nullptr;
 }
 
 std::shared_ptr<NetObj> CreateSubnetFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *response, uint32_t *rcc)
 {
-   *rcc = RCC_SUBNET_OVERLAP;
    std::unique_ptr<IntegerArray<uint32_t>> overlapping;
-   std::shared_ptr<NetObj> subnet = CreateNewSubnet(r, request.getFieldAsInetAddress(VID_IP_ADDRESS), &overlapping);
-   if (subnet == nullptr)
+   std::shared_ptr<NetObj> subnet = CreateNewSubnet(r, request.getFieldAsInetAddress(VID_IP_ADDRESS), &overlapping, rcc);
+   if (*rcc == RCC_SUBNET_OVERLAP)
       response->setFieldFromInt32Array(VID_OBJECT_LIST, overlapping->size(), overlapping->getBuffer());
    return subnet;
 }
 
 std::shared_ptr<NetObj> CreateSubnetFromJson(NewObjectRequest *r, json_t *request, json_t **conflicts, uint32_t *rcc)
 {
-   *rcc = RCC_SUBNET_OVERLAP;
    std::unique_ptr<IntegerArray<uint32_t>> overlapping;
-   std::shared_ptr<NetObj> subnet = CreateNewSubnet(*r, ReadAddressMember(request, "ipAddress"), &overlapping);
-   if ((subnet == nullptr) && (conflicts != nullptr))
+   std::shared_ptr<NetObj> subnet = CreateNewSubnet(*r, ReadAddressMember(request, "ipAddress"), &overlapping, rcc);
+   if ((*rcc == RCC_SUBNET_OVERLAP) && (conflicts != nullptr))
    {
       *conflicts = json_array();
       for (int i = 0; i < overlapping->size(); i++)
@@ -59,34 +58,34 @@ std::shared_ptr<NetObj> CreateSubnetFromJson(NewObjectRequest *r, json_t *reques
    return subnet;
 }
 
-static std::shared_ptr<NetObj> CreateNewZone(const NewObjectRequest &r)
+static std::shared_ptr<NetObj> CreateNewZone(const NewObjectRequest &r, uint32_t *rcc)
 {
    int32_t uin = (r.zoneUIN != 0) ? r.zoneUIN : CreateUniqueZoneUIN();
    if ((uin <= 0) || (FindZoneByUIN(uin) != nullptr))
       return nullptr;
-   return InsertNewObject(MakeObject<Zone>(uin, r.name), false);
+   return InsertNewObject(MakeObject<Zone>(uin, r.name), false, rcc);
 }
 
 std::shared_ptr<NetObj> CreateZoneFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
    *rcc = RCC_ZONE_UIN_UNAVAILABLE;
-   return CreateNewZone(r);
+   return CreateNewZone(r, rcc);
 }
 
 std::shared_ptr<NetObj> CreateZoneFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *rcc)
 {
    *rcc = RCC_ZONE_ID_ALREADY_IN_USE;
-   return CreateNewZone(*r);
+   return CreateNewZone(*r, rcc);
 }
 
-std::shared_ptr<NetObj> CreateClusterFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateClusterFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Cluster>(r.name, r.zoneUIN), false);
+   return InsertNewObject(MakeObject<Cluster>(r.name, r.zoneUIN), false, rcc);
 }
 
-std::shared_ptr<NetObj> CreateClusterFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateClusterFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Cluster>(r->name, r->zoneUIN), false);
+   return InsertNewObject(MakeObject<Cluster>(r->name, r->zoneUIN), false, rcc);
 }
 
 void AdoptClusterMember(NetObj &cluster, const std::shared_ptr<NetObj> &child)
@@ -96,27 +95,27 @@ void AdoptClusterMember(NetObj &cluster, const std::shared_ptr<NetObj> &child)
       static_cast<Cluster &>(cluster).applyToTarget(target);
 }
 
-std::shared_ptr<NetObj> CreateVpnConnectorFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateVpnConnectorFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewNamedObject(MakeObject<VPNConnector>(true), r.name);
+   return InsertNewNamedObject(MakeObject<VPNConnector>(true), r.name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateVpnConnectorFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateVpnConnectorFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *rcc)
 {
-   return InsertNewNamedObject(MakeObject<VPNConnector>(false), r->name);
+   return InsertNewNamedObject(MakeObject<VPNConnector>(false), r->name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateConditionFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateConditionFromMessage(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewNamedObject(MakeObject<ConditionObject>(true), r.name);
+   return InsertNewNamedObject(MakeObject<ConditionObject>(true), r.name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateConditionFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateConditionFromJson(NewObjectRequest *r, json_t *, json_t **, uint32_t *rcc)
 {
-   return InsertNewNamedObject(MakeObject<ConditionObject>(false), r->name);
+   return InsertNewNamedObject(MakeObject<ConditionObject>(false), r->name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateNetworkMapFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateNetworkMapFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
    uint32_t ids[1024];
    size_t count = request.getFieldAsInt32Array(VID_SEED_OBJECTS, 1024, ids);
@@ -126,11 +125,11 @@ std::shared_ptr<NetObj> CreateNetworkMapFromMessage(const NewObjectRequest &r, c
    auto map = MakeObject<NetworkMap>(request.getFieldAsUInt16(VID_MAP_TYPE), seeds);
    if (request.isFieldExist(VID_CANVAS_TYPE))
       map->setCanvasType(request.getFieldAsUInt16(VID_CANVAS_TYPE));
-   return InsertNewNamedObject(map, r.name);
+   return InsertNewNamedObject(map, r.name, rcc);
 }
 
 // Each element is one seed: the array sizes nothing in advance.
-std::shared_ptr<NetObj> CreateNetworkMapFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateNetworkMapFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
    IntegerArray<uint32_t> seeds;
    json_t *array = json_object_get(request, "seedObjects");
@@ -140,27 +139,27 @@ std::shared_ptr<NetObj> CreateNetworkMapFromJson(NewObjectRequest *r, json_t *re
    auto map = MakeObject<NetworkMap>(ReadIntegerMember(request, "mapType"), seeds);
    if (json_object_get(request, "mapCanvasType") != nullptr)
       map->setCanvasType(ReadIntegerMember(request, "mapCanvasType"));
-   return InsertNewNamedObject(map, r->name);
+   return InsertNewNamedObject(map, r->name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateMobileDeviceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateMobileDeviceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<MobileDevice>(r.name, ReadTextField(request, VID_DEVICE_ID, 63)), false);
+   return InsertNewObject(MakeObject<MobileDevice>(r.name, ReadTextField(request, VID_DEVICE_ID, 63)), false, rcc);
 }
 
-std::shared_ptr<NetObj> CreateMobileDeviceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateMobileDeviceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<MobileDevice>(r->name, ReadTextMember(request, "deviceId")), false);
+   return InsertNewObject(MakeObject<MobileDevice>(r->name, ReadTextMember(request, "deviceId")), false, rcc);
 }
 
-std::shared_ptr<NetObj> CreateChassisFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateChassisFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Chassis>(r.name, request.getFieldAsUInt32(VID_CONTROLLER_ID)), false);
+   return InsertNewObject(MakeObject<Chassis>(r.name, request.getFieldAsUInt32(VID_CONTROLLER_ID)), false, rcc);
 }
 
-std::shared_ptr<NetObj> CreateChassisFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateChassisFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Chassis>(r->name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
+   return InsertNewObject(MakeObject<Chassis>(r->name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false, rcc);
 }
 
 uint32_t CheckNewSensorGateway(const NewObjectRequest &r, json_t *request, uint32_t userId, CreationRefusal *refusal)

@@ -75,6 +75,9 @@ bool PackageDeploymentJob::isCompleted() const
 
 bool PackageDeploymentJob::createDatabaseRecord()
 {
+   // A job whose identifier the database refused.
+   if (m_id == 0)
+      return false;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool success = false;
    db_statement_t *statement = DBPrepare(

@@ -150,6 +150,8 @@ uint32_t GenerateSshKey(const wchar_t *name, uint32_t *id)
       return RCC_INVALID_OBJECT_NAME;
    auto key = std::make_shared<SshKeyPair>();
    key->id = CreateUniqueId(IDG_SSH_KEYS);
+   if (key->id == 0)
+      return RCC_DB_FAILURE;
    key->name = name;
    EVP_PKEY *rsa = EVP_RSA_gen(SSH_KEY_BITS);
    if (rsa == nullptr)
@@ -192,6 +194,8 @@ uint32_t CreateOrEditSshKey(uint32_t id, const wchar_t *name, const char *privat
       key->publicKey = current->publicKey;
    }
    key->id = (id != 0) ? id : CreateUniqueId(IDG_SSH_KEYS);
+   if (key->id == 0)
+      return RCC_DB_FAILURE;
    key->name = name;
    StoreSshKey(key);
    *newId = key->id;

@@ -253,7 +253,7 @@ uint32_t ModifyGeoAreaFromMessage(const OVCPMessage &request, uint32_t *id)
    auto area = std::make_shared<GeoArea>(request);
    if (area->getName()[0] == 0)
       return RCC_INVALID_GEO_AREA_NAME;
-   if (!SaveGeoArea(*area))
+   if ((area->getId() == 0) || !SaveGeoArea(*area))
       return RCC_DB_FAILURE;
    s_geoAreas.put(area->getId(), area);
    *id = area->getId();
@@ -287,7 +287,7 @@ uint32_t ModifyGeoArea(uint32_t id, json_t *document, uint32_t *newId)
    auto area = std::make_shared<GeoArea>(id, document);
    if (area->getName()[0] == 0)
       return RCC_INVALID_GEO_AREA_NAME;
-   if (!SaveGeoArea(*area))
+   if ((area->getId() == 0) || !SaveGeoArea(*area))
       return RCC_DB_FAILURE;
    std::shared_ptr<GeoArea> stored = ReadGeoArea(area->getId());
    if (stored == nullptr)

@@ -129,10 +129,13 @@ bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *
                 L"VALUES (?,?,?,?,?,");
    query.append(TimeParameter()).append(L",").append(TimeParameter()).append(L")");
    uint32_t now = Now();
+   uint32_t recordId = CreateUniqueId(IDG_MAINTENANCE_JOURNAL);
+   if (recordId == 0)
+      return false;
    bool success = ExecuteChange(query.cstr(),
                         [&](db_statement_t *stmt)
                         {
-                           DBBind(stmt, 1, DB_SQLTYPE_INTEGER, CreateUniqueId(IDG_MAINTENANCE_JOURNAL));
+                           DBBind(stmt, 1, DB_SQLTYPE_INTEGER, recordId);
                            DBBind(stmt, 2, DB_SQLTYPE_INTEGER, objectId);
                            DBBind(stmt, 3, DB_SQLTYPE_INTEGER, userId);
                            DBBind(stmt, 4, DB_SQLTYPE_INTEGER, userId);

@@ -51,7 +51,7 @@ bool ImportMappingTable(json_t *element, bool overwrite, ImportContext *context)
       {
          table = MappingTable::createFromJson(element, CreateUniqueId(IDG_MAPPING_TABLE));
       }
-      if (!table->saveToDatabase())
+      if ((table->id == 0) || !table->saveToDatabase())
       {
          WriteImportLog(context, IMPORT_LOG_ERROR, IMPORT_MAPPING_TABLE_LABEL, L"Failed to save mapping table \"%ls\" to database", name.cstr());
          return false;

@@ -70,7 +70,7 @@ bool IsTakenByAnother(const MappingTable &table, uint32_t ownId, bool checkName)
 uint32_t CreateTable(std::unique_ptr<MappingTable> table, uint32_t *id, const MappingTableAudit &audit)
 {
    table->id = CreateUniqueId(IDG_MAPPING_TABLE);
-   if (!table->saveToDatabase())
+   if ((table->id == 0) || !table->saveToDatabase())
       return RCC_DB_FAILURE;
    WriteAudit(audit, nullptr, table->toJson(), L"Mapping table %ls [%u] created", table->displayName(), table->id);
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Created new mapping table \"%ls\" [%u]", table->displayName(), table->id);

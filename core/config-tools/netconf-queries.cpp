@@ -133,7 +133,8 @@ static bool SaveNetconfQueryDefinition(const NetconfQueryDefinition &definition)
 
 uint32_t ModifyNetconfQueryDefinition(const std::shared_ptr<NetconfQueryDefinition> &definition)
 {
-   if (!SaveNetconfQueryDefinition(*definition))
+   // A new definition whose identifier the database refused.
+   if ((definition->getId() == 0) || !SaveNetconfQueryDefinition(*definition))
       return RCC_DB_FAILURE;
    std::lock_guard<std::mutex> guard(s_netconfQueriesLock);
    for (auto &query : s_netconfQueries)

@@ -262,6 +262,8 @@ uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphI
    bool isNew = (targetId == 0);
    if (isNew)
       targetId = CreateUniqueId(IDG_GRAPH);
+   if (targetId == 0)
+      return RCC_DB_FAILURE;
    ovlog_debug_tag(L"graphs", 5, L"SaveGraph: %ls graph %u", isNew ? L"Creating" : L"Updating", targetId);
    if (!DBBegin(db.get()))
       return RCC_DB_FAILURE;

@@ -245,12 +245,15 @@ void LoadUserAgentNotifications()
 UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *message, const std::vector<uint32_t> &objects, int64_t startTime,
                                                            int64_t endTime, bool onStartup, uint32_t userId)
 {
+   uint32_t id = CreateUniqueId(IDG_UA_MESSAGE);
+   if (id == 0)
+      return nullptr;
    UserAgentNotificationItem *item;
    std::vector<uint32_t> targets(objects.begin(), objects.begin() + FittingIdCount(objects));
    {
       LockGuard lock(s_listLock);
-      s_items.push_back(std::make_unique<UserAgentNotificationItem>(CreateUniqueId(IDG_UA_MESSAGE), message, targets, startTime, endTime,
-                                                                    false, onStartup, Now(), userId));
+      s_items.push_back(
+          std::make_unique<UserAgentNotificationItem>(id, message, targets, startTime, endTime, false, onStartup, Now(), userId));
       item = s_items.back().get();
       item->incRefCount(); // the caller's
       item->incRefCount(); // the distribution's

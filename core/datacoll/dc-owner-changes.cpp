@@ -41,6 +41,10 @@ uint32_t DataCollectionOwner::findItemForUser(uint32_t itemId, uint32_t userId, 
 
 bool DataCollectionOwner::addDCObject(DCObject *object, bool alreadyLocked, bool notify)
 {
+   // 0 is what an item gets when the database refused its identifier: two
+   // such items would be one in the list and in the tables.
+   if (object->getId() == 0)
+      return false;
    if (!alreadyLocked)
       m_itemsLock.writeLock();
    if (getDCObjectById(object->getId(), 0, false) != nullptr)

@@ -158,7 +158,9 @@ template <typename Entry> struct ImportMerge
    // Updates the item of the entry's GUID and kind, else adds the one
    // create makes; the GUID the item ends with is kept. An item of the other
    // kind under the same GUID is no match: were it one, every import of the
-   // file would add the entry's item anew beside it.
+   // file would add the entry's item anew beside it. An item made without an
+   // identifier (the database refused it) is dropped: items under 0 would be
+   // one in the list and in the tables.
    void merge(int type, Entry entry, const uuid &guid, const std::function<DCObject *(Entry)> &create)
    {
       std::shared_ptr<DCObject> existing = guid.isNull() ? nullptr : find(guid, type);
@@ -169,6 +171,11 @@ template <typename Entry> struct ImportMerge
          return;
       }
       DCObject *created = create(entry);
+      if (created->getId() == 0)
+      {
+         delete created;
+         return;
+      }
       append(created);
       keptGuids.push_back(created->getGuid());
    }

@@ -57,6 +57,9 @@ void DCTableThreshold::loadInstancesFromDB(db_handle_t *hdb)
 
 bool DCTableThreshold::saveToDatabase(db_handle_t *hdb, uint32_t tableId, int sequence) const
 {
+   // A threshold made while the database refused its identifier.
+   if (m_id == 0)
+      return false;
    db_statement_t *statement = DBPrepareCached(hdb, L"INSERT INTO dct_thresholds (id,table_id,sequence_number,activation_event,"
                                                     L"deactivation_event,sample_count,deactivation_sample_count) VALUES (?,?,?,?,?,?,?)");
    if (statement == nullptr)

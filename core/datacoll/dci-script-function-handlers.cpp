@@ -108,7 +108,11 @@ int F_CreateDCI(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    auto dci = new DCItem(CreateUniqueId(IDG_ITEM), argv[2]->getValueAsCString(), origin, dataType, PollingScheduleOf(interval), interval,
                          RetentionTypeOf(retention), retention, target, argv[3]->getValueAsCString());
    uint32_t id = dci->getId();
-   target->addDCObject(dci, false, true);
+   if (!target->addDCObject(dci, false, true))
+   {
+      delete dci;
+      return ReturnNull(vm, result);
+   }
    vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, target->getId(), L"DCI \"%ls\" [%u] created on object %ls by script",
                      argv[2]->getValueAsCString(), id, target->getName());
    return Answer(result, ObjectOrNull(target->getDCObjectById(id, 0, true), vm));

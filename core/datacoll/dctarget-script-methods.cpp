@@ -51,7 +51,11 @@ int CreateDCI(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **res
    auto dci = new DCItem(CreateUniqueId(IDG_ITEM), argv[1]->getValueAsCString(), origin, dataType, PollingScheduleOf(interval), interval,
                          RetentionTypeOf(retention), retention, target, argv[2]->getValueAsCString());
    uint32_t id = dci->getId();
-   target->addDCObject(dci, false, true);
+   if (!target->addDCObject(dci, false, true))
+   {
+      delete dci;
+      return ReturnNull(vm, result);
+   }
    vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, target->getId(), L"DCI \"%ls\" [%u] created on object %ls by script",
                      argv[1]->getValueAsCString(), id, target->getName());
    return ReturnDCI(target->getDCObjectById(id, 0, true), vm, result);

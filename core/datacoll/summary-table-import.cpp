@@ -93,7 +93,7 @@ static bool StoreImported(const uuid &guid, const ImportedDefinition &definition
       bool exists = (id != 0);
       if (!exists)
          id = CreateUniqueId(IDG_DCI_SUMMARY_TABLE);
-      success = WriteImported(hdb, id, exists, guid, definition) && (exists || SetDefaultSummaryTableACL(hdb, id));
+      success = (id != 0) && WriteImported(hdb, id, exists, guid, definition) && (exists || SetDefaultSummaryTableACL(hdb, id));
       if (success)
          NotifyClientSessions(NOTIFY_DCISUMTBL_CHANGED, id);
       if (success && tellProgress)

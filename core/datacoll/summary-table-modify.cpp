@@ -71,6 +71,8 @@ static uint32_t StoreDefinition(uint32_t id, const SummaryTableRow &row, const I
 {
    if (id == 0)
       id = CreateUniqueId(IDG_DCI_SUMMARY_TABLE);
+   if (id == 0)
+      return RCC_DB_FAILURE;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    uint32_t rcc = RCC_DB_FAILURE;
    if (DBBegin(hdb))

@@ -110,6 +110,10 @@ Threshold::Threshold(db_result_t *result, int row, const DCItem *dci)
 
 bool Threshold::saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const
 {
+   // A threshold made while the database refused its identifier: under 0
+   // it would overwrite every other such threshold.
+   if (m_id == 0)
+      return false;
    DBStatementOwner statement = DBPrepareMerge(hdb, L"thresholds", L"threshold_id", m_id, s_thresholdColumns);
    if (statement == nullptr)
       return false;

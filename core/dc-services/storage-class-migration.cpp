@@ -167,6 +167,8 @@ bool WriteTaskTarget(db_handle_t *hdb, uint32_t taskId, DCObjectStorageClass new
 uint32_t CreateTask(db_handle_t *hdb, uint32_t dciId, wchar_t dciType, DCObjectStorageClass oldClass, DCObjectStorageClass newClass)
 {
    uint32_t id = CreateUniqueId(IDG_STORAGE_CLASS_MIGRATION);
+   if (id == 0)
+      return 0;
    time_t now = time(nullptr);
    db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO dc_storage_class_migrations (id,dci_id,dci_type,old_storage_class,new_storage_class,status,"
                                          L"create_time,start_time,end_time,last_processed_timestamp,records_copied,error_message) "

@@ -217,6 +217,9 @@ static bool SaveDefinition(const WebServiceDefinition &definition)
 
 uint32_t ModifyWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition)
 {
+   // A new definition whose identifier the database refused.
+   if (definition->id == 0)
+      return RCC_DB_FAILURE;
    if (!definition->passwordGiven)
    {
       std::shared_ptr<WebServiceDefinition> stored = FindWebServiceDefinition(definition->id);

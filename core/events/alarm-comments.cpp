@@ -90,7 +90,7 @@ static uint32_t StoreComment(uint32_t alarmId, uint32_t *noteId, const wchar_t *
    else
    {
       uint32_t newId = CreateUniqueId(IDG_ALARM_NOTE);
-      if (InsertNote(hdb, newId, alarmId, text, userId))
+      if ((newId != 0) && InsertNote(hdb, newId, alarmId, text, userId))
          *noteId = newId;
       else
          rcc = RCC_DB_FAILURE;

@@ -178,11 +178,14 @@ bool Incident::updateInDatabase()
 
 bool Incident::logActivity(int type, uint32_t userId, const wchar_t *oldValue, const wchar_t *newValue, const wchar_t *details)
 {
+   uint32_t recordId = CreateUniqueId(IDG_INCIDENT_ACTIVITY);
+   if (recordId == 0)
+      return ReportWriteFailure(false, L"activity", m_id);
    bool success = ExecuteIncidentQuery(L"INSERT INTO incident_activity_log (id,incident_id,timestamp,user_id,activity_type,old_value,"
                                        L"new_value,details) VALUES (?,?,?,?,?,?,?,?)",
                                        [&](db_statement_t *statement)
                                        {
-                                          DBBind(statement, 1, DB_SQLTYPE_INTEGER, CreateUniqueId(IDG_INCIDENT_ACTIVITY));
+                                          DBBind(statement, 1, DB_SQLTYPE_INTEGER, recordId);
                                           DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_id);
                                           BindTime(statement, 3, time(nullptr));
                                           DBBind(statement, 4, DB_SQLTYPE_INTEGER, userId);

@@ -49,6 +49,11 @@ bool SaveIncidentComment(uint32_t incidentId, const wchar_t *text, uint32_t user
 {
    static const wchar_t *const columns[] = {L"incident_id", L"creation_time", L"user_id", L"comment_text", L"ai_generated", nullptr};
    uint32_t id = CreateUniqueId(IDG_INCIDENT_COMMENT);
+   if (id == 0)
+   {
+      ovlog_write_tag(OVLOG_ERROR, INCIDENT_DEBUG_TAG, L"Cannot write comment of incident [%u] to the database", incidentId);
+      return false;
+   }
    PooledConnection hdb;
    DBStatementOwner statement = DBPrepareMerge(hdb, L"incident_comments", L"id", id, columns);
    bool success = false;
@@ -74,7 +79,10 @@ uint32_t CreateIncident(uint32_t sourceObjectId, const wchar_t *title, const wch
 {
    if ((sourceAlarmId != 0) && (g_incidentList.findByAlarmId(sourceAlarmId) != nullptr))
       return RCC_ALARM_ALREADY_IN_INCIDENT;
-   auto incident = std::make_shared<Incident>(CreateUniqueId(IDG_INCIDENT), sourceObjectId, title, sourceAlarmId, userId);
+   uint32_t id = CreateUniqueId(IDG_INCIDENT);
+   if (id == 0)
+      return RCC_DB_FAILURE;
+   auto incident = std::make_shared<Incident>(id, sourceObjectId, title, sourceAlarmId, userId);
    if (!incident->saveToDatabase())
    {
       ovlog_write_tag(OVLOG_ERROR, INCIDENT_DEBUG_TAG, L"Cannot write new incident [%u] to the database", incident->getId());

@@ -101,6 +101,7 @@ class CloudDomain : public DataCollectionTarget
    // Creates and refreshes the resources of a descriptor list below the
    // object parentId, collecting every cloud ID reported.
    void processDescriptors(const ResourceDescriptor *list, uint32_t parentId, std::set<std::wstring> *seen);
+   // Null when no identifier could be stored for it.
    std::shared_ptr<Resource> createResource(const ResourceDescriptor &descriptor, const std::shared_ptr<NetObj> &parent);
    void linkToHostNode(Resource *resource, const char *host);
    // Applies the removal policy to the unreported resources below the

@@ -149,7 +149,8 @@ class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
 
    // A new, published map with the same type, seeds, settings, scripts,
    // flags, deleted-object list and content, under this map's first parent or, without one,
-   // under the network map root.
+   // under the network map root; null when no identifier could be stored
+   // for it.
    std::shared_ptr<NetworkMap> clone(const wchar_t *name, const wchar_t *alias);
 
    // Moves the elements (VID_NUM_ELEMENTS from VID_LIST_BASE, 100 fields

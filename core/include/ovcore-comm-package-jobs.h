@@ -85,6 +85,7 @@ class PackageDeploymentJob
    bool isCompleted() const;
    bool isStatusSaved() const { return m_statusSaved; }
 
+   // False when the row cannot be written or the job has no identifier (0).
    bool createDatabaseRecord();
    void setStatus(PackageDeploymentStatus status);
    void setCompletedStatus(PackageDeploymentStatus status, const wchar_t *errorMessage = nullptr);

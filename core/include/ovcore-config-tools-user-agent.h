@@ -79,8 +79,9 @@ bool UserAgentNotificationTargetsFit(const std::vector<uint32_t> &objects);
 
 // Lists a new notification (message cut to 1023 characters), queues its
 // distribution and tells the client sessions; it comes back with one
-// reference held for the caller. Targets that do not fit are cut before the
-// first id that would not.
+// reference held for the caller; null when the database refused its
+// identifier. Targets that do not fit are cut before the first id that would
+// not.
 UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *message, const std::vector<uint32_t> &objects, int64_t startTime,
                                                            int64_t endTime, bool onStartup, uint32_t userId);
 // Marks the notification recalled when it is neither recalled yet nor

@@ -103,9 +103,10 @@ class DataCollectionOwner : public NetObj
    // Empties the list; each item goes when its last reference does.
    void destroyItems();
    // Takes ownership of the item, makes it due at once and, unless it is
-   // disabled, active; false, leaving the item the caller's, when the owner
-   // already has an item with that identifier. alreadyLocked: the caller
-   // holds the item list lock for writing. notify: clients get the item.
+   // disabled, active; false, leaving the item the caller's, when the item
+   // has no identifier (0) or the owner already has an item with that one.
+   // alreadyLocked: the caller holds the item list lock for writing.
+   // notify: clients get the item.
    bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
    // Removes the item (and the items its instance discovery created) and
    // disposes of it; rcc (may be null) gets the client result code and

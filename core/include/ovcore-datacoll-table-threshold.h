@@ -135,7 +135,8 @@ class DCTableThreshold
    // The instance rows in the caller's transaction, current ones first.
    bool saveInstances(db_handle_t *hdb) const;
    // Its row, its conditions and its instances; failures of single rows
-   // make the answer false but do not stop the others.
+   // make the answer false but do not stop the others. False, writing
+   // nothing, for a threshold without an identifier (0).
    bool saveToDatabase(db_handle_t *hdb, uint32_t tableId, int sequence) const;
    // The instance rows of this threshold among rows [first, end) of a
    // select of threshold_id,instance,match_count,is_active,tt_row_number,

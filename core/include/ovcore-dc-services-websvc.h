@@ -135,7 +135,8 @@ json_t *GetWebServiceDefinitionsAsJson();
 json_t *GetWebServiceDefinitionAsJson(uint32_t id);
 // Stores the definition with its headers in one transaction, then replaces
 // the one of its id in the registry or adds it: RCC_SUCCESS or
-// RCC_DB_FAILURE (the registry unchanged). Without passwordGiven the
+// RCC_DB_FAILURE (the registry unchanged; so too for a definition without
+// an identifier, which the database refused). Without passwordGiven the
 // stored definition's password is kept.
 uint32_t ModifyWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition);
 // RCC_SUCCESS, RCC_INVALID_WEB_SERVICE_ID (no definition of that id) or

@@ -13,25 +13,25 @@ class OVCPMessage;
 typedef struct json_t json_t;
 
 template <typename Object, bool calculateStatus>
-std::shared_ptr<NetObj> CreateNamedObject(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateNamedObject(const NewObjectRequest &r, const OVCPMessage &, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Object>(r.name.cstr()), calculateStatus);
+   return InsertNewObject(MakeObject<Object>(r.name.cstr()), calculateStatus, rcc);
 }
 
 template <typename Object, bool calculateStatus>
-std::shared_ptr<NetObj> CreateNamedObject(NewObjectRequest *r, json_t *, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateNamedObject(NewObjectRequest *r, json_t *, json_t **, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Object>(r->name.cstr()), calculateStatus);
+   return InsertNewObject(MakeObject<Object>(r->name.cstr()), calculateStatus, rcc);
 }
 
 template <typename Object, bool calculateStatus>
-std::shared_ptr<NetObj> CreateObjectReadingRequest(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateObjectReadingRequest(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Object>(r.name.cstr(), request), calculateStatus);
+   return InsertNewObject(MakeObject<Object>(r.name.cstr(), request), calculateStatus, rcc);
 }
 
 template <typename Object, bool calculateStatus>
-std::shared_ptr<NetObj> CreateObjectReadingRequest(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateObjectReadingRequest(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
-   return InsertNewObject(MakeObject<Object>(r->name.cstr(), request), calculateStatus);
+   return InsertNewObject(MakeObject<Object>(r->name.cstr(), request), calculateStatus, rcc);
 }

@@ -67,9 +67,11 @@ uint32_t CheckNewAssetLink(const NewObjectRequest &r, GenericClientSession *sess
 // every zone (UIN -1).
 bool IsKnownZoneOfNewObject(const NewObjectRequest &r);
 
-// Clients see the object only once it is complete (NetObj::publish).
-std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus);
-std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name);
+// Clients see the object only once it is complete (NetObj::publish). Null,
+// with *rcc (when given) RCC_DB_FAILURE, when no identifier could be stored
+// for it: it is then in no index.
+std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus, uint32_t *rcc);
+std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name, uint32_t *rcc);
 // Links the new object below its parent and lets the parent adopt it (a
 // cluster applies its settings); false when the parent or the object is
 // being deleted meanwhile.

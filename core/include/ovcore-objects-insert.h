@@ -23,8 +23,10 @@ class Node;
 // newObject: just created, not loaded: it gets a new identifier (and a GUID
 // unless importedObject keeps its own), is marked modified, gets its
 // per-object data tables when it collects data, and modules hear of its
-// creation rather than of an insert.
-void NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool importedObject);
+// creation rather than of an insert. False, with the object in no index,
+// when a new object could get no identifier (the database refused its
+// mark); an object loaded is always inserted.
+bool NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool importedObject);
 void NetObjDeleteFromIndexes(const NetObj &object);
 // How a new data collection target gets its per-object data tables: set at
 // start-up, before any object is inserted, by the folder that keeps the

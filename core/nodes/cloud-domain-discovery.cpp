@@ -56,7 +56,11 @@ void CloudDomain::setDiscoveryResult(int16_t status, const char *message)
 std::shared_ptr<Resource> CloudDomain::createResource(const ResourceDescriptor &descriptor, const std::shared_ptr<NetObj> &parent)
 {
    auto resource = MakeObject<Resource>(NameOf(descriptor).cstr());
-   NetObjInsert(resource, true, false);
+   if (!NetObjInsert(resource, true, false))
+   {
+      sendPollerMsg(L"\x7Fw   Resource \"%hs\" not created: it cannot be stored\r\n", descriptor.name);
+      return nullptr;
+   }
    resource->updateFromDiscovery(descriptor, parent->getId());
    resource->setOwnerDomain(std::static_pointer_cast<CloudDomain>(self()));
    NetObj::linkObjects(parent, resource);
@@ -112,6 +116,8 @@ void CloudDomain::processDescriptors(const ResourceDescriptor *list, uint32_t pa
       else
       {
          resource = createResource(*descriptor, parent);
+         if (resource == nullptr)
+            continue;
       }
       if (descriptor->host[0] != 0)
          linkToHostNode(resource.get(), descriptor->host);

@@ -32,7 +32,8 @@ static Mutex s_updateLock;
 static std::shared_ptr<Cluster> CreateClusterObject()
 {
    auto cluster = std::make_shared<Cluster>(L"Orvane Server Cluster", 0);
-   NetObjInsert(cluster, true, false);
+   if (!NetObjInsert(cluster, true, false))
+      return nullptr;
    cluster->setComments(L"Orvane server high availability cluster (created automatically by server process)");
    NetObj::linkObjects(g_infrastructureServiceRoot, cluster);
    cluster->publish();
@@ -134,6 +135,9 @@ void HAUpdateClusterObject()
       return;
    LockGuard guard(s_updateLock);
    std::shared_ptr<Cluster> cluster = FindOrCreateClusterObject();
+   // Made again at the next update, once the database takes its identifier.
+   if (cluster == nullptr)
+      return;
    g_serverClusterObjectId = cluster->getId();
 
    auto managementNode = std::static_pointer_cast<Node>(FindObjectById(g_dwMgmtNode, OBJECT_NODE));

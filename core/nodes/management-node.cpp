@@ -95,7 +95,9 @@ void CreateManagementNode(const InetAddress &address, const wchar_t *name, const
    NewNodeData data(address);
    auto node = MakeObject<Node>(&data, 0);
    MarkAsManagementNode(node.get());
-   NetObjInsert(node, true, false);
+   // Looked for and made again at the next start.
+   if (!NetObjInsert(node, true, false))
+      return;
    wchar_t localHostName[256];
    node->setName((name != nullptr) ? name : GetLocalHostName(localHostName, 256, false));
    node->setModified(CHANGE_PROPERTIES);

@@ -184,7 +184,11 @@ static std::shared_ptr<Node> InsertUnlessKnown(NewNodeData *data, const String &
    auto node = MakeObject<Node>(data, NewNodeFlags(data->creationFlags));
    if (data->discoverySource.has_value())
       node->setDiscoverySource(*data->discoverySource);
-   NetObjInsert(node, true, false);
+   if (!NetObjInsert(node, true, false))
+   {
+      SetResult(rcc, RCC_DB_FAILURE);
+      return nullptr;
+   }
    return node;
 }
 

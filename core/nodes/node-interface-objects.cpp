@@ -266,7 +266,8 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
        NodeInterfaceSync::createInterfaceObject(*this, *info, manuallyCreated, fakeInterface, subnets.syntheticMask);
    if (iface == nullptr)
       return nullptr;
-   NetObjInsert(iface, true, false);
+   if (!NetObjInsert(iface, true, false))
+      return nullptr;
    if (!NetObj::linkObjects(self(), iface))
    {
       iface->deleteObject();

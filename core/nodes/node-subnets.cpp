@@ -18,20 +18,23 @@
 
 static Mutex s_subnetCreationLock;
 
-// Called under s_subnetCreationLock.
-static void PlaceNewSubnet(const std::shared_ptr<Subnet> &subnet, int32_t zoneUIN)
+// Called under s_subnetCreationLock. False when no identifier could be
+// stored for the subnet.
+static bool PlaceNewSubnet(const std::shared_ptr<Subnet> &subnet, int32_t zoneUIN)
 {
-   NetObjInsert(subnet, true, false);
+   if (!NetObjInsert(subnet, true, false))
+      return false;
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
    {
       NetObj::linkObjects(g_entireNetwork, subnet);
-      return;
+      return true;
    }
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
    if (zone != nullptr)
       NetObj::linkObjects(zone, subnet);
    else
       ovlog_debug(1, L"Node::createSubnet(): Inconsistent configuration - zone %d does not exist", zoneUIN);
+   return true;
 }
 
 std::shared_ptr<Subnet> NodeInterfaceSync::createSubnet(Node &node, InetAddress &address, bool syntheticMask)
@@ -77,7 +80,8 @@ std::shared_ptr<Subnet> NodeInterfaceSync::createSubnet(Node &node, InetAddress 
       }
       else
       {
-         PlaceNewSubnet(subnet, zoneUIN);
+         if (!PlaceNewSubnet(subnet, zoneUIN))
+            return nullptr;
          ovlog_debug(4, L"Node::createSubnet(): Created new subnet %ls [%u] for node %ls [%u]", subnet->getName(), subnet->getId(),
                      node.name, node.id);
       }

@@ -88,7 +88,7 @@ bool NodeHasComponent(const NetObj &node, const wchar_t *serial)
    return static_cast<const Node &>(node).getComponentIdentification(serial, nullptr, nullptr);
 }
 
-std::shared_ptr<NetObj> CreateInterfaceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateInterfaceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
    auto node = std::dynamic_pointer_cast<Node>(r.parent);
    if (node == nullptr)
@@ -108,7 +108,7 @@ std::shared_ptr<NetObj> CreateInterfaceFromMessage(const NewObjectRequest &r, co
    return node->createNewInterface(&info, true, false);
 }
 
-std::shared_ptr<NetObj> CreateInterfaceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateInterfaceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
    auto node = std::dynamic_pointer_cast<Node>(r->parent);
    if (node == nullptr)
@@ -130,23 +130,23 @@ std::shared_ptr<NetObj> CreateInterfaceFromJson(NewObjectRequest *r, json_t *req
    return node->createNewInterface(&info, true, false);
 }
 
-std::shared_ptr<NetObj> CreateNetworkServiceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *)
+std::shared_ptr<NetObj> CreateNetworkServiceFromMessage(const NewObjectRequest &r, const OVCPMessage &request, OVCPMessage *, uint32_t *rcc)
 {
    return InsertNewNamedObject(
        MakeObject<NetworkService>(request.getFieldAsInt16(VID_SERVICE_TYPE), request.getFieldAsUInt16(VID_IP_PROTO),
                                   request.getFieldAsUInt16(VID_IP_PORT), ReadTextField(request, VID_SERVICE_REQUEST),
                                   ReadTextField(request, VID_SERVICE_RESPONSE), std::dynamic_pointer_cast<Node>(r.parent), 0),
-       r.name);
+       r.name, rcc);
 }
 
-std::shared_ptr<NetObj> CreateNetworkServiceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *)
+std::shared_ptr<NetObj> CreateNetworkServiceFromJson(NewObjectRequest *r, json_t *request, json_t **, uint32_t *rcc)
 {
    return InsertNewNamedObject(MakeObject<NetworkService>(ReadIntegerMember(request, "serviceType"),
                                                           static_cast<uint16_t>(ReadIntegerMember(request, "ipProtocol", 6)),
                                                           static_cast<uint16_t>(ReadIntegerMember(request, "ipPort", 80)),
                                                           ReadTextMember(request, "request"), ReadTextMember(request, "response"),
                                                           std::dynamic_pointer_cast<Node>(r->parent), 0),
-                               r->name);
+                               r->name, rcc);
 }
 
 void RecordNewNetworkService(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, bool createStatusDci, uint32_t)

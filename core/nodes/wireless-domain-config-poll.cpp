@@ -207,7 +207,11 @@ void WirelessDomain::processReportedAccessPoints(const ObjectArray<AccessPointIn
       else
       {
          auto created = MakeObject<AccessPoint>(ReportedName(*info).cstr(), info->index, info->macAddr);
-         NetObjInsert(created, true, false);
+         if (!NetObjInsert(created, true, false))
+         {
+            sendPollerMsg(L"\x7Fw      Access point %ls not created: it cannot be stored\r\n", created->getName());
+            continue;
+         }
          ovlog_debug_tag(CONF_POLL_TAG, 5, L"WirelessDomain::configurationPoll(%ls [%u]): created new access point object %ls [%u]", name, id,
                          created->getName(), created->getId());
          sendPollerMsg(L"\x7Fi      Created new access point %ls\r\n", created->getName());

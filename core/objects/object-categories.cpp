@@ -109,6 +109,8 @@ uint32_t ModifyObjectCategory(uint32_t id, json_t *json, uint32_t *categoryId)
 
    if (id == 0)
       id = CreateUniqueId(IDG_OBJECT_CATEGORIES);
+   if (id == 0)
+      return RCC_DB_FAILURE;
    ObjectCategory category(id, name, GuidMember(json, "icon"), GuidMember(json, "mapImage"));
 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -137,6 +139,8 @@ uint32_t ModifyObjectCategory(const OVCPMessage &request, uint32_t *categoryId)
    uint32_t id = request.getFieldAsUInt32(VID_CATEGORY_ID);
    if (id == 0)
       id = CreateUniqueId(IDG_OBJECT_CATEGORIES);
+   if (id == 0)
+      return RCC_DB_FAILURE;
    auto category = std::make_shared<ObjectCategory>(id, name, request.getFieldAsGUID(VID_OBJECT_TOOL_GUID),
                                                     request.getFieldAsGUID(VID_MAP_IMAGE));
 

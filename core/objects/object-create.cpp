@@ -91,22 +91,31 @@ bool IsKnownZoneOfNewObject(const NewObjectRequest &r)
    return FindZoneByUIN(r.zoneUIN) != nullptr;
 }
 
-std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus)
+static std::shared_ptr<NetObj> InsertHiddenObject(const std::shared_ptr<NetObj> &object, uint32_t *rcc)
+{
+   if (NetObjInsert(object, true, false))
+      return object;
+   if (rcc != nullptr)
+      *rcc = RCC_DB_FAILURE;
+   return nullptr;
+}
+
+std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus, uint32_t *rcc)
 {
    object->unpublish();
-   NetObjInsert(object, true, false);
+   if (InsertHiddenObject(object, rcc) == nullptr)
+      return nullptr;
    if (calculateStatus)
       object->calculateCompoundStatus(false);
    return object;
 }
 
 // The name is set once the object is hidden, so that no client hears of it.
-std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name)
+std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name, uint32_t *rcc)
 {
    object->unpublish();
    object->setName(name);
-   NetObjInsert(object, true, false);
-   return object;
+   return InsertHiddenObject(object, rcc);
 }
 
 bool LinkNewObjectToParent(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object)

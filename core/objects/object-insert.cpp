@@ -20,14 +20,19 @@ void SetObjectDataTablesCreator(void (*create)(uint32_t objectId))
    s_createDataTables = create;
 }
 
-static void AssignIdentity(NetObj &object, bool importedObject)
+// False when no identifier could be had (logged where it was refused).
+static bool AssignIdentity(NetObj &object, bool importedObject)
 {
-   ObjectIdentity::setId(object, CreateUniqueId(IDG_NETWORK_OBJECT));
+   uint32_t id = CreateUniqueId(IDG_NETWORK_OBJECT);
+   if (id == 0)
+      return false;
+   ObjectIdentity::setId(object, id);
    if (!importedObject && object.getGuid().isNull())
       ObjectIdentity::setGuid(object, uuid::generate());
    object.setModified(CHANGE_ALL, true);
    if (object.isDataCollectionTarget() && !IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA) && (s_createDataTables != nullptr))
       s_createDataTables(object.getId());
+   return true;
 }
 
 static void InsertIntoModule(const std::shared_ptr<NetObj> &object)
@@ -66,10 +71,10 @@ static void NotifyModules(const std::shared_ptr<NetObj> &object, bool newObject)
       ForEachModuleEntry(&OVMODULE::pfPostObjectLoad, [&object](const OVMODULE &, auto notify) { notify(object); return false; });
 }
 
-void NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool importedObject)
+bool NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool importedObject)
 {
-   if (newObject)
-      AssignIdentity(*object, importedObject);
+   if (newObject && !AssignIdentity(*object, importedObject))
+      return false;
    g_idxObjectById.put(object->getId(), object);
    g_idxObjectByGUID.put(object->getGuid().getValue(), object);
    if (!object->isDeleted())
@@ -77,4 +82,5 @@ void NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool im
    NotifyModules(object, newObject);
    if (newObject)
       object->executeHookScript(L"PostObjectCreate");
+   return true;
 }

@@ -111,6 +111,8 @@ int F_CreateUserAgentNotification(int argc, OVSL_Value **argv, OVSL_Value **resu
    UserAgentNotificationItem *notification =
        CreateUserAgentNotificationItem(argv[1]->getValueAsCString(), {object->getId()}, argv[2]->getValueAsInt64(),
                                        argv[3]->getValueAsInt64(), (argc == 5) && argv[4]->isTrue(), ScriptUserId(vm));
+   if (notification == nullptr)
+      return ReturnScriptValue(result, vm->createValue());
    uint32_t id = notification->getId();
    notification->decRefCount();
    vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"User support application notification %u created by script", id);

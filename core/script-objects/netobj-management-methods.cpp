@@ -134,6 +134,8 @@ int CreateUserAgentNotification(OVSL_Object *object, int argc, OVSL_Value **argv
    UserAgentNotificationItem *notification =
        CreateUserAgentNotificationItem(argv[0]->getValueAsCString(), {target.getId()}, argv[1]->getValueAsInt64(),
                                        argv[2]->getValueAsInt64(), (argc == 4) && argv[3]->isTrue(), ScriptUserId(vm));
+   if (notification == nullptr)
+      return ReturnNull(vm, result);
    uint32_t id = notification->getId();
    notification->decRefCount();
    vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, target.getId(), L"User support application notification %u created by script", id);

@@ -22,7 +22,8 @@ int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std:
 int InsertObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result,
                                 OVSL_VM *vm)
 {
-   NetObjInsert(child, true, false);
+   if (!NetObjInsert(child, true, false))
+      return ReturnScriptValue(result, vm->createValue());
    return AdoptObjectCreatedByScript(parent, child, result, vm);
 }
 

@@ -65,6 +65,9 @@ json_t *GetObjectQueriesList()
 uint32_t ModifyObjectQuery(const OVCPMessage &msg, uint32_t *queryId)
 {
    auto query = std::make_shared<ObjectQuery>(msg);
+   // A new query whose identifier the database refused.
+   if (query->getId() == 0)
+      return RCC_DB_FAILURE;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool saved = query->saveToDatabase(hdb);
    DBConnectionPoolReleaseConnection(hdb);

@@ -102,7 +102,7 @@ uint32_t UpdateScript(const wchar_t *name, const char *sourceUtf8, ScriptUpdate 
    {
       oldSource = ReadLibraryScriptSource(hdb, id);
    }
-   bool stored = StoreLibraryScript(hdb, id, name, sourceUtf8, created ? &guid : nullptr);
+   bool stored = (id != 0) && StoreLibraryScript(hdb, id, name, sourceUtf8, created ? &guid : nullptr);
    DBConnectionPoolReleaseConnection(hdb);
    if (!stored)
       return RCC_DB_FAILURE;
@@ -196,8 +196,8 @@ ScriptImportResult StoreImportedScript(const wchar_t *name, const uuid &guid, co
       bool created = (id == 0);
       if (created)
          id = CreateUniqueId(IDG_SCRIPT);
-      result = StoreLibraryScript(hdb, id, name, sourceUtf8, created ? &guid : nullptr) ? ScriptImportResult::IMPORTED
-                                                                                         : ScriptImportResult::DB_FAILURE;
+      result = ((id != 0) && StoreLibraryScript(hdb, id, name, sourceUtf8, created ? &guid : nullptr)) ? ScriptImportResult::IMPORTED
+                                                                                                        : ScriptImportResult::DB_FAILURE;
    }
    DBConnectionPoolReleaseConnection(hdb);
    if (result == ScriptImportResult::IMPORTED)

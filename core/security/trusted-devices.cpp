@@ -57,7 +57,7 @@ std::vector<uint8_t> IssueTrustedDeviceToken(uint32_t userId)
    std::vector<uint8_t> token(TOKEN_SIZE);
    GenerateRandomBytes(token.data(), TOKEN_SIZE);
    uint32_t id = CreateUniqueId(IDG_TRUSTED_DEVICE);
-   if (!StoreToken(id, userId, TokenHash(token.data())))
+   if ((id == 0) || !StoreToken(id, userId, TokenHash(token.data())))
    {
       OPENSSL_cleanse(token.data(), TOKEN_SIZE);
       return {};

@@ -193,7 +193,7 @@ void ClientSession::updateAgentConfiguration(const OVCPMessage &request)
       uint32_t sequenceNumber = NextAgentConfigSequenceNumber(hdb);
       response.setField(VID_CONFIG_ID, id);
       response.setField(VID_SEQUENCE_NUMBER, sequenceNumber);
-      rcc = SaveAgentConfiguration(hdb, request, id, sequenceNumber, false);
+      rcc = (id != 0) ? SaveAgentConfiguration(hdb, request, id, sequenceNumber, false) : RCC_DB_FAILURE;
    }
    DBConnectionPoolReleaseConnection(hdb);
    if (rcc == RCC_SUCCESS)

@@ -167,7 +167,7 @@ uint32_t ImportEvent(db_handle_t *hdb, ImportedEvent &e, int64_t codeWithoutGuid
          e.guid = uuid::generate();
       if (e.code == 0)
          e.code = CreateUniqueId(IDG_EVENT);
-      success = Insert(hdb, e);
+      success = (e.code != 0) && Insert(hdb, e);
       if (success)
          context->log(IMPORT_LOG_INFO, EVENT_LABEL, L"Added new event: code=%u, name=%ls, guid=%ls", e.code, e.name.cstr(),
                       e.guid.toString().cstr());

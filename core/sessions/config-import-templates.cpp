@@ -36,6 +36,7 @@ struct TemplateRecord
    std::function<void(Template &)> update;
 };
 
+// Null when a group that is missing could get no identifier.
 std::shared_ptr<NetObj> FindOrCreateTemplateGroup(const StringList &path)
 {
    std::shared_ptr<NetObj> parent = g_templateRoot;
@@ -46,7 +47,8 @@ std::shared_ptr<NetObj> FindOrCreateTemplateGroup(const StringList &path)
       if (group == nullptr)
       {
          group = std::make_shared<TemplateGroup>(name.cstr());
-         NetObjInsert(group, true, false);
+         if (!NetObjInsert(group, true, false))
+            return nullptr;
          NetObj::linkObjects(parent, group);
          group->publish();
          group->calculateCompoundStatus(false);
@@ -93,6 +95,12 @@ void Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &recor
                 object->getId(), object->getGuid().toString().cstr(), newName.cstr());
    object->setName(newName.cstr());
    std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(record.groupPath);
+   if (group == nullptr)
+   {
+      context->log(IMPORT_LOG_ERROR, TEMPLATES_LABEL, L"Existing template %ls [%u] not moved: its template group cannot be stored",
+                   object->getName(), object->getId());
+      return;
+   }
    if (IsBelow(*object, *group))
       return;
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls moved to template group \"%ls\"",
@@ -133,7 +141,11 @@ void ImportTemplate(const TemplateRecord &record, uint32_t flags, ImportContext 
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Template with GUID %ls not found", guid.toString().cstr());
    std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(record.groupPath);
    auto created = std::make_shared<Template>(record.name.cstr(), guid);
-   NetObjInsert(created, true, true);
+   if ((group == nullptr) || !NetObjInsert(created, true, true))
+   {
+      context->log(IMPORT_LOG_ERROR, TEMPLATES_LABEL, L"Template \"%ls\" not added: it cannot be stored", record.name.cstr());
+      return;
+   }
    record.update(*created);
    NetObj::linkObjects(group, created);
    created->publish();

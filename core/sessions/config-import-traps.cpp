@@ -44,6 +44,8 @@ uint32_t ImportTrap(const wchar_t *eventName, uuid guid, uint32_t flags, ImportC
       return RCC_SUCCESS;
    }
    uint32_t id = (existingId != 0) ? existingId : CreateUniqueId(IDG_SNMP_TRAP);
+   if (id == 0)
+      return RCC_DB_FAILURE;
    std::shared_ptr<SNMPTrapMapping> mapping = build(guid, id, event->getCode());
    if (!mapping->objectId.isValid())
    {

@@ -116,6 +116,11 @@ void WriteItemAudit(ClientSession &session, const DataCollectionOwner &owner, ui
 uint32_t CreateItem(const std::shared_ptr<DataCollectionOwner> &owner, int type, uint32_t *rcc)
 {
    uint32_t id = CreateUniqueId(IDG_ITEM);
+   if (id == 0)
+   {
+      *rcc = RCC_DB_FAILURE;
+      return 0;
+   }
    DCObject *item;
    if (type == DCO_TYPE_ITEM)
       item = new DCItem(id, L"no name", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,

@@ -94,8 +94,14 @@ void ClientSession::generateEventCode(const OVCPMessage &request)
       return;
    }
    // The code is only reserved; the client creates the template with it later.
+   uint32_t code = CreateUniqueId(IDG_EVENT);
+   if (code == 0)
+   {
+      sendResult(request.getId(), RCC_DB_FAILURE);
+      return;
+   }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   response.setField(VID_EVENT_CODE, CreateUniqueId(IDG_EVENT));
+   response.setField(VID_EVENT_CODE, code);
    sendMessage(response);
 }
 

@@ -43,8 +43,10 @@ void ClientSession::cloneNetworkMap(const OVCPMessage &request)
       wchar_t name[MAX_OBJECT_NAME], alias[MAX_OBJECT_NAME];
       request.getFieldAsString(VID_NAME, name, MAX_OBJECT_NAME);
       request.getFieldAsString(VID_ALIAS, alias, MAX_OBJECT_NAME);
-      // A copy the database did not take is deleted again.
-      rcc = StoreNewObject(map->clone(name, alias), {}) ? RCC_SUCCESS : RCC_DB_FAILURE;
+      // A copy that got no identifier is none; one the database did not
+      // take is deleted again.
+      std::shared_ptr<NetworkMap> copy = map->clone(name, alias);
+      rcc = ((copy != nullptr) && StoreNewObject(copy, {})) ? RCC_SUCCESS : RCC_DB_FAILURE;
       if (rcc == RCC_SUCCESS)
          writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
    }

@@ -170,7 +170,13 @@ void ClientSession::generateObjectToolId(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
+   uint32_t id = CreateUniqueId(IDG_OBJECT_TOOL);
+   if (id == 0)
+   {
+      sendResult(request.getId(), RCC_DB_FAILURE);
+      return;
+   }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   reply.setField(VID_TOOL_ID, CreateUniqueId(IDG_OBJECT_TOOL));
+   reply.setField(VID_TOOL_ID, id);
    sendMessage(reply);
 }

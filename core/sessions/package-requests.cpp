@@ -167,6 +167,12 @@ void ClientSession::installPackage(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_OBJECT_NAME);
       return;
    }
+   uint32_t packageId = CreateUniqueId(IDG_PACKAGE);
+   if (packageId == 0)
+   {
+      sendResult(request.getId(), RCC_DB_FAILURE);
+      return;
+   }
    if (!HoldUploadFileName(fields->fileName))
    {
       debugPrintf(5, L"Cannot install agent package file \"%ls\" (same file name already used by another package)", fields->fileName);
@@ -186,7 +192,6 @@ void ClientSession::installPackage(const OVCPMessage &request)
       sendResult(request.getId(), RCC_IO_ERROR);
       return;
    }
-   uint32_t packageId = CreateUniqueId(IDG_PACKAGE);
    file->setId(packageId);
    if (!registerServerFileTransfer(request.getId(), file))
    {

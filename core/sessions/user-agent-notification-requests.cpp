@@ -84,6 +84,11 @@ void ClientSession::addUserAgentNotification(const OVCPMessage &request)
    UserAgentNotificationItem *item = CreateUserAgentNotificationItem(message, targets, request.getFieldAsTime(VID_LIST_BASE + 2),
                                                                      request.getFieldAsTime(VID_LIST_BASE + 3),
                                                                      request.getFieldAsBoolean(VID_LIST_BASE + 4), getUserId());
+   if (item == nullptr)
+   {
+      sendResult(request.getId(), RCC_DB_FAILURE);
+      return;
+   }
    WriteChangeAudit(*this, *item, L"User support application notification %d created");
    item->decRefCount();
    sendResult(request.getId(), RCC_SUCCESS);

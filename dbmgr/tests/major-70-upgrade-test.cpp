@@ -1,5 +1,5 @@
 // The steps of major 70 on real fixtures: chains from several versions to
-// 70.62 that must end equal to a fresh schema, and the rows single steps
+// 70.63 that must end equal to a fresh schema, and the rows single steps
 // write, checked right after their step.
 #include "upgrade-step-test.h"
 #include <upgrade/major-70-steps.h>
@@ -113,9 +113,29 @@ TEST_P(Major70UpgradeTest, ChainsReachTheFreshSchema)
       EXPECT_NE(result.output.find("Upgrading from version 70." + std::to_string(c.minor) + " to 70." + std::to_string(c.minor + 1) + "\n"),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "62");
+      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "63");
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
+   }
+}
+
+// An upgraded database serves the setting as a new one does: same value,
+// default, type, flags and description.
+TEST_P(Major70UpgradeTest, TransactionAgeSettingEqualsThatOfAFreshDatabase)
+{
+   FreshDatabase initialized(GetParam()), upgraded(GetParam());
+   initialized.initRealSchema();
+   build(upgraded, UpgradeFixture{70, 62, {}, {}, ""});
+   ToolResult result = RunTool({"-c", upgraded.config(), "upgrade"});
+   ASSERT_EQ(result.exitCode, 0) << result.output;
+   EXPECT_NE(result.output.find("Upgrading from version 70.62 to 70.63\n"), std::string::npos) << result.output;
+   for (const char *column :
+        {"var_value", "default_value", "is_visible", "need_server_restart", "is_public", "data_type", "description", "units"})
+   {
+      std::string query = std::string("SELECT ") + column + " FROM config WHERE var_name='DBWriter.MaxTransactionAge'";
+      std::string expected = initialized.queryValue(query);
+      ASSERT_NE(expected, "<none>") << query;
+      EXPECT_EQ(upgraded.queryValue(query), expected) << query;
    }
 }
 

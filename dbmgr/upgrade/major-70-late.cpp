@@ -1,8 +1,9 @@
-// Steps 70.31 to 70.62 of major version 70: DCI summary table access lists,
+// Steps 70.31 to 70.63 of major version 70: DCI summary table access lists,
 // the racks' data tables, facilities and rooms, AI operator checks and the
 // shared AI memory, rule chains, user profiles, device configuration
-// backups, the back-ports of major 62's levels 42 to 47, and the rebuild of
-// the TimescaleDB aggregates outside a transaction.
+// backups, the back-ports of major 62's levels 42 to 47, the rebuild of
+// the TimescaleDB aggregates outside a transaction, and the age at which the
+// data writers commit.
 #include "../dbmgr.h"
 #include "major-62-steps.h"
 #include "major-70-steps.h"
@@ -589,4 +590,12 @@ bool UpgradeFrom70_61To70_62()
       return false;
    // No savepoint: there is no transaction for one to live in.
    return SetMinorSchemaVersion(62) || g_ignoreErrors;
+}
+
+bool UpgradeFrom70_62To70_63()
+{
+   return CreateStepVariables({{L"DBWriter.MaxTransactionAge", L"1000", 'I', nullptr, true,
+                                L"Age in milliseconds at which the data writers commit a transaction however few values it holds, and so "
+                                L"the most of accepted values a crash can lose"}}) &&
+          RecordStepMinor(63);
 }

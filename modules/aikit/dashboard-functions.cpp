@@ -162,7 +162,9 @@ std::string F_CreateDashboard(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
 
-   auto dashboard = std::static_pointer_cast<Dashboard>(InsertNewObject(MakeObject<Dashboard>(name.cstr()), false));
+   auto dashboard = std::static_pointer_cast<Dashboard>(InsertNewObject(MakeObject<Dashboard>(name.cstr()), false, nullptr));
+   if (dashboard == nullptr)
+      return Refusal("Database failure: the dashboard cannot be stored");
    dashboard->setColumnCount(columns);
    if (GetJsonBooleanArgument(arguments, "scrollable", false))
       dashboard->setFlagBits(DF_SCROLLABLE, true);

@@ -59,9 +59,12 @@ bool NamesOtherType(json_t *document, const DCObject &item)
    return strcasecmp(type, (item.getType() == DCO_TYPE_TABLE) ? "item" : "table") == 0;
 }
 
+// Null when the database refused the item's identifier.
 DCObject *NewItem(const std::shared_ptr<DataCollectionOwner> &owner, int type)
 {
    uint32_t id = CreateUniqueId(IDG_ITEM);
+   if (id == 0)
+      return nullptr;
    if (type == DCO_TYPE_TABLE)
       return new DCTable(id, L"unnamed", DCI_ORIGIN_INTERNAL, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, owner);
    return new DCItem(id, L"unnamed", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
@@ -111,6 +114,8 @@ int H_DataCollectionConfigurationCreate(Context *context)
    }
 
    DCObject *item = NewItem(owner, type);
+   if (item == nullptr)
+      return 503;
    uint32_t id = item->getId();
    if (item->updateFromJSON(document, true) != RCC_SUCCESS)
    {

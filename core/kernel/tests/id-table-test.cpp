@@ -4,6 +4,7 @@
 #include "../id-table-reset.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "refused-writes.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-log-counters.h>
@@ -192,41 +193,16 @@ TEST(IdTable, ATakeoverContinuesAboveTheOldActiveMarksWithTheGapWhereItApplied)
    EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), objectMark);
 }
 
-void RefuseStoredMarks(bool refuse)
-{
-   if (CurrentBackend() == Backend::SQLite)
-   {
-      for (const wchar_t *event : {L"INSERT", L"UPDATE"})
-      {
-         std::wstring sql = refuse ? std::wstring(L"CREATE TRIGGER config_no_marks_") + event + L" BEFORE " + event +
-                                         L" ON config WHEN NEW.var_name LIKE 'IdHighWaterMark.%' BEGIN SELECT RAISE(ABORT,'refused'); END"
-                                   : std::wstring(L"DROP TRIGGER config_no_marks_") + event;
-         ExecuteSQL(sql.c_str());
-      }
-      return;
-   }
-   if (refuse)
-   {
-      ExecuteSQL(L"CREATE FUNCTION refuse_marks() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
-      ExecuteSQL(L"CREATE TRIGGER config_no_marks BEFORE INSERT OR UPDATE ON config FOR EACH ROW "
-                 L"WHEN (NEW.var_name LIKE 'IdHighWaterMark.%') EXECUTE FUNCTION refuse_marks()");
-   }
-   else
-   {
-      ExecuteSQL(L"DROP TRIGGER config_no_marks ON config");
-      ExecuteSQL(L"DROP FUNCTION refuse_marks()");
-   }
-}
-
 TEST(IdTable, AnIdWhoseMarkCannotBeStoredIsNotHandedOut)
 {
    RestartWithoutSaving();
    uint64_t mark = StoredMark(IDG_NETWORK_OBJECT);
    LogCapture log;
-   RefuseStoredMarks(true);
-   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
-   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
-   RefuseStoredMarks(false);
+   {
+      RefusedIdMarks refused;
+      EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
+      EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
+   }
    EXPECT_EQ(log.count(L"Unable to assign unique ID to object in group \"Network Objects\": its high-water mark cannot be stored"), 2u);
    // The refused ids were not used up.
    EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), mark);

@@ -70,3 +70,37 @@ class RefusedDeletion
  private:
    std::wstring m_table;
 };
+
+// While it lives, the database refuses to store any identifier group's
+// high-water mark, so an identifier that needs a new block is refused.
+class RefusedIdMarks
+{
+ public:
+   RefusedIdMarks()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL(L"CREATE FUNCTION refuse_marks() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+         ExecuteSQL(L"CREATE TRIGGER config_no_marks BEFORE INSERT OR UPDATE ON config FOR EACH ROW "
+                    L"WHEN (NEW.var_name LIKE 'IdHighWaterMark.%') EXECUTE FUNCTION refuse_marks()");
+         return;
+      }
+      for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
+      {
+         ExecuteSQL((L"CREATE TRIGGER config_no_marks_" + std::wstring(operation) + L" BEFORE " + operation +
+                     L" ON config WHEN NEW.var_name LIKE 'IdHighWaterMark.%' BEGIN SELECT RAISE(ABORT,'refused'); END")
+                        .c_str());
+      }
+   }
+   ~RefusedIdMarks()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL(L"DROP TRIGGER config_no_marks ON config");
+         ExecuteSQL(L"DROP FUNCTION refuse_marks()");
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER config_no_marks_INSERT");
+      ExecuteSQL(L"DROP TRIGGER config_no_marks_UPDATE");
+   }
+};
