@@ -82,6 +82,9 @@ DBReconnectLimit::~DBReconnectLimit()
 // connection marked lost.
 static bool RestoreConnection(db_handle_t *hdb)
 {
+   // The server ended any open transaction with the session; later COMMITs
+   // must fail, not pretend, whether or not the session comes back here.
+   hdb->transactionLevel = 0;
    int64_t deadline = (s_reconnectLimitMs >= 0) ? GetMonotonicClockTime() + s_reconnectLimitMs : -1;
    uint32_t delay = 1;
    while (hdb->driver->calls->reconnect(hdb->connection) != DBDRV_SUCCESS)
@@ -101,8 +104,6 @@ static bool RestoreConnection(db_handle_t *hdb)
       delay = std::min(delay * 2, 30u);
    }
    hdb->lost = false;
-   // The server ended any open transaction with the session; later COMMITs must fail, not pretend.
-   hdb->transactionLevel = 0;
    RunSessionInitCallback(hdb);
    return true;
 }

@@ -137,9 +137,11 @@ class BoundedReconnectTest : public ConnectionLossTest
 };
 
 // The bounded statement returns while the server still refuses the session;
-// the connection's next statement, unbounded, restores it and succeeds.
+// the connection's next statement, unbounded, restores it and succeeds, and
+// the transaction the loss cut cannot commit on the new session.
 TEST_F(BoundedReconnectTest, ABoundedStatementFailsWithoutWaitingAndTheNextOneRestoresFirst)
 {
+   ASSERT_TRUE(DBBegin(m_bounded));
    ASSERT_TRUE(DBQuery(m_admin, L"ALTER ROLE ovdb_bounded NOLOGIN"));
    endBoundedSessions();
    TakeRecordedEvents();
@@ -157,4 +159,5 @@ TEST_F(BoundedReconnectTest, ABoundedStatementFailsWithoutWaitingAndTheNextOneRe
    EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 42);
    DBFreeResult(result);
    EXPECT_EQ(eventCodes(), std::vector<uint32_t>{DBEVENT_CONNECTION_RESTORED});
+   EXPECT_FALSE(DBCommit(m_bounded)) << "the server ended the transaction with the session";
 }
