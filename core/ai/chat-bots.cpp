@@ -179,10 +179,11 @@ void SetChatBotLinks(const ChatBotLinks &links)
    s_links = links;
 }
 
-void LoadChatBots()
+bool LoadChatBots()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT name,driver_name,description,configuration,idle_timeout,provider_slot FROM chat_bots");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -209,6 +210,7 @@ void LoadChatBots()
    DBConnectionPoolReleaseConnection(hdb);
    s_stopMonitor = new Condition(true);
    s_monitorThread = ThreadCreateEx(MonitorThread, s_stopMonitor);
+   return loaded;
 }
 
 void ShutdownChatBots()

@@ -16,6 +16,6 @@ bool SaveAssetAttributeRows(const AssetAttribute &attribute);
 bool DeleteAssetAttributeRows(const wchar_t *name);
 // Hands each stored definition, enum values read for Enum attributes, to
 // take; nothing when the attribute query or the enum query cannot run.
-void ReadAssetAttributeRows(const std::function<void(AssetAttribute &&)> &take);
+bool ReadAssetAttributeRows(const std::function<void(AssetAttribute &&)> &take);
 // Puts every stored definition into the schema; the number it then holds.
 int LoadAssetAttributes();

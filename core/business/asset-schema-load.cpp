@@ -6,9 +6,11 @@
 
 #include <ovlog.h>
 
-void LoadAssetManagementSchema()
+bool LoadAssetManagementSchema()
 {
    int count = LoadAssetAttributes();
-   ovlog_debug_tag(ASSET_MANAGEMENT_TAG, 2, L"%d asset attributes loaded", count);
+   if (count >= 0)
+      ovlog_debug_tag(ASSET_MANAGEMENT_TAG, 2, L"%d asset attributes loaded", count);
    InitAssetChangeLogRecordId();
+   return count >= 0;
 }

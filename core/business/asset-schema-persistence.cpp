@@ -101,7 +101,7 @@ bool DeleteAssetAttributeRows(const wchar_t *name)
        });
 }
 
-void ReadAssetAttributeRows(const std::function<void(AssetAttribute &&)> &take)
+bool ReadAssetAttributeRows(const std::function<void(AssetAttribute &&)> &take)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *rows = DBSelect(hdb, L"SELECT attr_name,display_name,data_type,is_mandatory,is_unique,is_hidden,autofill_script,range_min,"
@@ -120,4 +120,5 @@ void ReadAssetAttributeRows(const std::function<void(AssetAttribute &&)> &take)
    if (rows != nullptr)
       DBFreeResult(rows);
    DBConnectionPoolReleaseConnection(hdb);
+   return enumQuery != nullptr;
 }

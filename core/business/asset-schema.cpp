@@ -176,11 +176,11 @@ bool IsValidAssetPropertyName(const wchar_t *name)
 int LoadAssetAttributes()
 {
    SchemaWriteLock lock;
-   ReadAssetAttributeRows(
+   bool read = ReadAssetAttributeRows(
        [](AssetAttribute &&attribute)
        {
           String name = attribute.name;
           s_assetAttributes.set(name.cstr(), new AssetAttribute(std::move(attribute)));
        });
-   return s_assetAttributes.size();
+   return read ? s_assetAttributes.size() : -1;
 }

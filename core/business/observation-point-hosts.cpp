@@ -131,10 +131,11 @@ std::set<uint32_t> SymmetricDifference(const std::set<uint32_t> &a, const std::s
 }
 } // namespace
 
-void LoadObservationPointHosts()
+bool LoadObservationPointHosts()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT point_id,host_key,ip_addr,vlan,node_id,first_seen,last_seen FROM observation_point_hosts");
+   bool loaded = (result != nullptr);
    DBConnectionPoolReleaseConnection(hdb);
    int count = 0;
    s_lock.writeLock();
@@ -158,6 +159,7 @@ void LoadObservationPointHosts()
    if (result != nullptr)
       DBFreeResult(result);
    ovlog_debug_tag(TRAFFIC_OBSERVER_TAG, 3, L"Loaded %d observation point host record(s)", count);
+   return loaded;
 }
 
 void MatchObservationPointHosts(ObservationPoint *point)

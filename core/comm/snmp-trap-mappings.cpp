@@ -48,13 +48,14 @@ static void AddOrReplaceLocked(const std::shared_ptr<SNMPTrapMapping> &mapping)
       s_mappings.push_back(mapping);
 }
 
-void LoadTrapMappings()
+bool LoadTrapMappings()
 {
    LockGuard lock(s_mappingsLock);
    s_mappings.clear();
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result =
        DBSelect(hdb, L"SELECT trap_id,snmp_oid,event_code,description,user_tag,guid,transformation_script FROM snmp_trap_cfg");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -68,6 +69,7 @@ void LoadTrapMappings()
    }
    DBConnectionPoolReleaseConnection(hdb);
    ovlog_debug_tag(DEBUG_TAG, 2, L"%d trap mappings loaded", static_cast<int>(s_mappings.size()));
+   return loaded;
 }
 
 std::shared_ptr<SNMPTrapMapping> FindTrapMappingByOid(const SNMP_ObjectId &oid)

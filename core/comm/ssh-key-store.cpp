@@ -73,22 +73,24 @@ static std::string FieldUTF8(db_result_t *result, int row, int column)
    return text;
 }
 
-void LoadSshKeys()
+bool LoadSshKeys()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT id,name,public_key,private_key FROM ssh_keys");
-   if (!DBReadRows(result,
-                   [](db_result_t *rows, int row)
-                   {
-                      auto key = std::make_shared<SshKeyPair>();
-                      key->id = DBGetFieldUInt32(rows, row, 0);
-                      key->name = DBGetFieldAsString(rows, row, 1);
-                      key->publicKey = FieldUTF8(rows, row, 2);
-                      key->privateKey = OpenPrivateKey(key->id, FieldUTF8(rows, row, 3).c_str());
-                      s_sshKeys.set(key->id, key);
-                   }))
+   bool loaded = DBReadRows(result,
+                            [](db_result_t *rows, int row)
+                            {
+                               auto key = std::make_shared<SshKeyPair>();
+                               key->id = DBGetFieldUInt32(rows, row, 0);
+                               key->name = DBGetFieldAsString(rows, row, 1);
+                               key->publicKey = FieldUTF8(rows, row, 2);
+                               key->privateKey = OpenPrivateKey(key->id, FieldUTF8(rows, row, 3).c_str());
+                               s_sshKeys.set(key->id, key);
+                            });
+   if (!loaded)
       ovlog_write_tag(OVLOG_ERROR, SSH_KEYS_DEBUG_TAG, L"Error loading ssh keys configuration from database");
    DBConnectionPoolReleaseConnection(hdb);
+   return loaded;
 }
 
 static void BindTextOrNull(db_statement_t *statement, int position, const std::string &text)

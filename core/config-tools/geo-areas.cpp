@@ -181,10 +181,11 @@ static GeoAreaObservers Observers()
    return ObserversSlot();
 }
 
-void LoadGeoAreas()
+bool LoadGeoAreas()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT id,name,comments,configuration FROM geo_areas");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -196,6 +197,7 @@ void LoadGeoAreas()
       DBFreeResult(result);
    }
    DBConnectionPoolReleaseConnection(hdb);
+   return loaded;
 }
 
 std::shared_ptr<GeoArea> GetGeoArea(uint32_t id)

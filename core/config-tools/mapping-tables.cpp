@@ -130,12 +130,13 @@ void NotifyMappingTableChange(uint32_t code, uint32_t id)
       notifier(code, id);
 }
 
-void LoadMappingTables()
+bool LoadMappingTables()
 {
    std::vector<std::unique_ptr<MappingTable>> loaded;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    std::vector<uint32_t> ids;
-   DBReadRows(DBSelect(hdb, L"SELECT id FROM mapping_tables"), [&ids](db_result_t *result, int row) { ids.push_back(DBGetFieldUInt32(result, row, 0)); });
+   bool selected = DBReadRows(DBSelect(hdb, L"SELECT id FROM mapping_tables"),
+                              [&ids](db_result_t *result, int row) { ids.push_back(DBGetFieldUInt32(result, row, 0)); });
    for (uint32_t id : ids)
    {
       std::unique_ptr<MappingTable> table = MappingTable::createFromDatabase(hdb, id);
@@ -148,6 +149,7 @@ void LoadMappingTables()
    g_mappingTables = std::move(loaded);
    ReindexMappingTables();
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 2, L"%d mapping tables loaded", static_cast<int>(g_mappingTables.size()));
+   return selected;
 }
 
 uint32_t GetMappingTableId(const uuid &guid)

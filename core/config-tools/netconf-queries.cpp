@@ -55,7 +55,7 @@ void NetconfQueryDefinition::fillMessage(OVCPMessage *msg) const
    msg->setField(VID_FLAGS, m_flags);
 }
 
-void LoadNetconfQueryDefinitions()
+bool LoadNetconfQueryDefinitions()
 {
    std::vector<std::shared_ptr<NetconfQueryDefinition>> loaded;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -70,6 +70,7 @@ void LoadNetconfQueryDefinitions()
       ovlog_write_tag(OVLOG_ERROR, NETCONF_QUERIES_DEBUG_TAG, L"NETCONF query definitions cannot be loaded due to database failure");
    std::lock_guard<std::mutex> guard(s_netconfQueriesLock);
    s_netconfQueries = std::move(loaded);
+   return selected;
 }
 
 template <typename Predicate> static std::shared_ptr<NetconfQueryDefinition> FindFirst(Predicate matches)

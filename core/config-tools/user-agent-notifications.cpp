@@ -223,11 +223,12 @@ json_t *UserAgentNotificationItem::toJson() const
    return json;
 }
 
-void LoadUserAgentNotifications()
+bool LoadUserAgentNotifications()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(
        hdb, L"SELECT id,message,objects,start_time,end_time,recall,on_startup,creation_time,created_by FROM user_agent_notifications");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       LockGuard lock(s_listLock);
@@ -240,6 +241,7 @@ void LoadUserAgentNotifications()
       ovlog_debug_tag(DEBUG_TAG, 2, L"%d user agent messages loaded", static_cast<int>(s_items.size()));
    }
    DBConnectionPoolReleaseConnection(hdb);
+   return loaded;
 }
 
 UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *message, const std::vector<uint32_t> &objects, int64_t startTime,

@@ -56,7 +56,7 @@ static bool LoadHeaders(db_handle_t *hdb, std::map<uint32_t, StringMap> *headers
                      });
 }
 
-void LoadWebServiceDefinitions()
+bool LoadWebServiceDefinitions()
 {
    std::vector<std::shared_ptr<WebServiceDefinition>> loaded;
    std::map<uint32_t, StringMap> headers;
@@ -69,13 +69,14 @@ void LoadWebServiceDefinitions()
    if (!selected)
    {
       ovlog_write_tag(OVLOG_ERROR, WEBSVC_DEBUG_TAG, L"Web service definitions cannot be loaded due to database failure");
-      return;
+      return false;
    }
    for (auto &definition : loaded)
       definition->headers = headers[definition->id];
    ovlog_debug_tag(WEBSVC_DEBUG_TAG, 2, L"%d web service definitions loaded", static_cast<int>(loaded.size()));
    LockGuard guard(s_definitionsLock);
    s_definitions = std::move(loaded);
+   return true;
 }
 
 static std::vector<std::shared_ptr<WebServiceDefinition>>::iterator FindByName(const wchar_t *name)

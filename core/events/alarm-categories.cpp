@@ -88,7 +88,7 @@ static std::map<uint32_t, std::vector<uint32_t>> LoadCategoryAccessLists(db_hand
    return accessLists;
 }
 
-void LoadAlarmCategories()
+bool LoadAlarmCategories()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    std::map<uint32_t, std::vector<uint32_t>> accessLists = LoadCategoryAccessLists(hdb);
@@ -97,7 +97,7 @@ void LoadAlarmCategories()
    if (result == nullptr)
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Unable to load alarm categories from database");
-      return;
+      return false;
    }
    int count = DBGetNumRows(result);
    s_categoryLock.writeLock();
@@ -111,6 +111,7 @@ void LoadAlarmCategories()
    s_categoryLock.unlock();
    DBFreeResult(result);
    ovlog_debug_tag(DEBUG_TAG, 2, L"%d alarm categories loaded", count);
+   return true;
 }
 
 void GetAlarmCategories(OVCPMessage *msg)

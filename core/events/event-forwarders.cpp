@@ -108,10 +108,11 @@ std::vector<std::shared_ptr<EventForwarder>> AllForwarders()
    return forwarders;
 }
 
-void LoadForwarders()
+static bool LoadForwarders()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT name,driver_name,description,configuration FROM event_forwarders");
+   bool loaded = (result != nullptr);
    int count = 0;
    if (result != nullptr)
    {
@@ -130,15 +131,16 @@ void LoadForwarders()
    }
    DBConnectionPoolReleaseConnection(hdb);
    ovlog_debug_tag(EF_DEBUG_TAG, 1, L"%d event forwarders loaded", count);
+   return loaded;
 }
 } // namespace
 
-void InitEventForwarders()
+bool InitEventForwarders()
 {
    RegisterEventForwarderDriver(L"isc",
                                 [](json_t *configuration) { return CreateIscEventForwarderDriver(configuration, ISC_DEFAULT_PORT); });
    RegisterEventForwarderDriver(L"snmptrap", CreateSnmpTrapEventForwarderDriver);
-   LoadForwarders();
+   bool loaded = LoadForwarders();
    s_healthCheck.start(
        []
        {
@@ -146,6 +148,7 @@ void InitEventForwarders()
              forwarder->checkHealth();
        },
        60000);
+   return loaded;
 }
 
 void ShutdownEventForwarders()

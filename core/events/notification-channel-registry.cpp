@@ -188,12 +188,13 @@ void CheckNotificationChannelsHealth()
       channel->checkHealth();
 }
 
-void LoadNotificationChannels()
+bool LoadNotificationChannels()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    InitLastNotificationId(hdb);
    int count = 0;
    db_result_t *result = DBSelect(hdb, L"SELECT name,driver_name,description,configuration FROM notification_channels");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       count = DBGetNumRows(result);
@@ -217,6 +218,7 @@ void LoadNotificationChannels()
 
    StartNotificationLogWriter();
    s_healthCheck.start(CheckNotificationChannelsHealth, 60000);
+   return loaded;
 }
 
 uint32_t CreateNotificationChannel(const wchar_t *name, const wchar_t *description, const wchar_t *driverName, char *configuration)

@@ -41,7 +41,7 @@ void InitAIOperators();
 // Joins the AI operator scheduler thread (it ends when the shutdown is
 // signalled); iterations already queued finish on their pool.
 void StopAIOperatorScheduler();
-void LoadChatBots();
+bool LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
 // The AI task scheduler thread: started once with the assistant, joined

@@ -8,10 +8,10 @@
 
 #include "ovcore-kernel-scheduler.h"
 
-void LoadObservationPointHosts();
+bool LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
-void LoadAssetManagementSchema();
+bool LoadAssetManagementSchema();
 // The entries of this folder's classes in the object class registry
 // (ovcore-objects-class-registry.h).
 void RegisterBusinessObjectClasses();

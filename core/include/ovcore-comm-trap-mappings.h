@@ -103,7 +103,7 @@ class SNMPTrapMapping
 };
 
 // Replaces the list with the table's rows.
-void LoadTrapMappings();
+bool LoadTrapMappings();
 // The first mapping whose OID equals the trap's, else the one with the
 // longest OID the trap's extends; mappings with an empty OID never match.
 std::shared_ptr<SNMPTrapMapping> FindTrapMappingByOid(const SNMP_ObjectId &oid);

@@ -17,8 +17,8 @@
 // interface initialises (ovcore-comm-device-backup.h); called during
 // start-up after the modules are loaded.
 void InitDeviceBackupInterface();
-void LoadSshKeys();
-void LoadTrapMappings();
+bool LoadSshKeys();
+bool LoadTrapMappings();
 
 void StartSnmpTrapReceiver();
 void StopSnmpTrapReceiver();

@@ -34,7 +34,7 @@ struct MappingTableAudit
 // id); the layer of sessions sets it while the library loads.
 void SetMappingTableNotifier(void (*notifier)(uint32_t code, uint32_t id));
 
-void LoadMappingTables();
+bool LoadMappingTables();
 
 // 0 when no mapping table has the GUID.
 uint32_t GetMappingTableId(const uuid &guid);

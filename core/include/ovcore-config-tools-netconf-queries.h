@@ -81,7 +81,7 @@ class NetconfQueryDefinition
 
 // Replaces the registry with the rows of the table; a failed select leaves
 // it empty.
-void LoadNetconfQueryDefinitions();
+bool LoadNetconfQueryDefinitions();
 
 // The definition of that name (ignoring case), id or GUID (the null GUID
 // finds none), or empty.

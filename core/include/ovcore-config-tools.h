@@ -10,9 +10,9 @@
 
 struct db_handle_t;
 
-void LoadGeoAreas();
-void LoadMappingTables();
-void LoadUserAgentNotifications();
+bool LoadGeoAreas();
+bool LoadMappingTables();
+bool LoadUserAgentNotifications();
 // Creates the alarm summary task, or gives it the schedule of
 // "Alarms.SummaryEmail.Schedule" when it differs; the scheduler's result.
 uint32_t ScheduleAlarmSummaryEmail();

@@ -20,7 +20,7 @@ class Table;
 enum class DCObjectStorageClass;
 
 void InitDataExport();
-void LoadWebServiceDefinitions();
+bool LoadWebServiceDefinitions();
 void LoadPerfDataStorageDrivers();
 void ShutdownPerfDataStorageDrivers();
 void InitStorageClassMigration();

@@ -27,7 +27,7 @@ void ShutdownEventSubsystem();
 
 // Fills the alarm category registry (ovcore-events-alarm-categories.h); a
 // table that cannot be read leaves it as it was.
-void LoadAlarmCategories();
+bool LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
 void ShutdownAlarmManager();
@@ -54,10 +54,10 @@ bool InitActions();
 void ShutdownActions();
 
 void LoadNotificationChannelDrivers();
-void LoadNotificationChannels();
+bool LoadNotificationChannels();
 void ShutdownNotificationChannels();
 
-void InitEventForwarders();
+bool InitEventForwarders();
 void ShutdownEventForwarders();
 
 // Starts the event log writer, the storm detector and the processing thread

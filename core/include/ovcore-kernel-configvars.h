@@ -47,6 +47,11 @@ bool ConfigWriteUInt64(const wchar_t *name, uint64_t value, bool create, bool vi
 bool ConfigWriteByteArray(const wchar_t *name, const int32_t *array, size_t count, bool create, bool visible = true,
                           bool needRestart = false);
 bool ConfigDelete(const wchar_t *name);
+// How long a write or deletion of a variable waits for the database at most,
+// for a connection and again for a lost connection to come back, before it
+// fails; a caller answering a client over its own reads holds a
+// DBReconnectLimit of the same bound.
+constexpr uint32_t CONFIG_WRITE_WAIT_MS = 3000;
 
 wchar_t *ConfigReadCLOB(const wchar_t *name, const wchar_t *defaultValue);
 char *ConfigReadCLOBUTF8(const wchar_t *name, const char *defaultValue);

@@ -29,7 +29,7 @@ bool LoadObjects();
 // "ApplyTemplates" threads and repair what the stored tree left
 // inconsistent.
 void ActivateObjectStore();
-void LoadObjectCategories();
+bool LoadObjectCategories();
 
 // Saves every modified object; watchdogIndex -1 when no watchdog entry reports.
 void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass);

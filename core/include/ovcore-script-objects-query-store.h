@@ -70,7 +70,7 @@ class ObjectQuery
 };
 
 // Fills the registry from the tables; once, at activation.
-void LoadObjectQueries();
+bool LoadObjectQueries();
 // Every query from field 0x10000000 up and their number in VID_NUM_ELEMENTS.
 // Client result code.
 uint32_t GetObjectQueries(OVCPMessage *msg);

@@ -50,7 +50,7 @@ class TwoFactorAuthenticationToken
 typedef std::map<std::wstring, std::wstring> TwoFactorBindingSettings;
 
 // Reads every method from two_factor_auth_methods; at activation, before users load.
-void Load2FAMethods();
+bool Load2FAMethods();
 
 // A new challenge of the method for the user; null for an unknown or invalid
 // method, or a user without a binding to it.

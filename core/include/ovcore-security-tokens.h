@@ -78,7 +78,7 @@ struct AuthenticationTokenDescriptor
 
 // Once at activation, after the users: the persistent tokens of auth_tokens,
 // expired or not (the hourly check drops the expired ones).
-void LoadAuthenticationTokens();
+bool LoadAuthenticationTokens();
 
 // A new token of the user valid for validFor seconds. maxLifetime 0 for a
 // token that is not persistent takes "RestAPI.AuthTokenMaxLifetime". Empty

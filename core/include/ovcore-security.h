@@ -15,11 +15,11 @@ typedef struct ssl_ctx_st SSL_CTX;
 struct db_handle_t;
 typedef struct json_t json_t;
 
-void Load2FAMethods();
+bool Load2FAMethods();
 void InitUsers();
 // False, with the reason logged, stops the activation.
 bool LoadUsers();
-void LoadAuthenticationTokens();
+bool LoadAuthenticationTokens();
 void SaveUsers(db_handle_t *hdb, int watchdogIndex);
 void ShutdownUsers();
 

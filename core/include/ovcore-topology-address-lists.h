@@ -74,5 +74,5 @@ bool AddressListHolds(const ObjectArray<InetAddressListElement> &list, int32_t z
 bool UpdateAddressListFromMessage(const OVCPMessage &msg);
 // Reads list 3 again into memory (IsAddressInTopologyExcludedSubnet,
 // ovcore-topology.h, asks it); a failed read keeps the list it had, so a
-// database hiccup does not let excluded subnets into the topology.
-void ReloadTopologyExcludedSubnets();
+// database hiccup does not let excluded subnets into the topology; false then.
+bool ReloadTopologyExcludedSubnets();

@@ -3,6 +3,7 @@
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"
+#include "setting-write-connection.h"
 
 #include <ovunicode.h>
 
@@ -54,7 +55,7 @@ bool ConfigWriteCLOB(const wchar_t *name, const wchar_t *value, bool create)
       value = L"";
    bool success;
    {
-      PooledConnection db;
+      SettingWriteConnection db;
       success = (db.get() != nullptr) && WriteCLOB(db.get(), name, value, create);
    }
    if (success)

@@ -3,7 +3,7 @@
 // the cache.
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
-#include "pooled-connection.h"
+#include "setting-write-connection.h"
 
 #include <ovsrvflags.h>
 
@@ -91,8 +91,13 @@ bool ConfigWriteStr(db_handle_t *hdb, const wchar_t *name, const wchar_t *value,
    if (value == nullptr)
       value = L"";
    bool success;
+   if (hdb != nullptr)
    {
-      PooledConnection db(hdb);
+      success = WriteVariable(hdb, name, value, create, visible, needRestart);
+   }
+   else
+   {
+      SettingWriteConnection db;
       success = (db.get() != nullptr) && WriteVariable(db.get(), name, value, create, visible, needRestart);
    }
    if (success)
@@ -146,7 +151,7 @@ bool ConfigDelete(const wchar_t *name)
 {
    bool success = false;
    {
-      PooledConnection db;
+      SettingWriteConnection db;
       if (db.get() == nullptr)
          return false;
       db_statement_t *stmt = DBPrepare(db.get(), L"DELETE FROM config WHERE var_name=?");

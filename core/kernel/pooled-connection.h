@@ -1,8 +1,14 @@
 // A database connection for one scope: the caller's when given, otherwise
-// one taken from the pool and given back at the end of the scope.
+// one taken from the pool and given back at the end of the scope. A bounded
+// one (AcquireWithin) is null when the pool gave none in time.
 #pragma once
 
 #include <ovdb.h>
+
+struct AcquireWithin
+{
+   uint32_t milliseconds;
+};
 
 class PooledConnection
 {
@@ -14,6 +20,7 @@ class PooledConnection
        : m_handle((hdb != nullptr) ? hdb : DBConnectionPoolAcquireConnection()), m_pooled(hdb == nullptr)
    {
    }
+   explicit PooledConnection(AcquireWithin limit) : m_handle(DBConnectionPoolAcquireConnectionWithin(limit.milliseconds)), m_pooled(true) {}
    ~PooledConnection()
    {
       if (m_pooled && m_handle != nullptr)

@@ -30,10 +30,11 @@ static std::shared_ptr<ObjectCategory> CategoryFromRow(db_result_t *result, int 
                                            DBGetFieldGUID(result, row, 3));
 }
 
-void LoadObjectCategories()
+bool LoadObjectCategories()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, SELECT_CATEGORIES);
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -45,6 +46,7 @@ void LoadObjectCategories()
       DBFreeResult(result);
    }
    DBConnectionPoolReleaseConnection(hdb);
+   return loaded;
 }
 
 std::shared_ptr<ObjectCategory> GetObjectCategory(uint32_t id)

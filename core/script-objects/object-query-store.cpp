@@ -15,10 +15,11 @@
 
 static SharedPointerIndex<ObjectQuery> s_objectQueries;
 
-void LoadObjectQueries()
+bool LoadObjectQueries()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT id,guid,name,description,script FROM object_queries");
+   bool loaded = (result != nullptr);
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -30,6 +31,7 @@ void LoadObjectQueries()
       DBFreeResult(result);
    }
    DBConnectionPoolReleaseConnection(hdb);
+   return loaded;
 }
 
 uint32_t GetObjectQueries(OVCPMessage *msg)

@@ -161,35 +161,37 @@ std::shared_ptr<TwoFactorAuthenticationMethod> Find2FAMethod(const wchar_t *name
    return (entry != s_methods.end()) ? entry->second : nullptr;
 }
 
-void Load2FAMethods()
+bool Load2FAMethods()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    int created = 0;
    int valid = 0;
-   DBReadRows(DBSelect(hdb, L"SELECT name,driver,description,configuration FROM two_factor_auth_methods"),
-              [&created, &valid](db_result_t *result, int row)
-              {
-                 wchar_t name[64], driver[64], description[256];
-                 DBGetField(result, row, 0, name, 64);
-                 DBGetField(result, row, 1, driver, 64);
-                 DBGetField(result, row, 2, description, 256);
-                 char *configuration = DBGetFieldUTF8(result, row, 3, nullptr, 0);
-                 std::shared_ptr<TwoFactorAuthenticationMethod> method = CreateMethod(name, driver, description, configuration);
-                 MemFree(configuration);
-                 if (method == nullptr)
-                    return;
-                 Register(method);
-                 created++;
-                 if (method->isValid())
-                    valid++;
-                 ovlog_debug_tag(TWO_FACTOR_DEBUG_TAG, 4,
-                                 method->isValid() ? L"Two-factor authentication method \"%ls\" successfully loaded and initialized"
-                                                   : L"Two-factor authentication method \"%ls\" loaded but failed initialization",
-                                 name);
-              });
+   bool loaded =
+       DBReadRows(DBSelect(hdb, L"SELECT name,driver,description,configuration FROM two_factor_auth_methods"),
+                  [&created, &valid](db_result_t *result, int row)
+                  {
+                     wchar_t name[64], driver[64], description[256];
+                     DBGetField(result, row, 0, name, 64);
+                     DBGetField(result, row, 1, driver, 64);
+                     DBGetField(result, row, 2, description, 256);
+                     char *configuration = DBGetFieldUTF8(result, row, 3, nullptr, 0);
+                     std::shared_ptr<TwoFactorAuthenticationMethod> method = CreateMethod(name, driver, description, configuration);
+                     MemFree(configuration);
+                     if (method == nullptr)
+                        return;
+                     Register(method);
+                     created++;
+                     if (method->isValid())
+                        valid++;
+                     ovlog_debug_tag(TWO_FACTOR_DEBUG_TAG, 4,
+                                     method->isValid() ? L"Two-factor authentication method \"%ls\" successfully loaded and initialized"
+                                                       : L"Two-factor authentication method \"%ls\" loaded but failed initialization",
+                                     name);
+                  });
    DBConnectionPoolReleaseConnection(hdb);
    ovlog_write_tag(OVLOG_INFO, TWO_FACTOR_DEBUG_TAG, L"%d two-factor authentication methods loaded, %d successfully initialized", created,
                    valid);
+   return loaded;
 }
 
 uint32_t Modify2FAMethod(const wchar_t *name, const wchar_t *driver, const wchar_t *description, const char *configuration)

@@ -1,6 +1,7 @@
 // User variables: named texts per user in table user_profiles, read and written at once through
 // pooled connections, without the user database's lock.
 #include "ovcore-security-passwords.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovrcc.h>
@@ -15,24 +16,6 @@
 
 namespace
 {
-// A pooled connection for one call, released however the call ends.
-class PooledConnection
-{
- public:
-   PooledConnection() : m_hdb(DBConnectionPoolAcquireConnectionWithin(CONNECTION_WAIT_MS)) {}
-   ~PooledConnection()
-   {
-      if (m_hdb != nullptr)
-         DBConnectionPoolReleaseConnection(m_hdb);
-   }
-   PooledConnection(const PooledConnection &) = delete;
-   PooledConnection &operator=(const PooledConnection &) = delete;
-   db_handle_t *get() const { return m_hdb; }
-
- private:
-   db_handle_t *m_hdb;
-};
-
 db_statement_t *PrepareForVariable(db_handle_t *hdb, const wchar_t *query, uint32_t userId, const wchar_t *name)
 {
    db_statement_t *statement = (hdb != nullptr) ? DBPrepare(hdb, query) : nullptr;
@@ -99,7 +82,7 @@ bool MatchesAll(const wchar_t *pattern)
 
 uint32_t GetUserVariable(uint32_t userId, const wchar_t *name, std::wstring *value)
 {
-   PooledConnection hdb;
+   PooledConnection hdb(AcquireWithin{CONNECTION_WAIT_MS});
    db_statement_t *statement =
        PrepareForVariable(hdb.get(), L"SELECT var_value FROM user_profiles WHERE user_id=? AND var_name=?", userId, name);
    if (statement == nullptr)
@@ -121,19 +104,19 @@ uint32_t SetUserVariable(uint32_t userId, const wchar_t *name, const wchar_t *va
 {
    if (name == nullptr || wcslen(name) >= MAX_VARIABLE_NAME_LENGTH || !IsValidObjectName(name, false))
       return RCC_INVALID_OBJECT_NAME;
-   PooledConnection hdb;
+   PooledConnection hdb(AcquireWithin{CONNECTION_WAIT_MS});
    return (hdb.get() != nullptr) ? WriteVariable(hdb.get(), userId, name, value) : RCC_DB_FAILURE;
 }
 
 uint32_t DeleteUserVariable(uint32_t userId, const wchar_t *name)
 {
-   PooledConnection hdb;
+   PooledConnection hdb(AcquireWithin{CONNECTION_WAIT_MS});
    return (hdb.get() != nullptr) ? RemoveVariable(hdb.get(), userId, name) : RCC_DB_FAILURE;
 }
 
 uint32_t EnumerateUserVariables(uint32_t userId, const wchar_t *pattern, std::map<std::wstring, std::wstring> *variables)
 {
-   PooledConnection hdb;
+   PooledConnection hdb(AcquireWithin{CONNECTION_WAIT_MS});
    db_statement_t *statement =
        (hdb.get() != nullptr) ? DBPrepare(hdb.get(), L"SELECT var_name,var_value FROM user_profiles WHERE user_id=?") : nullptr;
    if (statement == nullptr)
@@ -161,7 +144,7 @@ uint32_t CopyUserVariables(uint32_t sourceUserId, uint32_t destinationUserId, co
    for (wchar_t &c : likePattern)
       if (c == L'*')
          c = L'%';
-   PooledConnection hdb;
+   PooledConnection hdb(AcquireWithin{CONNECTION_WAIT_MS});
    db_statement_t *statement = PrepareForVariable(
        hdb.get(), L"SELECT var_name,var_value FROM user_profiles WHERE user_id=? AND var_name LIKE ?", sourceUserId, likePattern.c_str());
    if (statement == nullptr)

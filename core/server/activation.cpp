@@ -1,6 +1,8 @@
 // The activation: everything that makes a passively initialised server run,
 // in order. A failed step leaves what it started running; the caller stops
-// the process.
+// the process. A load that cannot read its table fails the activation of a
+// cluster node, which is tried again, since a node taking over must not serve
+// from half-loaded state; a single server's start logs it and goes on.
 #include "ovcore-events-builder.h"
 #include "ovcore-ai.h"
 #include "ovcore-business.h"
@@ -57,31 +59,38 @@ static bool Fail(const wchar_t *message)
    return false;
 }
 
+bool CheckActivationLoad(bool loaded, const wchar_t *what)
+{
+   if (loaded)
+      return true;
+   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Unable to load %ls from database", what);
+   return !HAIsClusterMode();
+}
+
 static bool LoadUsersAndEvents()
 {
    StartDBWriter();
    StartThresholdStateWriter();
    InitAIAssistant();
-   Load2FAMethods();
+   if (!CheckActivationLoad(Load2FAMethods(), L"two-factor authentication methods"))
+      return false;
    InitUsers();
    if (!LoadUsers())
       return Fail(L"Unable to load users and user groups from database (probably database is corrupted)");
-   LoadAuthenticationTokens();
+   if (!CheckActivationLoad(LoadAuthenticationTokens(), L"authentication tokens"))
+      return false;
    ovlog_debug_tag(DEBUG_TAG, 2, L"User accounts loaded");
    InitAuditLog();
 
-   if (!InitEventSubsystem())
+   if (!InitEventSubsystem() || !CheckActivationLoad(LoadAlarmCategories(), L"alarm categories"))
       return false;
-   LoadAlarmCategories();
    if (!HAIsClusterMode() && !InitAlarmManager())
       return false;
    StartAlarmManagerThreads();
    if (!InitIncidentManager())
       return false;
-   LoadGeoAreas();
-   LoadObjectCategories();
-   LoadSshKeys();
-   return true;
+   return CheckActivationLoad(LoadGeoAreas(), L"geo areas") && CheckActivationLoad(LoadObjectCategories(), L"object categories") &&
+          CheckActivationLoad(LoadSshKeys(), L"SSH keys");
 }
 
 static bool LoadObjectModel()
@@ -98,7 +107,8 @@ static bool LoadObjectModel()
 
    if (!HAIsClusterMode())
       InitClientSessionManager();
-   LoadObservationPointHosts();
+   if (!CheckActivationLoad(LoadObservationPointHosts(), L"observation point hosts"))
+      return false;
    if (!EnsureLocalManagementNode())
       return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above "
                   L"error messages, if any)");
@@ -109,26 +119,25 @@ static bool LoadObjectModel()
    return true;
 }
 
-static void LoadRegistries()
+static bool LoadRegistries()
 {
    LoadNotificationChannelDrivers();
-   LoadNotificationChannels();
-   LoadChatBots();
-   InitEventForwarders();
-   LoadMappingTables();
-   LoadUserAgentNotifications();
+   return CheckActivationLoad(LoadNotificationChannels(), L"notification channels") && CheckActivationLoad(LoadChatBots(), L"chat bots") &&
+          CheckActivationLoad(InitEventForwarders(), L"event forwarders") && CheckActivationLoad(LoadMappingTables(), L"mapping tables") &&
+          CheckActivationLoad(LoadUserAgentNotifications(), L"user agent notifications");
 }
 
-static void StartDataCollection()
+static bool StartDataCollection()
 {
    LoadPerfDataStorageDrivers();
-   LoadWebServiceDefinitions();
-   LoadNetconfQueryDefinitions();
+   if (!CheckActivationLoad(LoadWebServiceDefinitions(), L"web service definitions") ||
+       !CheckActivationLoad(LoadNetconfQueryDefinitions(), L"NETCONF query definitions"))
+      return false;
    InitDataCollector();
    if (g_dbSyntax == DB_SYNTAX_TSDB && IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
       InitStorageClassMigration();
-   LoadAssetManagementSchema();
-   LoadObjectQueries();
+   return CheckActivationLoad(LoadAssetManagementSchema(), L"asset attributes") &&
+          CheckActivationLoad(LoadObjectQueries(), L"object queries");
 }
 
 static void ImportConfigurationOnStartup()
@@ -138,7 +147,7 @@ static void ImportConfigurationOnStartup()
       ImportConfigurationFiles(mode == 2);
 }
 
-static void CreateActivationThreadPools()
+static bool CreateActivationThreadPools()
 {
    int syncerMaxSize = ConfigReadInt(L"ThreadPool.Syncer.MaxSize", 1);
    if (syncerMaxSize > 1)
@@ -148,23 +157,27 @@ static void CreateActivationThreadPools()
       else
          g_syncerThreadPool = ThreadPoolCreate(L"SYNCER", ConfigReadInt(L"ThreadPool.Syncer.BaseSize", 1), syncerMaxSize);
    }
-   LoadTopologyExcludedSubnets();
+   if (!CheckActivationLoad(LoadTopologyExcludedSubnets(), L"topology excluded subnets"))
+      return false;
    g_discoveryThreadPool = ThreadPoolCreate(L"DISCOVERY", ConfigReadInt(L"ThreadPool.Discovery.BaseSize", 8),
                                             ConfigReadInt(L"ThreadPool.Discovery.MaxSize", 64));
+   return true;
 }
 
-static void StartReceivers()
+static bool StartReceivers()
 {
-   LoadTrapMappings();
+   if (!CheckActivationLoad(LoadTrapMappings(), L"SNMP trap mappings"))
+      return false;
    if (ConfigReadBoolean(L"SNMP.Traps.Enable", true))
       StartSnmpTrapReceiver();
    StartSNMPAgent();
    StartSyslogServer();
    StartWindowsEventProcessing();
    StartOtelLogProcessing();
+   return true;
 }
 
-static void StartWorkerThreads(Condition *pollManagerReady)
+static bool StartWorkerThreads(Condition *pollManagerReady)
 {
    StartDiscoveryPoller();
    g_serverThreads.syncer = StartObjectSyncer();
@@ -173,7 +186,8 @@ static void StartWorkerThreads(Condition *pollManagerReady)
    StartV5DataMigration();
    g_serverThreads.eventProcessor = StartEventProcessor();
 
-   StartReceivers();
+   if (!StartReceivers())
+      return false;
 
    StartBeaconPoller();
    if (ConfigReadBoolean(L"EnableISCListener", false))
@@ -181,6 +195,7 @@ static void StartWorkerThreads(Condition *pollManagerReady)
    if (ConfigReadBoolean(L"ReportingServer.Enable", false))
       StartReportingServerConnector();
    StartLDAPSynchronization();
+   return true;
 }
 
 static void StartListeners()
@@ -249,16 +264,15 @@ bool ActivateServer()
    int64_t startTime = GetCurrentTimeMs();
    SetServerActivated();
 
-   if (!LoadUsersAndEvents() || !LoadObjectModel())
+   if (!LoadUsersAndEvents() || !LoadObjectModel() || !LoadRegistries())
       return false;
-   LoadRegistries();
    if (!LoadPhysicalLinks())
       return Fail(L"Unable to load physical links");
-   StartDataCollection();
+   if (!StartDataCollection())
+      return false;
    ImportConfigurationOnStartup();
-   CreateActivationThreadPools();
-
-   StartWorkerThreads(&s_pollManagerReady);
+   if (!CreateActivationThreadPools() || !StartWorkerThreads(&s_pollManagerReady))
+      return false;
    s_pollManagerReady.wait(INFINITE);
    ovlog_debug_tag(DEBUG_TAG, 2, L"Poll manager initialized");
 

@@ -76,6 +76,11 @@ void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> 
 // posts a new "maintenance entered" event for every object in maintenance.
 void RegenerateMaintenanceModeEvents();
 
+// Whether the activation may go on after a load of what from its table:
+// true when it loaded; else, logged with what, false in a cluster and true
+// on a single server.
+bool CheckActivationLoad(bool loaded, const wchar_t *what);
+
 // Start-up pieces that tests reach directly.
 // The 16-byte system UUID of raw SMBIOS tables; empty when absent, cut off or
 // left unset by the firmware (all zero or all ones).

@@ -208,13 +208,13 @@ bool UpdateAddressListFromMessage(const OVCPMessage &msg)
 static std::shared_mutex s_excludedSubnetsLock;
 static std::unique_ptr<ObjectArray<InetAddressListElement>> s_excludedSubnets;
 
-void ReloadTopologyExcludedSubnets()
+bool ReloadTopologyExcludedSubnets()
 {
    std::unique_ptr<ObjectArray<InetAddressListElement>> loaded(LoadServerAddressList(ADDRESS_LIST_TOPOLOGY_EXCLUDED));
    if (loaded == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 2, L"Cannot read topology excluded subnets, the loaded entries stay in force");
-      return;
+      return false;
    }
    int count = loaded->size();
    {
@@ -222,11 +222,12 @@ void ReloadTopologyExcludedSubnets()
       s_excludedSubnets.swap(loaded);
    }
    ovlog_debug_tag(DEBUG_TAG, 2, L"Loaded %d topology excluded subnet entries", count);
+   return true;
 }
 
-void LoadTopologyExcludedSubnets()
+bool LoadTopologyExcludedSubnets()
 {
-   ReloadTopologyExcludedSubnets();
+   return ReloadTopologyExcludedSubnets();
 }
 
 bool AddressListHolds(const ObjectArray<InetAddressListElement> &list, int32_t zoneUIN, const InetAddress &address)

@@ -4,7 +4,9 @@
 // hands out none of those ids again, and has stored the values it answered
 // 204 longer ago than the writers' transaction age; while its database
 // refuses (a PostgreSQL database closed to connections, a SQLite file under
-// another connection's write lock) it answers no creation as done.
+// another connection's write lock) it answers no creation as done, and a
+// setting changed through the web API or the console is refused while the
+// database refuses, keeping its value.
 #include "durability-checks.h"
 #include "server-run-fixture.h"
 
@@ -160,6 +162,30 @@ TEST_P(SingleServerDurabilityTest, WhileTheDatabaseRefusesNoCreationIsAnsweredAs
    std::vector<WriteAnswer> answers = load.answers();
    ExpectNoCreationDoneDuring(answers, refused + FAULT_ONSET, restored);
    ExpectCreationsStored(AcknowledgedCreations(answers), rowReader());
+}
+
+// The request is answered while the database still refuses, so a client
+// waiting on a server that waits for the database would get no answer at
+// all; the guard on the wait leaves room for a slow machine and measures
+// nothing.
+TEST_P(SingleServerDurabilityTest, ASettingChangedWhileTheDatabaseRefusesIsRefusedAndKeepsItsValue)
+{
+   if (!isPostgres())
+      GTEST_SKIP() << "a locked SQLite file answers a write at its busy time-out already";
+   const std::string name = "Agent.RestartWaitTime";
+   const std::string storedValue = "SELECT var_value FROM config WHERE var_name='" + name + "'";
+   ASSERT_EQ(rows(storedValue), std::set<std::string>{"0"});
+   ASSERT_TRUE(refuseDatabase());
+   WebReply changed = WebRequest(m_endpoint, "PUT", "/v1/server-config/" + name, m_token, R"({"value":"30"})", 60);
+   m_server->sendLine("set " + name + " 45");
+   bool consoleRefused = m_server->waitForOutput("ERROR: cannot update configuration variable " + name, 60);
+   restoreDatabase();
+   EXPECT_EQ(changed.status, 503) << changed.body << "\n" << log();
+   EXPECT_TRUE(consoleRefused) << m_server->output();
+
+   EXPECT_EQ(rows(storedValue), std::set<std::string>{"0"});
+   m_server->sendLine("get " + name);
+   EXPECT_TRUE(m_server->waitForOutput(name + " = 0")) << "the server's own copy keeps the value\n" << m_server->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SingleServerDurabilityTest, testing::ValuesIn(BackendsUnderTest(false)), BackendName);

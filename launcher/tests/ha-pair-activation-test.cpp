@@ -2,8 +2,9 @@
 // active node shows how far a standby that came back after a fence applied
 // the journal; a standby whose database sessions were ended while it stood
 // by activates on fresh connections with every stored task; an activation
-// that cannot load its tasks fails, comes back as standby and activates
-// again; the built-in tasks stand once whatever the activations before.
+// that cannot load a table it needs (its tasks, one loaded first, one loaded
+// among the last) fails, comes back as standby and activates again; the
+// built-in tasks stand once whatever the activations before.
 #include "ha-pair-fixture.h"
 
 #include <csignal>
@@ -52,7 +53,8 @@ TEST_F(HAPairActivationTest, TheActiveNodeShowsTheWatermarkTheStandbyApplied)
    ASSERT_TRUE(m_pair->a().logHolds("Server is running in cluster standby mode", 2)) << m_pair->a().log();
    std::string standby, active;
    ASSERT_TRUE(WaitUntilTrue(
-       [&] {
+       [&]
+       {
           standby = m_pair->a().console("ha status");
           active = m_pair->b().console("ha status");
           long long applied = StatusNumber(standby, "Applied watermark");
@@ -79,15 +81,28 @@ TEST_F(HAPairActivationTest, AStandbyWhoseSessionsEndedActivatesWithEveryTaskLoa
    EXPECT_EQ(m_pair->b().stop(), 0);
 }
 
-TEST_F(HAPairActivationTest, AnActivationThatCannotLoadItsTasksFailsAndIsTriedAgain)
+// A table the activation loads, and the line that names its failed load.
+struct UnreadableTable
 {
+   const char *table;
+   const char *failure;
+};
+
+class HAPairUnreadableTableTest : public HAPairActivationTest, public testing::WithParamInterface<UnreadableTable>
+{
+};
+
+// Renamed while A still runs, so B's activation is the first to miss it.
+TEST_P(HAPairUnreadableTableTest, AnActivationThatCannotLoadATableFailsAndIsTriedAgain)
+{
+   const std::string table = GetParam().table;
    std::string tasks = m_pair->value("SELECT count(*) FROM scheduled_tasks");
-   m_pair->rows("ALTER TABLE scheduled_tasks RENAME TO scheduled_tasks_away");
+   m_pair->rows("ALTER TABLE " + table + " RENAME TO " + table + "_away");
    m_pair->a().signal(SIGKILL);
    bool failed = m_pair->b().logHolds("Server activation failed; restarting into standby");
-   m_pair->rows("ALTER TABLE scheduled_tasks_away RENAME TO scheduled_tasks");
+   m_pair->rows("ALTER TABLE " + table + "_away RENAME TO " + table);
    ASSERT_TRUE(failed) << m_pair->b().log();
-   EXPECT_TRUE(m_pair->b().logHolds("Unable to load scheduled tasks"));
+   EXPECT_TRUE(m_pair->b().logHolds(GetParam().failure));
 
    ASSERT_TRUE(m_pair->b().logHolds("Server activation completed")) << m_pair->b().log();
    EXPECT_EQ(m_pair->b().exits(), std::vector<int>{94});
@@ -95,4 +110,10 @@ TEST_F(HAPairActivationTest, AnActivationThatCannotLoadItsTasksFailsAndIsTriedAg
    EXPECT_EQ(repeatedBuiltInTasks(), std::set<std::string>{});
    EXPECT_EQ(m_pair->b().stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, HAPairUnreadableTableTest,
+                         testing::Values(UnreadableTable{"scheduled_tasks", "Unable to load scheduled tasks"},
+                                         UnreadableTable{"geo_areas", "Unable to load geo areas from database"},
+                                         UnreadableTable{"snmp_trap_cfg", "Unable to load SNMP trap mappings from database"}),
+                         [](const testing::TestParamInfo<UnreadableTable> &info) { return std::string(info.param.table); });
 } // namespace

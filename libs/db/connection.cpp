@@ -65,6 +65,7 @@ static bool RunTransactionStatement(db_handle_t *hdb, TransactionCall call, cons
 {
    char error[DBDRV_ERROR_TEXT_SIZE];
    error[0] = 0;
+   RestoreConnectionLeftLost(hdb);
    int64_t start = StatementStartTime();
    int status = call(hdb->connection, error);
    CompleteStatement(hdb, text, false, start, status, error);

@@ -48,6 +48,8 @@ struct db_handle_t
    Mutex mutex;
    int transactionLevel = 0;
    bool reconnectEnabled = true;
+   // A restore given up at a DBReconnectLimit: the next statement restores first.
+   bool lost = false;
    // Statements of DBPrepareCached by their text or their key, freed with
    // the connection.
    std::unordered_map<std::wstring, db_statement_t *, StatementTextHash, std::equal_to<>> cachedStatements;
@@ -102,6 +104,9 @@ int64_t StatementStartTime();
 // tells the event handler and brings the connection back when allowed.
 // Called with the connection locked.
 void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, int64_t startTime, int status, const char *errorText);
+// Called with the connection's mutex held before a statement goes to the
+// driver, so that statement does not meet a loss another thread gave up on.
+void RestoreConnectionLeftLost(db_handle_t *hdb);
 
 // Runs one driver call (int call(char *errorText) giving a DBDRV_STATUS)
 // under the connection lock with the accounting above; a failure's text goes
@@ -113,6 +118,7 @@ int RunStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, wchar_t 
    char error[DBDRV_ERROR_TEXT_SIZE];
    error[0] = 0;
    hdb->mutex.lock();
+   RestoreConnectionLeftLost(hdb);
    int64_t start = StatementStartTime();
    int status = call(error);
    CompleteStatement(hdb, query, isSelect, start, status, error);

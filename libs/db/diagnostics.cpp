@@ -63,20 +63,61 @@ static void NotifyDriverEvent(db_handle_t *hdb, uint32_t event, const wchar_t *q
       driver->eventHandler(event, query, errorText, connectionLost, driver->eventContext);
 }
 
+// No bound while negative: the thread waits as long as the server is away.
+static thread_local int64_t s_reconnectLimitMs = -1;
+
+DBReconnectLimit::DBReconnectLimit(uint32_t timeoutMs) : m_outerTimeoutMs(s_reconnectLimitMs)
+{
+   s_reconnectLimitMs = timeoutMs;
+}
+
+DBReconnectLimit::~DBReconnectLimit()
+{
+   s_reconnectLimitMs = m_outerTimeoutMs;
+}
+
 // Tries at once, then backs off up to half a minute between attempts: a
 // server restart should be picked up quickly without hammering a dead host.
-static void RestoreConnection(db_handle_t *hdb)
+// Under a DBReconnectLimit it stops trying at the bound and leaves the
+// connection marked lost.
+static bool RestoreConnection(db_handle_t *hdb)
 {
+   // The server ended any open transaction with the session; later COMMITs
+   // must fail, not pretend, whether or not the session comes back here.
+   hdb->transactionLevel = 0;
+   int64_t deadline = (s_reconnectLimitMs >= 0) ? GetMonotonicClockTime() + s_reconnectLimitMs : -1;
    uint32_t delay = 1;
    while (hdb->driver->calls->reconnect(hdb->connection) != DBDRV_SUCCESS)
    {
+      int64_t pauseMs = delay * 1000;
+      if (deadline >= 0)
+      {
+         pauseMs = std::min(pauseMs, deadline - GetMonotonicClockTime());
+         if (pauseMs <= 0)
+         {
+            hdb->lost = true;
+            return false;
+         }
+      }
       ovlog_debug_tag(L"db.drv", 4, L"Database server still unreachable, next attempt in %u seconds", delay);
-      sleep(delay);
+      usleep(static_cast<useconds_t>(pauseMs * 1000));
       delay = std::min(delay * 2, 30u);
    }
-   // The server ended any open transaction with the session; later COMMITs must fail, not pretend.
-   hdb->transactionLevel = 0;
+   hdb->lost = false;
    RunSessionInitCallback(hdb);
+   return true;
+}
+
+static void ReportRestored(db_handle_t *hdb)
+{
+   ovlog_write_tag(OVLOG_INFO, L"db", L"Database connection restored");
+   NotifyDriverEvent(hdb, DBEVENT_CONNECTION_RESTORED, nullptr, nullptr, false);
+}
+
+void RestoreConnectionLeftLost(db_handle_t *hdb)
+{
+   if (hdb->lost && hdb->reconnectEnabled && RestoreConnection(hdb))
+      ReportRestored(hdb);
 }
 
 // Some servers quote the statement in their error text, so both are masked.
@@ -104,12 +145,8 @@ static void ReportFailure(db_handle_t *hdb, const wchar_t *query, int status, co
       NotifyDriverEvent(hdb, DBEVENT_CONNECTION_LOST, nullptr, error, true);
    }
    NotifyDriverEvent(hdb, DBEVENT_QUERY_FAILED, query, error, lost);
-   if (lost && hdb->reconnectEnabled)
-   {
-      RestoreConnection(hdb);
-      ovlog_write_tag(OVLOG_INFO, L"db", L"Database connection restored");
-      NotifyDriverEvent(hdb, DBEVENT_CONNECTION_RESTORED, nullptr, nullptr, false);
-   }
+   if (lost && hdb->reconnectEnabled && RestoreConnection(hdb))
+      ReportRestored(hdb);
 }
 
 void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, int64_t startTime, int status, const char *errorText)

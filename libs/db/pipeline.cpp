@@ -26,6 +26,9 @@ bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText)
       SetErrorText(errorText, hdb->pipelineError.c_str());
       return false;
    }
+   // Not between executions already sent: a restored session has none of them.
+   if (hdb->pipelined.empty())
+      RestoreConnectionLeftLost(hdb);
    char error[DBDRV_ERROR_TEXT_SIZE];
    error[0] = 0;
    int count = static_cast<int>(stmt->params.size());

@@ -13,6 +13,7 @@ db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, 
    error[0] = 0;
    DBDRV_STATEMENT driverStatement = nullptr;
    LockGuardT<Mutex> lock(hdb->mutex);
+   RestoreConnectionLeftLost(hdb);
    int64_t start = StatementStartTime();
    int status = hdb->driver->calls->prepare(hdb->connection, sql.c_str(), paramCount, reuse, &driverStatement, error);
    if (status != DBDRV_SUCCESS)

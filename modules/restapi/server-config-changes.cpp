@@ -1,7 +1,9 @@
 // Changes of the server's configuration variables by those who configure
 // the server: a new value, the default value back, a variable deleted.
 // They go through the core's configuration cache, so the running server
-// sees them at once; each is audited, a secret without its values.
+// sees them at once; each is audited, a secret without its values. A
+// database that is gone is answered 503 within the core's write bound, the
+// reads before the write included, not once it comes back.
 #include "request-texts.h"
 #include "server-config.h"
 
@@ -94,6 +96,7 @@ int ReadDefaultValue(const wchar_t *name, String *defaultValue, bool *secret)
 
 int H_ServerConfigVariableSet(Context *context)
 {
+   DBReconnectLimit databaseWait(CONFIG_WRITE_WAIT_MS);
    int status;
    const wchar_t *name = GetChangedVariableName(context, L"Access denied on setting server configuration variable \"%ls\"", &status);
    if (name == nullptr)
@@ -124,6 +127,7 @@ int H_ServerConfigVariableSet(Context *context)
 
 int H_ServerConfigVariableReset(Context *context)
 {
+   DBReconnectLimit databaseWait(CONFIG_WRITE_WAIT_MS);
    int status;
    const wchar_t *name = GetChangedVariableName(context, L"Access denied on resetting server configuration variable \"%ls\"", &status);
    if (name == nullptr)
@@ -146,6 +150,7 @@ int H_ServerConfigVariableReset(Context *context)
 
 int H_ServerConfigVariableDelete(Context *context)
 {
+   DBReconnectLimit databaseWait(CONFIG_WRITE_WAIT_MS);
    int status;
    const wchar_t *name = GetChangedVariableName(context, L"Access denied on deleting server configuration variable \"%ls\"", &status);
    if (name == nullptr)

@@ -124,7 +124,10 @@ bool IsSecretConfigValue(const wchar_t *name, wchar_t dataType)
 ConfigVariableState GetConfigVariableState(const wchar_t *name)
 {
    ConfigVariableState state = {ConfigVariableVisibility::DatabaseFailure, IsSecretConfigVariable(name)};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   // A change asks first, and its client waits for the answer.
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(CONFIG_WRITE_WAIT_MS);
+   if (hdb == nullptr)
+      return state;
    db_result_t *result = SelectByName(hdb, L"SELECT is_visible,data_type FROM config WHERE var_name=?", name);
    if (result != nullptr)
    {

@@ -4,6 +4,7 @@
 // that must leave memory as it was.
 #include "core-db-environment.h"
 #include "json-dump.h"
+#include "refused-writes.h"
 
 #include <ovcore-events-codes.h>
 #include <ovcore-events.h>
@@ -34,14 +35,6 @@ json_t *Parse(const char *text)
 {
    return json_loads(text, 0, nullptr);
 }
-
-// Every statement on event_cfg fails while the table is renamed.
-class TableAway
-{
- public:
-   TableAway() { ExecuteSQL(L"ALTER TABLE event_cfg RENAME TO event_cfg_away"); }
-   ~TableAway() { ExecuteSQL(L"ALTER TABLE event_cfg_away RENAME TO event_cfg"); }
-};
 
 uint32_t CreateFromJson(const char *text)
 {
@@ -239,7 +232,7 @@ TEST_F(EventTemplates, FailedSavesAndDeletesChangeNothing)
    ASSERT_NE(code, 0u);
    const std::string before = TemplateJson(code);
    {
-      TableAway away;
+      TableAway away(L"event_cfg");
       EXPECT_EQ(ModifyFromJson(code, R"({"name": "APP_RENAMED", "severity": 4})"), RCC_DB_FAILURE);
       EXPECT_EQ(CreateFromJson(R"({"name": "APP_UNSAVED"})"), 0u);
       OVCPMessage request;

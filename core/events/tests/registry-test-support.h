@@ -91,15 +91,3 @@ class EmptyActionRegistry : public testing::Test
 
    RecordingClient m_client;
 };
-
-// Every literal statement on the table fails while it is renamed (statements
-// PostgreSQL has prepared before keep reaching it under its new name).
-class TableAway
-{
- public:
-   explicit TableAway(const std::wstring &table) : m_table(table) { ExecuteSQL((L"ALTER TABLE " + table + L" RENAME TO away").c_str()); }
-   ~TableAway() { ExecuteSQL((L"ALTER TABLE away RENAME TO " + m_table).c_str()); }
-
- private:
-   std::wstring m_table;
-};

@@ -1,5 +1,5 @@
-// Databases that refuse some writes while a guard lives, on either test
-// engine: for tests that show what a failed write leaves behind.
+// Databases that refuse some writes or reads while a guard lives, on either
+// test engine: for tests that show what a failed write or load leaves behind.
 #pragma once
 
 #include "core-db-environment.h"
@@ -103,4 +103,22 @@ class RefusedIdMarks
       ExecuteSQL(L"DROP TRIGGER config_no_marks_INSERT");
       ExecuteSQL(L"DROP TRIGGER config_no_marks_UPDATE");
    }
+};
+
+// While it lives, the table is away under another name, so every literal
+// statement on it fails as on a table that cannot be read (statements
+// PostgreSQL has prepared before keep reaching it under its new name).
+class TableAway
+{
+ public:
+   explicit TableAway(const std::wstring &table) : m_table(table)
+   {
+      ExecuteSQL((L"ALTER TABLE " + table + L" RENAME TO " + table + L"_away").c_str());
+   }
+   ~TableAway() { ExecuteSQL((L"ALTER TABLE " + m_table + L"_away RENAME TO " + m_table).c_str()); }
+   TableAway(const TableAway &) = delete;
+   TableAway &operator=(const TableAway &) = delete;
+
+ private:
+   std::wstring m_table;
 };

@@ -7,6 +7,7 @@
 #include "../../server/server-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "refused-writes.h"
 
 #include <ovcore-server-console.h>
 #include <ovcore-objects-indexes.h>
@@ -462,11 +463,10 @@ TEST_F(Scheduler, UpdatesConvertBetweenKinds)
    EXPECT_EQ(Row(id, L"schedule"), L"*/2 * * * *");
 }
 
-class MissingTable
+class MissingTable : public TableAway
 {
  public:
-   MissingTable() { ExecuteSQL(L"ALTER TABLE scheduled_tasks RENAME TO scheduled_tasks_away"); }
-   ~MissingTable() { ExecuteSQL(L"ALTER TABLE scheduled_tasks_away RENAME TO scheduled_tasks"); }
+   MissingTable() : TableAway(L"scheduled_tasks") {}
 };
 
 TEST_F(Scheduler, DatabaseErrorsReachTheCaller)

@@ -14,7 +14,9 @@
 // failed", the connection is brought back (retrying with back-off until the
 // server answers, unless DBEnableReconnect turned that off) and the callback
 // hears "connection restored". A transaction open at the loss is gone: its
-// DBCommit fails.
+// DBCommit fails. A thread that answers a client may bound that wait with a
+// DBReconnectLimit: past it the statement fails with the connection still
+// lost, and the connection's next statement, on any thread, restores it first.
 //
 // Text: wide (wchar_t) at this interface, UTF-8 towards the database. Heap
 // values handed out are released with MemFree; results and statements with
@@ -111,6 +113,23 @@ void DBDisconnect(db_handle_t *hdb);
 void DBSetSessionInitCallback(DBSessionInitCallback callback);
 // A connection whose reconnection is off reports a lost connection and stays lost.
 void DBEnableReconnect(db_handle_t *hdb, bool enabled);
+
+// While it lives, a statement of the constructing thread that meets a lost
+// connection tries to restore it for about timeoutMs at most, so a client
+// waiting for the answer hears of the failure instead of waiting for the
+// server. Scopes nest; the innermost bound holds. Not for writers that must
+// wait for the server rather than drop what they carry.
+class DBReconnectLimit
+{
+ public:
+   explicit DBReconnectLimit(uint32_t timeoutMs);
+   ~DBReconnectLimit();
+   DBReconnectLimit(const DBReconnectLimit &) = delete;
+   DBReconnectLimit &operator=(const DBReconnectLimit &) = delete;
+
+ private:
+   int64_t m_outerTimeoutMs;
+};
 
 // Dialect from metadata "Syntax"; when absent, the fallback name (may be
 // null), else the driver's own dialect. Names: MYSQL, PGSQL, MSSQL, ORACLE,
