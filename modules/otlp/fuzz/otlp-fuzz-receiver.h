@@ -9,6 +9,7 @@
 #include "otlp-matching.h"
 
 #include <fuzz-server.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,9 @@ class Node;
 inline std::shared_ptr<Node> StartOtlpFuzzReceiver()
 {
    std::shared_ptr<Node> node = StartFuzzServer();
+   // Text fields with bad UTF-8 are refused with a line on stderr each,
+   // which would slow a run to a crawl.
+   google::protobuf::SetLogHandler(nullptr);
    LoadMatchingRules();
    InitMetricCatalog();
    return node;
