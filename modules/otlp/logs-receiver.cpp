@@ -108,18 +108,16 @@ void RestoreIds(otlp_collector::ExportLogsServiceRequest *request)
 }
 } // namespace
 
-int HandleOtlpLogs(Context *context)
+void ProcessOtlpLogsRequest(otlp_collector::ExportLogsServiceRequest *request, bool fromJson, uint32_t userId, const wchar_t *loginName,
+                            otlp_collector::ExportLogsServiceResponse *response)
 {
-   otlp_collector::ExportLogsServiceRequest request;
-   if (!ParseOtlpRequestOrReject(context, &request))
-      return 400;
-   if (IsJsonRequest(context))
-      RestoreIds(&request);
-   ovlog_debug_tag(OTLP_DEBUG_TAG, 6, L"Received OTLP logs batch with %d resource logs", request.resource_logs_size());
+   if (fromJson)
+      RestoreIds(request);
+   ovlog_debug_tag(OTLP_DEBUG_TAG, 6, L"Received OTLP logs batch with %d resource logs", request->resource_logs_size());
 
    int matched = 0, denied = 0;
    int64_t rejected = 0;
-   for (const otlp_logs::ResourceLogs &resourceLogs : request.resource_logs())
+   for (const otlp_logs::ResourceLogs &resourceLogs : request->resource_logs())
    {
       std::shared_ptr<Node> node = MatchResourceToNode(resourceLogs.resource());
       if (node == nullptr)
@@ -128,11 +126,11 @@ int HandleOtlpLogs(Context *context)
          continue;
       }
       matched++;
-      if (!node->checkAccessRights(context->getUserId(), OBJECT_ACCESS_PUSH_DATA))
+      if (!node->checkAccessRights(userId, OBJECT_ACCESS_PUSH_DATA))
       {
          denied++;
          ovlog_debug_tag(OTLP_DEBUG_TAG, 4, L"OTLP logs for node %ls [%u] rejected: user %ls [%u] has no push data access", node->getName(),
-                         node->getId(), context->getLoginName(), context->getUserId());
+                         node->getId(), loginName, userId);
          rejected += CountRecords(resourceLogs);
          continue;
       }
@@ -148,14 +146,21 @@ int HandleOtlpLogs(Context *context)
    }
    ovlog_debug_tag(OTLP_DEBUG_TAG, 5, L"OTLP logs batch processed: %d resources matched, %d access denied, %lld records rejected", matched,
                    denied, static_cast<long long>(rejected));
-
-   otlp_collector::ExportLogsServiceResponse response;
    if (rejected > 0)
    {
-      response.mutable_partial_success()->set_rejected_log_records(rejected);
+      response->mutable_partial_success()->set_rejected_log_records(rejected);
       if (denied > 0)
-         response.mutable_partial_success()->set_error_message("Access denied to one or more matched nodes");
+         response->mutable_partial_success()->set_error_message("Access denied to one or more matched nodes");
    }
+}
+
+int HandleOtlpLogs(Context *context)
+{
+   otlp_collector::ExportLogsServiceRequest request;
+   if (!ParseOtlpRequestOrReject(context, &request))
+      return 400;
+   otlp_collector::ExportLogsServiceResponse response;
+   ProcessOtlpLogsRequest(&request, IsJsonRequest(context), context->getUserId(), context->getLoginName(), &response);
    SendOtlpResponse(context, response);
    return 200;
 }

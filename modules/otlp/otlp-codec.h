@@ -9,6 +9,7 @@
 #include <google/protobuf/message.h>
 #include <jansson.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -27,6 +28,8 @@ using AttributeMap = std::map<std::string, std::string>;
 bool IsJsonRequest(Context *context);
 // False for an empty body or one that does not parse; JSON ignores
 // unknown fields.
+bool ParseOtlpBody(const char *data, size_t size, bool json, google::protobuf::Message *message);
+// ParseOtlpBody of the request's body in its encoding.
 bool ParseOtlpRequest(Context *context, google::protobuf::Message *message);
 // ParseOtlpRequest; on failure logs "Failed to parse OTLP <type name>" and
 // leaves the 400 body {"reason": "Invalid request payload"}.

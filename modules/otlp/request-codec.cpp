@@ -22,13 +22,11 @@ bool IsJsonRequest(Context *context)
    return !strncmp(contentType, json, length) && ((contentType[length] == 0) || (contentType[length] == ';'));
 }
 
-bool ParseOtlpRequest(Context *context, google::protobuf::Message *message)
+bool ParseOtlpBody(const char *data, size_t size, bool json, google::protobuf::Message *message)
 {
-   size_t size = context->getRequestDataSize();
    if (size == 0)
       return false;
-   const char *data = reinterpret_cast<const char *>(context->getRequestData());
-   if (!IsJsonRequest(context))
+   if (!json)
       return message->ParseFromArray(data, static_cast<int>(size));
 
    google::protobuf::util::JsonParseOptions options;
@@ -40,6 +38,12 @@ bool ParseOtlpRequest(Context *context, google::protobuf::Message *message)
    std::string reason = status.ToString();
    ovlog_debug_tag(OTLP_DEBUG_TAG, 4, L"Cannot parse OTLP JSON payload (%hs)", reason.c_str());
    return false;
+}
+
+bool ParseOtlpRequest(Context *context, google::protobuf::Message *message)
+{
+   return ParseOtlpBody(reinterpret_cast<const char *>(context->getRequestData()), context->getRequestDataSize(), IsJsonRequest(context),
+                        message);
 }
 
 bool ParseOtlpRequestOrReject(Context *context, google::protobuf::Message *message)

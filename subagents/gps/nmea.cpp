@@ -54,7 +54,9 @@ bool GsvCountAcceptable(int count, const NmeaSentence &s)
 {
    if (count > 19)
       return false;
-   int required = (s.satellitesInView < 4 * s.sentenceIndex) ? 4 * (s.satellitesInView - 4 * (s.sentenceIndex - 1)) + 3 : 19;
+   // The numbers are the sender's: in 32 bits the rule would overflow.
+   int64_t inView = s.satellitesInView, index = s.sentenceIndex;
+   int64_t required = (inView < 4 * index) ? 4 * (inView - 4 * (index - 1)) + 3 : 19;
    return count >= required;
 }
 
@@ -297,9 +299,10 @@ void NmeaParser::mergeSatellites(const NmeaSentence &s, NmeaInfo *info)
    }
    system->inView = s.satellitesInView;
    system->seen = true;
-   info->satellitesInView = 0;
+   int64_t total = 0;
    for (int i = 0; i < info->systemCount; i++)
-      info->satellitesInView += info->systems[i].inView;
+      total += info->systems[i].inView;
+   info->satellitesInView = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 void NmeaParser::merge(const NmeaSentence &s, NmeaInfo *info)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,12 @@ TEST(NmeaParser, SatellitesInViewOverSystemsAndCycles)
    // A sentence index above the count changes nothing.
    feed("GPGSV,1,2,05,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
    EXPECT_EQ(info.satellitesInView, 11);
+   // Counts no receiver sends neither wrap the total nor the group rule.
+   feed("GPGSV,3,1,2000000000,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
+   feed("GLGSV,3,1,2000000000,65,40,083,46,66,17,308,41,67,07,344,39,68,22,228,45");
+   EXPECT_EQ(info.satellitesInView, INT32_MAX);
+   feed("GPGSV,3,536870913,11,01,40,083,46");
+   EXPECT_EQ(info.satellitesInView, INT32_MAX);
 }
 
 TEST(NmeaParser, ResetStateAndWriter)
