@@ -473,12 +473,11 @@ class NetObj : public NObject
    // Persistence of the common part. Each saver writes its rows only when
    // its change bit is set (the trusted objects with the properties) and
    // leaves m_modified to the caller, who runs the whole save in one
-   // transaction. A saver of rows that replace the part's old ones deletes
-   // those first only when replacingRows is set.
+   // transaction.
    // The loads take the load's cache of prepared statements (slots in
    // ovcore-objects-load-slots.h) and fill empty slots on first use.
-   bool saveACLToDB(db_handle_t *hdb, bool replacingRows);
-   bool saveTrustedObjects(db_handle_t *hdb, bool replacingRows);
+   bool saveACLToDB(db_handle_t *hdb);
+   bool saveTrustedObjects(db_handle_t *hdb);
    bool saveModuleData(db_handle_t *hdb);
    // With ignoreEmptyResults a missing properties row is repaired: the
    // object keeps its defaults and is marked for the next save.
@@ -559,11 +558,6 @@ class NetObj : public NObject
    int32_t m_status = STATUS_UNKNOWN;
    int32_t m_savedStatus = STATUS_UNKNOWN;
    StoredChildIds m_storedChildIds;
-   // False until the object's load or the start of its first save: before,
-   // no row is its own, as its identifier was never handed out before. Read
-   // and written by its saves only, which its save lock keeps apart, and by
-   // its load before any save.
-   bool m_mayHaveRows = false;
    int32_t m_statusCalcAlg = CALC_DEFAULT;
    int32_t m_statusPropAlg = PROPAGATE_DEFAULT;
    int32_t m_fixedStatus = STATUS_WARNING;
@@ -637,17 +631,17 @@ class NetObj : public NObject
    uint32_t runModification(uint32_t checkResult, const std::function<uint32_t()> &lockedStep,
                             const std::function<uint32_t()> &unlockedStep);
 
-   bool saveCustomAttributes(db_handle_t *hdb, bool replacingRows);
+   bool saveCustomAttributes(db_handle_t *hdb);
    // The poll part's row, when its poll times changed.
    bool savePollTimes(db_handle_t *hdb);
-   bool saveResponsibleUsers(db_handle_t *hdb, bool replacingRows);
+   bool saveResponsibleUsers(db_handle_t *hdb);
    // With m_responsibleUsersLock held: reports the differences, runs the
    // module hooks and installs the list.
    void replaceResponsibleUsers(StructArray<ResponsibleUser> *list, GenericClientSession *session);
    StructArray<ResponsibleUser> *copyOwnResponsibleUsers(const wchar_t *tag) const;
    // Appends the own list when there is one; true when there was.
    bool appendOwnPortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts) const;
-   bool savePortStopList(db_handle_t *hdb, bool replacingRows);
+   bool savePortStopList(db_handle_t *hdb);
    // Pieces of toJson, each read under its own lock.
    void addPropertiesToJson(json_t *json) const;
    void addTimeZoneToJson(json_t *json) const;
@@ -655,8 +649,8 @@ class NetObj : public NObject
    void addModuleDataToJson(json_t *json);
    bool saveProperties(db_handle_t *hdb);
    void bindProperties(db_statement_t *statement) const;
-   bool saveDashboards(db_handle_t *hdb, bool replacingRows);
-   bool saveUrls(db_handle_t *hdb, bool replacingRows);
+   bool saveDashboards(db_handle_t *hdb);
+   bool saveUrls(db_handle_t *hdb);
    void readProperties(db_result_t *result);
    db_result_t *selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const;
    bool loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements);

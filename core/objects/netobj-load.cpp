@@ -110,7 +110,6 @@ void NetObj::readProperties(db_result_t *result)
 
 bool NetObj::loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults)
 {
-   m_mayHaveRows = true;
    m_storedChildIds.forget();
    bool success = false;
    db_result_t *result = selectCached(

@@ -1,7 +1,6 @@
 // Writing the common part of an object. Each part rewrites its rows (delete,
-// then insert) only when its change bit is set, and a new object's first
-// save only inserts; the caller's transaction makes the save all or
-// nothing.
+// then insert) only when its change bit is set; the caller's transaction
+// makes the save all or nothing.
 #include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
@@ -12,20 +11,10 @@
 #include <functional>
 #include <vector>
 
-// A save that began may have left rows even when its transaction was rolled
-// back: the next one replaces them.
 bool NetObj::saveToDatabase(db_handle_t *hdb)
 {
-   bool replacing = m_mayHaveRows;
-   m_mayHaveRows = true;
-   return saveCustomAttributes(hdb, replacing) && saveACLToDB(hdb, replacing) && saveResponsibleUsers(hdb, replacing) &&
-          savePortStopList(hdb, replacing) && saveProperties(hdb) && saveDashboards(hdb, replacing) && saveUrls(hdb, replacing) &&
-          saveTrustedObjects(hdb, replacing) && saveModuleData(hdb) && savePollTimes(hdb);
-}
-
-static bool DeleteReplacedRows(db_handle_t *hdb, bool replacingRows, uint32_t objectId, const wchar_t *query)
-{
-   return !replacingRows || ExecuteQueryOnObject(hdb, objectId, query);
+   return saveCustomAttributes(hdb) && saveACLToDB(hdb) && saveResponsibleUsers(hdb) && savePortStopList(hdb) && saveProperties(hdb) &&
+          saveDashboards(hdb) && saveUrls(hdb) && saveTrustedObjects(hdb) && saveModuleData(hdb) && savePollTimes(hdb);
 }
 
 bool NetObj::savePollTimes(db_handle_t *hdb)
@@ -40,11 +29,11 @@ static bool IsStoredWithObject(const CustomAttribute &attribute)
    return !attribute.isInherited() || attribute.isRedefined();
 }
 
-bool NetObj::saveCustomAttributes(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveCustomAttributes(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_CUSTOM_ATTRIBUTES))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM object_custom_attributes WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM object_custom_attributes WHERE object_id=?"))
       return false;
 
    LightLockGuard lock(customAttributeLock);
@@ -67,11 +56,11 @@ static void CollectAccessListElement(uint32_t userId, uint64_t rights, void *con
    static_cast<std::vector<AccessListElement> *>(context)->push_back(AccessListElement{userId, rights});
 }
 
-bool NetObj::saveACLToDB(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveACLToDB(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_ACCESS_LIST))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM acl WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM acl WHERE object_id=?"))
       return false;
    std::vector<AccessListElement> elements;
    m_accessList.enumerateElements(CollectAccessListElement, &elements);
@@ -83,11 +72,11 @@ bool NetObj::saveACLToDB(db_handle_t *hdb, bool replacingRows)
                      });
 }
 
-bool NetObj::saveResponsibleUsers(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveResponsibleUsers(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_RESPONSIBLE_USERS))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM responsible_users WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?"))
       return false;
 
    LockGuard lock(m_responsibleUsersLock);
@@ -101,11 +90,11 @@ bool NetObj::saveResponsibleUsers(db_handle_t *hdb, bool replacingRows)
                      });
 }
 
-bool NetObj::savePortStopList(db_handle_t *hdb, bool replacingRows)
+bool NetObj::savePortStopList(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_PORT_STOP_LIST))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM port_stop_list WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM port_stop_list WHERE object_id=?"))
       return false;
 
    LockGuard lock(m_portStopListLock);
@@ -207,11 +196,11 @@ bool NetObj::saveProperties(db_handle_t *hdb)
    return success;
 }
 
-bool NetObj::saveDashboards(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveDashboards(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_DASHBOARDS))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM dashboard_associations WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM dashboard_associations WHERE object_id=?"))
       return false;
 
    LockGuard lock(m_mutex);
@@ -219,11 +208,11 @@ bool NetObj::saveDashboards(db_handle_t *hdb, bool replacingRows)
                      [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_dashboards.get(i)); });
 }
 
-bool NetObj::saveUrls(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveUrls(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_URLS))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM object_urls WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM object_urls WHERE object_id=?"))
       return false;
 
    LockGuard lock(m_mutex);
@@ -240,11 +229,11 @@ bool NetObj::saveUrls(db_handle_t *hdb, bool replacingRows)
 
 // The trusted list has no change bit of its own: its changes mark the
 // properties.
-bool NetObj::saveTrustedObjects(db_handle_t *hdb, bool replacingRows)
+bool NetObj::saveTrustedObjects(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_PROPERTIES))
       return true;
-   if (!DeleteReplacedRows(hdb, replacingRows, id, L"DELETE FROM trusted_objects WHERE object_id=?"))
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM trusted_objects WHERE object_id=?"))
       return false;
 
    LockGuard lock(m_mutex);
