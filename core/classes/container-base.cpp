@@ -47,10 +47,11 @@ bool ContainerBase::saveToDatabase(db_handle_t *hdb)
 }
 
 // The loader finds a container by its class in this row, so the row is
-// written with the class, never with the identifier alone.
+// written with the class, never with the identifier alone. A save of the
+// class data has just written it.
 bool ContainerBase::ensureClassRow(db_handle_t *hdb)
 {
-   return IsDatabaseRecordExist(hdb, L"object_containers", L"id", m_owner->getId()) || mergeClassRow(hdb);
+   return m_owner->isModified(CHANGE_CLASS_DATA) || IsDatabaseRecordExist(hdb, L"object_containers", L"id", m_owner->getId()) || mergeClassRow(hdb);
 }
 
 bool ContainerBase::deleteFromDatabase(db_handle_t *hdb)

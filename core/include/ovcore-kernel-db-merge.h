@@ -20,3 +20,7 @@ DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wc
                                 const wchar_t *const *columns);
 DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key,
                                 const wchar_t *const *columns);
+
+// True when the server database's dialect takes "ON CONFLICT DO NOTHING"
+// after an INSERT, which then leaves a row of the same key as it is.
+bool DBInsertTakesOnConflictDoNothing();

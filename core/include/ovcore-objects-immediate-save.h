@@ -1,10 +1,10 @@
-// Writing a client's change of objects before the client is answered: each
-// object's save, or a deleted object's row deletion, run at once on a pooled
-// connection, one transaction per object as the syncer runs them
+// Writing a client's change of objects before the client is answered: the
+// saves of the objects it touched, and the row deletions of those it
+// deleted, run at once on a pooled connection in one transaction
 // (object-transactions.h), so that what a client was told is done survives a
-// crash. A write that fails leaves the object to the syncer's next pass as
-// before: a saved object keeps its change bits, a deleted one its place in
-// the ID index.
+// crash, and a change is stored whole or not at all. A write that fails
+// leaves the objects to the syncer's next pass as before: a saved object
+// keeps its change bits, a deleted one its place in the ID index.
 //
 // Thread-safety: any thread that holds no object lock; blocks on the
 // database.
@@ -18,8 +18,7 @@ class NetObj;
 // The object first, then its direct parents and children that carry change
 // bits (linking and unlinking mark the relatives' relations changed), then
 // the others named (null ones skipped). False when no connection was free
-// in time or the database refused a write; the objects after a failed one
-// are not tried.
+// in time or the database refused a write; then none of them is stored.
 bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> others = {});
 
 // The object, its direct parents and every object below it that carries

@@ -29,6 +29,7 @@
 #include "ovcore-objects-changes.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-status.h"
+#include "ovcore-objects-stored-child-ids.h"
 #include "ovcore-objects-url.h"
 
 #include <ovarray.h>
@@ -470,8 +471,9 @@ class NetObj : public NObject
    void setModuleData(const wchar_t *module, ModuleData *data);
 
    // Persistence of the common part. Each saver writes its rows only when
-   // its change bit is set (the trusted objects always) and leaves
-   // m_modified to the caller, who runs the whole save in one transaction.
+   // its change bit is set (the trusted objects with the properties) and
+   // leaves m_modified to the caller, who runs the whole save in one
+   // transaction.
    // The loads take the load's cache of prepared statements (slots in
    // ovcore-objects-load-slots.h) and fill empty slots on first use.
    bool saveACLToDB(db_handle_t *hdb);
@@ -533,7 +535,8 @@ class NetObj : public NObject
    // (container members, a subnet's nodes, cluster members) brings the rows
    // in line with its child list on a change of relations, inserting the
    // children missing and deleting those gone, so that one new child writes
-   // one row; it reads them at load and links them after the tree load; a
+   // one row; the rows are read for it only where m_storedChildIds does not
+   // know them. It reads them at load and links them after the tree load; a
    // stored child that does not exist is logged and left out.
    bool saveChildIds(db_handle_t *hdb, const wchar_t *table, const wchar_t *parentColumn, const wchar_t *childColumn);
    bool loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids);
@@ -554,6 +557,7 @@ class NetObj : public NObject
    SharedString m_nameOnMap;
    int32_t m_status = STATUS_UNKNOWN;
    int32_t m_savedStatus = STATUS_UNKNOWN;
+   StoredChildIds m_storedChildIds;
    int32_t m_statusCalcAlg = CALC_DEFAULT;
    int32_t m_statusPropAlg = PROPAGATE_DEFAULT;
    int32_t m_fixedStatus = STATUS_WARNING;

@@ -170,3 +170,8 @@ DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wc
 {
    return PrepareMerge(hdb, table, keyColumn, columns, [&] { return IsDatabaseRecordExist(hdb, table, keyColumn, key); });
 }
+
+bool DBInsertTakesOnConflictDoNothing()
+{
+   return MergeFormForDialect(g_dbSyntax, IsServerFlagSet(AF_DB_SUPPORTS_MERGE)) == MergeForm::OnConflictUpdate;
+}

@@ -8,8 +8,9 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 bool InsertRowsOf(db_handle_t *hdb, const wchar_t *query, uint32_t ownerId, int rowCount,
@@ -73,10 +74,11 @@ bool NetObj::mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t
    return success;
 }
 
-// The identifiers the table holds for the parent; false when they cannot be
-// read. Prepared afresh, not cached: on SQLite a cached select run inside the
-// write transaction left the connections seeing the schema as it was then.
-static bool ReadStoredChildIds(db_handle_t *hdb, const std::wstring &query, uint32_t parentId, std::unordered_set<uint32_t> *ids)
+// The identifiers the table holds for the parent, in ascending order; false
+// when they cannot be read. Prepared afresh, not cached: on SQLite a cached
+// select run inside the write transaction left the connections seeing the
+// schema as it was then.
+static bool ReadStoredChildIds(db_handle_t *hdb, const std::wstring &query, uint32_t parentId, std::vector<uint32_t> *ids)
 {
    db_statement_t *statement = DBPrepare(hdb, query.c_str());
    if (statement == nullptr)
@@ -88,9 +90,28 @@ static bool ReadStoredChildIds(db_handle_t *hdb, const std::wstring &query, uint
       return false;
    int rows = DBGetNumRows(result);
    for (int i = 0; i < rows; i++)
-      ids->insert(DBGetFieldUInt32(result, i, 0));
+      ids->push_back(DBGetFieldUInt32(result, i, 0));
    DBFreeResult(result);
+   std::sort(ids->begin(), ids->end());
    return true;
+}
+
+static std::vector<uint32_t> SortedIdsOf(const std::vector<std::shared_ptr<NObject>> &objects)
+{
+   std::vector<uint32_t> ids;
+   ids.reserve(objects.size());
+   for (const std::shared_ptr<NObject> &object : objects)
+      ids.push_back(object->getId());
+   std::sort(ids.begin(), ids.end());
+   return ids;
+}
+
+// The identifiers of `of` missing from `in`; both ascending.
+static std::vector<uint32_t> IdsMissing(const std::vector<uint32_t> &of, const std::vector<uint32_t> &in)
+{
+   std::vector<uint32_t> missing;
+   std::set_difference(of.begin(), of.end(), in.begin(), in.end(), std::back_inserter(missing));
+   return missing;
 }
 
 // The statement once per child: the parent's identifier first, then the child's.
@@ -101,22 +122,27 @@ static bool ExecuteForEachChild(db_handle_t *hdb, const std::wstring &query, uin
 }
 
 // Table and column names come from the classes' code, never from outside.
+// Written from what the last committed save left, a row the table gained
+// from elsewhere since (a node's memory follows the rows another active
+// node wrote while it stood by) is left as it is rather than failing the
+// save; dialects without that form read the table every time.
 bool NetObj::saveChildIds(db_handle_t *hdb, const wchar_t *table, const wchar_t *parentColumn, const wchar_t *childColumn)
 {
    std::wstring where = std::wstring(L" WHERE ") + parentColumn + L"=?";
-   std::unordered_set<uint32_t> stored;
-   if (!ReadStoredChildIds(hdb, std::wstring(L"SELECT ") + childColumn + L" FROM " + table + where, id, &stored))
+   std::vector<uint32_t> children = SortedIdsOf(childListSnapshot());
+   const std::vector<uint32_t> *known = DBInsertTakesOnConflictDoNothing() ? m_storedChildIds.known() : nullptr;
+   std::vector<uint32_t> read;
+   if ((known == nullptr) && !ReadStoredChildIds(hdb, std::wstring(L"SELECT ") + childColumn + L" FROM " + table + where, id, &read))
       return false;
-   std::vector<uint32_t> added;
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-   {
-      if (stored.erase(child->getId()) == 0)
-         added.push_back(child->getId());
-   }
-   std::vector<uint32_t> removed(stored.begin(), stored.end());
+   const std::vector<uint32_t> &stored = (known != nullptr) ? *known : read;
+   std::vector<uint32_t> added = IdsMissing(children, stored);
+   std::vector<uint32_t> removed = IdsMissing(stored, children);
+   std::wstring insert = std::wstring(L"INSERT INTO ") + table + L" (" + parentColumn + L"," + childColumn + L") VALUES (?,?)";
+   if (known != nullptr)
+      insert += L" ON CONFLICT DO NOTHING";
+   m_storedChildIds.writing(std::move(children));
    return ExecuteForEachChild(hdb, std::wstring(L"DELETE FROM ") + table + where + L" AND " + childColumn + L"=?", id, removed) &&
-          ExecuteForEachChild(hdb, std::wstring(L"INSERT INTO ") + table + L" (" + parentColumn + L"," + childColumn + L") VALUES (?,?)", id,
-                              added);
+          ExecuteForEachChild(hdb, insert, id, added);
 }
 
 bool NetObj::loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids)

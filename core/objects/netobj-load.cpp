@@ -110,6 +110,7 @@ void NetObj::readProperties(db_result_t *result)
 
 bool NetObj::loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults)
 {
+   m_storedChildIds.forget();
    bool success = false;
    db_result_t *result = selectCached(
       hdb, preparedStatements, LOAD_SLOT_PROPERTIES,

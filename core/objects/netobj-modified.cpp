@@ -32,11 +32,13 @@ void NetObj::setModified(uint32_t flags, bool notify)
 uint32_t NetObj::beginSave()
 {
    m_changesDuringSave.store(0);
+   m_storedChildIds.saveBegins();
    return m_modified.load();
 }
 
 void NetObj::endSave(uint32_t savedFlags)
 {
+   m_storedChildIds.saveCommitted();
    uint32_t cleared = savedFlags & ~m_changesDuringSave.load();
    m_modified.fetch_and(~cleared);
    uint32_t setAgain = m_changesDuringSave.load() & cleared;

@@ -227,8 +227,12 @@ bool NetObj::saveUrls(db_handle_t *hdb)
                      });
 }
 
+// The trusted list has no change bit of its own: its changes mark the
+// properties.
 bool NetObj::saveTrustedObjects(db_handle_t *hdb)
 {
+   if (!isModified(CHANGE_PROPERTIES))
+      return true;
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM trusted_objects WHERE object_id=?"))
       return false;
 

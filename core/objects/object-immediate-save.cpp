@@ -1,5 +1,5 @@
 // A client's change of objects written at once: the objects a creation,
-// change or deletion touched, each in its own transaction on one pooled
+// change or deletion touched, all in one transaction on one pooled
 // connection that is waited for only so long.
 #include "object-transactions.h"
 
@@ -9,7 +9,6 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
-#include <algorithm>
 #include <vector>
 
 // A client waits for its answer meanwhile: a pool that gives no connection
@@ -34,15 +33,12 @@ static bool WriteTouchedObjects(const TouchedObjects &objects)
                       objects.front()->getId());
       return false;
    }
-   bool written = true;
+   std::vector<NetObj *> written;
    for (const std::shared_ptr<NetObj> &object : objects)
-   {
-      written = object->isDeleted() ? DeleteObjectRowsInTransaction(hdb, object.get()) : SaveObjectInTransaction(hdb, object.get());
-      if (!written)
-         break;
-   }
+      written.push_back(object.get());
+   bool committed = WriteObjectsInTransaction(hdb, written);
    DBConnectionPoolReleaseConnection(hdb);
-   return written;
+   return committed;
 }
 
 bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::initializer_list<std::shared_ptr<NetObj>> others)
@@ -58,30 +54,25 @@ bool SaveObjectWithRelativesNow(const std::shared_ptr<NetObj> &object, std::init
    return WriteTouchedObjects(objects);
 }
 
-bool SaveObjectTreeNow(const std::shared_ptr<NetObj> &object)
+static TouchedObjects WithParentsAndDescendants(const std::shared_ptr<NetObj> &object)
 {
    TouchedObjects objects{object};
    AppendTouched(&objects, object->getParents(-1));
    AppendTouched(&objects, object->getAllChildren(false));
-   return WriteTouchedObjects(objects);
+   return objects;
 }
 
-// The rows of the deleted objects go before the saves of the survivors, so
-// that a failure leaves no survivor's link to an object whose rows stay.
-static TouchedObjects DeletedObjectsFirst(TouchedObjects objects)
+bool SaveObjectTreeNow(const std::shared_ptr<NetObj> &object)
 {
-   std::stable_partition(objects.begin(), objects.end(), [](const std::shared_ptr<NetObj> &object) { return object->isDeleted(); });
-   return objects;
+   return WriteTouchedObjects(WithParentsAndDescendants(object));
 }
 
 ImmediateDeletion DeleteObjectNow(const std::shared_ptr<NetObj> &object)
 {
    // Taken before the deletion empties the object's lists.
-   TouchedObjects touched{object};
-   AppendTouched(&touched, object->getParents(-1));
-   AppendTouched(&touched, object->getAllChildren(false));
+   TouchedObjects touched = WithParentsAndDescendants(object);
    ImmediateDeletion result;
    result.deleted = object->deleteObject();
-   result.stored = WriteTouchedObjects(DeletedObjectsFirst(touched));
+   result.stored = WriteTouchedObjects(touched);
    return result;
 }

@@ -33,7 +33,7 @@ static std::atomic<int32_t> s_outstandingSaves{0};
 static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   SaveObjectInTransaction(hdb, object.get());
+   WriteObjectsInTransaction(hdb, {object.get()});
    DBConnectionPoolReleaseConnection(hdb);
    s_outstandingSaves--;
 }
@@ -41,7 +41,7 @@ static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
 {
    ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] marked for deletion", object->getName(), object->getId());
-   DeleteObjectRowsInTransaction(hdb, object);
+   WriteObjectsInTransaction(hdb, {object});
 }
 
 static void SaveModifiedObject(db_handle_t *hdb, const std::shared_ptr<NetObj> &object, bool fullSave)
@@ -56,7 +56,7 @@ static void SaveModifiedObject(db_handle_t *hdb, const std::shared_ptr<NetObj> &
    }
    else
    {
-      SaveObjectInTransaction(hdb, object.get());
+      WriteObjectsInTransaction(hdb, {object.get()});
    }
 }
 
