@@ -34,7 +34,7 @@ void MaskObjectCredentialsForRights(OVCPMessage *msg, const NetObj &object, uint
 {
    if (object.getObjectClass() != OBJECT_NODE)
       return;
-   if ((userRights & OBJECT_ACCESS_MODIFY) || (userRights & OBJECT_ACCESS_READ_CREDENTIALS))
+   if (MayReadCredentials(userRights))
       return;
    for (uint32_t field : CREDENTIAL_FIELDS)
       msg->setField(field, MASKED_CREDENTIAL);

@@ -93,7 +93,7 @@ int H_ObjectCreate(Context *context)
       return AnswerCreationFailure(context, rcc, conflicts);
    json_decref(conflicts);
    context->setResponseHeader(L"Location", String::format(L"/v1/objects/%u", object->getId()).cstr());
-   json_t *answer = object->toJson(NODE_JSON_SECRETS);
+   json_t *answer = ObjectJsonForUser(*object, context->getUserId(), NODE_JSON_SECRETS);
    AddEffectiveRights(answer, *object, context->getUserId());
    return AnswerWithDocument(context, answer, 201);
 }

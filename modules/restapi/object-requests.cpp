@@ -71,7 +71,7 @@ std::shared_ptr<NetObj> GetObjectForRequest(Context *context, uint64_t rights, u
 
 json_t *ChangedObjectJson(NetObj &object, uint32_t userId)
 {
-   json_t *json = ObjectJsonWithoutSecrets(object, 0);
+   json_t *json = ObjectJsonForUser(object, userId, NODE_JSON_SECRETS);
    AddEffectiveRights(json, object, userId);
    return json;
 }

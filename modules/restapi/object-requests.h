@@ -22,7 +22,8 @@ std::shared_ptr<NetObj> GetObjectById(Context *context, uint32_t objectId, uint6
 // The failure record of a change the user may not make to the object.
 void AuditRefusedModification(Context *context, const NetObj &object);
 
-// The object as changes answer it: its JSON form and the user's rights.
+// The object as changes answer it: its JSON form, with credentials for a
+// user who may read them, and the user's rights.
 json_t *ChangedObjectJson(NetObj &object, uint32_t userId);
 // The object's form in audit records, never with credentials.
 json_t *ObjectAuditJson(NetObj &object);

@@ -135,7 +135,7 @@ TEST_F(ObjectPropertiesTest, LookupsAnswerMissingObjectsAsTheirRoutesDocument)
    EXPECT_EQ(Patch(owner, PathOf(gone), R"({"comments":"late"})").status, 404);
 }
 
-TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
+TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayReadThem)
 {
    auto node = Insert(std::make_shared<Node>(L"secretive", Address(L"10.80.3.1"), 0));
    ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {node});
@@ -157,7 +157,7 @@ TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
       const ApiUser &user;
       bool withCredentials;
    };
-   const Case cases[] = {{"read only", reader, false}, {"readCredentials", credentialReader, true}, {"modify", owner, true}};
+   const Case cases[] = {{"read only", reader, false}, {"readCredentials", credentialReader, true}, {"modify", owner, false}};
    for (const Case &c : cases)
    {
       ApiReply agent = Get(c.user, PathOf(node, "/agent"));
