@@ -1,6 +1,7 @@
 // The object lookup of requests on one object, and the application of a
 // JSON patch to it with its audit record, its save and answer.
 #include "object-requests.h"
+#include "named-object-rights.h"
 #include "object-forms.h"
 #include "result-answers.h"
 
@@ -114,6 +115,12 @@ int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, con
       json_incref(change);
    }
 
+   int refused = RefuseUnusableNodeReferences(context, object, change, OBJECT_ACCESS_MODIFY);
+   if (refused != 0)
+   {
+      json_decref(change);
+      return refused;
+   }
    json_t *oldValue = ObjectAuditJson(object);
    uint32_t rcc = object.modifyFromJSON(change, context);
    json_decref(change);

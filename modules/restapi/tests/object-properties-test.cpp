@@ -171,6 +171,49 @@ TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayReadThem)
    }
 }
 
+// A poller or proxy node acts for the node it serves: naming a new one, by
+// the whole object's form or by a property group, needs the right to
+// change it.
+TEST_F(ObjectPropertiesTest, ANewPollerOrProxyNodeNeedsTheRightToChangeIt)
+{
+   auto node = Insert(std::make_shared<Node>(L"proxied", Address(L"10.80.4.1"), 0));
+   auto usable = Insert(std::make_shared<Node>(L"usable proxy", Address(L"10.80.4.2"), 0));
+   auto readable = Insert(std::make_shared<Node>(L"readable proxy", Address(L"10.80.4.3"), 0));
+   auto hidden = Insert(std::make_shared<Node>(L"hidden proxy", Address(L"10.80.4.4"), 0));
+   ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {node, usable});
+   readable->setUserAccess(owner.id, OBJECT_ACCESS_READ);
+   auto setting = [&node](const char *group, const char *member)
+   {
+      json_t *json = node->toJson(0);
+      json_int_t value = json_integer_value(json_object_get(json_object_get(json, group), member));
+      json_decref(json);
+      return static_cast<uint32_t>(value);
+   };
+   struct Route
+   {
+      const char *group;
+      const char *member;
+   } routes[] = {{"polling", "pollerNode"}, {"snmp", "proxy"}, {"agent", "proxy"}};
+   for (const Route &r : routes)
+   {
+      for (bool wholeObject : {true, false})
+      {
+         for (const std::shared_ptr<Node> &named : {usable, readable, hidden})
+         {
+            std::string value = std::string("{\"") + r.member + "\":" + std::to_string(named->getId()) + "}";
+            std::string path = wholeObject ? PathOf(node) : PathOf(node, std::string("/") + r.group);
+            std::string body = wholeObject ? std::string("{\"") + r.group + "\":" + value + "}" : value;
+            std::string where = path + " " + body;
+            ApiReply reply = Patch(owner, path, body);
+            bool allowed = (named == usable);
+            EXPECT_EQ(reply.status, allowed ? 200 : 403) << where << ": " << reply.body;
+            EXPECT_EQ(setting(r.group, r.member), allowed ? usable->getId() : 0u) << where;
+            ASSERT_EQ(Patch(owner, PathOf(node, std::string("/") + r.group), std::string("{\"") + r.member + "\":0}").status, 200);
+         }
+      }
+   }
+}
+
 TEST_F(ObjectPropertiesTest, APatchWithOneBadMemberChangesNothingAndIsNotAudited)
 {
    auto node = Insert(std::make_shared<Node>(L"steady", Address(L"10.80.4.1"), 0));
