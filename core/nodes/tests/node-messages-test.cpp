@@ -1,5 +1,5 @@
-// A node for clients: its description for a reader and for a user who may
-// modify it, and its modification by message and by JSON, where a refused
+// A node for clients: its description for a reader, for a user who may
+// modify it and for one who may read its credentials, and its modification by message and by JSON, where a refused
 // request leaves the node exactly as it was and unmarked.
 #include "kernel/config-internal.h"
 #include "log-capture.h"
@@ -35,6 +35,7 @@ namespace
 {
 constexpr uint32_t READER_ID = 31;
 constexpr uint32_t EDITOR_ID = 32;
+constexpr uint32_t KEY_HOLDER_ID = 33;
 const char FINGERPRINT[] = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
 // The node's whole description as the system user sees it, as bytes.
@@ -86,6 +87,7 @@ class NodeMessageTest : public testing::Test
       Insert(std::make_shared<Subnet>(L"10.0.0.64/26", Address(L"10.0.0.64", 26), 0));
       node->setUserAccess(READER_ID, ACCESS_READ);
       node->setUserAccess(EDITOR_ID, ACCESS_READ | ACCESS_MODIFY);
+      node->setUserAccess(KEY_HOLDER_ID, ACCESS_READ | ACCESS_READ_CREDENTIALS);
    }
    void TearDown() override
    {
@@ -130,7 +132,7 @@ class NodeMessageTest : public testing::Test
    std::shared_ptr<Node> other;
 };
 
-TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
+TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayReadThem)
 {
    OVCPMessage change;
    change.setField(VID_SHARED_SECRET, L"agent-secret");
@@ -147,11 +149,11 @@ TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
                                         VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD};
    const uint32_t agentSecrets[] = {VID_ADDITIONAL_SNMP_AGENTS_BASE + 4, VID_ADDITIONAL_SNMP_AGENTS_BASE + 5,
                                     VID_ADDITIONAL_SNMP_AGENTS_BASE + 6};
-   for (uint32_t user : {READER_ID, EDITOR_ID})
+   for (uint32_t user : {READER_ID, EDITOR_ID, KEY_HOLDER_ID})
    {
       OVCPMessage shown;
       node->fillMessage(&shown, user, true);
-      bool expected = (user == EDITOR_ID);
+      bool expected = (user == KEY_HOLDER_ID);
       for (uint32_t fieldId : credentialFields)
          EXPECT_EQ(shown.isFieldExist(fieldId), expected) << "user " << user << ", field " << fieldId;
       for (uint32_t fieldId : agentSecrets)
@@ -160,7 +162,7 @@ TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
       EXPECT_TRUE(shown.isFieldExist(VID_TRAP_SNMP_VERSION));
    }
    OVCPMessage shown;
-   node->fillMessage(&shown, EDITOR_ID, true);
+   node->fillMessage(&shown, KEY_HOLDER_ID, true);
    EXPECT_EQ(Utf8Field(shown, VID_ADDITIONAL_SNMP_AGENTS_BASE + 4), "extra-community");
 }
 
