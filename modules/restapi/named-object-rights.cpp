@@ -1,5 +1,6 @@
-// Rights on the objects a node's or an item's change names, compared with
-// the references already in place in the object's own JSON form.
+// Rights on the objects a node's, a chassis' or an item's change names,
+// compared with the references already in place in the object's own JSON
+// form.
 #include "named-object-rights.h"
 
 #include <ovcore-datacoll-item.h>
@@ -19,7 +20,10 @@ struct Reference
    const char *member;
 };
 
-const std::initializer_list<Reference> NODE_REFERENCES = {{"polling", "pollerNode"}, {"snmp", "proxy"}, {"agent", "proxy"}};
+// The rack or chassis a node or chassis is placed in takes it as a child.
+const std::initializer_list<Reference> NODE_REFERENCES = {
+    {"polling", "pollerNode"}, {"snmp", "proxy"}, {"agent", "proxy"}, {"physicalPlacement", "containerId"}};
+const std::initializer_list<Reference> CHASSIS_REFERENCES = {{"physicalPlacement", "containerId"}};
 const std::initializer_list<Reference> ITEM_REFERENCES = {{nullptr, "sourceNode"}, {nullptr, "relatedObject"}};
 
 // The identifier as the object's JSON modification reads it: an integer
@@ -52,12 +56,13 @@ int RefuseUnusable(Context *context, json_t *document, json_t *current, const st
 }
 } // namespace
 
-int RefuseUnusableNodeReferences(Context *context, NetObj &object, json_t *change, uint64_t rights)
+int RefuseUnusableObjectReferences(Context *context, NetObj &object, json_t *change, uint64_t rights)
 {
-   if (object.getObjectClass() != OBJECT_NODE)
+   int objectClass = object.getObjectClass();
+   if ((objectClass != OBJECT_NODE) && (objectClass != OBJECT_CHASSIS))
       return 0;
    json_t *current = ObjectJsonWithoutSecrets(object, 0);
-   int status = RefuseUnusable(context, change, current, NODE_REFERENCES, rights);
+   int status = RefuseUnusable(context, change, current, (objectClass == OBJECT_NODE) ? NODE_REFERENCES : CHASSIS_REFERENCES, rights);
    json_decref(current);
    return status;
 }

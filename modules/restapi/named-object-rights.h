@@ -1,6 +1,7 @@
 // The objects a changing document names beside the object it changes: a
-// node's poller and its SNMP and agent proxies, a collection item's source
-// node and related object. A change acts through them (a proxy talks to
+// node's poller and its SNMP and agent proxies, the rack or chassis a node
+// or chassis is placed in, a collection item's source node and related
+// object. A change acts through them (a proxy talks to
 // the device, a source node collects for the item), so each newly named
 // one needs the rights the change needs on its own object; a reference
 // that stays as it was, 0, or an object that does not exist is left to the
@@ -15,9 +16,9 @@
 
 class DCObject;
 
-// 403 with the reason for the first newly named object of a node's change
-// (in the form ApplyJsonPatch applies) on which the user lacks rights; 0
-// when there is none or the object is no node.
-int RefuseUnusableNodeReferences(Context *context, NetObj &object, json_t *change, uint64_t rights);
+// 403 with the reason for the first newly named object of a node's or a
+// chassis' change (in the form ApplyJsonPatch applies) on which the user
+// lacks rights; 0 when there is none or the object is of another class.
+int RefuseUnusableObjectReferences(Context *context, NetObj &object, json_t *change, uint64_t rights);
 // The same for an item's document; item is null for a new item.
 int RefuseUnusableItemReferences(Context *context, DCObject *item, json_t *document, uint64_t rights);

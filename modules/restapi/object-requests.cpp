@@ -115,7 +115,7 @@ int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, con
       json_incref(change);
    }
 
-   int refused = RefuseUnusableNodeReferences(context, object, change, OBJECT_ACCESS_MODIFY);
+   int refused = RefuseUnusableObjectReferences(context, object, change, OBJECT_ACCESS_MODIFY);
    if (refused != 0)
    {
       json_decref(change);

@@ -42,6 +42,6 @@ bool StoreObjectChange(Context *context, const std::shared_ptr<NetObj> &object);
 // under the group's name when there is one; audits the change with the
 // object before and after (auditText holds the name and the identifier),
 // saves it and answers with the changed object, with the reason the core
-// refused it, 403 for a newly named poller or proxy node the user may not
-// modify, or 503 when the database did not take the change.
+// refused it, 403 for a newly named poller, proxy or container the user
+// may not modify, or 503 when the database did not take the change.
 int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &object, const char *group, const wchar_t *auditText);
