@@ -26,6 +26,17 @@ const std::initializer_list<Reference> NODE_REFERENCES = {
 const std::initializer_list<Reference> CHASSIS_REFERENCES = {{"physicalPlacement", "containerId"}};
 const std::initializer_list<Reference> ITEM_REFERENCES = {{nullptr, "sourceNode"}, {nullptr, "relatedObject"}};
 
+// What the JSON form of an object of the class may name; empty for the
+// classes that name nothing through it.
+std::initializer_list<Reference> ReferencesOfClass(int objectClass)
+{
+   if (objectClass == OBJECT_NODE)
+      return NODE_REFERENCES;
+   if (objectClass == OBJECT_CHASSIS)
+      return CHASSIS_REFERENCES;
+   return {};
+}
+
 // The identifier as the object's JSON modification reads it: an integer
 // taken to 32 bits; 0 for anything else.
 uint32_t ReferencedId(json_t *document, const Reference &reference)
@@ -58,13 +69,19 @@ int RefuseUnusable(Context *context, json_t *document, json_t *current, const st
 
 int RefuseUnusableObjectReferences(Context *context, NetObj &object, json_t *change, uint64_t rights)
 {
-   int objectClass = object.getObjectClass();
-   if ((objectClass != OBJECT_NODE) && (objectClass != OBJECT_CHASSIS))
+   std::initializer_list<Reference> references = ReferencesOfClass(object.getObjectClass());
+   if (references.size() == 0)
       return 0;
    json_t *current = ObjectJsonWithoutSecrets(object, 0);
-   int status = RefuseUnusable(context, change, current, (objectClass == OBJECT_NODE) ? NODE_REFERENCES : CHASSIS_REFERENCES, rights);
+   int status = RefuseUnusable(context, change, current, references, rights);
    json_decref(current);
    return status;
+}
+
+int RefuseUnusableReferencesOfNewObject(Context *context, json_t *request, uint64_t rights)
+{
+   int objectClass = NetObj::getObjectClassByNameA(json_string_value(json_object_get(request, "class")));
+   return RefuseUnusable(context, request, nullptr, ReferencesOfClass(objectClass), rights);
 }
 
 int RefuseUnusableItemReferences(Context *context, DCObject *item, json_t *document, uint64_t rights)

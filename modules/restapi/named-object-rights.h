@@ -20,5 +20,8 @@ class DCObject;
 // chassis' change (in the form ApplyJsonPatch applies) on which the user
 // lacks rights; 0 when there is none or the object is of another class.
 int RefuseUnusableObjectReferences(Context *context, NetObj &object, json_t *change, uint64_t rights);
+// The same for the document that creates an object of the class it names,
+// which has nothing in place yet.
+int RefuseUnusableReferencesOfNewObject(Context *context, json_t *request, uint64_t rights);
 // The same for an item's document; item is null for a new item.
 int RefuseUnusableItemReferences(Context *context, DCObject *item, json_t *document, uint64_t rights);
