@@ -128,21 +128,29 @@ class NodeMessageTest : public testing::Test
       return rcc;
    }
 
+   // Every credential the node's message carries, set by a message.
+   void setEveryCredential()
+   {
+      OVCPMessage change;
+      change.setField(VID_SHARED_SECRET, L"agent-secret");
+      change.setField(VID_SSH_LOGIN, L"ssh-login");
+      change.setField(VID_SSH_PASSWORD, L"ssh-secret");
+      change.setField(VID_VNC_PASSWORD, L"vnc-secret");
+      change.setFieldFromMBString(VID_SNMP_AUTH_OBJECT, "community");
+      change.setFieldFromMBString(VID_SNMP_AUTH_PASSWORD, "auth-secret");
+      change.setFieldFromMBString(VID_ALT_SNMP_AUTH_OBJECT, "trap-community");
+      change.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
+      AddAgent(&change, 0, L"extra", "extra-community");
+      ASSERT_EQ(node->modifyFromMessage(change, nullptr), RCC_SUCCESS);
+   }
+
    std::shared_ptr<Node> node;
    std::shared_ptr<Node> other;
 };
 
 TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayReadThem)
 {
-   OVCPMessage change;
-   change.setField(VID_SHARED_SECRET, L"agent-secret");
-   change.setField(VID_SSH_PASSWORD, L"ssh-secret");
-   change.setField(VID_VNC_PASSWORD, L"vnc-secret");
-   change.setFieldFromMBString(VID_SNMP_AUTH_OBJECT, "community");
-   change.setFieldFromMBString(VID_ALT_SNMP_AUTH_OBJECT, "trap-community");
-   change.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
-   AddAgent(&change, 0, L"extra", "extra-community");
-   ASSERT_EQ(node->modifyFromMessage(change, nullptr), RCC_SUCCESS);
+   setEveryCredential();
 
    const uint32_t credentialFields[] = {VID_SHARED_SECRET,        VID_SNMP_AUTH_OBJECT,       VID_SNMP_AUTH_PASSWORD,
                                         VID_SNMP_PRIV_PASSWORD,   VID_VNC_PASSWORD,           VID_SSH_PASSWORD,
@@ -164,6 +172,50 @@ TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayReadThem)
    OVCPMessage shown;
    node->fillMessage(&shown, KEY_HOLDER_ID, true);
    EXPECT_EQ(Utf8Field(shown, VID_ADDITIONAL_SNMP_AGENTS_BASE + 4), "extra-community");
+}
+
+// A user who may change the node but not read its credentials is shown
+// them masked; a client that sends the whole form back, masks and all,
+// changes what it changed and keeps every credential it was not shown.
+TEST_F(NodeMessageTest, CredentialsSentBackMaskedStayAsTheyWere)
+{
+   setEveryCredential();
+   const std::string before = Snapshot(*node);
+
+   OVCPMessage resent;
+   resent.setField(VID_SNMP_PORT, static_cast<uint16_t>(1161));
+   for (uint32_t field : {VID_SHARED_SECRET, VID_SSH_LOGIN, VID_SSH_PASSWORD, VID_SNMP_AUTH_OBJECT, VID_SNMP_AUTH_PASSWORD,
+                          VID_SNMP_PRIV_PASSWORD, VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD})
+      resent.setField(field, L"********");
+   resent.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
+   AddAgent(&resent, 0, L"extra", "********");
+   for (uint32_t offset : {5u, 6u})
+      resent.setField(VID_ADDITIONAL_SNMP_AGENTS_BASE + offset, L"********");
+   ASSERT_EQ(node->modifyFromMessage(resent, nullptr), RCC_SUCCESS);
+
+   OVCPMessage shown;
+   node->fillMessage(&shown, KEY_HOLDER_ID, true);
+   EXPECT_EQ(shown.getFieldAsUInt16(VID_SNMP_PORT), 1161) << "what the form changed is taken";
+   const struct
+   {
+      uint32_t field;
+      const char *value;
+   } kept[] = {{VID_SHARED_SECRET, "agent-secret"},
+               {VID_SSH_LOGIN, "ssh-login"},
+               {VID_SSH_PASSWORD, "ssh-secret"},
+               {VID_SNMP_AUTH_OBJECT, "community"},
+               {VID_SNMP_AUTH_PASSWORD, "auth-secret"},
+               {VID_ALT_SNMP_AUTH_OBJECT, "trap-community"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 4, "extra-community"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 5, "agent-auth"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 6, "agent-priv"}};
+   for (const auto &k : kept)
+      EXPECT_EQ(Utf8Field(shown, k.field), k.value) << "field " << k.field;
+
+   OVCPMessage portBack;
+   portBack.setField(VID_SNMP_PORT, static_cast<uint16_t>(161));
+   ASSERT_EQ(node->modifyFromMessage(portBack, nullptr), RCC_SUCCESS);
+   EXPECT_EQ(Snapshot(*node), before) << "nothing else moved";
 }
 
 TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)
