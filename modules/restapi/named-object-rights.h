@@ -1,11 +1,11 @@
 // The objects a changing document names beside the object it changes: a
 // node's poller and its SNMP and agent proxies, the rack or chassis a node
 // or chassis is placed in, a collection item's source node and related
-// object. A change acts through them (a proxy talks to
-// the device, a source node collects for the item), so each newly named
-// one needs the rights the change needs on its own object; a reference
-// that stays as it was, 0, or an object that does not exist is left to the
-// object's own checks.
+// object. A change acts through them (a proxy talks to the device, a source
+// node collects for the item, a rack takes the node as a child), so each
+// newly named one needs the rights the change needs on its own object; a
+// reference that stays as it was, 0, or an object that does not exist is
+// left to the object's own checks.
 #pragma once
 
 #include "restapi.h"
