@@ -1,6 +1,6 @@
 // What a node's JSON form may carry to whom. Its logins, passwords and
 // shared secrets are in it only when the caller asks for them
-// (NODE_JSON_SECRETS) and holds the modify right on the node; export files
+// (NODE_JSON_SECRETS) and holds the read-credentials right on the node; export files
 // and audit values never carry them.
 //
 // Thread-safety: the functions read the object's access list under its
@@ -15,7 +15,7 @@ typedef struct json_t json_t;
 // Asks Node::toJson for the secrets.
 constexpr uint32_t NODE_JSON_SECRETS = 0x01;
 
-// The one decision: asked for in flags, and the user may modify the object.
+// Asked for in flags, and MayReadCredentials for the user's rights.
 bool NodeJsonCarriesSecrets(const NetObj &object, uint32_t userId, uint32_t flags);
 // The object's JSON for a user: NODE_JSON_SECRETS stays in flags only when
 // NodeJsonCarriesSecrets says so. New for the caller.

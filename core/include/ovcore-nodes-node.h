@@ -321,7 +321,7 @@ class Node : public DataCollectionTarget
    void setSnmpTrapUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
                                   SNMP_EncryptionMethod privMethod);
    void clearSnmpTrapCredentials();
-   // New for the caller; passwords only with includePasswords.
+   // New for the caller; passwords and a community only with includePasswords.
    json_t *snmpConfigToJson(bool includePasswords) const;
    // The poller, poll count, expected capabilities and polling flags; new for the caller.
    json_t *pollingConfigToJson() const;

@@ -13,7 +13,7 @@
 // context), are stored encrypted under the owning node's GUID; rows written
 // in clear still load. Messages and toJson(true) carry them in clear for
 // clients; fillMessage without secrets and toJson(false) leave the
-// passwords out.
+// passwords and the community out.
 //
 // A plain value: the node owns its agents and guards them with its lock.
 #pragma once
@@ -36,6 +36,9 @@ struct db_statement_t;
 // The version of a stored or sent code: 0, 1 and 3 stand, anything else is
 // SNMP_VERSION_DEFAULT.
 SNMP_Version AdditionalSnmpAgentVersion(int code);
+// A non-USM context presents its name as the community, which is as secret
+// as a password; a USM user name is not.
+bool IsSnmpNameSecret(SNMP_Version version);
 
 class AdditionalSnmpAgent
 {

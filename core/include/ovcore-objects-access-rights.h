@@ -80,3 +80,12 @@
 #define OBJECT_ACCESS_READ_DC_CONFIG      ACCESS_READ_DC_CONFIG
 #define OBJECT_ACCESS_EXECUTE_SCRIPT      ACCESS_EXECUTE_SCRIPT
 // clang-format on
+
+// The one rule for every answer that carries a credential (a community, a
+// password, a shared secret, a login): only a holder of the read-credentials
+// right sees it. The right to modify the object is not enough, since
+// changing a credential does not need knowing the one in place.
+constexpr bool MayReadCredentials(uint64_t userRights)
+{
+   return (userRights & OBJECT_ACCESS_READ_CREDENTIALS) != 0;
+}

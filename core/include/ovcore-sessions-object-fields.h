@@ -9,8 +9,8 @@ class InetAddress;
 class NetObj;
 class OVCPMessage;
 
-// For a node whose user holds neither OBJECT_ACCESS_MODIFY nor
-// OBJECT_ACCESS_READ_CREDENTIALS, writes "********" into every credential
+// For a node whose user may not read its credentials (MayReadCredentials),
+// writes "********" into every credential
 // field of the message (agent secret, SNMP and SSH credentials, those of
 // each additional SNMP agent), whether or not the object had set it; any
 // other object or user leaves the message as it was.

@@ -29,9 +29,7 @@ SNMP_Version AdditionalSnmpAgentVersion(int code)
 
 AdditionalSnmpAgent::AdditionalSnmpAgent() = default;
 
-// A non-USM context presents its name as the community, which is as secret
-// as a password.
-static bool IsAgentNameSecret(SNMP_Version version)
+bool IsSnmpNameSecret(SNMP_Version version)
 {
    return version != SNMP_VERSION_3;
 }
@@ -49,7 +47,7 @@ AdditionalSnmpAgent::AdditionalSnmpAgent(db_result_t *result, int row, const uui
    m_version = AdditionalSnmpAgentVersion(DBGetFieldInt32(result, row, 3));
    String login = nodeGuid.toString();
    std::string authName =
-       IsAgentNameSecret(m_version) ? RevealedAgentColumn(result, row, 4, login) : WideToUTF8(DBGetFieldAsString(result, row, 4));
+       IsSnmpNameSecret(m_version) ? RevealedAgentColumn(result, row, 4, login) : WideToUTF8(DBGetFieldAsString(result, row, 4));
    createSecurityContext(authName.c_str(), RevealedAgentColumn(result, row, 5, login).c_str(),
                          RevealedAgentColumn(result, row, 6, login).c_str(), DBGetFieldInt32(result, row, 7),
                          WideToUTF8(DBGetFieldAsString(result, row, 8)).c_str());
@@ -111,7 +109,7 @@ void AdditionalSnmpAgent::fillMessage(OVCPMessage *msg, uint32_t baseFieldId, bo
       msg->setField(baseFieldId + 1, m_address);
    msg->setField(baseFieldId + 2, m_port);
    msg->setField(baseFieldId + 3, static_cast<uint16_t>(m_version));
-   if (includeSecrets || !IsAgentNameSecret(m_version))
+   if (includeSecrets || !IsSnmpNameSecret(m_version))
       msg->setFieldFromMBString(baseFieldId + 4, m_securityContext.getCommunity());
    if (includeSecrets)
    {
@@ -143,7 +141,7 @@ bool AdditionalSnmpAgent::saveToDatabase(db_statement_t *statement, const uuid &
       DBBind(statement, 3, DB_SQLTYPE_VARCHAR, static_cast<const wchar_t *>(nullptr), DB_BIND_STATIC);
    DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_port));
    DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_version));
-   if (IsAgentNameSecret(m_version))
+   if (IsSnmpNameSecret(m_version))
    {
       if (!BindAgentSecret(statement, 6, m_securityContext.getCommunity(), login))
          return false;
@@ -172,7 +170,8 @@ json_t *AdditionalSnmpAgent::toJson(bool includeSecrets) const
    json_object_set_new(json, "address", m_address.isValidUnicast() ? json_string_w(m_address.toString()) : json_null());
    json_object_set_new(json, "port", json_integer(m_port));
    json_object_set_new(json, "version", json_string(SnmpVersionToName(m_version)));
-   json_object_set_new(json, "authName", json_string(m_securityContext.getCommunity()));
+   if (includeSecrets || !IsSnmpNameSecret(m_version))
+      json_object_set_new(json, "authName", json_string(m_securityContext.getCommunity()));
    json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(m_securityContext.getAuthMethod())));
    json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(m_securityContext.getPrivMethod())));
    json_object_set_new(json, "contextName", json_string(m_securityContext.getContextName()));

@@ -64,7 +64,7 @@ void NodeClientView::fillRadioInterfacesLocked(const Node &node, OVCPMessage *ms
 void Node::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
 {
    DataCollectionTarget::fillMessageLocked(msg, userId);
-   bool withCredentials = checkAccessRights(userId, ACCESS_MODIFY);
+   bool withCredentials = MayReadCredentials(getUserRights(userId));
    NodeClientView::fillIdentityLocked(*this, msg);
    NodeClientView::fillAgentSettingsLocked(*this, msg, withCredentials);
    NodeClientView::fillSnmpSettingsLocked(*this, msg, withCredentials);

@@ -1,8 +1,11 @@
 // A client's modification message for a node: every field read and checked
 // first, then applied together, so that a refused message changes nothing.
+// A credential sent back as the masked text its user was shown stays as it
+// was.
 #include "node-change.h"
 
 #include "ovcore-comm-tunnels.h"
+#include "ovcore-nodes-masked-credential.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-change-internal.h"
@@ -11,6 +14,8 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+
+#include <cwchar>
 
 // Secrets and names of SNMP credentials are read as 8-bit text of at most
 // 255 bytes.
@@ -21,13 +26,30 @@ static std::string ReadSnmpText(const OVCPMessage &msg, uint32_t fieldId)
    return text;
 }
 
+static bool IsMaskedCredential(const OVCPMessage &msg, uint32_t fieldId)
+{
+   wchar_t text[16] = L"";
+   msg.getFieldAsString(fieldId, text, 16);
+   return wcscmp(text, MASKED_CREDENTIAL_TEXT) == 0;
+}
+
+// A field present and not masked.
+static bool CarriesCredential(const OVCPMessage &msg, uint32_t fieldId)
+{
+   return msg.isFieldExist(fieldId) && !IsMaskedCredential(msg, fieldId);
+}
+
+// A masked name or password is left out of the change.
 static SnmpCredentialsChange ReadSnmpCredentials(const OVCPMessage &msg, uint32_t nameId, uint32_t authId, uint32_t privId,
                                                  uint32_t methodsId)
 {
    SnmpCredentialsChange change;
-   change.authName = ReadSnmpText(msg, nameId);
-   change.authPassword = ReadSnmpText(msg, authId);
-   change.privPassword = ReadSnmpText(msg, privId);
+   if (!IsMaskedCredential(msg, nameId))
+      change.authName = ReadSnmpText(msg, nameId);
+   if (!IsMaskedCredential(msg, authId))
+      change.authPassword = ReadSnmpText(msg, authId);
+   if (!IsMaskedCredential(msg, privId))
+      change.privPassword = ReadSnmpText(msg, privId);
    uint16_t methods = msg.getFieldAsUInt16(methodsId);
    change.authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    change.privMethod = static_cast<SNMP_EncryptionMethod>(methods >> 8);
@@ -49,13 +71,36 @@ static bool IsSnmpVersionCode(int code)
    return (code == SNMP_VERSION_1) || (code == SNMP_VERSION_2C) || (code == SNMP_VERSION_3);
 }
 
-static uint32_t ReadAgents(const OVCPMessage &msg, std::vector<AdditionalSnmpAgent> *agents)
+// An agent sent back with masked credentials keeps those of the node's
+// agent of the same name.
+static void KeepMaskedAgentCredentials(const OVCPMessage &msg, uint32_t fieldId, const std::vector<AdditionalSnmpAgent> &stored,
+                                       AdditionalSnmpAgent *agent)
+{
+   bool name = IsMaskedCredential(msg, fieldId + 4), auth = IsMaskedCredential(msg, fieldId + 5),
+        priv = IsMaskedCredential(msg, fieldId + 6);
+   if (!name && !auth && !priv)
+      return;
+   for (const AdditionalSnmpAgent &previous : stored)
+   {
+      if (wcscmp(previous.getName(), agent->getName()) != 0)
+         continue;
+      const SNMP_SecurityContext &kept = previous.getSecurityContext();
+      SNMP_SecurityContext sent = agent->getSecurityContext();
+      agent->createSecurityContext(name ? kept.getCommunity() : sent.getCommunity(), auth ? kept.getAuthPassword() : sent.getAuthPassword(),
+                                   priv ? kept.getPrivPassword() : sent.getPrivPassword(),
+                                   (sent.getAuthMethod() & 0xFF) | ((sent.getPrivMethod() & 0xFF) << 8), sent.getContextName());
+      return;
+   }
+}
+
+static uint32_t ReadAgents(const OVCPMessage &msg, const std::vector<AdditionalSnmpAgent> &stored, std::vector<AdditionalSnmpAgent> *agents)
 {
    int count = ReadListCount(msg, VID_NUM_ADDITIONAL_SNMP_AGENTS);
    uint32_t fieldId = VID_ADDITIONAL_SNMP_AGENTS_BASE;
    for (int i = 0; i < count; i++, fieldId += 10)
    {
       AdditionalSnmpAgent agent(msg, fieldId);
+      KeepMaskedAgentCredentials(msg, fieldId, stored, &agent);
       const InetAddress &address = agent.getAddress();
       if ((*agent.getName() == 0) || (agent.getPort() == 0) || (agent.getVersion() == SNMP_VERSION_DEFAULT) ||
           (address.isValid() && !address.isValidUnicast()))
@@ -96,8 +141,11 @@ static uint32_t ReadAgentTlsSettings(const OVCPMessage &msg, NodeChange *change)
    return RCC_SUCCESS;
 }
 
+// A masked name leaves the trap credentials as they are.
 static void ReadTrapCredentials(const OVCPMessage &msg, NodeChange *change)
 {
+   if (IsMaskedCredential(msg, VID_ALT_SNMP_AUTH_OBJECT))
+      return;
    TrapCredentialsChange trap;
    trap.credentials =
        ReadSnmpCredentials(msg, VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD, VID_ALT_SNMP_USM_METHODS);
@@ -139,7 +187,7 @@ uint32_t NodeChangeSteps::readMessageChange(const Node &node, const OVCPMessage 
       change->agentPort = msg.getFieldAsUInt16(VID_AGENT_PORT);
    if (msg.isFieldExist(VID_AGENT_CACHE_MODE))
       change->agentCacheMode = msg.getFieldAsInt16(VID_AGENT_CACHE_MODE);
-   if (msg.isFieldExist(VID_SHARED_SECRET))
+   if (CarriesCredential(msg, VID_SHARED_SECRET))
       change->sharedSecret = ReadText(msg, VID_SHARED_SECRET, 88);
    uint32_t rcc = ReadAgentTlsSettings(msg, change);
    if (rcc != RCC_SUCCESS)
@@ -161,7 +209,7 @@ uint32_t NodeChangeSteps::readMessageChange(const Node &node, const OVCPMessage 
    if (msg.isFieldExist(VID_NUM_ADDITIONAL_SNMP_AGENTS))
    {
       std::vector<AdditionalSnmpAgent> agents;
-      if ((rcc = ReadAgents(msg, &agents)) != RCC_SUCCESS)
+      if ((rcc = ReadAgents(msg, node.m_snmp.additionalAgents, &agents)) != RCC_SUCCESS)
          return rcc;
       change->additionalSnmpAgents = agents;
    }
@@ -219,9 +267,9 @@ void NodeChangeSteps::readMessageAccessSettings(const Node &node, const OVCPMess
       MemFree(text);
    }
    ReadMessageInteger(msg, VID_SSH_PROXY, &change->sshProxy);
-   if (msg.isFieldExist(VID_SSH_LOGIN))
+   if (CarriesCredential(msg, VID_SSH_LOGIN))
       change->sshLogin = ReadText(msg, VID_SSH_LOGIN);
-   if (msg.isFieldExist(VID_SSH_PASSWORD))
+   if (CarriesCredential(msg, VID_SSH_PASSWORD))
       change->sshPassword = ReadText(msg, VID_SSH_PASSWORD);
    ReadMessageInteger(msg, VID_SSH_KEY_ID, &change->sshKeyId);
    ReadMessageInteger(msg, VID_SSH_PORT, &change->sshPort);

@@ -163,7 +163,8 @@ static json_t *TrapConfigToJson(const SNMP_SecurityContext &trap, SNMP_Version v
 {
    json_t *json = json_object();
    json_object_set_new(json, "version", json_string(SnmpVersionToName(version)));
-   json_object_set_new(json, "authName", TextOrNull(trap.getUserName()));
+   if (includePasswords || !IsSnmpNameSecret(version))
+      json_object_set_new(json, "authName", TextOrNull(trap.getUserName()));
    json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(trap.getAuthMethod())));
    json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(trap.getPrivMethod())));
    if (includePasswords)
@@ -184,7 +185,8 @@ json_t *Node::snmpConfigToJson(bool includePasswords) const
    json_object_set_new(json, "codepage", json_string(m_snmp.codepage));
    json_object_set_new(json, "settingsLocked", json_boolean(m_flags & NF_SNMP_SETTINGS_LOCKED));
    // A community and a USM user name share the context's one name field.
-   json_object_set_new(json, "authName", json_string(m_snmp.security.getCommunity()));
+   if (includePasswords || !IsSnmpNameSecret(m_snmp.version))
+      json_object_set_new(json, "authName", json_string(m_snmp.security.getCommunity()));
    json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(m_snmp.security.getAuthMethod())));
    json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(m_snmp.security.getPrivMethod())));
    json_object_set_new(json, "contextName", json_string(m_snmp.security.getContextName()));

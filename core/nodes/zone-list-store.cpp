@@ -45,8 +45,7 @@ bool IsZoneRowVisible(int32_t zoneUIN, uint32_t userId)
    if (userId == 0 || zoneUIN == -1)
       return true;
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-   return (zone != nullptr) &&
-          (zone->checkAccessRights(userId, OBJECT_ACCESS_MODIFY) || zone->checkAccessRights(userId, OBJECT_ACCESS_READ_CREDENTIALS));
+   return (zone != nullptr) && MayReadCredentials(zone->getUserRights(userId));
 }
 
 static void SetListReply(OVCPMessage *reply, bool success, uint32_t countField, uint32_t count)

@@ -48,7 +48,7 @@ CredentialList ListOfCommand(uint16_t code, const wchar_t *tag)
 
 bool MayReadZoneCredentials(const Zone &zone, uint32_t userId)
 {
-   return zone.checkAccessRights(userId, OBJECT_ACCESS_MODIFY) || zone.checkAccessRights(userId, OBJECT_ACCESS_READ_CREDENTIALS);
+   return MayReadCredentials(zone.getUserRights(userId));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Node credentials hidden in object messages from users who may not see
 // them, and the holder of a refused address named for the client.
 #include "ovcore-classes-subnet.h"
+#include "ovcore-nodes-masked-credential.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup-address.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-const wchar_t MASKED_CREDENTIAL[] = L"********";
-
 const uint32_t CREDENTIAL_FIELDS[] = {VID_SHARED_SECRET,        VID_SNMP_AUTH_OBJECT,       VID_SNMP_AUTH_PASSWORD,
                                       VID_SNMP_PRIV_PASSWORD,   VID_SSH_PASSWORD,           VID_SSH_LOGIN,
                                       VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD};
@@ -34,16 +33,16 @@ void MaskObjectCredentialsForRights(OVCPMessage *msg, const NetObj &object, uint
 {
    if (object.getObjectClass() != OBJECT_NODE)
       return;
-   if ((userRights & OBJECT_ACCESS_MODIFY) || (userRights & OBJECT_ACCESS_READ_CREDENTIALS))
+   if (MayReadCredentials(userRights))
       return;
    for (uint32_t field : CREDENTIAL_FIELDS)
-      msg->setField(field, MASKED_CREDENTIAL);
+      msg->setField(field, MASKED_CREDENTIAL_TEXT);
    int32_t agents = msg->getFieldAsInt32(VID_NUM_ADDITIONAL_SNMP_AGENTS);
    for (int32_t i = 0; i < agents; i++)
    {
       uint32_t base = VID_ADDITIONAL_SNMP_AGENTS_BASE + i * SNMP_AGENT_BLOCK_FIELDS + SNMP_AGENT_CREDENTIALS_OFFSET;
       for (uint32_t offset = 0; offset < SNMP_AGENT_CREDENTIAL_COUNT; offset++)
-         msg->setField(base + offset, MASKED_CREDENTIAL);
+         msg->setField(base + offset, MASKED_CREDENTIAL_TEXT);
    }
 }
 

@@ -5,6 +5,7 @@
 #include "dashboards.h"
 
 #include "aikit.h"
+#include "exact-object-lookup.h"
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-classes-dashboard.h>
@@ -62,15 +63,16 @@ json_t *DashboardSummary(Dashboard &dashboard, bool withGuid)
    return summary;
 }
 
-// The parent "group" names, the dashboard root without it; null with the
-// failure text when it names no dashboard folder.
-std::shared_ptr<NetObj> DashboardParent(json_t *arguments, std::string *failure)
+// The parent "group" names exactly, the dashboard root without it; null
+// with the failure text when it names no dashboard folder.
+std::shared_ptr<NetObj> DashboardParent(json_t *arguments, uint32_t userId, std::string *failure)
 {
    if (json_object_get(arguments, "group") == nullptr)
       return g_dashboardRoot;
-   std::shared_ptr<NetObj> parent = FindObjectByNameOrId(arguments, "group", -1);
+   std::shared_ptr<NetObj> parent;
+   std::string refusal = FindExactObject(arguments, "group", -1, userId, "Dashboard group not found", &parent);
    if (parent == nullptr)
-      *failure = Refusal("Dashboard group not found");
+      *failure = refusal;
    else if ((parent->getObjectClass() != OBJECT_DASHBOARDGROUP) && (parent->getObjectClass() != OBJECT_DASHBOARDROOT))
       *failure = Refusal("Specified group is not a dashboard group");
    else
@@ -78,16 +80,17 @@ std::shared_ptr<NetObj> DashboardParent(json_t *arguments, std::string *failure)
    return nullptr;
 }
 
-// The object "associateWith" names when the user may change it; null
-// without the member, and null with the failure text when it cannot be
-// used.
+// The object "associateWith" names exactly when the user may change it;
+// null without the member, and null with the failure text when it cannot
+// be used.
 std::shared_ptr<NetObj> AssociatedObject(json_t *arguments, uint32_t userId, std::string *failure)
 {
    if (json_object_get(arguments, "associateWith") == nullptr)
       return nullptr;
-   std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "associateWith", -1);
+   std::shared_ptr<NetObj> object;
+   std::string refusal = FindExactObject(arguments, "associateWith", -1, userId, "Object specified in associateWith not found", &object);
    if (object == nullptr)
-      *failure = Refusal("Object specified in associateWith not found");
+      *failure = refusal;
    else if (!object->checkAccessRights(userId, OBJECT_ACCESS_MODIFY))
       *failure = Refusal("Access denied to object specified in associateWith");
    else
@@ -153,7 +156,7 @@ std::string F_CreateDashboard(json_t *arguments, uint32_t userId)
       return Refusal(TEXT_INVALID_NAME);
    int32_t columns = ColumnsArgument(arguments);
    std::string failure;
-   std::shared_ptr<NetObj> parent = DashboardParent(arguments, &failure);
+   std::shared_ptr<NetObj> parent = DashboardParent(arguments, userId, &failure);
    if (parent == nullptr)
       return failure;
    if (!parent->checkAccessRights(userId, OBJECT_ACCESS_CREATE))

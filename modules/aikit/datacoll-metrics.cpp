@@ -5,9 +5,11 @@
 #include "datacoll-functions.h"
 
 #include "aikit.h"
+#include "exact-object-lookup.h"
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-objects-netobj.h>
 
 #include <ovrcc.h>
@@ -47,6 +49,21 @@ bool TimeSettingText(json_t *value, bool asUnsigned, String *text)
       return true;
    }
    return false;
+}
+
+// What a change of a metric needs on the metric's object, and so on the
+// node "sourceNode" names: that node collects the values, and a user must
+// not make it collect for an object when the user could not change the
+// node's own collection.
+constexpr uint64_t CHANGE_RIGHTS = OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY;
+
+std::string FindSourceNode(json_t *arguments, uint32_t userId, uint32_t *nodeId)
+{
+   std::shared_ptr<NetObj> node;
+   std::string refusal = FindSecondObject(arguments, "sourceNode", OBJECT_NODE, userId, CHANGE_RIGHTS, "Source node not found", &node);
+   if (node != nullptr)
+      *nodeId = node->getId();
+   return refusal;
 }
 
 // "active" or "disabled"; -1 for anything else.
@@ -110,9 +127,8 @@ std::string ReadNewMetric(json_t *arguments, NewMetric *metric)
    return std::string();
 }
 
-// The settings of a new item beyond its constructor's; false when the
-// source node names no object.
-bool ConfigureNewItem(DCItem *dci, const NewMetric &metric, json_t *arguments)
+// The settings of a new item beyond its constructor's.
+void ConfigureNewItem(DCItem *dci, const NewMetric &metric, uint32_t sourceNodeId, json_t *arguments)
 {
    dci->setStatus(metric.status, false, false);
    if (metric.delta != DCM_ORIGINAL_VALUE)
@@ -135,30 +151,22 @@ bool ConfigureNewItem(DCItem *dci, const NewMetric &metric, json_t *arguments)
    if (userTag != nullptr)
       dci->setUserTag(String(userTag));
 
-   bool sourceFound = true;
-   if (json_is_string(json_object_get(arguments, "sourceNode")))
-   {
-      std::shared_ptr<NetObj> sourceNode = FindObjectByNameOrId(arguments, "sourceNode", -1);
-      if (sourceNode != nullptr)
-         dci->setSourceNode(sourceNode->getId());
-      else
-         sourceFound = false;
-   }
+   if (sourceNodeId != 0)
+      dci->setSourceNode(sourceNodeId);
    int64_t snmpPort = GetJsonIntegerArgument(arguments, "snmpPort", 0);
    if (snmpPort >= 1)
       json_object_set_new(changes, "snmpPort", json_integer(snmpPort));
    dci->setFlags(ApplyFlagArguments(arguments, dci->getFlags() | metric.anomalyBits, false));
-   if (sourceFound && (json_object_size(changes) > 0))
+   if (json_object_size(changes) > 0)
       dci->updateFromJSON(changes, false);
    json_decref(changes);
-   return sourceFound;
 }
 
 // A change of a metric, read from the arguments and checked as a whole.
 class MetricChange
 {
  public:
-   explicit MetricChange(const DCItem &dci) : m_document(json_object()), m_flags(dci.getFlags()) {}
+   MetricChange(const DCItem &dci, uint32_t userId) : m_document(json_object()), m_flags(dci.getFlags()), m_userId(userId) {}
    ~MetricChange() { json_decref(m_document); }
    MetricChange(const MetricChange &) = delete;
    MetricChange &operator=(const MetricChange &) = delete;
@@ -263,10 +271,9 @@ class MetricChange
       uint32_t nodeId = 0;
       if ((*reference != 0) && (strcasecmp(reference, "none") != 0))
       {
-         std::shared_ptr<NetObj> node = FindObjectByNameOrId(arguments, "sourceNode", -1);
-         if (node == nullptr)
-            return Refusal("Source node not found");
-         nodeId = node->getId();
+         std::string refusal = FindSourceNode(arguments, m_userId, &nodeId);
+         if (!refusal.empty())
+            return refusal;
       }
       json_object_set_new(m_document, "sourceNode", json_integer(nodeId));
       return std::string();
@@ -314,6 +321,7 @@ class MetricChange
 
    json_t *m_document;
    uint32_t m_flags;
+   uint32_t m_userId;
 };
 
 std::string FormatWithId(const char *format, uint32_t id)
@@ -337,6 +345,13 @@ std::string F_CreateMetric(json_t *arguments, uint32_t userId)
    failure = OpenCollectionTarget(arguments, userId, OBJECT_ACCESS_READ, true, &target);
    if (!failure.empty())
       return failure;
+   uint32_t sourceNodeId = 0;
+   if (json_is_string(json_object_get(arguments, "sourceNode")))
+   {
+      failure = FindSourceNode(arguments, userId, &sourceNodeId);
+      if (!failure.empty())
+         return failure;
+   }
 
    String metricName(name);
    const char *description = GetJsonStringArgument(arguments, "description");
@@ -344,11 +359,7 @@ std::string F_CreateMetric(json_t *arguments, uint32_t userId)
                          metric.pollingText.isEmpty() ? nullptr : metric.pollingText.cstr(), metric.retentionType,
                          metric.retentionText.isEmpty() ? nullptr : metric.retentionText.cstr(), target,
                          (description != nullptr) ? String(description).cstr() : metricName.cstr());
-   if (!ConfigureNewItem(dci, metric, arguments))
-   {
-      delete dci;
-      return Refusal("Source node not found");
-   }
+   ConfigureNewItem(dci, metric, sourceNodeId, arguments);
    uint32_t dciId = dci->getId();
    if (!target->addDCObject(dci, false, true))
    {
@@ -365,7 +376,7 @@ std::string F_EditMetric(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    auto dci = static_cast<DCItem *>(scope.dci.get());
-   MetricChange change(*dci);
+   MetricChange change(*dci, userId);
    failure = change.read(arguments);
    if (!failure.empty())
       return failure;

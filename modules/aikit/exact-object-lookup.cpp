@@ -1,5 +1,6 @@
 // The exact look-up behind the changing skills: by identifier first, then
-// by the whole name; near names only come back as candidates.
+// by the whole name; near names only come back as candidates. A second
+// object of a request is held to the rights on the first.
 #include "aikit.h"
 #include "exact-object-lookup.h"
 
@@ -104,4 +105,16 @@ std::string FindExactObject(json_t *arguments, const char *member, int objectCla
          return std::string();
    }
    return FindByName(text, objectClass, userId, notFound, object);
+}
+
+std::string FindSecondObject(json_t *arguments, const char *member, int objectClass, uint32_t userId, uint64_t rights,
+                             const char *notFound, std::shared_ptr<NetObj> *object)
+{
+   std::string refusal = FindExactObject(arguments, member, objectClass, userId, notFound, object);
+   if (!refusal.empty())
+      return refusal;
+   if ((*object)->checkAccessRights(userId, rights))
+      return std::string();
+   object->reset();
+   return Refusal(AI_ACCESS_DENIED);
 }

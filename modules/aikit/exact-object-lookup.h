@@ -20,3 +20,10 @@ class NetObj;
 // notFound when nothing comes near the name, else the candidates.
 std::string FindExactObject(json_t *arguments, const char *member, int objectClass, uint32_t userId, const char *notFound,
                             std::shared_ptr<NetObj> *object);
+// An object a request names beside the one it works on (a source node, a
+// parent): found as FindExactObject finds it and refused with
+// AI_ACCESS_DENIED, object left empty, unless the user holds the rights
+// given, which are those the request needs on its own object. A change
+// must not reach through an object its user could not change itself.
+std::string FindSecondObject(json_t *arguments, const char *member, int objectClass, uint32_t userId, uint64_t rights,
+                             const char *notFound, std::shared_ptr<NetObj> *object);

@@ -6,6 +6,7 @@
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-classes-interface.h>
+#include <ovcore-nodes-json.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-classes.h>
@@ -197,7 +198,8 @@ std::string F_GetObject(json_t *arguments, uint32_t userId)
 {
    std::shared_ptr<NetObj> object;
    std::string refusal = FindReadableObject(arguments, userId, &object);
-   return (object != nullptr) ? JsonResult(object->toJson(2)) : refusal;
+   // Flag 0x02 adds the attributes named with one "$".
+   return (object != nullptr) ? JsonResult(ObjectJsonForUser(*object, userId, 0x02 | NODE_JSON_SECRETS)) : refusal;
 }
 
 std::string F_ExplainObjectStatus(json_t *arguments, uint32_t userId)

@@ -12,6 +12,7 @@
 #include <ovcore-security-system-rights.h>
 
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovtext.h>
 

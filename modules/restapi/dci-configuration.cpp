@@ -2,6 +2,7 @@
 // JSON forms: the owner checks, the defaults of a new item, the notices to
 // the owner's listeners and the audit records of every change.
 #include "dci-configuration.h"
+#include "named-object-rights.h"
 #include "object-requests.h"
 #include "result-answers.h"
 
@@ -113,6 +114,9 @@ int H_DataCollectionConfigurationCreate(Context *context)
       return 400;
    }
 
+   status = RefuseUnusableItemReferences(context, nullptr, document, OBJECT_ACCESS_MODIFY);
+   if (status != 0)
+      return status;
    DCObject *item = NewItem(owner, type);
    if (item == nullptr)
       return 503;
@@ -163,6 +167,9 @@ int H_DataCollectionConfigurationUpdate(Context *context)
       return 400;
    }
 
+   status = RefuseUnusableItemReferences(context, item.get(), document, OBJECT_ACCESS_MODIFY);
+   if (status != 0)
+      return status;
    json_t *oldValue = item->toJson();
    if (item->updateFromJSON(document, false) != RCC_SUCCESS)
    {

@@ -115,7 +115,7 @@ json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint
 
 json_t *ObjectFullJson(NetObj &object, uint64_t accessMask)
 {
-   bool withCredentials = (accessMask & (OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_CREDENTIALS)) != 0;
+   bool withCredentials = MayReadCredentials(accessMask);
    json_t *json = withCredentials ? object.toJson(NODE_JSON_SECRETS) : ObjectJsonWithoutSecrets(object, 0);
    json_object_set_new(json, "effectiveRights", AccessMaskToJson(accessMask));
    return json;

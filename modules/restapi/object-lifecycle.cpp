@@ -1,6 +1,7 @@
 // Objects made and removed by web clients: creation from the request's JSON
 // form and a deletion queued behind every other one, each answered done
 // only once it is in the database (503 when the database failed it).
+#include "named-object-rights.h"
 #include "object-forms.h"
 #include "object-operations.h"
 #include "object-requests.h"
@@ -86,6 +87,9 @@ int H_ObjectCreate(Context *context)
          context->setErrorResponse("Request body must be a JSON object");
       return 400;
    }
+   int refused = RefuseUnusableReferencesOfNewObject(context, request, OBJECT_ACCESS_MODIFY);
+   if (refused != 0)
+      return refused;
    std::shared_ptr<NetObj> object;
    json_t *conflicts = nullptr;
    uint32_t rcc = CreateObjectFromJSON(request, context, &object, &conflicts);
@@ -93,7 +97,7 @@ int H_ObjectCreate(Context *context)
       return AnswerCreationFailure(context, rcc, conflicts);
    json_decref(conflicts);
    context->setResponseHeader(L"Location", String::format(L"/v1/objects/%u", object->getId()).cstr());
-   json_t *answer = object->toJson(NODE_JSON_SECRETS);
+   json_t *answer = ObjectJsonForUser(*object, context->getUserId(), NODE_JSON_SECRETS);
    AddEffectiveRights(answer, *object, context->getUserId());
    return AnswerWithDocument(context, answer, 201);
 }

@@ -80,7 +80,7 @@ int ReadGroup(Context *context, const PropertyGroup &group)
       return status;
    if (!AppliesTo(group, *object))
       return AnswerNotApplicable(context, group, *object);
-   bool withCredentials = (object->getUserRights(context->getUserId()) & (OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_CREDENTIALS)) != 0;
+   bool withCredentials = MayReadCredentials(object->getUserRights(context->getUserId()));
    return AnswerWithDocument(context, group.read(*object, withCredentials), 200);
 }
 

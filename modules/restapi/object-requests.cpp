@@ -1,6 +1,7 @@
 // The object lookup of requests on one object, and the application of a
 // JSON patch to it with its audit record, its save and answer.
 #include "object-requests.h"
+#include "named-object-rights.h"
 #include "object-forms.h"
 #include "result-answers.h"
 
@@ -71,7 +72,7 @@ std::shared_ptr<NetObj> GetObjectForRequest(Context *context, uint64_t rights, u
 
 json_t *ChangedObjectJson(NetObj &object, uint32_t userId)
 {
-   json_t *json = ObjectJsonWithoutSecrets(object, 0);
+   json_t *json = ObjectJsonForUser(object, userId, NODE_JSON_SECRETS);
    AddEffectiveRights(json, object, userId);
    return json;
 }
@@ -123,6 +124,12 @@ int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &changed, con
       json_incref(change);
    }
 
+   int refused = RefuseUnusableObjectReferences(context, object, change, OBJECT_ACCESS_MODIFY);
+   if (refused != 0)
+   {
+      json_decref(change);
+      return refused;
+   }
    json_t *oldValue = ObjectAuditJson(object);
    uint32_t rcc = object.modifyFromJSON(change, context);
    json_decref(change);

@@ -23,7 +23,8 @@ std::shared_ptr<NetObj> GetObjectById(Context *context, uint32_t objectId, uint6
 // The failure record of a change the user may not make to the object.
 void AuditRefusedModification(Context *context, const NetObj &object);
 
-// The object as changes answer it: its JSON form and the user's rights.
+// The object as changes answer it: its JSON form, with credentials for a
+// user who may read them, and the user's rights.
 json_t *ChangedObjectJson(NetObj &object, uint32_t userId);
 // The object's form in audit records, never with credentials.
 json_t *ObjectAuditJson(NetObj &object);
@@ -45,5 +46,6 @@ bool StoreObjectTreeChange(Context *context, const std::shared_ptr<NetObj> &obje
 // under the group's name when there is one; audits the change with the
 // object before and after (auditText holds the name and the identifier),
 // saves it and answers with the changed object, with the reason the core
-// refused it, or 503 when the database did not take the change.
+// refused it, 403 for a newly named poller, proxy or container the user
+// may not modify, or 503 when the database did not take the change.
 int ApplyJsonPatch(Context *context, const std::shared_ptr<NetObj> &object, const char *group, const wchar_t *auditText);

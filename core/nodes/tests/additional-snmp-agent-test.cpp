@@ -115,7 +115,7 @@ TEST(AdditionalSnmpAgent, ClientJsonIsCheckedMemberByMember)
    }
 }
 
-TEST(AdditionalSnmpAgent, JsonCarriesPasswordsOnlyWhenAskedFor)
+TEST(AdditionalSnmpAgent, JsonCarriesPasswordsAndACommunityOnlyWhenAskedFor)
 {
    uint32_t rcc;
    std::unique_ptr<AdditionalSnmpAgent> v3 = FromJson(V3_AGENT, &rcc);
@@ -127,6 +127,8 @@ TEST(AdditionalSnmpAgent, JsonCarriesPasswordsOnlyWhenAskedFor)
    EXPECT_EQ(JsonText(v3->toJson(true)),
              R"({"address":"10.1.2.3","authMethod":"sha256","authName":"monitor","authPassword":"auth-1","contextName":"vlan-20",)"
              R"("name":"sub","port":1161,"privMethod":"aes-128","privPassword":"priv-1","version":"3"})");
+   EXPECT_EQ(JsonText(v2c->toJson(false)), R"({"address":null,"authMethod":"none","contextName":"","name":"ups","port":161,)"
+                                           R"("privMethod":"none","version":"2c"})");
    EXPECT_EQ(JsonText(v2c->toJson(true)),
              R"({"address":null,"authMethod":"none","authName":"public","authPassword":null,)"
              R"("contextName":"","name":"ups","port":161,"privMethod":"none","privPassword":null,"version":"2c"})");

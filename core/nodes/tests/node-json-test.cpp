@@ -1,6 +1,6 @@
-// The node's JSON form: its logins, passwords and shared secrets reach only
-// a user who asks for them and may modify the node, never an export or an
-// audit value; and the forms of the values the web interface reads.
+// The node's JSON form: its logins, passwords, community and shared secrets
+// reach only a user who asks for them and may read the node's credentials,
+// never an export or an audit value; and the forms of the values the web interface reads.
 #include "reconcile-fixture.h"
 
 #include <ovcore-objects-access-rights.h>
@@ -14,6 +14,7 @@ namespace
 {
 constexpr uint32_t READER = 7;
 constexpr uint32_t EDITOR = 8;
+constexpr uint32_t KEY_HOLDER = 9;
 
 class NodeJson : public ReconcileTest
 {
@@ -29,6 +30,7 @@ class NodeJson : public ReconcileTest
       node->setSnmpSecurityContext(context);
       node->setUserAccess(READER, ACCESS_READ);
       node->setUserAccess(EDITOR, ACCESS_READ | ACCESS_MODIFY);
+      node->setUserAccess(KEY_HOLDER, ACCESS_READ | ACCESS_READ_CREDENTIALS);
    }
 
    static std::string Dump(json_t *json)
@@ -43,7 +45,7 @@ class NodeJson : public ReconcileTest
    std::shared_ptr<Node> node;
 };
 
-TEST_F(NodeJson, SecretsReachOnlyAnEditorWhoAsksForThem)
+TEST_F(NodeJson, SecretsReachOnlyAReaderOfCredentialsWhoAsksForThem)
 {
    const struct
    {
@@ -52,14 +54,16 @@ TEST_F(NodeJson, SecretsReachOnlyAnEditorWhoAsksForThem)
       bool secrets;
    } cases[] = {
        {"reader asking", Dump(ObjectJsonForUser(*node, READER, NODE_JSON_SECRETS)), false},
-       {"editor not asking", Dump(ObjectJsonForUser(*node, EDITOR, 0)), false},
+       {"editor asking", Dump(ObjectJsonForUser(*node, EDITOR, NODE_JSON_SECRETS)), false},
+       {"key holder not asking", Dump(ObjectJsonForUser(*node, KEY_HOLDER, 0)), false},
        {"export", Dump(ObjectJsonWithoutSecrets(*node, NODE_JSON_SECRETS)), false},
        {"audit value", Dump(ObjectJsonWithoutSecrets(*node, 2 | NODE_JSON_SECRETS)), false},
-       {"editor asking", Dump(ObjectJsonForUser(*node, EDITOR, NODE_JSON_SECRETS)), true},
+       {"key holder asking", Dump(ObjectJsonForUser(*node, KEY_HOLDER, NODE_JSON_SECRETS)), true},
    };
    for (const auto &c : cases)
    {
-      for (const char *secret : {"ssh-secret", "agent-secret", "auth-secret", "\"sshLogin\"", "\"vncPassword\"", "\"sharedSecret\""})
+      for (const char *secret :
+           {"ssh-secret", "agent-secret", "auth-secret", "public-community", "\"sshLogin\"", "\"vncPassword\"", "\"sharedSecret\""})
          EXPECT_EQ(c.json.find(secret) != std::string::npos, c.secrets) << c.caller << ": " << secret;
       EXPECT_NE(c.json.find("\"sshPort\":22"), std::string::npos) << c.caller;
    }

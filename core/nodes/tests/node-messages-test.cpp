@@ -1,5 +1,5 @@
-// A node for clients: its description for a reader and for a user who may
-// modify it, and its modification by message and by JSON, where a refused
+// A node for clients: its description for a reader, for a user who may
+// modify it and for one who may read its credentials, and its modification by message and by JSON, where a refused
 // request leaves the node exactly as it was and unmarked.
 #include "kernel/config-internal.h"
 #include "log-capture.h"
@@ -35,6 +35,7 @@ namespace
 {
 constexpr uint32_t READER_ID = 31;
 constexpr uint32_t EDITOR_ID = 32;
+constexpr uint32_t KEY_HOLDER_ID = 33;
 const char FINGERPRINT[] = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
 // The node's whole description as the system user sees it, as bytes.
@@ -86,6 +87,7 @@ class NodeMessageTest : public testing::Test
       Insert(std::make_shared<Subnet>(L"10.0.0.64/26", Address(L"10.0.0.64", 26), 0));
       node->setUserAccess(READER_ID, ACCESS_READ);
       node->setUserAccess(EDITOR_ID, ACCESS_READ | ACCESS_MODIFY);
+      node->setUserAccess(KEY_HOLDER_ID, ACCESS_READ | ACCESS_READ_CREDENTIALS);
    }
    void TearDown() override
    {
@@ -126,32 +128,40 @@ class NodeMessageTest : public testing::Test
       return rcc;
    }
 
+   // Every credential the node's message carries, set by a message.
+   void setEveryCredential()
+   {
+      OVCPMessage change;
+      change.setField(VID_SHARED_SECRET, L"agent-secret");
+      change.setField(VID_SSH_LOGIN, L"ssh-login");
+      change.setField(VID_SSH_PASSWORD, L"ssh-secret");
+      change.setField(VID_VNC_PASSWORD, L"vnc-secret");
+      change.setFieldFromMBString(VID_SNMP_AUTH_OBJECT, "community");
+      change.setFieldFromMBString(VID_SNMP_AUTH_PASSWORD, "auth-secret");
+      change.setFieldFromMBString(VID_ALT_SNMP_AUTH_OBJECT, "trap-community");
+      change.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
+      AddAgent(&change, 0, L"extra", "extra-community");
+      ASSERT_EQ(node->modifyFromMessage(change, nullptr), RCC_SUCCESS);
+   }
+
    std::shared_ptr<Node> node;
    std::shared_ptr<Node> other;
 };
 
-TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
+TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayReadThem)
 {
-   OVCPMessage change;
-   change.setField(VID_SHARED_SECRET, L"agent-secret");
-   change.setField(VID_SSH_PASSWORD, L"ssh-secret");
-   change.setField(VID_VNC_PASSWORD, L"vnc-secret");
-   change.setFieldFromMBString(VID_SNMP_AUTH_OBJECT, "community");
-   change.setFieldFromMBString(VID_ALT_SNMP_AUTH_OBJECT, "trap-community");
-   change.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
-   AddAgent(&change, 0, L"extra", "extra-community");
-   ASSERT_EQ(node->modifyFromMessage(change, nullptr), RCC_SUCCESS);
+   setEveryCredential();
 
    const uint32_t credentialFields[] = {VID_SHARED_SECRET,        VID_SNMP_AUTH_OBJECT,       VID_SNMP_AUTH_PASSWORD,
                                         VID_SNMP_PRIV_PASSWORD,   VID_VNC_PASSWORD,           VID_SSH_PASSWORD,
                                         VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD};
    const uint32_t agentSecrets[] = {VID_ADDITIONAL_SNMP_AGENTS_BASE + 4, VID_ADDITIONAL_SNMP_AGENTS_BASE + 5,
                                     VID_ADDITIONAL_SNMP_AGENTS_BASE + 6};
-   for (uint32_t user : {READER_ID, EDITOR_ID})
+   for (uint32_t user : {READER_ID, EDITOR_ID, KEY_HOLDER_ID})
    {
       OVCPMessage shown;
       node->fillMessage(&shown, user, true);
-      bool expected = (user == EDITOR_ID);
+      bool expected = (user == KEY_HOLDER_ID);
       for (uint32_t fieldId : credentialFields)
          EXPECT_EQ(shown.isFieldExist(fieldId), expected) << "user " << user << ", field " << fieldId;
       for (uint32_t fieldId : agentSecrets)
@@ -160,8 +170,52 @@ TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
       EXPECT_TRUE(shown.isFieldExist(VID_TRAP_SNMP_VERSION));
    }
    OVCPMessage shown;
-   node->fillMessage(&shown, EDITOR_ID, true);
+   node->fillMessage(&shown, KEY_HOLDER_ID, true);
    EXPECT_EQ(Utf8Field(shown, VID_ADDITIONAL_SNMP_AGENTS_BASE + 4), "extra-community");
+}
+
+// A user who may change the node but not read its credentials is shown
+// them masked; a client that sends the whole form back, masks and all,
+// changes what it changed and keeps every credential it was not shown.
+TEST_F(NodeMessageTest, CredentialsSentBackMaskedStayAsTheyWere)
+{
+   setEveryCredential();
+   const std::string before = Snapshot(*node);
+
+   OVCPMessage resent;
+   resent.setField(VID_SNMP_PORT, static_cast<uint16_t>(1161));
+   for (uint32_t field : {VID_SHARED_SECRET, VID_SSH_LOGIN, VID_SSH_PASSWORD, VID_SNMP_AUTH_OBJECT, VID_SNMP_AUTH_PASSWORD,
+                          VID_SNMP_PRIV_PASSWORD, VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD})
+      resent.setField(field, L"********");
+   resent.setField(VID_NUM_ADDITIONAL_SNMP_AGENTS, static_cast<int32_t>(1));
+   AddAgent(&resent, 0, L"extra", "********");
+   for (uint32_t offset : {5u, 6u})
+      resent.setField(VID_ADDITIONAL_SNMP_AGENTS_BASE + offset, L"********");
+   ASSERT_EQ(node->modifyFromMessage(resent, nullptr), RCC_SUCCESS);
+
+   OVCPMessage shown;
+   node->fillMessage(&shown, KEY_HOLDER_ID, true);
+   EXPECT_EQ(shown.getFieldAsUInt16(VID_SNMP_PORT), 1161) << "what the form changed is taken";
+   const struct
+   {
+      uint32_t field;
+      const char *value;
+   } kept[] = {{VID_SHARED_SECRET, "agent-secret"},
+               {VID_SSH_LOGIN, "ssh-login"},
+               {VID_SSH_PASSWORD, "ssh-secret"},
+               {VID_SNMP_AUTH_OBJECT, "community"},
+               {VID_SNMP_AUTH_PASSWORD, "auth-secret"},
+               {VID_ALT_SNMP_AUTH_OBJECT, "trap-community"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 4, "extra-community"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 5, "agent-auth"},
+               {VID_ADDITIONAL_SNMP_AGENTS_BASE + 6, "agent-priv"}};
+   for (const auto &k : kept)
+      EXPECT_EQ(Utf8Field(shown, k.field), k.value) << "field " << k.field;
+
+   OVCPMessage portBack;
+   portBack.setField(VID_SNMP_PORT, static_cast<uint16_t>(161));
+   ASSERT_EQ(node->modifyFromMessage(portBack, nullptr), RCC_SUCCESS);
+   EXPECT_EQ(Snapshot(*node), before) << "nothing else moved";
 }
 
 TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)

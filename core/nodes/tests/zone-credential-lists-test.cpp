@@ -234,7 +234,8 @@ TEST_F(ZoneCredentialListsTest, AllZonesListsHoldTheGlobalRowsAndTheZonesWhoseCr
    } cases[] = {
        // Zone 11 has rows but no zone object; reading zone 3 shows none of its secrets.
        {0, L"-1 -1 3 3 5 5 7 7 11 11 ", L"11 7 5 3 -1 "},
-       {USER, L"-1 -1 5 5 7 7 ", L"7 5 -1 "},
+       // Changing zone 7 is not reading its secrets.
+       {USER, L"-1 -1 5 5 ", L"5 -1 "},
        {USER + 1, L"-1 -1 ", L"-1 "},
    };
    for (const Case &c : cases)

@@ -1,6 +1,5 @@
 // The zones' credential lists through the client: a zone's secrets need
-// the right to change the zone or to read its credentials, not reading
-// alone; the global lists need the server configuration right; refusals
+// the right to read its credentials, not reading or changing the zone; the global lists need the server configuration right; refusals
 // and replacements are audited with the zone, or object 0 for the global list.
 #include "object-request-fixture.h"
 
@@ -54,15 +53,17 @@ TEST_F(NetworkCredentialRequestTest, AZoneReaderSeesNoCredentialsWithoutTheRight
    }
    EXPECT_EQ(result(CMD_GET_COMMUNITY_LIST, InZone(77)), RCC_INVALID_ZONE_ID);
 
-   for (uint64_t right : {OBJECT_ACCESS_READ_CREDENTIALS, OBJECT_ACCESS_MODIFY})
-   {
-      auto entitled = userSession();
-      zone->setUserAccess(entitled->getUserId(), right);
-      for (uint16_t code : reads)
-         EXPECT_EQ(result(*entitled, code, InZone(12)), RCC_SUCCESS) << "code " << code;
-      auto reply = request(*entitled, CMD_GET_COMMUNITY_LIST, 0, InZone(12));
-      EXPECT_EQ(FieldText(*reply, VID_LIST_BASE), L"branch-secret");
-   }
+   auto modifier = userSession();
+   zone->setUserAccess(modifier->getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+   for (uint16_t code : reads)
+      EXPECT_EQ(result(*modifier, code, InZone(12)), RCC_ACCESS_DENIED) << "changing the zone is not reading its secrets, code " << code;
+
+   auto entitled = userSession();
+   zone->setUserAccess(entitled->getUserId(), OBJECT_ACCESS_READ_CREDENTIALS);
+   for (uint16_t code : reads)
+      EXPECT_EQ(result(*entitled, code, InZone(12)), RCC_SUCCESS) << "code " << code;
+   auto reply = request(*entitled, CMD_GET_COMMUNITY_LIST, 0, InZone(12));
+   EXPECT_EQ(FieldText(*reply, VID_LIST_BASE), L"branch-secret");
 }
 
 TEST_F(NetworkCredentialRequestTest, ReplacementsAreCheckedAndAuditedOnTheirZone)

@@ -163,8 +163,8 @@ class ObjectSessionTest : public testing::Test
       uint32_t credentialReaderId = NewUser(L"credential-reader");
       node.setUserAccess(credentialReaderId, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_CREDENTIALS);
       return {{"a reader", readerId, true, false},
-              {"a user who may modify the node", modifierId, false, true},
-              {"a user who may read credentials", credentialReaderId, false, false}};
+              {"a user who may modify the node but not read its credentials", modifierId, true, false},
+              {"a user who may read credentials", credentialReaderId, false, true}};
    }
 
    static std::set<session_id_t> sessionIds()

@@ -209,6 +209,14 @@ TEST_F(DashboardTest, CreateRefusalsMakeNothing)
    };
    for (const auto &c : cases)
       EXPECT_EQ(Call(F_CreateDashboard, c.arguments, c.user), c.answer) << c.arguments;
+   // A near name is only offered back, never taken.
+   const std::string candidate = "; candidates: \"web-1\" (Node [" + std::to_string(node->getId()) + "])";
+   EXPECT_EQ(Call(F_CreateDashboard, R"({"name": "X", "group": "web-1x"})", builder),
+             "Error: Dashboard group not found: no object is named exactly \"web-1x\"" + candidate +
+                 "; repeat the call with the exact name or the object ID");
+   EXPECT_EQ(Call(F_CreateDashboard, R"({"name": "X", "associateWith": "web-1x"})", builder),
+             "Error: Object specified in associateWith not found: no object is named exactly \"web-1x\"" + candidate +
+                 "; repeat the call with the exact name or the object ID");
    EXPECT_EQ(g_dashboardRoot->getChildrenCount(OBJECT_DASHBOARD), 0);
 
    // A name beyond 63 characters is cut, not refused.

@@ -86,7 +86,9 @@ class DataCollectionFunctionTest : public AIKitTest
 
 TEST_F(DataCollectionFunctionTest, MetricsAndThresholdsMadeByTheFunctionsAreStored)
 {
-   uint32_t proxy = AddNode(L"dc-proxy")->getId();
+   std::shared_ptr<Node> proxyNode = AddNode(L"dc-proxy");
+   proxyNode->setUserAccess(editor, EDITOR_RIGHTS);
+   uint32_t proxy = proxyNode->getId();
    uint32_t itemId =
        createMetric(R"("metric": "Disk.Free:/", "origin": "snmp", "dataType": "int64", "pollingInterval": 120, "retentionTime": "30",
                        "deltaCalculation": "averagePerSecond", "sampleCount": "3", "multiplier": 2, "unitName": "B",
@@ -185,6 +187,70 @@ TEST_F(DataCollectionFunctionTest, AChangeThatFailsOnItsLastArgumentChangesNothi
       }
    }
    EXPECT_EQ(QueryValue((L"SELECT name FROM items WHERE item_id=" + std::to_wstring(itemId)).c_str()), L"CPU.Load");
+}
+
+// The node that collects for a metric is named exactly and needs what the
+// metric's own object needs, whichever function names it and however.
+TEST_F(DataCollectionFunctionTest, ASourceNodeIsNamedExactlyAndNeedsTheRightsOfTheMetricsObject)
+{
+   std::shared_ptr<Node> usable = AddNode(L"dc-usable-proxy");
+   usable->setUserAccess(editor, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+   std::shared_ptr<Node> readable = AddNode(L"dc-readable-proxy");
+   readable->setUserAccess(editor, OBJECT_ACCESS_READ);
+   std::shared_ptr<Node> writable = AddNode(L"dc-writable-proxy");
+   writable->setUserAccess(editor, OBJECT_ACCESS_MODIFY);
+   std::shared_ptr<Node> hidden = AddNode(L"dc-hidden-proxy");
+   auto box = Insert(std::make_shared<Container>(L"dc-proxy-box"));
+   box->setUserAccess(editor, EDITOR_RIGHTS);
+   auto id = [](const NetObj &object) { return std::to_string(object.getId()); };
+   const std::string denied = "Error: Access denied";
+   const std::string notFound = "Error: Source node not found";
+   struct Case
+   {
+      std::string reference;
+      uint32_t source; // 0: refused with a text that starts as below
+      std::string refusal;
+   } cases[] = {
+       {"dc-usable-proxy", usable->getId(), ""},
+       {"DC-Usable-Proxy", usable->getId(), ""},
+       {id(*usable), usable->getId(), ""},
+       {"dc-usable-prox", 0, notFound + ": no object is named exactly \"dc-usable-prox\"; candidates: \"dc-usable-proxy\""},
+       {"dc-readable-proxy", 0, denied},
+       {id(*readable), 0, denied},
+       {"dc-writable-proxy", 0, denied},
+       {"dc-hidden-proxy", 0, denied},
+       {id(*hidden), 0, denied},
+       {id(*box), 0, notFound},
+       {"", 0, notFound},
+   };
+   uint32_t itemId = createMetric(R"("metric": "Edited.Through")");
+   for (const Case &c : cases)
+   {
+      std::string source = "\"sourceNode\": \"" + c.reference + "\"";
+      std::string created = Ask(F_CreateMetric, R"("metric": "Created.Through", )" + source);
+      std::string edited = Ask(F_EditMetric, "\"metric\": \"" + std::to_string(itemId) + "\", " + source);
+      if (c.source == 0)
+      {
+         EXPECT_EQ(created.substr(0, c.refusal.size()), c.refusal) << c.reference << ": " << created;
+         if (!c.reference.empty())
+            EXPECT_EQ(edited, created) << c.reference;
+         EXPECT_EQ(created.find("dc-hidden-proxy"), std::string::npos) << "never offered: " << created;
+         EXPECT_EQ(created.find("dc-writable-proxy"), std::string::npos) << "never offered: " << created;
+         EXPECT_EQ(itemOf(*node, itemId)->getSourceNode(), 0u) << c.reference;
+         continue;
+      }
+      ASSERT_EQ(created.rfind("Metric created successfully with ID ", 0), 0u) << c.reference << ": " << created;
+      EXPECT_EQ(itemOf(*node, TrailingId(created))->getSourceNode(), c.source) << c.reference;
+      EXPECT_EQ(edited, "Metric with ID " + std::to_string(itemId) + " updated successfully") << c.reference;
+      EXPECT_EQ(itemOf(*node, itemId)->getSourceNode(), c.source) << c.reference;
+      EXPECT_EQ(Ask(F_EditMetric, "\"metric\": \"" + std::to_string(itemId) + "\", \"sourceNode\": \"none\""),
+                "Metric with ID " + std::to_string(itemId) + " updated successfully");
+   }
+   std::unique_ptr<SharedObjectArray<DCObject>> items(node->getAllDCObjects(0));
+   int made = 0;
+   for (int i = 0; i < items->size(); i++)
+      made += items->get(i)->getName().equals(L"Created.Through") ? 1 : 0;
+   EXPECT_EQ(made, 3) << "a refused source leaves no metric behind";
 }
 
 TEST_F(DataCollectionFunctionTest, ChecksComeInTheirOrder)

@@ -136,6 +136,54 @@ TEST_F(DciConfigurationTest, ReadingNeedsReadAndReadDataCollectionConfigAndChang
    EXPECT_EQ(Get(editor, "/v1/objects/0/data-collection/configuration").status, 400);
 }
 
+// A source node collects for the item and a related object is shown with
+// it: each newly named one needs the right the change needs on the owner,
+// on creation and on change alike; one already in place stays.
+TEST_F(DciConfigurationTest, AnItemsSourceNodeAndRelatedObjectNeedTheRightToChangeThem)
+{
+   auto node = Insert(std::make_shared<Node>(L"collecting owner", Address(L"10.82.2.1"), 0));
+   auto usable = Insert(std::make_shared<Node>(L"usable proxy", Address(L"10.82.2.2"), 0));
+   auto readable = Insert(std::make_shared<Node>(L"readable proxy", Address(L"10.82.2.3"), 0));
+   auto hidden = Insert(std::make_shared<Node>(L"hidden proxy", Address(L"10.82.2.4"), 0));
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {node});
+   usable->setUserAccess(editor.id, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+   readable->setUserAccess(editor.id, OBJECT_ACCESS_READ);
+   ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"kept"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   uint32_t itemId = IdOf(reply);
+   std::string itemPath = ConfigurationPath(node, "/" + std::to_string(itemId));
+
+   struct Case
+   {
+      const char *member;
+      const std::shared_ptr<Node> &named;
+      int created;
+   } cases[] = {
+       {"sourceNode", usable, 201},   {"sourceNode", readable, 403},   {"sourceNode", hidden, 403},
+       {"relatedObject", usable, 201}, {"relatedObject", readable, 403}, {"relatedObject", hidden, 403},
+   };
+   for (const Case &c : cases)
+   {
+      std::string naming = std::string(R"({"name":"through",")") + c.member + R"(":)" + std::to_string(c.named->getId()) + "}";
+      std::string where = std::string(c.member) + " " + Narrow(c.named->getName());
+      reply = Post(editor, ConfigurationPath(node), naming);
+      EXPECT_EQ(reply.status, c.created) << where << ": " << reply.body;
+      reply = Patch(editor, itemPath, naming);
+      EXPECT_EQ(reply.status, (c.created == 201) ? 200 : 403) << where << ": " << reply.body;
+      std::shared_ptr<DCObject> item = node->getDCObjectById(itemId, 0);
+      uint32_t stored = (strcmp(c.member, "sourceNode") == 0) ? item->getSourceNode() : item->getRelatedObject();
+      EXPECT_EQ(stored, (c.created == 201) ? c.named->getId() : 0u) << where;
+      ASSERT_EQ(Patch(editor, itemPath, std::string(R"({")") + c.member + R"(":0})").status, 200);
+   }
+
+   json_t *placed = json_pack("{s:I}", "sourceNode", static_cast<json_int_t>(hidden->getId()));
+   ASSERT_EQ(node->getDCObjectById(itemId, 0)->updateFromJSON(placed, false), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(placed);
+   reply = Patch(editor, itemPath, R"({"description":"same source","sourceNode":)" + std::to_string(hidden->getId()) + "}");
+   EXPECT_EQ(reply.status, 200) << "a source already in place is no new use: " << reply.body;
+   EXPECT_EQ(node->getDCObjectById(itemId, 0)->getSourceNode(), hidden->getId());
+}
+
 TEST_F(DciConfigurationTest, ATemplatesNewItemReachesTheNodeBoundToIt)
 {
    auto applied = Insert(std::make_shared<Template>(L"web servers"));

@@ -158,6 +158,30 @@ TEST_F(ObjectLifecycleTest, RefusedCreationsAnswerTheStatusOfTheirCause)
    EXPECT_EQ(site->getChildrenCount(OBJECT_CONTAINER), 0);
 }
 
+// A new node's poller and proxies act for it from the start: each needs
+// the right to change it, as on a later change.
+TEST_F(ObjectLifecycleTest, ANewNodesPollerAndProxiesNeedTheRightToChangeThem)
+{
+   auto hidden = std::make_shared<Node>(L"lifecycle hidden proxy", InetAddress::parse("10.61.0.9"), 0);
+   NetObjInsert(hidden, true, false);
+   const char *references[] = {R"("polling":{"pollerNode":%u})", R"("snmp":{"proxy":%u})", R"("agent":{"proxy":%u})"};
+   int address = 20;
+   for (const char *reference : references)
+   {
+      for (const std::shared_ptr<Node> &named : {host, hidden})
+      {
+         char member[64];
+         snprintf(member, sizeof(member), reference, named->getId());
+         std::string body = std::string(R"("class":"node","name":"proxied","ipAddress":"10.61.0.)") + std::to_string(address++) +
+                            "\"," + member + parent(*site);
+         int before = site->getChildrenCount(OBJECT_NODE);
+         ApiReply reply = create(body);
+         EXPECT_EQ(reply.status, (named == host) ? 201 : 403) << body << ": " << reply.body;
+         EXPECT_EQ(site->getChildrenCount(OBJECT_NODE), before + ((named == host) ? 1 : 0)) << body;
+      }
+   }
+}
+
 TEST_F(ObjectLifecycleTest, DuplicateNamesAreTwoObjects)
 {
    ApiReply first = create("\"class\":\"Container\",\"name\":\"twin\"" + parent(*site));

@@ -6,6 +6,7 @@
 #include "object-change-fixture.h"
 
 #include <ovcore-business-powerdomain.h>
+#include <ovcore-classes-chassis.h>
 #include <ovcore-business-rack.h>
 #include <ovcore-business-room.h>
 #include <ovcore-classes-coolingzone.h>
@@ -135,7 +136,7 @@ TEST_F(ObjectPropertiesTest, LookupsAnswerMissingObjectsAsTheirRoutesDocument)
    EXPECT_EQ(Patch(owner, PathOf(gone), R"({"comments":"late"})").status, 404);
 }
 
-TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
+TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayReadThem)
 {
    auto node = Insert(std::make_shared<Node>(L"secretive", Address(L"10.80.3.1"), 0));
    ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {node});
@@ -157,7 +158,7 @@ TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
       const ApiUser &user;
       bool withCredentials;
    };
-   const Case cases[] = {{"read only", reader, false}, {"readCredentials", credentialReader, true}, {"modify", owner, true}};
+   const Case cases[] = {{"read only", reader, false}, {"readCredentials", credentialReader, true}, {"modify", owner, false}};
    for (const Case &c : cases)
    {
       ApiReply agent = Get(c.user, PathOf(node, "/agent"));
@@ -168,6 +169,90 @@ TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
       EXPECT_EQ(Text(snmp.json.get(), "authPassword"), c.withCredentials ? "auth-s3cret" : "<none>") << c.who;
       EXPECT_EQ(Text(snmp.json.get(), "privPassword"), c.withCredentials ? "priv-s3cret" : "<none>") << c.who;
       EXPECT_EQ(json_integer_value(json_object_get(agent.json.get(), "port")), 4700) << c.who;
+   }
+}
+
+// A poller or proxy node acts for the node it serves: naming a new one, by
+// the whole object's form or by a property group, needs the right to
+// change it.
+TEST_F(ObjectPropertiesTest, ANewPollerOrProxyNodeNeedsTheRightToChangeIt)
+{
+   auto node = Insert(std::make_shared<Node>(L"proxied", Address(L"10.80.4.1"), 0));
+   auto usable = Insert(std::make_shared<Node>(L"usable proxy", Address(L"10.80.4.2"), 0));
+   auto readable = Insert(std::make_shared<Node>(L"readable proxy", Address(L"10.80.4.3"), 0));
+   auto hidden = Insert(std::make_shared<Node>(L"hidden proxy", Address(L"10.80.4.4"), 0));
+   ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {node, usable});
+   readable->setUserAccess(owner.id, OBJECT_ACCESS_READ);
+   auto setting = [&node](const char *group, const char *member)
+   {
+      json_t *json = node->toJson(0);
+      json_int_t value = json_integer_value(json_object_get(json_object_get(json, group), member));
+      json_decref(json);
+      return static_cast<uint32_t>(value);
+   };
+   struct Route
+   {
+      const char *group;
+      const char *member;
+   } routes[] = {{"polling", "pollerNode"}, {"snmp", "proxy"}, {"agent", "proxy"}};
+   for (const Route &r : routes)
+   {
+      for (bool wholeObject : {true, false})
+      {
+         for (const std::shared_ptr<Node> &named : {usable, readable, hidden})
+         {
+            std::string value = std::string("{\"") + r.member + "\":" + std::to_string(named->getId()) + "}";
+            std::string path = wholeObject ? PathOf(node) : PathOf(node, std::string("/") + r.group);
+            std::string body = wholeObject ? std::string("{\"") + r.group + "\":" + value + "}" : value;
+            std::string where = path + " " + body;
+            ApiReply reply = Patch(owner, path, body);
+            bool allowed = (named == usable);
+            EXPECT_EQ(reply.status, allowed ? 200 : 403) << where << ": " << reply.body;
+            EXPECT_EQ(setting(r.group, r.member), allowed ? usable->getId() : 0u) << where;
+            ASSERT_EQ(Patch(owner, PathOf(node, std::string("/") + r.group), std::string("{\"") + r.member + "\":0}").status, 200);
+         }
+      }
+   }
+}
+
+// The rack a node or a chassis is placed in takes it as a child: a new one
+// needs the right to change it, by either route; the rack in place stays.
+TEST_F(ObjectPropertiesTest, ANewRackToHoldTheObjectNeedsTheRightToChangeIt)
+{
+   auto usable = Insert(std::make_shared<Rack>(L"usable rack", 42, 600, 1000));
+   auto readable = Insert(std::make_shared<Rack>(L"readable rack", 42, 600, 1000));
+   auto hidden = Insert(std::make_shared<Rack>(L"hidden rack", 42, 600, 1000));
+   std::shared_ptr<NetObj> placed[] = {Insert(std::make_shared<Node>(L"racked", Address(L"10.80.5.1"), 0)),
+                                       Insert(std::make_shared<Chassis>(L"racked blades", 0))};
+   for (const std::shared_ptr<NetObj> &object : placed)
+   {
+      ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {object, usable});
+      readable->setUserAccess(owner.id, OBJECT_ACCESS_READ);
+      for (bool wholeObject : {true, false})
+      {
+         for (const std::shared_ptr<NetObj> &rack : {usable, readable, hidden})
+         {
+            std::string placement = R"({"containerId":)" + std::to_string(rack->getId()) + R"(,"position":3,"height":1})";
+            std::string path = wholeObject ? PathOf(object) : PathOf(object, "/physical-placement");
+            std::string body = wholeObject ? R"({"physicalPlacement":)" + placement + "}" : placement;
+            bool allowed = (rack == usable);
+            ApiReply reply = Patch(owner, path, body);
+            EXPECT_EQ(reply.status, allowed ? 200 : 403) << path << " " << body << ": " << reply.body;
+            json_t *json = object->toJson(0);
+            EXPECT_EQ(json_integer_value(json_object_get(json_object_get(json, "physicalPlacement"), "containerId")),
+                      allowed ? static_cast<json_int_t>(usable->getId()) : 0)
+                << path << " " << body;
+            json_decref(json);
+            ASSERT_EQ(Patch(owner, PathOf(object, "/physical-placement"), R"({"containerId":0})").status, 200);
+         }
+      }
+      json_t *inHidden = json_pack("{s{sIsisi}}", "physicalPlacement", "containerId", static_cast<json_int_t>(hidden->getId()), "position",
+                                   3, "height", 1);
+      ASSERT_EQ(object->modifyFromJSON(inHidden, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+      json_decref(inHidden);
+      ApiReply moved = Patch(owner, PathOf(object, "/physical-placement"),
+                             R"({"containerId":)" + std::to_string(hidden->getId()) + R"(,"position":5,"height":1})");
+      EXPECT_EQ(moved.status, 200) << "the rack in place is no new use: " << moved.body;
    }
 }
 

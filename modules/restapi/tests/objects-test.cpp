@@ -118,7 +118,7 @@ TEST_F(ObjectReadTest, SummariesCarryTheirFieldsAndTheUsersThirtyTwoRights)
    }
 }
 
-TEST_F(ObjectReadTest, DetailsAreTheObjectsOwnFormWithCredentialsOnlyForModifyOrReadCredentials)
+TEST_F(ObjectReadTest, DetailsAreTheObjectsOwnFormWithCredentialsOnlyForTheirReader)
 {
    ObjectTree &t = tree();
    ApiUser keyHolder = NewUser();
