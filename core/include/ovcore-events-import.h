@@ -22,6 +22,12 @@ class ImportContext
 
    const StringBuffer &getLog() const { return m_log; }
 
+   // An object the import made or changed that the database did not take:
+   // the import then answers the database failure, whatever else it did.
+   void recordUnstored() { m_allStored = false; }
+   bool allStored() const { return m_allStored; }
+
  private:
    StringBuffer m_log;
+   bool m_allStored = true;
 };

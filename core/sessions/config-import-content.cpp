@@ -117,10 +117,17 @@ uint32_t ImportConfigFromContent(const char *content, uint32_t flags, uint32_t i
    if ((start == nullptr) || ((*start != '<') && (*start != '{')))
       return FailedImport(L"Unknown configuration format", context);
    LockGuard lock(s_importLock);
+   uint32_t rcc;
    if (*start == '<')
-      return ImportXml(start, flags, importingUserId, context);
-   ovlog_debug_tag(L"import", 4, L"Importing JSON configuration");
-   return ImportConfigFromJson(start, flags, importingUserId, context);
+   {
+      rcc = ImportXml(start, flags, importingUserId, context);
+   }
+   else
+   {
+      ovlog_debug_tag(L"import", 4, L"Importing JSON configuration");
+      rcc = ImportConfigFromJson(start, flags, importingUserId, context);
+   }
+   return ((rcc == RCC_SUCCESS) && !(*context)->allStored()) ? RCC_DB_FAILURE : rcc;
 }
 
 void ImportConfigurationFiles(bool replace)

@@ -9,6 +9,8 @@
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-events-import.h"
 #include "ovcore-objects-classes.h"
+#include "ovcore-objects-create-steps.h"
+#include "ovcore-objects-immediate-save.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 
@@ -64,16 +66,26 @@ std::shared_ptr<NetObj> FirstTemplateGroupParent(const NetObj &object)
    return (parents->size() > 0) ? parents->getShared(0) : nullptr;
 }
 
-void DeleteEmptyTemplateGroup(const std::shared_ptr<NetObj> &group)
+void ReportUnstored(const NetObj &object, ImportContext *context)
+{
+   context->log(IMPORT_LOG_ERROR, TEMPLATES_LABEL, L"Template \"%ls\" [%u] cannot be stored", object.getName(), object.getId());
+   context->recordUnstored();
+}
+
+void DeleteEmptyTemplateGroup(const std::shared_ptr<NetObj> &group, ImportContext *context)
 {
    if (group->getChildrenCount(-1) > 0)
       return;
    std::shared_ptr<NetObj> parent = FirstTemplateGroupParent(*group);
    ovlog_debug_tag(L"import", 5, L"ImportConfig(): template group %ls [%u] with GUID %ls deleted because it was empty", group->getName(),
                    group->getId(), group->getGuid().toString().cstr());
-   group->deleteObject();
+   if (!DeleteObjectNow(group).stored)
+   {
+      ReportUnstored(*group, context);
+      return;
+   }
    if (parent != nullptr)
-      DeleteEmptyTemplateGroup(parent);
+      DeleteEmptyTemplateGroup(parent, context);
 }
 
 bool IsBelow(const NetObj &object, const NetObj &ancestor)
@@ -88,7 +100,9 @@ bool IsBelow(const NetObj &object, const NetObj &ancestor)
    return false;
 }
 
-void Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &record, uint32_t flags, ImportContext *context)
+// The template group the template left, which is stored with it; null when
+// it stayed.
+std::shared_ptr<NetObj> Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &record, uint32_t flags, ImportContext *context)
 {
    const String &newName = record.name;
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls renamed to %ls", object->getName(),
@@ -99,10 +113,11 @@ void Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &recor
    {
       context->log(IMPORT_LOG_ERROR, TEMPLATES_LABEL, L"Existing template %ls [%u] not moved: its template group cannot be stored",
                    object->getName(), object->getId());
-      return;
+      context->recordUnstored();
+      return nullptr;
    }
    if (IsBelow(*object, *group))
-      return;
+      return nullptr;
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls moved to template group \"%ls\"",
                 object->getName(), object->getId(), object->getGuid().toString().cstr(), group->getName());
    std::shared_ptr<NetObj> oldGroup = FirstTemplateGroupParent(*object);
@@ -110,9 +125,10 @@ void Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &recor
    {
       NetObj::unlinkObjects(oldGroup, object);
       if (flags & IMPORT_DELETE_EMPTY_GROUPS)
-         DeleteEmptyTemplateGroup(oldGroup);
+         DeleteEmptyTemplateGroup(oldGroup, context);
    }
    NetObj::linkObjects(group, object);
+   return oldGroup;
 }
 
 void ImportTemplate(const TemplateRecord &record, uint32_t flags, ImportContext *context)
@@ -134,21 +150,28 @@ void ImportTemplate(const TemplateRecord &record, uint32_t flags, ImportContext 
          context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls skipped", object->getName(),
                       object->getId(), guid.toString().cstr());
       }
-      if (flags & IMPORT_RELOCATE_TEMPLATES)
-         Relocate(object, record, flags, context);
+      std::shared_ptr<NetObj> oldGroup = (flags & IMPORT_RELOCATE_TEMPLATES) ? Relocate(object, record, flags, context) : nullptr;
+      if ((flags & (IMPORT_UPDATE_TEMPLATES | IMPORT_RELOCATE_TEMPLATES)) && !SaveObjectWithRelativesNow(object, {oldGroup}))
+         ReportUnstored(*object, context);
       return;
    }
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Template with GUID %ls not found", guid.toString().cstr());
    std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(record.groupPath);
    auto created = std::make_shared<Template>(record.name.cstr(), guid);
-   if ((group == nullptr) || !NetObjInsert(created, true, true))
+   bool inserted = (group != nullptr) && NetObjInsert(created, true, true);
+   if (inserted)
+   {
+      record.update(*created);
+      NetObj::linkObjects(group, created);
+      created->publish();
+   }
+   // A template the database did not take is deleted again.
+   if (!inserted || !StoreNewObject(created, {}))
    {
       context->log(IMPORT_LOG_ERROR, TEMPLATES_LABEL, L"Template \"%ls\" not added: it cannot be stored", record.name.cstr());
+      context->recordUnstored();
       return;
    }
-   record.update(*created);
-   NetObj::linkObjects(group, created);
-   created->publish();
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"New template \"%ls\" added", created->getName());
 }
 } // namespace

@@ -4,8 +4,10 @@
 // bound whole, a stopping step keeps the steps before it, log parser rules
 // merge in place beside their exported neighbours, the templates folder is
 // read only when the server alone can have written it, and the legacy form
-// converts old scripts and brings web service definitions.
+// converts old scripts and brings web service definitions, and a template
+// it makes or moves is in the database when it answers.
 #include "object-request-fixture.h"
+#include "refused-writes.h"
 
 #include <ovcore-config-tools-import-flags.h>
 #include <ovcore-config-tools-log-parsers.h>
@@ -16,6 +18,7 @@
 #include <ovcore-events.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-sessions-config-import.h>
 
 #include <ovcp-fields.h>
@@ -506,3 +509,54 @@ TEST_F(ConfigImportTest, ValidationRefusesNewActionsUnderTakenNames)
       }
    }
 }
+
+// A template an import makes, or renames and moves, is in the database when
+// the import answers, in either form of the document; one the database
+// refuses fails the import with the database failure code, and a new one is
+// not left in memory either.
+TEST_F(ConfigImportTest, ATemplateIsStoredWhenTheImportAnswers)
+{
+   const struct
+   {
+      const char *name;
+      bool legacy;
+      bool existing;
+      bool refused;
+   } cases[] = {
+       {"json new stored", false, false, false}, {"json new refused", false, false, true},
+       {"xml new stored", true, false, false},   {"xml new refused", true, false, true},
+       {"json moved stored", false, true, false}, {"json moved refused", false, true, true},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      std::string guid = Guid();
+      std::string name = std::string("Stored import ") + c.name;
+      std::wstring wideName(name.begin(), name.end()), wideGuid(guid.begin(), guid.end());
+      if (c.existing)
+         ASSERT_EQ(Import(R"({"templates": [{"guid": ")" + guid + R"(", "name": "Before the move", "path": ["Old"]}]})").rcc,
+                   static_cast<uint32_t>(RCC_SUCCESS));
+      std::string document =
+          c.legacy ? "<configuration><templates><template id=\"1\"><guid>" + guid + "</guid><name>" + name +
+                         "</name><path><element id=\"1\">Stored</element></path></template></templates></configuration>"
+                   : R"({"templates": [{"guid": ")" + guid + R"(", "name": ")" + name + R"(", "path": ["Stored"]}]})";
+      ImportResult result;
+      {
+         std::unique_ptr<RefusedValue> refusal = c.refused ? std::make_unique<RefusedValue>(L"object_properties", L"name", L"'" + wideName + L"'") : nullptr;
+         result = Import(document, IMPORT_RELOCATE_TEMPLATES);
+      }
+      std::wstring storedName = QueryValue((L"SELECT name FROM object_properties WHERE guid='" + wideGuid + L"'").c_str());
+      std::shared_ptr<NetObj> object = FindObjectByGUID(uuid::parseA(guid.c_str()), OBJECT_TEMPLATE);
+      if (!c.refused)
+      {
+         EXPECT_EQ(result.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << result.log;
+         EXPECT_EQ(storedName, wideName) << result.log;
+         continue;
+      }
+      EXPECT_EQ(result.rcc, static_cast<uint32_t>(RCC_DB_FAILURE)) << result.log;
+      EXPECT_TRUE(result.has(L"cannot be stored")) << result.log;
+      EXPECT_EQ(storedName, c.existing ? L"Before the move" : L"<none>") << result.log;
+      EXPECT_EQ(object != nullptr, c.existing) << "a new template the database refused is deleted again";
+   }
+}
+
