@@ -6,6 +6,7 @@
 // summary's or "multiple"; stations never outnumber the client list's lines
 // and sit at a BSSID of the summary's access points or at none; SSIDs are
 // distinct and of at most 32 bytes.
+#include "access-point-checks.h"
 #include "aruba-parsers.h"
 #include "show-tables.h"
 
@@ -67,15 +68,7 @@ void CheckAccessPoints(const Outputs &outputs, const std::vector<ApMacMapping> &
       return;
    if (static_cast<size_t>(aps->size()) > SplitShowLines(outputs.aps).size())
       abort();
-   for (int i = 0; i < aps->size(); i++)
-   {
-      AccessPointInfo *ap = aps->get(i);
-      if (ap->index != static_cast<uint32_t>(i + 1))
-         abort();
-      for (int r = 0; r < ap->radioInterfaces.size(); r++)
-         if (!IsOffered(ap->radioInterfaces.get(r)->ssid, ssids))
-            abort();
-   }
+   CheckAccessPointList(*aps, [&](const wchar_t *ssid) { return IsOffered(ssid, ssids); });
 }
 
 bool IsKnownBssid(const uint8_t *bssid, const std::vector<ApMacMapping> &macs)
