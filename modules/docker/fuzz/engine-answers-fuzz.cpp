@@ -24,7 +24,7 @@
 
 namespace
 {
-const wchar_t *const METRICS[] = {L"cpu_percent",      L"memory_usage",      L"memory_limit",     L"memory_percent", L"network_rx_bytes",
+const wchar_t *const METRICS[] = {L"cpu_percent",      L"memory_usage",     L"memory_limit",      L"memory_percent", L"network_rx_bytes",
                                   L"network_tx_bytes", L"block_read_bytes", L"block_write_bytes", L"pids",           L"restart_count"};
 const std::vector<int> STATUSES = {200, 200, 200, 404, 500, 204, 301, 200};
 constexpr size_t OPERATIONS = 2 + sizeof(METRICS) / sizeof(METRICS[0]);
@@ -42,7 +42,8 @@ bool IsExpectedKind(const ResourceDescriptor &resource)
 {
    if (!strcmp(resource.type, "docker.container"))
       return true;
-   return (!strcmp(resource.type, "docker.network") || !strcmp(resource.type, "docker.volume")) && (resource.state == RESOURCE_STATE_ACTIVE);
+   return (!strcmp(resource.type, "docker.network") || !strcmp(resource.type, "docker.volume")) &&
+          (resource.state == RESOURCE_STATE_ACTIVE);
 }
 
 void CheckDiscovery(json_t *credentials, const std::string &body)
