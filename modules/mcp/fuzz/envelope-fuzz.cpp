@@ -27,11 +27,13 @@ bool Prepare()
 {
    StartFuzzServer();
    RegisterAIAssistantFunction("mcp-test-echo", "Echoes its text", {AssistantFunctionParameter("text", "The text")},
-                               [](json_t *arguments, uint32_t) {
+                               [](json_t *arguments, uint32_t)
+                               {
                                   const char *text = json_string_value(json_object_get(arguments, "text"));
                                   return std::string("echo ") + ((text != nullptr) ? text : "(none)");
                                });
-   RegisterAIAssistantFunction("mcp-test-fail", "Always fails", {}, [](json_t *, uint32_t) { return std::string("Error: disk unavailable"); });
+   RegisterAIAssistantFunction("mcp-test-fail", "Always fails", {},
+                               [](json_t *, uint32_t) { return std::string("Error: disk unavailable"); });
    RegisterAIAssistantSkill("mcp-test-skill", "Checks the disks", "Look at every disk first.");
    return InitializeMcpModule(nullptr);
 }
@@ -70,8 +72,8 @@ void CheckAnswer(Context &context, int status)
    json_t *error = json_object_get(answer, "error");
    json_t *result = json_object_get(answer, "result");
    json_t *expectedId = ExpectedId(context, status);
-   if (!json_is_object(answer) || !IsVersion2(answer) ||
-       ((error == nullptr) == (result == nullptr)) || !json_equal(json_object_get(answer, "id"), expectedId))
+   if (!json_is_object(answer) || !IsVersion2(answer) || ((error == nullptr) == (result == nullptr)) ||
+       !json_equal(json_object_get(answer, "id"), expectedId))
       abort();
    if ((error != nullptr) && !IsEndpointCode(json_integer_value(json_object_get(error, "code"))))
       abort();

@@ -44,7 +44,8 @@ void CheckRecord(const uint8_t *data, size_t size)
    const uint8_t *stream = data + FLEX_MASK_SIZE + 1;
    size_t available = size - FLEX_MASK_SIZE - 1;
    size_t consumed = 0;
-   auto read = [&](uint8_t *bytes, size_t wanted) {
+   auto read = [&](uint8_t *bytes, size_t wanted)
+   {
       if ((wanted == 0) || (wanted > FLEX_LARGEST_FIELD))
          abort();
       if (wanted > available - consumed)

@@ -39,12 +39,12 @@ struct Reading
 };
 
 const Reading READINGS[] = {
-    {Scope::Observer, L"Version", false},      {Scope::Observer, L"Uptime", false},        {Scope::Point, L"ThroughputIn", false},
-    {Scope::Point, L"PacketsOut", false},      {Scope::Point, L"BytesIn", false},          {Scope::Point, L"ActiveHosts", false},
-    {Scope::Point, L"TcpRetransmits", false},  {Scope::Point, L"L7Breakdown", true},       {Scope::Point, L"TopTalkers", true},
-    {Scope::Point, L"DSCPBreakdown", true},    {Scope::Host, L"BytesIn", false},           {Scope::Host, L"PacketsIn", false},
-    {Scope::Host, L"ActiveFlows", false},      {Scope::Host, L"TcpRetransmits", false},    {Scope::Host, L"Alerts", false},
-    {Scope::Host, L"Present", false},          {Scope::Host, L"L7Breakdown", true},        {Scope::Host, L"Peers", true},
+    {Scope::Observer, L"Version", false},     {Scope::Observer, L"Uptime", false},     {Scope::Point, L"ThroughputIn", false},
+    {Scope::Point, L"PacketsOut", false},     {Scope::Point, L"BytesIn", false},       {Scope::Point, L"ActiveHosts", false},
+    {Scope::Point, L"TcpRetransmits", false}, {Scope::Point, L"L7Breakdown", true},    {Scope::Point, L"TopTalkers", true},
+    {Scope::Point, L"DSCPBreakdown", true},   {Scope::Host, L"BytesIn", false},        {Scope::Host, L"PacketsIn", false},
+    {Scope::Host, L"ActiveFlows", false},     {Scope::Host, L"TcpRetransmits", false}, {Scope::Host, L"Alerts", false},
+    {Scope::Host, L"Present", false},         {Scope::Host, L"L7Breakdown", true},     {Scope::Host, L"Peers", true},
 };
 constexpr size_t LISTINGS = 3;
 constexpr size_t OPERATIONS = LISTINGS + sizeof(READINGS) / sizeof(READINGS[0]);

@@ -84,8 +84,8 @@ bool IsKnownBssid(const uint8_t *bssid, const std::vector<ApMacMapping> &macs)
 
 void CheckStations(const Outputs &outputs, const std::vector<ApMacMapping> &macs)
 {
-   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(ParseStationList(
-       outputs.clients, macs, ParseClientApMappings(outputs.summary), ParseApRadioMappings(outputs.aps)));
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(
+       ParseStationList(outputs.clients, macs, ParseClientApMappings(outputs.summary), ParseApRadioMappings(outputs.aps)));
    if (stations == nullptr)
       return;
    if (static_cast<size_t>(stations->size()) > SplitShowLines(outputs.clients).size())
