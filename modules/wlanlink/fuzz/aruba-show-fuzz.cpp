@@ -68,7 +68,7 @@ void CheckAccessPoints(const Outputs &outputs, const std::vector<ApMacMapping> &
       return;
    if (static_cast<size_t>(aps->size()) > SplitShowLines(outputs.aps).size())
       abort();
-   CheckAccessPointList(*aps, [&](const wchar_t *ssid) { return IsOffered(ssid, ssids); });
+   CheckAccessPointList(*aps, 1, [&](const wchar_t *ssid) { return IsOffered(ssid, ssids); });
 }
 
 bool IsKnownBssid(const uint8_t *bssid, const std::vector<ApMacMapping> &macs)
