@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -56,13 +57,25 @@ double CpuPercent(json_t *stats)
    int64_t cpus = (json_is_integer(online) && (json_integer_value(online) >= 2)) ? json_integer_value(online) : 1;
    if ((previousSystem >= system) || (usage < previousUsage))
       return 0;
-   return static_cast<double>(usage - previousUsage) / static_cast<double>(system - previousSystem) * static_cast<double>(cpus) * 100.0;
+   // The counters come from the Engine and may lie anywhere in their range:
+   // their differences are taken in floating point, where they cannot overflow.
+   return (static_cast<double>(usage) - static_cast<double>(previousUsage)) /
+          (static_cast<double>(system) - static_cast<double>(previousSystem)) * static_cast<double>(cpus) * 100.0;
 }
 
 double MemoryPercent(json_t *stats)
 {
    int64_t limit = Number(stats, "memory_stats/limit");
    return (limit > 0) ? static_cast<double>(Number(stats, "memory_stats/usage")) / static_cast<double>(limit) * 100.0 : 0;
+}
+
+// A sum of the Engine's counters, held at the ends of the range it would leave.
+int64_t SaturatedSum(int64_t sum, int64_t value)
+{
+   int64_t result;
+   if (!__builtin_add_overflow(sum, value, &result))
+      return result;
+   return (value > 0) ? INT64_MAX : INT64_MIN;
 }
 
 int64_t NetworkSum(json_t *stats, const char *member)
@@ -74,7 +87,7 @@ int64_t NetworkSum(json_t *stats, const char *member)
    {
       json_t *value = json_object_get(interface, member);
       if (json_is_integer(value))
-         sum += json_integer_value(value);
+         sum = SaturatedSum(sum, json_integer_value(value));
    }
    return sum;
 }
@@ -89,7 +102,7 @@ int64_t BlockSum(json_t *stats, const char *operation)
       const char *op = json_string_value(json_object_get(entry, "op"));
       json_t *value = json_object_get(entry, "value");
       if ((op != nullptr) && !strcasecmp(op, operation) && json_is_integer(value))
-         sum += json_integer_value(value);
+         sum = SaturatedSum(sum, json_integer_value(value));
    }
    return sum;
 }

@@ -74,6 +74,9 @@ std::wstring JiraServerUrlW();
 // The web hook route on the web API for the link; the link must stay until
 // the server stops.
 void RegisterJiraWebhook(JiraLink *link);
+// What the hook does with the caller's document once the secret passed: the
+// HTTP status to answer, 400 when there is no document.
+int ProcessJiraWebhookEvent(JiraLink *link, json_t *document);
 
 class Config;
 // The module's initialize entry.

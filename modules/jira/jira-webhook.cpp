@@ -59,7 +59,7 @@ bool IsResolvedStatus(const char *status)
    return false;
 }
 
-void OnNewComment(json_t *document)
+void OnNewComment(JiraLink *link, json_t *document)
 {
    json_t *comment = json_object_get(document, "comment");
    json_t *issue = json_object_get(document, "issue");
@@ -71,11 +71,11 @@ void OnNewComment(json_t *document)
       return;
    std::wstring issueKey = UTF8ToWide(key), commentText = UTF8ToWide(text);
    ovlog_debug_tag(JIRA_DEBUG_TAG, 5, L"New comment for issue %ls: %ls", issueKey.c_str(), commentText.c_str());
-   if (!s_link->isOwnComment(issueKey, commentText))
-      s_link->reportNewComment(issueKey.c_str(), commentText.c_str());
+   if (!link->isOwnComment(issueKey, commentText))
+      link->reportNewComment(issueKey.c_str(), commentText.c_str());
 }
 
-void OnIssueUpdated(json_t *document)
+void OnIssueUpdated(JiraLink *link, json_t *document)
 {
    const char *key = StringMember(json_object_get(document, "issue"), "key");
    if (key == nullptr)
@@ -95,7 +95,7 @@ void OnIssueUpdated(json_t *document)
       if ((status != nullptr) && IsResolvedStatus(status))
       {
          ovlog_debug_tag(JIRA_DEBUG_TAG, 5, L"Mark issue %ls as resolved", issueKey.c_str());
-         s_link->reportResolved(issueKey.c_str());
+         link->reportResolved(issueKey.c_str());
       }
    }
 }
@@ -107,7 +107,12 @@ int HandleJiraWebhook(Context *context)
       ovlog_debug_tag(JIRA_DEBUG_TAG, 5, L"Jira webhook call from %ls rejected (missing or invalid secret)", context->getWorkstation());
       return 403;
    }
-   json_t *document = context->getRequestDocument();
+   return ProcessJiraWebhookEvent(s_link, context->getRequestDocument());
+}
+} // namespace
+
+int ProcessJiraWebhookEvent(JiraLink *link, json_t *document)
+{
    if (document == nullptr)
    {
       ovlog_debug_tag(JIRA_DEBUG_TAG, 5, L"Cannot parse webhook data");
@@ -117,12 +122,11 @@ int HandleJiraWebhook(Context *context)
    if (event == nullptr)
       return 200;
    if (!strcmp(event, "comment_created"))
-      OnNewComment(document);
+      OnNewComment(link, document);
    else if (!strcmp(event, "jira:issue_updated"))
-      OnIssueUpdated(document);
+      OnIssueUpdated(link, document);
    return 200;
 }
-} // namespace
 
 void RegisterJiraWebhook(JiraLink *link)
 {

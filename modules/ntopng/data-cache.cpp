@@ -176,8 +176,14 @@ json_t *FetchActiveHosts(json_t *credentials, const char *pointId, const char *)
          if (serverPageSize >= 1)
             expected = serverPageSize;
       }
-      bool last = !json_is_array(hosts) || (static_cast<int64_t>(CollectHosts(hosts, collected)) < expected) ||
-                  (json_array_size(hosts) == 0);
+      bool last = !json_is_array(hosts) || (json_array_size(hosts) == 0);
+      if (!last)
+      {
+         // A full page that brings no host not collected yet is a server
+         // repeating itself, which would keep the sweep going page after page.
+         size_t before = json_object_size(collected);
+         last = (static_cast<int64_t>(CollectHosts(hosts, collected)) < expected) || (json_object_size(collected) == before);
+      }
       json_decref(envelope);
       if (last)
          break;

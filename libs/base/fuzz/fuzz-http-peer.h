@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class FuzzHttpPeer
 {
@@ -110,3 +111,24 @@ class FuzzHttpPeer
       }
    }
 };
+
+// An input of a target whose operations all ask the peer: the first byte's
+// remainder by the number of operations picks the operation, its quotient
+// the answer's status; the rest is the body every request gets.
+struct FuzzPeerInput
+{
+   size_t operation;
+   std::string body;
+};
+
+// False for an input without its first byte.
+inline bool ServeFuzzInput(FuzzHttpPeer &peer, const uint8_t *data, size_t size, size_t operations, const std::vector<int> &statuses,
+                           FuzzPeerInput *input)
+{
+   if (size < 1)
+      return false;
+   input->operation = data[0] % operations;
+   input->body.assign(reinterpret_cast<const char *>(data) + 1, size - 1);
+   peer.set(statuses[(data[0] / operations) % statuses.size()], input->body);
+   return true;
+}

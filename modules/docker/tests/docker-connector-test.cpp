@@ -164,6 +164,11 @@ TEST_F(DockerTest, ContainerMetricsFromStatisticsAndInspection)
        {L"network_rx_bytes", "c1abc", "0", "105"},      {L"network_tx_bytes", "c1abc", "0", "11"},
        {L"block_read_bytes", "c1abc", "4100", "4100"},  {L"block_write_bytes", "c1abc", "8192", "8192"},
        {L"pids", "c1abc", "7", "7"},                    {L"restart_count", "c2def", "0", "3"},
+       // Counters at the ends of their range: differences and sums that
+       // leave it are taken as they are, or held at its ends.
+       {L"cpu_percent", "huge", "92233720368547758080.00", "92233720368547758080.00"},
+       {L"network_rx_bytes", "huge", "9223372036854775807", "9223372036854775807"},
+       {L"block_read_bytes", "huge", "-9223372036854775808", "-9223372036854775808"},
    };
    for (const Engine &engine : engines())
    {

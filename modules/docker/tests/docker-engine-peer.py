@@ -45,6 +45,12 @@ VOLUMES = [{"Name": "data", "Driver": "local", "Labels": None}, {"Driver": "loca
 
 
 def stats(container):
+    if container == "huge":
+        most = 2 ** 63 - 1
+        return {"cpu_stats": {"cpu_usage": {"total_usage": most}, "system_cpu_usage": 10},
+                "precpu_stats": {"cpu_usage": {"total_usage": -1}, "system_cpu_usage": 0},
+                "networks": {"eth0": {"rx_bytes": most}, "eth1": {"rx_bytes": most}},
+                "blkio_stats": {"io_service_bytes_recursive": [{"op": "read", "value": -most}, {"op": "read", "value": -most}]}}
     if container == "idle":
         return {"cpu_stats": {"cpu_usage": {"total_usage": 500}, "system_cpu_usage": 9000},
                 "precpu_stats": {"cpu_usage": {"total_usage": 400}, "system_cpu_usage": 9000}}
@@ -80,7 +86,7 @@ def answer_for(path):
     if len(parts) == 4 and parts[1] == "containers" and parts[3] == "json":
         return inspect(parts[2])
     if len(parts) == 4 and parts[1] == "containers" and parts[3] == "stats":
-        return stats(parts[2]) if parts[2] in ("c1abc", "c2def", "idle") else None
+        return stats(parts[2]) if parts[2] in ("c1abc", "c2def", "idle", "huge") else None
     if path == "/networks":
         return NETWORKS
     if len(parts) == 3 and parts[1] == "networks":

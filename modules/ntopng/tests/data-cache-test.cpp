@@ -132,6 +132,37 @@ TEST_F(NtopngTest, ActiveHostsArriveInPagesUpToTheLimit)
    EXPECT_EQ(s_connector->getActiveHosts("5", credentials()), nullptr);
 }
 
+// Pages that bring no host not collected yet: the server repeats itself
+// whatever page is asked, and the sweep ends at the first repeat instead of
+// asking page after page.
+TEST_F(NtopngTest, AServerRepeatingItsPageEndsTheSweep)
+{
+   struct Case
+   {
+      const char *name;
+      const char *body;
+      int pageSize;
+      int hosts;
+      size_t requests;
+   } cases[] = {
+       {"a full page as the answer", R"({"rc":0,"rsp":[{"ip":"10.9.0.1"},{"ip":"10.9.0.2"}]})", 2, 2, 2},
+       {"a page full by the server's own size", R"({"rc":0,"rsp":{"perPage":1,"data":[{"ip":"10.9.0.1"}]}})", 100, 1, 2},
+       {"entries without an address", R"({"rc":0,"rsp":[{"name":"a"},{"name":"b"}]})", 2, 0, 1},
+   };
+   int point = 10;
+   for (const Case &c : cases)
+   {
+      advance(1000);
+      script("{s:{s:{s:s}}}", "answers", ACTIVE_HOSTS, "body", c.body);
+      size_t before = requests(ACTIVE_HOSTS).size();
+      std::unique_ptr<ObjectArray<TrafficHostEntry>> hosts(
+          s_connector->getActiveHosts(std::to_string(point++).c_str(), credentials("{s:i}", "pageSize", c.pageSize)));
+      ASSERT_NE(hosts, nullptr) << c.name;
+      EXPECT_EQ(hosts->size(), c.hosts) << c.name;
+      EXPECT_EQ(requests(ACTIVE_HOSTS).size() - before, c.requests) << c.name;
+   }
+}
+
 TEST_F(NtopngTest, HostMetricsNeedTheHostInTheActiveList)
 {
    json_t *access = credentials();
