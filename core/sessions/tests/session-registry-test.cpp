@@ -1,8 +1,10 @@
-// The session registry on sessions without a connection: the identifier
-// pool, the shared pollers' choice, the limits of sessions not logged in,
-// counting, killing, notifying and the user's other sessions.
+// The session registry on sessions without a connection to a client: the
+// identifier pool, the shared pollers' choice, the limits of sessions not
+// logged in and the newcomer that closes the one waiting longest, counting,
+// killing, notifying and the user's other sessions.
 #include "recording-session.h"
 #include "log-capture.h"
+#include "wait-until.h"
 
 #include <sessions/session-registry.h>
 
@@ -10,11 +12,16 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-sessions-count.h>
 
+#include <ovtime.h>
+#include <ovwaiting-admission.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace
 {
@@ -156,6 +163,69 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
    }
    ConfigDelete(L"Client.PreLoginSessionShare");
    ConfigDelete(L"Client.MaxPreLoginSessionsPerAddress");
+}
+
+// The registry's clock runs in milliseconds: sessions registered a tick
+// apart have a definite order of waiting.
+void NextMillisecond()
+{
+   int64_t now = GetMonotonicClockTime();
+   EXPECT_TRUE(WaitUntil([now] { return GetMonotonicClockTime() > now; }));
+}
+
+// Sessions not logged in, each over a socket pair whose other end the test
+// reads, fill a share of 4 with no grace: each newcomer takes the place of
+// the one waiting longest, which hears nothing but the end of its
+// connection; logged-in sessions and those already closing keep out of it.
+TEST_F(SessionRegistryTest, ANewcomerToAFullShareClosesTheSessionWaitingLongest)
+{
+   ASSERT_TRUE(ConfigWriteStr(L"Client.PreLoginSessionShare", L"50", true));
+   ResetRegistry(8);
+   SetPreLoginGraceMs(0);
+   struct Connected
+   {
+      std::unique_ptr<ClientSession> session;
+      SOCKET peerEnd;
+   };
+   std::vector<Connected> connected;
+   auto connect = [&connected](const char *address)
+   {
+      int ends[2];
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      connected.push_back({std::make_unique<ClientSession>(ends[0], InetAddress::parse(address)), ends[1]});
+      SessionAdmission admission = RegisterConnectedClientSession(connected.back().session.get());
+      NextMillisecond();
+      return admission;
+   };
+   auto closed = [&connected](size_t i)
+   {
+      char byte;
+      return connected[i].session->isClosing() && (recv(connected[i].peerEnd, &byte, 1, MSG_DONTWAIT) == 0);
+   };
+   ASSERT_EQ(connect("192.0.2.1"), SessionAdmission::Admitted);
+   connected[0].session->setFlag(CS_FLAG_AUTHENTICATED);
+   for (const char *address : {"192.0.2.2", "192.0.2.3", "2001:db8::1", "2001:db8:0:1::1"})
+      ASSERT_EQ(connect(address), SessionAdmission::Admitted);
+
+   // Those closing already make no room and are not chosen again.
+   for (size_t displaced : {1, 2, 3})
+   {
+      ASSERT_EQ(connect("192.0.2.9"), SessionAdmission::Admitted) << displaced;
+      for (size_t i = 0; i < connected.size(); i++)
+         EXPECT_EQ(connected[i].session->isClosing(), (i >= 1) && (i <= displaced)) << "session " << i << ", newcomer " << displaced;
+      EXPECT_TRUE(closed(displaced)) << "its connection ended, without a notice";
+   }
+   EXPECT_EQ(connect("192.0.2.10"), SessionAdmission::RegistryFull) << "the closing sessions still hold their identifiers";
+
+   for (Connected &c : connected)
+   {
+      if (c.session->getId() != -1)
+         UnregisterClientSession(c.session->getId());
+      closesocket(c.peerEnd);
+   }
+   connected.clear();
+   SetPreLoginGraceMs(DEFAULT_WAITING_GRACE_MS);
+   ConfigDelete(L"Client.PreLoginSessionShare");
 }
 
 TEST_F(SessionRegistryTest, CountFiltersCombine)
