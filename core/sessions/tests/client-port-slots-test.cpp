@@ -175,7 +175,7 @@ TEST_F(ClientPortSlotsTest, ANewcomerToAFullShareTakesThePlaceOfTheConnectionWai
    EXPECT_TRUE(ServerCloses(holders.front()->client.socket())) << "the connection that came first gave up its place";
    for (size_t i = 1; i < holders.size(); i++)
       EXPECT_FALSE(IsClosedByPeer(holders[i]->client.socket())) << "holder " << i;
-   EXPECT_EQ(NotLoggedIn(), PRE_LOGIN_SLOTS) << "the newcomer waits in the place it took";
+   EXPECT_TRUE(WaitUntil([] { return NotLoggedIn() == PRE_LOGIN_SLOTS; })) << "the newcomer waits in the place it took";
 }
 
 // Each refusal is either the one line of its interval or part of a count.

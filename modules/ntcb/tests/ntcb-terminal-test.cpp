@@ -398,8 +398,10 @@ TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeAreClosedAtTheHandshakeDeadl
    EXPECT_TRUE(terminal.waitForLines("2 wait closed", 1)) << "a header begun does not hold the session";
 
    // Accepted after the terminal, so closed after the terminal's deadline.
-   ASSERT_EQ(connectIdle("127.0.0.1", 1), 0u);
-   EXPECT_TRUE(WaitUntil([this] { return IsClosedByPeer(idle.back()); }, 20000));
+   int later = ConnectLoopbackFrom("127.0.0.1", port);
+   ASSERT_GE(later, 0);
+   idle.push_back(later);
+   EXPECT_TRUE(WaitUntil([later] { return IsClosedByPeer(later); }, 20000));
    EXPECT_GE(SessionOf(L"truck-7"), 0) << "the bound terminal outlived the deadline";
    std::ofstream(release).close();
 }
@@ -408,9 +410,11 @@ TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeAreClosedAtTheHandshakeDeadl
 // addresses: once they are past their grace, a terminal's connection takes
 // the place of the one that came first and its handshake is answered; the
 // connection that lost its place comes back and takes the next one, never
-// the terminal's.
+// the terminal's. Only displacement closes them here, not the handshake
+// deadline.
 TEST_F(NtcbTerminalTest, ATerminalGetsInWhileConnectionsWithoutHandshakeFillTheListener)
 {
+   SetNtcbHandshakeTimeoutMs(600000);
    ShutdownNtcbModule();
    start(4);
    for (const char *source : {"127.0.0.20", "127.0.0.21", "127.0.0.22", "127.0.0.23"})
