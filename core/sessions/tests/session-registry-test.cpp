@@ -117,7 +117,8 @@ TEST_F(SessionRegistryTest, RefusedConnectionTakesNoPoller)
 }
 
 // Sessions from one address that never log in, registered until one is
-// refused: how many are admitted, and why the next is not.
+// refused: how many are admitted, and why the next is not. An IPv6 peer
+// numbers its addresses within one /64, which counts as one address.
 TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCap)
 {
    struct Case
@@ -127,15 +128,22 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
       int32_t maxSessions;
       size_t admitted;
       SessionAdmission refusal;
+      // The peer's address, or with numbered its prefix before a running
+      // number; then an address of another group.
+      const wchar_t *peer = L"192.0.2.7";
+      bool numbered = false;
+      const wchar_t *other = L"192.0.2.8";
    } cases[] = {{L"50", L"0", 8, 4, SessionAdmission::PreLoginShareFull},
                 {L"0", L"0", 8, 1, SessionAdmission::PreLoginShareFull},
                 {L"150", L"0", 8, 8, SessionAdmission::RegistryFull},
                 {L"75", L"0", 2, 2, SessionAdmission::RegistryFull},
-                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached}};
-   InetAddress peer = InetAddress::parse(L"192.0.2.7");
+                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached},
+                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached, L"2001:db8:7:7::", true, L"2001:db8:7:8::1"},
+                {L"100", L"0", 8, 8, SessionAdmission::RegistryFull, L"2001:db8:7:7::", true, L"2001:db8:7:8::1"}};
    for (const Case &c : cases)
    {
-      SCOPED_TRACE(testing::Message() << "share " << c.share << ", per address " << c.perAddress << ", sessions " << c.maxSessions);
+      SCOPED_TRACE(testing::Message() << "share " << c.share << ", per address " << c.perAddress << ", sessions " << c.maxSessions << ", "
+                                      << testing::PrintToString(std::wstring(c.peer)));
       ASSERT_TRUE(ConfigWriteStr(L"Client.PreLoginSessionShare", c.share, true));
       ASSERT_TRUE(ConfigWriteStr(L"Client.MaxPreLoginSessionsPerAddress", c.perAddress, true));
       ResetRegistry(c.maxSessions);
@@ -143,14 +151,15 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
       SessionAdmission admission = SessionAdmission::Admitted;
       while (admission == SessionAdmission::Admitted)
       {
-         auto session = std::make_unique<ClientSession>(INVALID_SOCKET, peer);
+         std::wstring peer = std::wstring(c.peer) + (c.numbered ? std::to_wstring(admitted.size() + 1) : L"");
+         auto session = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(peer.c_str()));
          admission = RegisterConnectedClientSession(session.get());
          if (admission == SessionAdmission::Admitted)
             admitted.push_back(std::move(session));
       }
       EXPECT_EQ(admitted.size(), c.admitted);
       EXPECT_EQ(admission, c.refusal);
-      auto other = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(L"192.0.2.8"));
+      auto other = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(c.other));
       if (c.refusal == SessionAdmission::AddressCapReached)
          EXPECT_EQ(RegisterConnectedClientSession(other.get()), SessionAdmission::Admitted) << "another address has a cap of its own";
       for (auto &session : admitted)
