@@ -70,7 +70,7 @@ class NtcbDeviceSession
    int64_t m_connectedAt;
    int32_t m_id = -1;
    // Written by the read thread under m_deviceLock, read by the console
-   // under it.
+   // and the listener under it.
    std::shared_ptr<MobileDevice> m_device;
    mutable std::mutex m_deviceLock;
    uint32_t m_senderId = 0;
