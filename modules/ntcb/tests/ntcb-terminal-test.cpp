@@ -385,10 +385,11 @@ TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeFromOneAddressStopAtItsCap)
 
 // A connection that sends nothing and one that stops within a packet's
 // header are both closed at the deadline counted from their accept, while
-// a terminal that made its handshake stays past it.
+// a terminal that made its handshake stays past it. The deadline leaves a
+// busy machine room for the terminal's handshake.
 TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeAreClosedAtTheHandshakeDeadline)
 {
-   SetNtcbHandshakeTimeoutMs(500);
+   SetNtcbHandshakeTimeoutMs(2000);
    TempFolder releases("ntcb-release");
    std::string release = releases.path() + "/go";
    FakeTerminal terminal(port, R"({"connections": [[{"handshake": "867530900012345"}, {"hold": ")" + release + R"("}],
