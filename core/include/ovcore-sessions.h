@@ -130,6 +130,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Marks the session broken after telling the client it was killed, and
    // cancels its poll; the session then ends through its poller callback.
    void terminate();
+   // Marks the session broken and ends its connection without a word to the
+   // client, so that sends in progress fail now; the session then ends
+   // through its poller callback.
+   void closeConnection();
    // Finalizes, unregisters and deletes the session (on a "CLIENT" worker).
    static void terminate(ClientSession *session);
    void finalize();
@@ -209,6 +213,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Monotonic milliseconds by which a session that has not logged in is
    // closed; set before start.
    void setLoginDeadline(int64_t deadline) { m_loginDeadline = deadline; }
+   int64_t getLoginDeadline() const { return m_loginDeadline; }
    // Work queued for the session (requests, posted sends, tasks of its
    // handlers) raises the count before it is queued and lowers it when done;
    // the session is not deleted while it is above zero.

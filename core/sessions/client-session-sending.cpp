@@ -86,11 +86,7 @@ bool ClientSession::admitPostedBytes(uint32_t size)
    {
       debugPrintf(4, L"Closing session: %lld bytes of posted messages not sent (limit %u)", static_cast<long long>(queued),
                   g_clientMaxPostedBytes);
-      markBroken();
-      // The queued sends wait for a client that does not read; ending the
-      // connection lets them fail now instead of after their time-out.
-      if (m_socket != INVALID_SOCKET)
-         shutdown(m_socket, SHUT_RDWR);
+      closeConnection();
    }
    return false;
 }
@@ -125,6 +121,15 @@ void ClientSession::markBroken()
    setFlag(CS_FLAG_CONNECTION_BROKEN);
    if ((m_poller != nullptr) && (m_socket != INVALID_SOCKET))
       m_poller->poller.cancel(m_socket);
+}
+
+// Sends in progress wait for a client that does not read; ending the
+// connection lets them fail now instead of after their time-out.
+void ClientSession::closeConnection()
+{
+   markBroken();
+   if (m_socket != INVALID_SOCKET)
+      shutdown(m_socket, SHUT_RDWR);
 }
 
 bool ClientSession::sendFile(const wchar_t *path, uint32_t requestId, int64_t offset, bool allowCompression)

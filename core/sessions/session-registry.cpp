@@ -2,8 +2,10 @@
 // taken from a pool of "MaxClientSessions" of them, reused last freed first,
 // and the shared pollers that watch the sessions' sockets. Connections that
 // have not logged in yet hold at most their share of the identifiers, and
-// one address at most a few of those, so that idle connections from some
-// addresses cannot keep everyone else from logging in.
+// one address group at most a few of those; a newcomer to a full share
+// takes the place of the one that has waited longest, so that idle
+// connections from some addresses cannot keep everyone else from logging
+// in.
 #include "session-registry.h"
 #include "client-manager.h"
 
@@ -14,6 +16,7 @@
 #include <ovmutex.h>
 #include <ovsockpoll.h>
 #include <ovtime.h>
+#include <ovwaiting-admission.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +38,7 @@ static uint32_t s_maxSessionsPerPoller = MAX_SESSIONS_PER_POLLER;
 static uint32_t s_preLoginShare = DEFAULT_PRE_LOGIN_SHARE;
 static uint32_t s_preLoginSessionsPerAddress = DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS;
 static int64_t s_loginTimeoutMs = 120000;
+static std::atomic<int64_t> s_preLoginGraceMs{DEFAULT_WAITING_GRACE_MS};
 // Changed under the writer lock. Every object change enumerates the
 // sessions, and with none registered it need not take the lock: an
 // enumeration that reads zero is one that ran before the registration.
@@ -58,6 +62,11 @@ void InitClientSessionRegistry()
    s_loginTimeoutMs = static_cast<int64_t>(ClientLoginTimeout()) * 1000;
    FillIdentifierPool();
    s_registryLock.unlock();
+}
+
+void SetPreLoginGraceMs(int64_t graceMs)
+{
+   s_preLoginGraceMs.store(graceMs);
 }
 
 // Tests register sessions without starting the manager, so the pool may
@@ -95,22 +104,48 @@ static size_t PreLoginSlots()
    return std::max<size_t>(slots, 1);
 }
 
+static bool IsWaitingForLogin(const ClientSession *session)
+{
+   return !session->isAuthenticated() && !session->isClosing();
+}
+
+// Sessions closed for a newcomer say nothing to the client: one that has
+// not logged in hears no notice, and a send to a peer that does not read
+// would hold the registry.
+static void DisplaceWaitingSession(ClientSession *session, int64_t now)
+{
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4,
+                   L"Client session with ID %d closed: %lld ms without a login, its place taken by a new connection", session->getId(),
+                   static_cast<long long>(now - (session->getLoginDeadline() - s_loginTimeoutMs)));
+   session->closeConnection();
+}
+
+static SessionAdmission PreLoginRefusal(WaitingAdmission outcome)
+{
+   return (outcome == WaitingAdmission::AddressGroupFull) ? SessionAdmission::AddressCapReached : SessionAdmission::PreLoginShareFull;
+}
+
 // Read under the lock; the sessions that log in meanwhile only make room.
+// Every session waits from its registration, which its login deadline
+// tells.
 static SessionAdmission PreLoginAdmission(const InetAddress &peer)
 {
-   size_t notLoggedIn = 0, fromPeer = 0;
+   std::vector<ClientSession *> sessions;
+   std::vector<WaitingConnection> waiting;
    for (const auto &entry : s_sessions)
    {
-      if (entry.second->isAuthenticated())
+      if (!IsWaitingForLogin(entry.second))
          continue;
-      notLoggedIn++;
-      if (entry.second->getClientAddress().equals(peer))
-         fromPeer++;
+      sessions.push_back(entry.second);
+      waiting.push_back({entry.second->getClientAddress(), entry.second->getLoginDeadline() - s_loginTimeoutMs});
    }
-   if (notLoggedIn >= PreLoginSlots())
-      return SessionAdmission::PreLoginShareFull;
-   if ((s_preLoginSessionsPerAddress > 0) && (fromPeer >= s_preLoginSessionsPerAddress))
-      return SessionAdmission::AddressCapReached;
+   int64_t now = GetMonotonicClockTime();
+   WaitingAdmissionDecision decision =
+       AdmitWaitingConnection(waiting, peer, {PreLoginSlots(), s_preLoginSessionsPerAddress, s_preLoginGraceMs.load()}, now);
+   if (decision.outcome != WaitingAdmission::Admitted)
+      return PreLoginRefusal(decision.outcome);
+   if (decision.displaced.has_value())
+      DisplaceWaitingSession(sessions[*decision.displaced], now);
    return SessionAdmission::Admitted;
 }
 

@@ -16,21 +16,27 @@
 // 0 for no limit) and "Client.LoginTimeout", and fills the identifier pool
 // for "MaxClientSessions" sessions.
 void InitClientSessionRegistry();
+// How long a session not logged in keeps its place in a full share against
+// newcomers, in milliseconds (DEFAULT_WAITING_GRACE_MS); tests change it.
+void SetPreLoginGraceMs(int64_t graceMs);
 
 enum class SessionAdmission
 {
    Admitted,
    // All "MaxClientSessions" identifiers are in use.
    RegistryFull,
-   // Sessions not logged in hold their whole share of the identifiers.
+   // Sessions not logged in hold their whole share of the identifiers, none
+   // of them past its grace time.
    PreLoginShareFull,
-   // The peer's address has as many sessions not logged in as it may.
+   // The peer's address group (ovwaiting-admission.h) has as many sessions
+   // not logged in as it may.
    AddressCapReached
 };
 
 // Admitted: the session has a poller shared with others, the next free
-// identifier and its login deadline. Otherwise the session is left
-// untouched.
+// identifier and its login deadline; when the share was full, the session
+// not logged in that registered first is closed for it. Otherwise the
+// session is left untouched.
 SessionAdmission RegisterConnectedClientSession(ClientSession *session);
 // Every registered session, closing ones included, under the read lock; the
 // callback must not register or unregister sessions.

@@ -13,6 +13,7 @@
 #include <ovsrvconsole.h>
 #include <ovthread.h>
 #include <ovtime.h>
+#include <ovwaiting-admission.h>
 
 #include <atomic>
 #include <map>
@@ -24,19 +25,84 @@ namespace
 // thread stuck elsewhere.
 constexpr int64_t SHUTDOWN_WAIT_MS = 10000;
 
+constexpr uint32_t DEFAULT_PRE_HANDSHAKE_SESSIONS_PER_ADDRESS = 16;
+
 WritePreferringRWLock s_lock;
 std::map<int32_t, std::shared_ptr<NtcbDeviceSession>> s_sessions;
 // A stack: the identifier returned last is handed out first.
 std::vector<int32_t> s_freeIds;
 size_t s_position = 0;
+uint32_t s_preHandshakePerAddress = DEFAULT_PRE_HANDSHAKE_SESSIONS_PER_ADDRESS;
+// A session closed for a newcomer leaves the registry at once, its read
+// thread a moment later: the shutdown waits for the threads.
+std::atomic<size_t> s_readThreads{0};
 THREAD s_listenerThread = INVALID_THREAD_HANDLE;
 
-size_t SessionCount()
+// Under the write lock. After shutdown the pool is gone and a late thread
+// returns nothing.
+void ReleaseSession(int32_t id)
 {
-   s_lock.readLock();
-   size_t count = s_sessions.size();
-   s_lock.unlock();
-   return count;
+   s_sessions.erase(id);
+   if (s_position > 0)
+      s_freeIds[--s_position] = id;
+}
+
+// Under the write lock. The session's own read thread ends at its next
+// read and finds its identifier no longer its own.
+void DisplaceWaitingSession(const std::shared_ptr<NtcbDeviceSession> &session, int64_t now)
+{
+   ovlog_debug_tag(NTCB_MODULE_TAG, 4,
+                   L"Device session with ID %d closed: %lld ms without a handshake, its place taken by a new connection", session->getId(),
+                   static_cast<long long>(now - session->getConnectedAt()));
+   ReleaseSession(session->getId());
+   session->disconnect();
+}
+
+// Under the write lock. Sessions without a device may take every
+// identifier that bound sessions leave.
+WaitingAdmission AdmitNewSession(const InetAddress &peer)
+{
+   std::vector<std::shared_ptr<NtcbDeviceSession>> sessions;
+   std::vector<WaitingConnection> waiting;
+   for (const auto &[id, session] : s_sessions)
+   {
+      if (session->hasDevice())
+         continue;
+      sessions.push_back(session);
+      waiting.push_back({session->getPeerAddress(), session->getConnectedAt()});
+   }
+   size_t places = waiting.size() + (s_freeIds.size() - s_position);
+   int64_t now = GetMonotonicClockTime();
+   WaitingAdmissionDecision decision =
+       AdmitWaitingConnection(waiting, peer, {places, s_preHandshakePerAddress, DEFAULT_WAITING_GRACE_MS}, now);
+   if (decision.displaced.has_value())
+      DisplaceWaitingSession(sessions[*decision.displaced], now);
+   return decision.outcome;
+}
+
+void LogRefusal(WaitingAdmission refusal, const InetAddress &peer)
+{
+   if (refusal == WaitingAdmission::AddressGroupFull)
+      ovlog_write_tag(OVLOG_WARNING, NTCB_MODULE_TAG,
+                      L"Too many device sessions without handshake from %ls - unable to accept new device connection",
+                      peer.toString().cstr());
+   else
+      ovlog_write_tag(OVLOG_WARNING, NTCB_MODULE_TAG, L"Too many device sessions open - unable to accept new device connection");
+}
+
+void StartReadThread(const std::shared_ptr<NtcbDeviceSession> &session)
+{
+   s_readThreads++;
+   if (ThreadCreate(
+           [session]
+           {
+              session->readLoop();
+              s_readThreads--;
+           }))
+      return;
+   s_readThreads--;
+   UnregisterNtcbSession(*session);
+   ovlog_write_tag(OVLOG_ERROR, NTCB_MODULE_TAG, L"Cannot create device session service thread");
 }
 } // namespace
 
@@ -44,6 +110,8 @@ bool InitNtcbModule(Config *config)
 {
    SetNtcbListenerConfiguration(static_cast<uint16_t>(config->getValueAsInt(L"/NTCB/ListenerPort", 2000)));
    int32_t limit = config->getValueAsInt(L"/NTCB/MaxDeviceSessions", 256);
+   s_preHandshakePerAddress =
+       config->getValueAsUInt(L"/NTCB/MaxPreHandshakeSessionsPerAddress", DEFAULT_PRE_HANDSHAKE_SESSIONS_PER_ADDRESS);
    s_lock.writeLock();
    s_freeIds.clear();
    for (int32_t id = 0; id < limit; id++)
@@ -62,10 +130,11 @@ void StartNtcbListener()
 bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session)
 {
    s_lock.writeLock();
-   if (s_position >= s_freeIds.size())
+   WaitingAdmission admission = AdmitNewSession(session->getPeerAddress());
+   if (admission != WaitingAdmission::Admitted)
    {
       s_lock.unlock();
-      ovlog_write_tag(OVLOG_WARNING, NTCB_MODULE_TAG, L"Too many device sessions open - unable to accept new device connection");
+      LogRefusal(admission, session->getPeerAddress());
       return false;
    }
    int32_t id = s_freeIds[s_position++];
@@ -73,22 +142,23 @@ bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session)
    s_sessions[id] = session;
    s_lock.unlock();
    ovlog_debug_tag(NTCB_MODULE_TAG, 3, L"Device session with ID %d registered", id);
-   if (!ThreadCreate([session] { session->readLoop(); }))
-   {
-      UnregisterNtcbSession(id);
-      ovlog_write_tag(OVLOG_ERROR, NTCB_MODULE_TAG, L"Cannot create device session service thread");
-   }
+   StartReadThread(session);
    return true;
 }
 
-void UnregisterNtcbSession(int32_t id)
+void UnregisterNtcbSession(const NtcbDeviceSession &session)
 {
+   int32_t id = session.getId();
    s_lock.writeLock();
-   // After shutdown the pool is gone and a late thread returns nothing.
-   if (s_sessions.erase(id) > 0 && s_position > 0)
-      s_freeIds[--s_position] = id;
+   // A session closed for a newcomer has given its identifier up already,
+   // perhaps to the newcomer, whose line it would take.
+   auto entry = s_sessions.find(id);
+   bool another = (entry != s_sessions.end()) && (entry->second.get() != &session);
+   if ((entry != s_sessions.end()) && !another)
+      ReleaseSession(id);
    s_lock.unlock();
-   ovlog_debug_tag(NTCB_MODULE_TAG, 3, L"Device session with ID %d unregistered", id);
+   if (!another)
+      ovlog_debug_tag(NTCB_MODULE_TAG, 3, L"Device session with ID %d unregistered", id);
 }
 
 void PrintNtcbSessions(ServerConsole *console)
@@ -120,7 +190,7 @@ void ShutdownNtcbModule()
    s_lock.unlock();
    int64_t deadline = GetMonotonicClockTime() + SHUTDOWN_WAIT_MS;
    size_t open;
-   while ((open = SessionCount()) > 0 && GetMonotonicClockTime() < deadline)
+   while ((open = s_readThreads.load()) > 0 && GetMonotonicClockTime() < deadline)
       ThreadSleepMs(50);
    if (open > 0)
       ovlog_write_tag(OVLOG_WARNING, NTCB_MODULE_TAG, L"%d NTCB device sessions did not stop in time", static_cast<int>(open));

@@ -14,19 +14,25 @@ class Config;
 class NtcbDeviceSession;
 class ServerConsole;
 
-// Reads "/NTCB/ListenerPort" and "/NTCB/MaxDeviceSessions" and fills the
+// Reads "/NTCB/ListenerPort", "/NTCB/MaxDeviceSessions" and
+// "/NTCB/MaxPreHandshakeSessionsPerAddress" (0 for no limit) and fills the
 // identifier pool.
 bool InitNtcbModule(Config *config);
 // Starts the listener thread.
 void StartNtcbListener();
-// Stops the listener, disconnects every session and waits for their read
-// threads, with a bound.
+// Stops the listener, disconnects every session and waits for every read
+// thread, those of sessions closed for newcomers too, with a bound.
 void ShutdownNtcbModule();
 
 // Gives the session the identifier returned last (or the next one) and
-// starts its read thread; false, with a warning, when none is free.
+// starts its read thread. Sessions without a handshake yet are admitted by
+// the rule of ovwaiting-admission.h: at most the cap from one address
+// group, and with every identifier taken the one without a handshake that
+// has waited longest, past its grace time, is closed for the newcomer.
+// False, with a warning, when the session is refused.
 bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session);
-void UnregisterNtcbSession(int32_t id);
+// Nothing when the session's identifier went to another meanwhile.
+void UnregisterNtcbSession(const NtcbDeviceSession &session);
 
 // The console listing of the sessions.
 void PrintNtcbSessions(ServerConsole *console);

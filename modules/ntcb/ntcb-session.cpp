@@ -25,6 +25,7 @@ constexpr uint8_t FLEX_PROTOCOL_CODE = 0xB0;
 constexpr int HIGHEST_FLEX_VERSION = 30;
 constexpr size_t MAX_DEVICE_ID_LENGTH = 31;
 std::atomic<uint32_t> s_readTimeoutMs{NTCB_READ_TIMEOUT_MS};
+std::atomic<uint32_t> s_handshakeTimeoutMs{NTCB_HANDSHAKE_TIMEOUT_MS};
 
 bool StartsWith(const uint8_t *data, size_t size, const char *prefix)
 {
@@ -54,6 +55,33 @@ uint32_t NtcbReadTimeoutMs()
 void SetNtcbReadTimeoutMs(uint32_t timeoutMs)
 {
    s_readTimeoutMs.store(timeoutMs, std::memory_order_relaxed);
+}
+
+uint32_t NtcbHandshakeTimeoutMs()
+{
+   return s_handshakeTimeoutMs.load(std::memory_order_relaxed);
+}
+
+void SetNtcbHandshakeTimeoutMs(uint32_t timeoutMs)
+{
+   s_handshakeTimeoutMs.store(timeoutMs, std::memory_order_relaxed);
+}
+
+// The deadline is the accept's, not each read's, so that bytes trickled in
+// one at a time do not keep a session without a device.
+uint32_t NtcbDeviceSession::readTimeoutMs() const
+{
+   uint32_t timeout = NtcbReadTimeoutMs();
+   if (m_device != nullptr)
+      return timeout;
+   int64_t left = m_connectedAt + NtcbHandshakeTimeoutMs() - GetMonotonicClockTime();
+   return static_cast<uint32_t>(std::clamp<int64_t>(left, 0, timeout));
+}
+
+bool NtcbDeviceSession::hasDevice() const
+{
+   std::lock_guard<std::mutex> lock(m_deviceLock);
+   return m_device != nullptr;
 }
 
 std::wstring NtcbDeviceSession::getDeviceName() const
@@ -103,7 +131,7 @@ void NtcbDeviceSession::readLoop()
    }
    m_connection.disconnect();
    debug(3, L"Read thread stopped");
-   UnregisterNtcbSession(m_id);
+   UnregisterNtcbSession(*this);
 }
 
 void NtcbDeviceSession::processNtcbPacket()

@@ -10,6 +10,9 @@
 
 constexpr size_t NTCB_HEADER_SIZE = 16;
 constexpr uint32_t NTCB_READ_TIMEOUT_MS = 60000;
+// A terminal sends its handshake as soon as it is connected; a connection
+// that has not done so by then is no terminal at work.
+constexpr uint32_t NTCB_HANDSHAKE_TIMEOUT_MS = 5000;
 
 struct NtcbHeader
 {

@@ -1,11 +1,18 @@
 // The session slots of connections that have not logged in, over the real
 // listener with connections from several loopback addresses: one address
 // holds at most its cap of them, all addresses together at most their
-// share of "MaxClientSessions", so that idle connections leave the others
-// their login; and the refusals reach the log as a count, not a line each.
+// share of "MaxClientSessions", and a newcomer to a full share takes the
+// place of the one that has waited longest, so that idle connections leave
+// the others their login; and the refusals reach the log as a count, not a
+// line each.
 #include "client-listener.h"
 #include "client-port-fixture.h"
 #include "log-capture.h"
+
+#include <sessions/session-registry.h>
+
+#include <ovtime.h>
+#include <ovwaiting-admission.h>
 
 #include <sys/socket.h>
 
@@ -14,18 +21,18 @@
 
 namespace
 {
-constexpr int32_t MAX_SESSIONS = 16;
-constexpr int32_t PER_ADDRESS = 4;
+constexpr int32_t MAX_SESSIONS = 64;
+constexpr int32_t PER_ADDRESS = 2;
 // Half of MAX_SESSIONS.
 constexpr int32_t SHARE_PERCENT = 50;
-constexpr size_t PRE_LOGIN_SLOTS = 8;
+constexpr size_t PRE_LOGIN_SLOTS = 32;
+// Longer than any test, for those that fill the share and must find it full.
+constexpr int64_t LASTING_GRACE_MS = 600000;
 
-// Whether the server has closed the connection, without waiting.
-bool ClosedByServer(SOCKET s)
+// The loopback address of a test's n-th holder.
+std::string HolderAddress(int first, size_t n)
 {
-   char byte;
-   ssize_t bytes = recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-   return (bytes == 0) || ((bytes < 0) && (errno != EAGAIN) && (errno != EWOULDBLOCK));
+   return "127.0.0." + std::to_string(first + static_cast<int>(n));
 }
 
 size_t NotLoggedIn()
@@ -49,7 +56,30 @@ class ClientPortSlotsTest : public ClientPortTest
       for (SOCKET s : m_idle)
          closesocket(s);
       m_idle.clear();
+      SetPreLoginGraceMs(DEFAULT_WAITING_GRACE_MS);
       ClientPortTest::TearDown();
+   }
+
+   // Connections not logged in that fill the share, PER_ADDRESS from each
+   // loopback address from the first on, oldest first. The registry's clock
+   // ticks in milliseconds: the first waits alone in its tick, so that it
+   // is the oldest.
+   std::vector<PortClient *> fillShare(int firstAddress)
+   {
+      std::vector<PortClient *> holders;
+      for (size_t i = 0; holders.size() < PRE_LOGIN_SLOTS; i++)
+      {
+         std::string source = HolderAddress(firstAddress, i);
+         for (int32_t j = 0; j < PER_ADDRESS; j++)
+         {
+            holders.push_back(&connectFrom(source.c_str()));
+            int64_t registered = GetMonotonicClockTime();
+            if (holders.size() == 1)
+               EXPECT_TRUE(WaitUntil([registered] { return GetMonotonicClockTime() > registered; }));
+         }
+      }
+      EXPECT_EQ(NotLoggedIn(), PRE_LOGIN_SLOTS);
+      return holders;
    }
 
    // Connections from that address that send nothing, made one after the
@@ -68,7 +98,7 @@ class ClientPortSlotsTest : public ClientPortTest
       EXPECT_TRUE(WaitUntil(
           [&]
           {
-             closed = static_cast<size_t>(std::count_if(made.begin(), made.end(), ClosedByServer));
+             closed = static_cast<size_t>(std::count_if(made.begin(), made.end(), IsClosedByPeer));
              return SessionsFrom(source) + closed >= count;
           },
           10000))
@@ -105,22 +135,47 @@ TEST_F(ClientPortSlotsTest, IdleConnectionsFromOneAddressStopAtItsCapAndAnotherA
    EXPECT_EQ(connectIdle("127.0.0.3", PER_ADDRESS), 0u) << "a logged-in session does not count against its address's cap";
 }
 
-TEST_F(ClientPortSlotsTest, ConnectionsNotLoggedInStopAtTheirShareAndALoginMakesRoom)
+TEST_F(ClientPortSlotsTest, ConnectionsNotLoggedInStopAtTheirShareWithinTheirGraceAndALoginMakesRoom)
 {
+   SetPreLoginGraceMs(LASTING_GRACE_MS);
    MarkAuthenticated(connectFrom("127.0.0.9"));
-   std::vector<PortClient *> waiting;
-   for (const char *source : {"127.0.0.2", "127.0.0.3"})
-   {
-      for (int32_t i = 0; i < PER_ADDRESS; i++)
-         waiting.push_back(&connectFrom(source));
-   }
-   ASSERT_EQ(NotLoggedIn(), PRE_LOGIN_SLOTS);
+   std::vector<PortClient *> waiting = fillShare(10);
 
    EXPECT_EQ(connectIdle("127.0.0.4", 1), 1u) << "the share is full, though the registry is not";
    EXPECT_EQ(GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr), static_cast<int>(PRE_LOGIN_SLOTS) + 1);
 
    MarkAuthenticated(*waiting.front());
    EXPECT_EQ(connectIdle("127.0.0.4", 1), 0u) << "a login leaves a place in the share";
+}
+
+// Sixteen addresses hold the whole share with idle connections, as many as
+// each may; once they are past their grace, a client from another address
+// logs in, in the place of the connection that came first, and the others
+// keep theirs.
+TEST_F(ClientPortSlotsTest, ANewcomerToAFullShareTakesThePlaceOfTheConnectionWaitingLongest)
+{
+   std::vector<PortClient *> holders = fillShare(30);
+   ASSERT_EQ(holders.size() / PER_ADDRESS, 16u);
+
+   OVCPTestClient newcomer;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          newcomer.close();
+          SOCKET s = ConnectTestClientFrom("127.0.0.60");
+          if (s == INVALID_SOCKET)
+             return false;
+          newcomer.adopt(s);
+          return newcomer.startEncryption() == RCC_SUCCESS;
+       },
+       30000))
+       << "the share stayed closed to a newcomer";
+   EXPECT_EQ(newcomer.requestRcc(CMD_LOGIN), RCC_ACCESS_DENIED) << "the login is served: no such user";
+
+   EXPECT_TRUE(ServerCloses(holders.front()->client.socket())) << "the connection that came first gave up its place";
+   for (size_t i = 1; i < holders.size(); i++)
+      EXPECT_FALSE(IsClosedByPeer(holders[i]->client.socket())) << "holder " << i;
+   EXPECT_TRUE(WaitUntil([] { return NotLoggedIn() == PRE_LOGIN_SLOTS; })) << "the newcomer waits in the place it took";
 }
 
 // Each refusal is either the one line of its interval or part of a count.

@@ -1,8 +1,10 @@
-// The session registry on sessions without a connection: the identifier
-// pool, the shared pollers' choice, the limits of sessions not logged in,
-// counting, killing, notifying and the user's other sessions.
+// The session registry on sessions without a connection to a client: the
+// identifier pool, the shared pollers' choice, the limits of sessions not
+// logged in and the newcomer that closes the one waiting longest, counting,
+// killing, notifying and the user's other sessions.
 #include "recording-session.h"
 #include "log-capture.h"
+#include "wait-until.h"
 
 #include <sessions/session-registry.h>
 
@@ -10,11 +12,16 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-sessions-count.h>
 
+#include <ovtime.h>
+#include <ovwaiting-admission.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace
 {
@@ -110,7 +117,8 @@ TEST_F(SessionRegistryTest, RefusedConnectionTakesNoPoller)
 }
 
 // Sessions from one address that never log in, registered until one is
-// refused: how many are admitted, and why the next is not.
+// refused: how many are admitted, and why the next is not. An IPv6 peer
+// numbers its addresses within one /64, which counts as one address.
 TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCap)
 {
    struct Case
@@ -120,15 +128,22 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
       int32_t maxSessions;
       size_t admitted;
       SessionAdmission refusal;
+      // The peer's address, or with numbered its prefix before a running
+      // number; then an address of another group.
+      const wchar_t *peer = L"192.0.2.7";
+      bool numbered = false;
+      const wchar_t *other = L"192.0.2.8";
    } cases[] = {{L"50", L"0", 8, 4, SessionAdmission::PreLoginShareFull},
                 {L"0", L"0", 8, 1, SessionAdmission::PreLoginShareFull},
                 {L"150", L"0", 8, 8, SessionAdmission::RegistryFull},
                 {L"75", L"0", 2, 2, SessionAdmission::RegistryFull},
-                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached}};
-   InetAddress peer = InetAddress::parse(L"192.0.2.7");
+                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached},
+                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached, L"2001:db8:7:7::", true, L"2001:db8:7:8::1"},
+                {L"100", L"0", 8, 8, SessionAdmission::RegistryFull, L"2001:db8:7:7::", true, L"2001:db8:7:8::1"}};
    for (const Case &c : cases)
    {
-      SCOPED_TRACE(testing::Message() << "share " << c.share << ", per address " << c.perAddress << ", sessions " << c.maxSessions);
+      SCOPED_TRACE(testing::Message() << "share " << c.share << ", per address " << c.perAddress << ", sessions " << c.maxSessions << ", "
+                                      << testing::PrintToString(std::wstring(c.peer)));
       ASSERT_TRUE(ConfigWriteStr(L"Client.PreLoginSessionShare", c.share, true));
       ASSERT_TRUE(ConfigWriteStr(L"Client.MaxPreLoginSessionsPerAddress", c.perAddress, true));
       ResetRegistry(c.maxSessions);
@@ -136,14 +151,15 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
       SessionAdmission admission = SessionAdmission::Admitted;
       while (admission == SessionAdmission::Admitted)
       {
-         auto session = std::make_unique<ClientSession>(INVALID_SOCKET, peer);
+         std::wstring peer = std::wstring(c.peer) + (c.numbered ? std::to_wstring(admitted.size() + 1) : L"");
+         auto session = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(peer.c_str()));
          admission = RegisterConnectedClientSession(session.get());
          if (admission == SessionAdmission::Admitted)
             admitted.push_back(std::move(session));
       }
       EXPECT_EQ(admitted.size(), c.admitted);
       EXPECT_EQ(admission, c.refusal);
-      auto other = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(L"192.0.2.8"));
+      auto other = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(c.other));
       if (c.refusal == SessionAdmission::AddressCapReached)
          EXPECT_EQ(RegisterConnectedClientSession(other.get()), SessionAdmission::Admitted) << "another address has a cap of its own";
       for (auto &session : admitted)
@@ -156,6 +172,69 @@ TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCa
    }
    ConfigDelete(L"Client.PreLoginSessionShare");
    ConfigDelete(L"Client.MaxPreLoginSessionsPerAddress");
+}
+
+// The registry's clock runs in milliseconds: sessions registered a tick
+// apart have a definite order of waiting.
+void NextMillisecond()
+{
+   int64_t now = GetMonotonicClockTime();
+   EXPECT_TRUE(WaitUntil([now] { return GetMonotonicClockTime() > now; }));
+}
+
+// Sessions not logged in, each over a socket pair whose other end the test
+// reads, fill a share of 4 with no grace: each newcomer takes the place of
+// the one waiting longest, which hears nothing but the end of its
+// connection; logged-in sessions and those already closing keep out of it.
+TEST_F(SessionRegistryTest, ANewcomerToAFullShareClosesTheSessionWaitingLongest)
+{
+   ASSERT_TRUE(ConfigWriteStr(L"Client.PreLoginSessionShare", L"50", true));
+   ResetRegistry(8);
+   SetPreLoginGraceMs(0);
+   struct Connected
+   {
+      std::unique_ptr<ClientSession> session;
+      SOCKET peerEnd;
+   };
+   std::vector<Connected> connected;
+   auto connect = [&connected](const char *address)
+   {
+      int ends[2];
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      connected.push_back({std::make_unique<ClientSession>(ends[0], InetAddress::parse(address)), ends[1]});
+      SessionAdmission admission = RegisterConnectedClientSession(connected.back().session.get());
+      NextMillisecond();
+      return admission;
+   };
+   auto closed = [&connected](size_t i)
+   {
+      char byte;
+      return connected[i].session->isClosing() && (recv(connected[i].peerEnd, &byte, 1, MSG_DONTWAIT) == 0);
+   };
+   ASSERT_EQ(connect("192.0.2.1"), SessionAdmission::Admitted);
+   connected[0].session->setFlag(CS_FLAG_AUTHENTICATED);
+   for (const char *address : {"192.0.2.2", "192.0.2.3", "2001:db8::1", "2001:db8:0:1::1"})
+      ASSERT_EQ(connect(address), SessionAdmission::Admitted);
+
+   // Those closing already make no room and are not chosen again.
+   for (size_t displaced : {1, 2, 3})
+   {
+      ASSERT_EQ(connect("192.0.2.9"), SessionAdmission::Admitted) << displaced;
+      for (size_t i = 0; i < connected.size(); i++)
+         EXPECT_EQ(connected[i].session->isClosing(), (i >= 1) && (i <= displaced)) << "session " << i << ", newcomer " << displaced;
+      EXPECT_TRUE(closed(displaced)) << "its connection ended, without a notice";
+   }
+   EXPECT_EQ(connect("192.0.2.10"), SessionAdmission::RegistryFull) << "the closing sessions still hold their identifiers";
+
+   for (Connected &c : connected)
+   {
+      if (c.session->getId() != -1)
+         UnregisterClientSession(c.session->getId());
+      closesocket(c.peerEnd);
+   }
+   connected.clear();
+   SetPreLoginGraceMs(DEFAULT_WAITING_GRACE_MS);
+   ConfigDelete(L"Client.PreLoginSessionShare");
 }
 
 TEST_F(SessionRegistryTest, CountFiltersCombine)

@@ -1,8 +1,10 @@
 // TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port,
+// connections from chosen loopback addresses, whether the other end closed,
 // a port that refuses, whether a port accepts, and a connected pair.
 #pragma once
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdint>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -44,6 +46,15 @@ inline int ConnectLoopbackFrom(const char *source, uint16_t port)
       return s;
    close(s);
    return -1;
+}
+
+// Whether the other end has closed the connection (or broken it), without
+// waiting; bytes it sent before are left to read.
+inline bool IsClosedByPeer(int s)
+{
+   char byte;
+   ssize_t bytes = recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+   return (bytes == 0) || ((bytes < 0) && (errno != EAGAIN) && (errno != EWOULDBLOCK));
 }
 
 // A loopback TCP port bound and never listened on while this lives: a

@@ -1,11 +1,13 @@
 // Terminals of the fake terminal (fake-terminal.py) against the module's
 // listener: handshakes, FLEX negotiation, records reaching the mobile
 // device in order, broken bytes, a stalled terminal, the session limit with
-// identifier reuse, the console listing, many terminals at once, and
-// shutdown with sessions open.
+// identifier reuse, connections without a handshake held to their cap per
+// address and to the handshake deadline and giving way to a terminal, the
+// console listing, many terminals at once, and shutdown with sessions open.
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "loopback-socket.h"
 #include "lookup-tree.h"
 #include "temp-folder.h"
 #include "wait-until.h"
@@ -30,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -117,6 +121,17 @@ int SessionCount()
    return static_cast<int>(std::count(listing.begin(), listing.end(), L'\n')) - 2;
 }
 
+// The sessions the listing shows from that address.
+int SessionsFrom(const char *address)
+{
+   std::wstring listing = Listing();
+   std::wstring column = L"| " + std::wstring(address, address + strlen(address)) + L" ";
+   int count = 0;
+   for (size_t at = listing.find(column); at != std::wstring::npos; at = listing.find(column, at + 1))
+      count++;
+   return count;
+}
+
 // The session identifier the listing shows beside the device's name.
 int SessionOf(const std::wstring &deviceName)
 {
@@ -150,12 +165,15 @@ class NtcbTerminalTest : public testing::Test
       addItem(701, L"NTCB.Speed", DCI_ORIGIN_PUSH);
       addItem(702, L"NTCB.GSM.SignalLevel", DCI_ORIGIN_INTERNAL);
       SetNtcbReadTimeoutMs(20000);
+      SetNtcbHandshakeTimeoutMs(20000);
       start(256);
    }
 
    void TearDown() override
    {
       ShutdownNtcbModule();
+      for (int s : idle)
+         close(s);
       ThreadPoolDestroy(g_mobileThreadPool);
       g_mobileThreadPool = nullptr;
       ThreadPoolDestroy(g_mainThreadPool);
@@ -164,11 +182,12 @@ class NtcbTerminalTest : public testing::Test
       ClearTables({L"object_properties", L"acl", L"dc_targets", L"mobile_devices"});
    }
 
-   void start(int sessionLimit)
+   void start(int sessionLimit, int preHandshakePerAddress = 16)
    {
       Config config;
       config.setValue(L"/NTCB/ListenerPort", 0);
       config.setValue(L"/NTCB/MaxDeviceSessions", sessionLimit);
+      config.setValue(L"/NTCB/MaxPreHandshakeSessionsPerAddress", preHandshakePerAddress);
       ASSERT_TRUE(InitNtcbModule(&config));
       StartNtcbListener();
       ASSERT_TRUE(WaitUntil([] { return GetNtcbListenerPort() != 0; }));
@@ -184,9 +203,43 @@ class NtcbTerminalTest : public testing::Test
 
    std::wstring speed() { return static_cast<DCItem *>(truck->getDCObjectById(701, 0).get())->getLastValue().cstr(); }
 
+   // Connections from that loopback address that send nothing, made one
+   // after the other and kept in idle; the count of them the listener
+   // closed at once, once it has taken every one.
+   size_t connectIdle(const char *source, size_t count)
+   {
+      int before = SessionsFrom(source);
+      std::vector<int> made;
+      for (size_t i = 0; i < count; i++)
+      {
+         made.push_back(ConnectLoopbackFrom(source, port));
+         EXPECT_GE(made.back(), 0) << source;
+      }
+      idle.insert(idle.end(), made.begin(), made.end());
+      size_t closed = 0;
+      EXPECT_TRUE(WaitUntil(
+          [&]
+          {
+             closed = static_cast<size_t>(std::count_if(made.begin(), made.end(), IsClosedByPeer));
+             return static_cast<size_t>(SessionsFrom(source) - before) + closed >= count;
+          },
+          10000))
+          << "the listener did not take every connection";
+      return closed;
+   }
+
    std::shared_ptr<MobileDevice> truck;
    uint16_t port = 0;
+   std::vector<int> idle;
 };
+
+// The registry's clock ticks in milliseconds: a connection that waits alone
+// in its tick is older than those after it.
+void NextMillisecond()
+{
+   int64_t now = GetMonotonicClockTime();
+   EXPECT_TRUE(WaitUntil([now] { return GetMonotonicClockTime() > now; }));
+}
 
 std::string HandshakeReply()
 {
@@ -310,6 +363,91 @@ TEST_F(NtcbTerminalTest, TheSessionLimitRefusesAndTheLastIdentifierReturnedIsReu
    std::ofstream(releaseD).close();
 }
 
+// A terminal that made its handshake no longer counts against its
+// address's cap; another address has a cap of its own.
+TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeFromOneAddressStopAtItsCap)
+{
+   ShutdownNtcbModule();
+   start(256, 3);
+   TempFolder releases("ntcb-release");
+   std::string release = releases.path() + "/go";
+   FakeTerminal terminal(port, R"({"connections": [[{"handshake": "867530900012345"}, {"hold": ")" + release + R"("}]]})");
+   ASSERT_EQ(terminal.waitFor("0 handshake"), HandshakeReply());
+
+   LogCapture log;
+   EXPECT_EQ(connectIdle("127.0.0.1", 8), 5u) << "every connection beyond the cap is closed at once";
+   EXPECT_TRUE(log.contains(L"Too many device sessions without handshake from 127.0.0.1 - unable to accept new device connection"));
+   EXPECT_EQ(connectIdle("127.0.0.2", 3), 0u);
+   EXPECT_EQ(SessionCount(), 7);
+   EXPECT_GE(SessionOf(L"truck-7"), 0);
+   std::ofstream(release).close();
+}
+
+// A connection that sends nothing and one that stops within a packet's
+// header are both closed at the deadline counted from their accept, while
+// a terminal that made its handshake stays past it. The deadline leaves a
+// busy machine room for the terminal's handshake.
+TEST_F(NtcbTerminalTest, ConnectionsWithoutHandshakeAreClosedAtTheHandshakeDeadline)
+{
+   SetNtcbHandshakeTimeoutMs(2000);
+   TempFolder releases("ntcb-release");
+   std::string release = releases.path() + "/go";
+   FakeTerminal terminal(port, R"({"connections": [[{"handshake": "867530900012345"}, {"hold": ")" + release + R"("}],
+                                                   [{"wait_close": 30}], [{"raw": "404e5443"}, {"wait_close": 30}]]})");
+   ASSERT_TRUE(terminal.waitForLines("0 holding", 1));
+   EXPECT_TRUE(terminal.waitForLines("1 wait closed", 1));
+   EXPECT_TRUE(terminal.waitForLines("2 wait closed", 1)) << "a header begun does not hold the session";
+
+   // Accepted after the terminal, so closed after the terminal's deadline.
+   int later = ConnectLoopbackFrom("127.0.0.1", port);
+   ASSERT_GE(later, 0);
+   idle.push_back(later);
+   EXPECT_TRUE(WaitUntil([later] { return IsClosedByPeer(later); }, 20000));
+   EXPECT_GE(SessionOf(L"truck-7"), 0) << "the bound terminal outlived the deadline";
+   std::ofstream(release).close();
+}
+
+// The listener full of connections that send nothing, from as many
+// addresses: once they are past their grace, a terminal's connection takes
+// the place of the one that came first and its handshake is answered; the
+// connection that lost its place comes back and takes the next one, never
+// the terminal's. Only displacement closes them here, not the handshake
+// deadline.
+TEST_F(NtcbTerminalTest, ATerminalGetsInWhileConnectionsWithoutHandshakeFillTheListener)
+{
+   SetNtcbHandshakeTimeoutMs(600000);
+   ShutdownNtcbModule();
+   start(4);
+   for (const char *source : {"127.0.0.20", "127.0.0.21", "127.0.0.22", "127.0.0.23"})
+   {
+      ASSERT_EQ(connectIdle(source, 1), 0u) << source;
+      NextMillisecond();
+   }
+
+   TempFolder releases("ntcb-release");
+   std::string release = releases.path() + "/go";
+   std::unique_ptr<FakeTerminal> terminal;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          terminal = std::make_unique<FakeTerminal>(port, R"({"connections": [[{"handshake": "867530900012345"}, {"hold": ")" + release +
+                                                              R"("}]]})");
+          return terminal->waitFor("0 handshake") == HandshakeReply();
+       },
+       30000))
+       << "the terminal was turned away";
+   EXPECT_TRUE(WaitUntil([this] { return IsClosedByPeer(idle[0]); })) << "the connection that came first gave up its place";
+   for (size_t i = 1; i < idle.size(); i++)
+      EXPECT_FALSE(IsClosedByPeer(idle[i])) << i;
+
+   EXPECT_TRUE(WaitUntil([this] { return connectIdle("127.0.0.20", 1) == 0; }, 20000))
+       << "the connection that came back took the next place";
+   EXPECT_TRUE(WaitUntil([this] { return IsClosedByPeer(idle[1]); }));
+   EXPECT_GE(SessionOf(L"truck-7"), 0);
+   EXPECT_EQ(SessionCount(), 4);
+   std::ofstream(release).close();
+}
+
 TEST_F(NtcbTerminalTest, TheConsoleListsSessionsUnderItsWords)
 {
    TempFolder releases("ntcb-release");
@@ -347,8 +485,12 @@ TEST_F(NtcbTerminalTest, TheConsoleListsSessionsUnderItsWords)
    std::ofstream(release).close();
 }
 
+// The terminals of one address all connect before the first handshake
+// arrives, so their address has no cap here.
 TEST_F(NtcbTerminalTest, ManyTerminalsAtOnceAndShutdownWithSessionsOpen)
 {
+   ShutdownNtcbModule();
+   start(256, 0);
    TempFolder releases("ntcb-release");
    std::string never = releases.path() + "/never";
    std::string connections;
