@@ -3,8 +3,9 @@
 // and an Argon2id verification each take long), and the outcome is recorded
 // on the stored user after a fresh lookup. A password login that finds no
 // password to check (no such user, a service or token-only account, a
-// method that takes none), or refuses a password at an older hash, checks a
-// stand-in hash all the same.
+// method that takes none, the directory's method for a user not in the
+// directory), or refuses a password at an older hash, checks a stand-in hash
+// all the same.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security-ldap.h"
@@ -89,6 +90,7 @@ CheckOutcome CheckLdap(const User &user, const char *password, bool certificateL
    if (!user.hasFlag(UF_LDAP_USER) || !user.getLdapDn().has_value())
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"LDAP authentication request for local user \"%ls\"", user.getName());
+      SpendPasswordCheck(password);
       return outcome;
    }
    uint32_t rcc = LDAPConnection().authenticateUser(user.getLdapDn()->c_str(), password);

@@ -271,6 +271,7 @@ TEST_F(AuthenticationTest, EveryPasswordLoginMakesOneArgon2idRun)
    makeUser(L"nopassword", "unused", L"password='$$'");
    makeUser(L"tokenonly", "pw-token", L"flags=1024");
    makeUser(L"service", "pw-service", L"flags=8192");
+   makeUser(L"ldaplocal", "pw-ldap", L"auth_method=5");
    ExecuteSQL((L"UPDATE users SET password='" + sha256 + L"' WHERE id=0").c_str());
    reload();
    login(L"nobody", "pw-new"); // makes the stand-in hash
@@ -292,6 +293,7 @@ TEST_F(AuthenticationTest, EveryPasswordLoginMakesOneArgon2idRun)
        {"no password", L"nopassword", "pw-wrong", RCC_ACCESS_DENIED},
        {"token only", L"tokenonly", "pw-token", RCC_ACCESS_DENIED},
        {"service account", L"service", "pw-service", RCC_ACCESS_DENIED},
+       {"LDAP method for a local user", L"ldaplocal", "pw-ldap", RCC_ACCESS_DENIED},
        {"system, salted SHA-256, wrong password", L"system", "pw-wrong", RCC_ACCESS_DENIED},
        {"system, salted SHA-256, right password", L"system", "pw-old", RCC_SUCCESS},
        {"system, renewed hash, wrong password", L"system", "pw-wrong", RCC_ACCESS_DENIED},
