@@ -9,6 +9,7 @@
 #include <ovterminal.h>
 #include <ctime>
 #include <cwchar>
+#include <string>
 #include <string.h>
 
 #define USER_DISABLED 0x04
@@ -49,11 +50,12 @@ bool ResetSystemAccount()
    if (!GetYesNo(L"This operation will unlock \"system\" user and set a new random password.\nAre you sure?") || !ValidateDatabase(false))
       return false;
 
-   wchar_t password[SYSTEM_PASSWORD_LENGTH + 1], hash[PASSWORD_HASH_LENGTH + 1];
-   GenerateSystemPassword(password, hash);
-   bool changed = SQLQueryFormatted(L"UPDATE users SET password='%ls', flags=8, grace_logins=5, auth_method=0, auth_failures=0, "
+   wchar_t password[SYSTEM_PASSWORD_LENGTH + 1];
+   std::wstring hash;
+   bool changed = GenerateSystemPassword(password, &hash) &&
+                  SQLQueryFormatted(L"UPDATE users SET password='%ls', flags=8, grace_logins=5, auth_method=0, auth_failures=0, "
                                     L"disabled_until=0, last_login=%u WHERE id=0",
-                                    hash, static_cast<uint32_t>(time(nullptr)));
+                                    hash.c_str(), static_cast<uint32_t>(time(nullptr)));
    if (changed)
       WriteToTerminalEx(L"\nNew \"system\" account password: \033[1m%ls\033[0m\n\n", password);
    explicit_bzero(password, sizeof(password));
@@ -85,10 +87,10 @@ bool SetUserPassword(const wchar_t *login)
          WriteToTerminal(L"ERROR: Passwords do not match\n");
       return false;
    }
-   wchar_t hash[PASSWORD_HASH_LENGTH + 1];
-   HashPassword(password, hash);
+   std::wstring hash;
+   bool hashed = HashPassword(password, &hash);
    explicit_bzero(password, sizeof(password));
-   if (!SQLQueryFormatted(L"UPDATE users SET password='%ls',grace_logins=%d WHERE id=%u", hash, GraceLoginCount(), id))
+   if (!hashed || !SQLQueryFormatted(L"UPDATE users SET password='%ls',grace_logins=%d WHERE id=%u", hash.c_str(), GraceLoginCount(), id))
       return false;
    WriteToTerminalEx(L"Password for user \"%ls\" changed successfully\n", login);
    return true;

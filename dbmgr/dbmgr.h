@@ -109,14 +109,14 @@ bool InsertStockImages();
 const char *FindStockImage(const wchar_t *guid);
 String GuidToString(const uuid &guid);
 
-// Passwords. A hash is "$A", 16 hex digits of salt and 64 of SHA-256: 82 characters.
-#define PASSWORD_HASH_LENGTH 82
-void HashPassword(const wchar_t *password, wchar_t *hash);
+// Passwords. A hash is the encoded Argon2id text the server makes, at the
+// costs of the server's settings in the database; false after saying why.
+bool HashPassword(const wchar_t *password, std::wstring *hash);
 void GenerateRandomPassword(wchar_t *buffer, size_t length);
 // The built-in "system" account's random password: the text (for the caller
 // to show or wipe) and its hash.
 #define SYSTEM_PASSWORD_LENGTH 16
-void GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], wchar_t (&hash)[PASSWORD_HASH_LENGTH + 1]);
+bool GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], std::wstring *hash);
 
 // Configuration variables.
 // Each command below returns false when it failed or was declined, after saying why.

@@ -72,11 +72,11 @@ bool StorePasswordHash(int id, const wchar_t *hash)
 // "reset-system-account" makes one an operator can read.
 bool SetBuiltInPasswords(const wchar_t *adminPassword)
 {
-   wchar_t adminHash[PASSWORD_HASH_LENGTH + 1], systemPassword[SYSTEM_PASSWORD_LENGTH + 1], systemHash[PASSWORD_HASH_LENGTH + 1];
-   HashPassword(adminPassword, adminHash);
-   GenerateSystemPassword(systemPassword, systemHash);
+   std::wstring adminHash, systemHash;
+   wchar_t systemPassword[SYSTEM_PASSWORD_LENGTH + 1];
+   bool hashed = HashPassword(adminPassword, &adminHash) && GenerateSystemPassword(systemPassword, &systemHash);
    explicit_bzero(systemPassword, sizeof(systemPassword));
-   return StorePasswordHash(1, adminHash) && StorePasswordHash(0, systemHash);
+   return hashed && StorePasswordHash(1, adminHash.c_str()) && StorePasswordHash(0, systemHash.c_str());
 }
 
 bool FillDatabase(const char *scriptPath, const wchar_t *password)

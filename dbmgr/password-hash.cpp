@@ -1,50 +1,42 @@
-// Password hashes in the form the users table stores ("$A", a random salt, then SHA-256 of
-// salt and password, in hex) and the random passwords that "init" generates for the admin
-// and for the "system" account.
+// Password hashes in the form the server makes (Argon2id, at the costs the
+// server's settings in the database ask for) and the random passwords that
+// "init" generates for the admin and for the "system" account.
 #include "dbmgr.h"
+#include <ovdbmgr.h>
 #include <ovrandom.h>
+#include <ovsrv-argon2id.h>
+#include <ovterminal.h>
 #include <ovunicode.h>
-#include <openssl/sha.h>
 #include <algorithm>
 #include <cstring>
-
-#define PASSWORD_SALT_SIZE 8
-#define MAX_HASHED_PASSWORD_BYTES 1023
 
 namespace
 {
 const char s_passwordCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-wchar_t *AppendHex(wchar_t *out, const uint8_t *bytes, size_t size)
+// The costs a server at this database hashes with, so that it neither asks
+// to hash the password again at the next login nor holds a cheaper hash.
+Argon2idCosts ConfiguredArgon2idCosts()
 {
-   static const wchar_t digits[] = L"0123456789abcdef";
-   for (size_t i = 0; i < size; i++)
-   {
-      *out++ = digits[bytes[i] >> 4];
-      *out++ = digits[bytes[i] & 0x0F];
-   }
-   return out;
+   return ReadArgon2idCosts([](const wchar_t *name, uint32_t defaultValue) { return DBMgrConfigReadUInt32(name, defaultValue); });
 }
 } // namespace
 
-void HashPassword(const wchar_t *password, wchar_t *hash)
+bool HashPassword(const wchar_t *password, std::wstring *hash)
 {
-   uint8_t input[PASSWORD_SALT_SIZE + MAX_HASHED_PASSWORD_BYTES];
-   GenerateRandomBytes(input, PASSWORD_SALT_SIZE);
+   Argon2idCosts costs = ConfiguredArgon2idCosts();
    char *utf8 = UTF8StringFromWideString(password);
-   size_t length = std::min(strlen(utf8), static_cast<size_t>(MAX_HASHED_PASSWORD_BYTES));
-   memcpy(input + PASSWORD_SALT_SIZE, utf8, length);
+   const char *error = nullptr;
+   std::string encoded = HashArgon2idEncoded(utf8, costs, &error);
    explicit_bzero(utf8, strlen(utf8));
    MemFree(utf8);
-
-   uint8_t digest[SHA256_DIGEST_LENGTH];
-   SHA256(input, PASSWORD_SALT_SIZE + length, digest);
-
-   hash[0] = L'$';
-   hash[1] = L'A';
-   wchar_t *end = AppendHex(AppendHex(hash + 2, input, PASSWORD_SALT_SIZE), digest, SHA256_DIGEST_LENGTH);
-   *end = 0;
-   explicit_bzero(input, sizeof(input));
+   if (encoded.empty())
+   {
+      WriteToTerminalEx(L"ERROR: Cannot hash password: %hs\n", error);
+      return false;
+   }
+   hash->assign(encoded.begin(), encoded.end());
+   return true;
 }
 
 void GenerateRandomPassword(wchar_t *buffer, size_t length)
@@ -58,8 +50,8 @@ void GenerateRandomPassword(wchar_t *buffer, size_t length)
    explicit_bzero(random, sizeof(random));
 }
 
-void GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], wchar_t (&hash)[PASSWORD_HASH_LENGTH + 1])
+bool GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], std::wstring *hash)
 {
    GenerateRandomPassword(password, SYSTEM_PASSWORD_LENGTH);
-   HashPassword(password, hash);
+   return HashPassword(password, hash);
 }

@@ -4,6 +4,8 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-security-password-hash.h"
 
+#include <ovsrv-argon2id.h>
+
 #include <ovlog.h>
 #include <ovrandom.h>
 #include <ovtext.h>
@@ -22,34 +24,14 @@
 #include <thread>
 
 #define DEBUG_TAG L"userdb"
-#define ARGON2_SALT_SIZE 16
-#define ARGON2_HASH_SIZE 32
 #define ARGON2_ENCODED_SIZE 128
 #define SALTED_TEXT_LENGTH 82
 
 namespace
 {
-struct Argon2Costs
+Argon2idCosts CurrentArgon2Costs()
 {
-   uint32_t timeCost;
-   uint32_t memoryCost;
-   uint32_t parallelism;
-};
-
-// Settings below the library's minimums are raised to them.
-Argon2Costs CurrentArgon2Costs()
-{
-   Argon2Costs costs;
-   costs.timeCost = ConfigReadULong(L"Server.Security.PasswordHash.TimeCost", 3);
-   if (costs.timeCost < 2)
-      costs.timeCost = 1;
-   costs.memoryCost = ConfigReadULong(L"Server.Security.PasswordHash.MemoryCostKB", 65536);
-   if (costs.memoryCost < 9)
-      costs.memoryCost = 8;
-   costs.parallelism = ConfigReadULong(L"Server.Security.PasswordHash.Parallelism", 1);
-   if (costs.parallelism < 2)
-      costs.parallelism = 1;
-   return costs;
+   return ReadArgon2idCosts([](const wchar_t *name, uint32_t defaultValue) { return ConfigReadULong(name, defaultValue); });
 }
 
 bool ParseHex(const wchar_t *text, uint8_t *data, size_t size)
@@ -122,12 +104,12 @@ class Argon2idGate
 
 Argon2idGate s_argon2idGate;
 
-template <typename F> int RunArgon2id(F run)
+template <typename F> auto RunArgon2id(F run)
 {
    s_argon2idGate.enter();
-   int rc = run();
+   auto result = run();
    s_argon2idGate.leave();
-   return rc;
+   return result;
 }
 
 bool NeedsArgon2Upgrade(const std::string &encoded)
@@ -135,22 +117,22 @@ bool NeedsArgon2Upgrade(const std::string &encoded)
    unsigned int m, t, p;
    if (sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,t=%u,p=%u$", &m, &t, &p) != 3)
       return true;
-   Argon2Costs costs = CurrentArgon2Costs();
-   return m < costs.memoryCost || t < costs.timeCost || p != costs.parallelism;
+   Argon2idCosts costs = CurrentArgon2Costs();
+   return m < costs.memoryCostKB || t < costs.timeCost || p != costs.parallelism;
 }
 
 std::mutex s_standInLock;
 PasswordHash s_standIn;
-Argon2Costs s_standInCosts = {};
+Argon2idCosts s_standInCosts = {};
 
 // Made anew whenever the costs have changed, so that it costs what a user's
 // hash made now would.
 PasswordHash StandInHash()
 {
-   Argon2Costs costs = CurrentArgon2Costs();
+   Argon2idCosts costs = CurrentArgon2Costs();
    std::lock_guard<std::mutex> lock(s_standInLock);
    if ((s_standIn.type != PasswordHashType::ARGON2ID) || (costs.timeCost != s_standInCosts.timeCost) ||
-       (costs.memoryCost != s_standInCosts.memoryCost) || (costs.parallelism != s_standInCosts.parallelism))
+       (costs.memoryCostKB != s_standInCosts.memoryCostKB) || (costs.parallelism != s_standInCosts.parallelism))
    {
       uint8_t secret[16];
       GenerateRandomBytes(secret, sizeof(secret));
@@ -228,19 +210,12 @@ bool PasswordHash::verify(const char *password, bool *needsUpgrade) const
 PasswordHash HashPasswordArgon2id(const char *password)
 {
    PasswordHash result;
-   uint8_t salt[ARGON2_SALT_SIZE];
-   GenerateRandomBytes(salt, sizeof(salt));
-   Argon2Costs costs = CurrentArgon2Costs();
-   char encoded[ARGON2_ENCODED_SIZE];
-   int rc = RunArgon2id(
-       [&]
-       {
-          return argon2id_hash_encoded(costs.timeCost, costs.memoryCost, costs.parallelism, password, strlen(password), salt,
-                                       sizeof(salt), ARGON2_HASH_SIZE, encoded, sizeof(encoded));
-       });
-   if (rc != ARGON2_OK)
+   Argon2idCosts costs = CurrentArgon2Costs();
+   const char *error = nullptr;
+   std::string encoded = RunArgon2id([&] { return HashArgon2idEncoded(password, costs, &error); });
+   if (encoded.empty())
    {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"argon2id_hash_encoded failed: %hs", argon2_error_message(rc));
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"argon2id_hash_encoded failed: %hs", error);
       return result;
    }
    result.type = PasswordHashType::ARGON2ID;

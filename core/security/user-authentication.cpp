@@ -3,7 +3,9 @@
 // and an Argon2id verification each take long), and the outcome is recorded
 // on the stored user after a fresh lookup. A password login that finds no
 // password to check (no such user, a service or token-only account, a
-// method that takes none) checks a stand-in hash all the same.
+// method that takes none, the directory's method for a user not in the
+// directory), or refuses a password at an older hash, checks a stand-in hash
+// all the same.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security-ldap.h"
@@ -88,6 +90,7 @@ CheckOutcome CheckLdap(const User &user, const char *password, bool certificateL
    if (!user.hasFlag(UF_LDAP_USER) || !user.getLdapDn().has_value())
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"LDAP authentication request for local user \"%ls\"", user.getName());
+      SpendPasswordCheck(password);
       return outcome;
    }
    uint32_t rcc = LDAPConnection().authenticateUser(user.getLdapDn()->c_str(), password);
@@ -105,6 +108,11 @@ CheckOutcome RunCheck(Check check, const User &user, const char *password, size_
    {
    case Check::LOCAL:
       outcome.passed = user.validatePassword(password, &outcome.needsUpgrade);
+      // An older hash, or none, refuses at once: without a check of full
+      // cost the answer would tell such an account, and a wrong guess at
+      // it, from a name nobody has.
+      if (!outcome.passed && (user.getPasswordHash().type != PasswordHashType::ARGON2ID))
+         SpendPasswordCheck(password);
       break;
    case Check::RADIUS:
       outcome = CheckRadius(user, password, radiusChallenge);

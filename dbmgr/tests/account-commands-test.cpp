@@ -3,8 +3,15 @@
 // on the real schema.
 #include "tool-runner.h"
 
+#include <argon2.h>
+
 namespace
 {
+bool IsArgon2idOf(const std::string &hash, const std::string &password)
+{
+   return hash.starts_with("$argon2id$") && argon2id_verify(hash.c_str(), password.data(), password.size()) == ARGON2_OK;
+}
+
 class CommandsTest : public RealSchemaTest
 {
  protected:
@@ -98,13 +105,12 @@ TEST_P(CommandsTest, PasswordsAreSetOnlyWhenBothEntriesMatchWithinTheLimit)
    std::string longest = std::string(253, 'x') + "\xC3\xA9";
    ToolResult atLimit = run({"set-user-password", "admin"}, longest + "\n" + longest + "\n");
    EXPECT_EQ(atLimit.exitCode, 0) << atLimit.output;
-   EXPECT_NE(value("SELECT password FROM users WHERE name='admin'"), before);
+   EXPECT_TRUE(IsArgon2idOf(value("SELECT password FROM users WHERE name='admin'"), longest)) << "the whole password, in UTF-8";
 
    ToolResult changed = run({"set-user-password", "admin"}, "New-Secret-1\nNew-Secret-1\n");
    EXPECT_TRUE(has(changed, "Password for user \"admin\" changed successfully\n")) << changed.output;
    std::string after = value("SELECT password FROM users WHERE name='admin'");
-   EXPECT_NE(after, before);
-   EXPECT_EQ(after.size(), 82u);
+   EXPECT_TRUE(IsArgon2idOf(after, "New-Secret-1")) << after;
    EXPECT_EQ(changed.output.find("New-Secret-1"), std::string::npos) << "the password is never echoed";
 }
 
@@ -146,14 +152,35 @@ TEST_P(CommandsTest, UnlockUserLeavesAnAccountAnAdministratorDisabled)
    EXPECT_EQ(value("SELECT disabled_until FROM users WHERE name='admin'"), "99");
 }
 
+// The fast salted SHA-256 hash an older tool stored gives way to Argon2id.
 TEST_P(CommandsTest, SystemAccountGetsANewPassword)
 {
-   exec("UPDATE users SET flags=32,auth_failures=3 WHERE id=0");
+   const std::string fastHash = "$A0102030405060708fcf85edc0c0fdca589c280076265df7efa0e7cdccf7d689522b76cac1de13d62";
+   exec("UPDATE users SET flags=32,auth_failures=3,password='" + fastHash + "' WHERE id=0");
    ToolResult result = run({"-f", "reset-system-account"});
-   EXPECT_TRUE(has(result, "\nNew \"system\" account password: ")) << result.output;
+   const std::string label = "\nNew \"system\" account password: ";
+   size_t at = result.output.find(label);
+   ASSERT_NE(at, std::string::npos) << result.output;
+   std::string password = result.output.substr(at + label.size(), 16);
    EXPECT_EQ(value("SELECT flags FROM users WHERE id=0"), "8");
    EXPECT_EQ(value("SELECT grace_logins FROM users WHERE id=0"), "5");
-   EXPECT_EQ(value("SELECT password FROM users WHERE id=0").size(), 82u);
+   EXPECT_TRUE(IsArgon2idOf(value("SELECT password FROM users WHERE id=0"), password)) << result.output;
+}
+
+// The costs are the server's settings, so the server neither asks to hash
+// the password again nor holds a cheaper hash than it would make.
+TEST_P(CommandsTest, HashesHaveTheCostsOfTheServerSettings)
+{
+   ASSERT_EQ(run({"set", "Server.Security.PasswordHash.TimeCost", "2"}).exitCode, 0);
+   ASSERT_EQ(run({"set", "Server.Security.PasswordHash.MemoryCostKB", "4096"}).exitCode, 0);
+   ASSERT_EQ(run({"set", "Server.Security.PasswordHash.Parallelism", "2"}).exitCode, 0);
+   ASSERT_EQ(run({"-f", "reset-system-account"}).exitCode, 0);
+   ASSERT_EQ(run({"set-user-password", "admin"}, "New-Secret-1\nNew-Secret-1\n").exitCode, 0);
+   for (const char *id : {"0", "1"})
+   {
+      std::string hash = value(std::string("SELECT password FROM users WHERE id=") + id);
+      EXPECT_TRUE(hash.starts_with("$argon2id$v=19$m=4096,t=2,p=2$")) << "user " << id << ": " << hash;
+   }
 }
 
 TEST_P(CommandsTest, ResetMonitoringIsAllOrNothingUnlessErrorsAreIgnored)

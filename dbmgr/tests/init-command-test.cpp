@@ -1,7 +1,8 @@
-// The "init" command: a filled database with stock images, GUIDs and salted admin passwords, the
-// password shown once, a second init refused, a failure leaving it empty, and DBA creation.
+// The "init" command: a filled database with stock images, GUIDs and Argon2id hashes of the built-in
+// accounts' passwords, the admin's password shown once, a second init refused, a failure leaving it empty, and DBA creation.
 #include "tool-runner.h"
 
+#include <argon2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,9 +51,13 @@ TEST_P(InitCommandTest, FillsDatabaseAndShowsGeneratedPasswordOnce)
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM images WHERE category='Network Objects' AND mimetype='image/png' AND protected=1"), "9");
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM users WHERE length(guid)=36"), "3");
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM user_groups WHERE length(guid)=36"), "2");
-   EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM users WHERE id IN (0,1) AND length(password)=82"), "2");
-   EXPECT_NE(m_db.queryValue("SELECT password FROM users WHERE id=0"), m_db.queryValue("SELECT password FROM users WHERE id=1"))
-       << "each account has its own salt";
+   // The script sets no hash costs, so the server's defaults hold.
+   std::string admin = m_db.queryValue("SELECT password FROM users WHERE id=1");
+   std::string system = m_db.queryValue("SELECT password FROM users WHERE id=0");
+   EXPECT_TRUE(admin.starts_with("$argon2id$v=19$m=65536,t=3,p=1$")) << admin;
+   EXPECT_TRUE(system.starts_with("$argon2id$v=19$m=65536,t=3,p=1$")) << system;
+   EXPECT_EQ(argon2id_verify(admin.c_str(), password.data(), password.size()), ARGON2_OK) << admin;
+   EXPECT_NE(argon2id_verify(system.c_str(), password.data(), password.size()), ARGON2_OK) << "not the admin's password";
 }
 
 TEST_P(InitCommandTest, GivenPasswordIsNotShown)

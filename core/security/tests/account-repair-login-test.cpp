@@ -2,8 +2,10 @@
 // by the user database loaded from what the program wrote: a password set by
 // "set-user-password" brings back an account whose grace logins are spent,
 // "unlock-user" lets a locked-out account in, and the "system" account has a
-// password of its own that only "reset-system-account" shows. A fresh SQLite
-// file and a fresh database on the PostgreSQL test server.
+// password of its own that only "reset-system-account" shows; a "system"
+// account that an older tool left with a fast hash still logs in and is
+// hashed anew. A fresh
+// SQLite file and a fresh database on the PostgreSQL test server.
 #include "ovcp-test-client.h"
 #include "test-listener.h"
 #include "tool-runner.h"
@@ -13,6 +15,7 @@
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-server-key.h>
 #include <ovcore-security-login-backoff.h>
+#include <ovcore-security-password-hash.h>
 #include <ovcore-security.h>
 #include <ovcore-sessions-count.h>
 #include <ovcp-codes.h>
@@ -202,6 +205,22 @@ TEST_P(AccountRepairLoginTest, SystemAccountHasAPasswordOnlyResetSystemAccountSh
    loadUsers();
    EXPECT_EQ(login(L"system", systemPassword), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(login(L"system", m_adminPassword), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+}
+
+// The salted SHA-256 form older tools stored for "system" (the password "Old-System-1").
+TEST_P(AccountRepairLoginTest, FastHashOfTheSystemAccountLogsInAndIsHashedAnew)
+{
+   const uint8_t salt[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+   std::wstring fast = HashPasswordSHA256("Old-System-1", salt).toText();
+   ASSERT_TRUE(m_db.exec("UPDATE users SET password='" + std::string(fast.begin(), fast.end()) + "' WHERE id=0"));
+   loadUsers();
+   EXPECT_EQ(login(L"system", "Old-System-2"), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(login(L"system", "Old-System-1"), static_cast<uint32_t>(RCC_SUCCESS));
+   saveUsers();
+   loadUsers();
+   std::string renewed = m_db.queryValue("SELECT password FROM users WHERE id=0");
+   EXPECT_TRUE(renewed.starts_with("$argon2id$")) << renewed;
+   EXPECT_EQ(login(L"system", "Old-System-1"), static_cast<uint32_t>(RCC_SUCCESS)) << "the new hash is of the same password";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccountRepairLoginTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

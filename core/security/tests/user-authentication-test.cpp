@@ -1,7 +1,8 @@
 // Logins as the user database records them, on users as the database
 // stores them: each method with the right and a wrong credential, the
 // accounts that may not log in, lockout, expiry and grace logins, the
-// renewal of a legacy hash, certificates made and signed by the openssl
+// renewal of a legacy hash, the one Argon2id run of every password login,
+// certificates made and signed by the openssl
 // command line, and freeradius (with its challenge rule) in a network
 // namespace of the test's own.
 #include "openssl-folder.h"
@@ -14,6 +15,7 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-auth.h>
+#include <ovcore-security-password-hash.h>
 #include <ovcore-security-radius.h>
 #include <ovcore-security-user-certificates.h>
 #include <ovcore-security-userdb-objects.h>
@@ -253,6 +255,56 @@ TEST_F(AuthenticationTest, ALegacyHashIsReplacedByArgon2idAtTheNextLogin)
    EXPECT_EQ(login(L"legacy", "pw-legacy").rcc, static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(stored(id)->getPasswordHash().type, PasswordHashType::ARGON2ID);
    EXPECT_EQ(login(L"legacy", "pw-legacy").rcc, static_cast<uint32_t>(RCC_SUCCESS)) << "the new hash is of the same password";
+}
+
+// What a password login costs must not tell a name nobody has from an
+// account, whatever the account stores: each one makes exactly one Argon2id
+// run, a check or the stand-in's, or the new hash of a renewed older one.
+TEST_F(AuthenticationTest, EveryPasswordLoginMakesOneArgon2idRun)
+{
+   const uint8_t salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+   std::wstring sha1 = HashPasswordSHA1("pw-old").toText();
+   std::wstring sha256 = HashPasswordSHA256("pw-old", salt).toText();
+   makeUser(L"argon2id", "pw-new");
+   makeUser(L"sha1", "unused", L"password='" + sha1 + L"'");
+   makeUser(L"sha256", "unused", L"password='" + sha256 + L"'");
+   makeUser(L"nopassword", "unused", L"password='$$'");
+   makeUser(L"tokenonly", "pw-token", L"flags=1024");
+   makeUser(L"service", "pw-service", L"flags=8192");
+   makeUser(L"ldaplocal", "pw-ldap", L"auth_method=5");
+   ExecuteSQL((L"UPDATE users SET password='" + sha256 + L"' WHERE id=0").c_str());
+   reload();
+   login(L"nobody", "pw-new"); // makes the stand-in hash
+
+   struct Case
+   {
+      const char *what;
+      const wchar_t *login;
+      const char *password;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"unknown name", L"nobody", "pw-new", RCC_ACCESS_DENIED},
+       {"argon2id, wrong password", L"argon2id", "pw-wrong", RCC_ACCESS_DENIED},
+       {"argon2id, right password", L"argon2id", "pw-new", RCC_SUCCESS},
+       {"SHA-1, wrong password", L"sha1", "pw-wrong", RCC_ACCESS_DENIED},
+       {"salted SHA-256, wrong password", L"sha256", "pw-wrong", RCC_ACCESS_DENIED},
+       {"salted SHA-256, empty password", L"sha256", "", RCC_ACCESS_DENIED},
+       {"no password", L"nopassword", "pw-wrong", RCC_ACCESS_DENIED},
+       {"token only", L"tokenonly", "pw-token", RCC_ACCESS_DENIED},
+       {"service account", L"service", "pw-service", RCC_ACCESS_DENIED},
+       {"LDAP method for a local user", L"ldaplocal", "pw-ldap", RCC_ACCESS_DENIED},
+       {"system, salted SHA-256, wrong password", L"system", "pw-wrong", RCC_ACCESS_DENIED},
+       {"system, salted SHA-256, right password", L"system", "pw-old", RCC_SUCCESS},
+       {"system, renewed hash, wrong password", L"system", "pw-wrong", RCC_ACCESS_DENIED},
+   };
+   for (const Case &c : cases)
+   {
+      uint64_t before = GetArgon2idRunStatistics().runs;
+      EXPECT_EQ(login(c.login, c.password).rcc, c.rcc) << c.what;
+      EXPECT_EQ(GetArgon2idRunStatistics().runs - before, 1u) << c.what;
+   }
+   EXPECT_EQ(stored(0)->getPasswordHash().type, PasswordHashType::ARGON2ID) << "the system account's hash was renewed at its login";
 }
 
 TEST_F(AuthenticationTest, GraceLoginsAreSpentOneAtATimeExceptTheSystemUsers)

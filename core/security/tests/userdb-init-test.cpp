@@ -1,6 +1,7 @@
 // A database made by the built ovdbmgr's "init" command: the user database loads its seed
-// rows, the admin's salted SHA-256 hash verifies with the password the command printed, and
-// that password logs in over the client port, which renews the hash.
+// rows, the built-in accounts' Argon2id hashes are the server's own (the admin's verifies with
+// the password the command printed and needs no renewal), and that password logs in over the
+// client port, which keeps the hash as it is.
 #include "db-test-backend.h"
 #include "ovcp-test-client.h"
 #include "test-listener.h"
@@ -84,17 +85,20 @@ TEST(UserDatabaseInitTest, SeedRowsOfInitLoadAndTheAdminPasswordVerifies)
    EXPECT_EQ(ResolveUserName(L"anonymous"), 2u);
    EXPECT_TRUE(CheckUserMembership(1, GROUP_FLAG | 1));
    EXPECT_EQ(GetEffectiveSystemRights(1), SYSTEM_ACCESS_FULL);
-   auto copies = FindUserDBObjects({1});
-   ASSERT_EQ(copies.size(), 1u);
-   const User &admin = static_cast<const User &>(*copies.front());
-   EXPECT_EQ(admin.getPasswordHash().type, PasswordHashType::SHA256);
-   bool needsUpgrade = false;
+   auto copies = FindUserDBObjects({0, 1});
+   ASSERT_EQ(copies.size(), 2u);
+   for (const auto &copy : copies)
+      EXPECT_EQ(static_cast<const User &>(*copy).getPasswordHash().type, PasswordHashType::ARGON2ID) << copy->getName();
+   const User &admin = static_cast<const User &>(*copies.back());
+   ASSERT_EQ(admin.getId(), 1u);
+   bool needsUpgrade = true;
    EXPECT_TRUE(admin.validatePassword(password.c_str(), &needsUpgrade));
-   EXPECT_TRUE(needsUpgrade);
+   EXPECT_FALSE(needsUpgrade) << "made at the costs the server hashes with";
    EXPECT_FALSE(admin.validatePassword((password + "x").c_str(), &needsUpgrade));
+   std::wstring stored = admin.getPasswordHash().toText();
 
    // The printed password logs in over the client port, and the login
-   // replaces the salted SHA-256 hash by an Argon2id one.
+   // finds nothing to renew.
    g_serverKey = RSAGenerateKey(2048);
    THREAD listener = StartTestClientListener(4);
    OVCPTestClient client;
@@ -110,9 +114,9 @@ TEST(UserDatabaseInitTest, SeedRowsOfInitLoadAndTheAdminPasswordVerifies)
    client.close();
    InitiateProcessShutdown();
    ThreadJoin(listener);
-   auto upgraded = FindUserDBObjects({1});
-   ASSERT_EQ(upgraded.size(), 1u);
-   EXPECT_EQ(static_cast<const User &>(*upgraded.front()).getPasswordHash().type, PasswordHashType::ARGON2ID);
+   auto afterLogin = FindUserDBObjects({1});
+   ASSERT_EQ(afterLogin.size(), 1u);
+   EXPECT_EQ(static_cast<const User &>(*afterLogin.front()).getPasswordHash().toText(), stored);
 
    ShutdownUsers();
    DBConnectionPoolShutdown();
