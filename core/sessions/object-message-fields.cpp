@@ -37,8 +37,8 @@ void MaskObjectCredentialsForRights(OVCPMessage *msg, const NetObj &object, uint
       return;
    for (uint32_t field : CREDENTIAL_FIELDS)
       msg->setField(field, MASKED_CREDENTIAL_TEXT);
-   int32_t agents = msg->getFieldAsInt32(VID_NUM_ADDITIONAL_SNMP_AGENTS);
-   for (int32_t i = 0; i < agents; i++)
+   int agents = ReadListCount(*msg, VID_NUM_ADDITIONAL_SNMP_AGENTS);
+   for (int i = 0; i < agents; i++)
    {
       uint32_t base = VID_ADDITIONAL_SNMP_AGENTS_BASE + i * SNMP_AGENT_BLOCK_FIELDS + SNMP_AGENT_CREDENTIALS_OFFSET;
       for (uint32_t offset = 0; offset < SNMP_AGENT_CREDENTIAL_COUNT; offset++)
