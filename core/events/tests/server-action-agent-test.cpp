@@ -52,6 +52,9 @@ class AgentActionExecution : public ActionTestBase
       // The server's default: a login to sshd through the agent may take
       // longer than the least command time-out on a busy machine.
       g_agentCommandTimeout = 4000;
+      // The server's default too: the least connection time-out (100 ms)
+      // is shorter than a busy machine may take to answer a first SYN.
+      g_agentConnectionTimeout = 5000;
       std::lock_guard<std::mutex> guard(s_recordedLock);
       s_recorded.clear();
    }

@@ -75,6 +75,8 @@ class NetworkNamespace
           !RunQuietly("ip link set " + m_hostEnd + " up") || !run("ip addr add " + farAddress + " dev " + m_farEnd) ||
           !run("ip link set " + m_farEnd + " up"))
          m_unavailable = "the veth pair into the namespace cannot be set up";
+      else if (!waitForCarrier())
+         m_unavailable = "the veth pair into the namespace never came up";
    }
    ~NetworkNamespace()
    {
@@ -130,6 +132,24 @@ class NetworkNamespace
    }
 
  private:
+   // The kernel gives a veth end its carrier a while after both ends are
+   // set up, and drops what is sent before: a first SYN or ARP request
+   // lost that way costs a retry of a second or more, longer than a short
+   // time-out under test.
+   bool waitForCarrier() const
+   {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!isUp(OutputOf("cat /sys/class/net/" + m_hostEnd + "/operstate")) ||
+             !isUp(OutputOf("ip netns exec " + m_name + " cat /sys/class/net/" + m_farEnd + "/operstate")))
+      {
+         if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return true;
+   }
+   static bool isUp(const std::string &operstate) { return operstate.compare(0, 2, "up") == 0; }
+
    std::string m_name;
    std::string m_hostEnd;
    std::string m_farEnd;
