@@ -44,8 +44,20 @@ bool ExecSQLBatch(const char *fileName, bool showOutput)
       return false;
    }
 
+   // A script that runs nothing is refused, so a truncated or mistyped file
+   // does not pass for one that did its work.
+   std::vector<std::string> statements = SplitSQLBatch(script);
+   if (statements.empty())
+   {
+      if (!strcmp(fileName, "-"))
+         WriteToTerminal(L"ERROR: SQL command file standard input holds no statement\n");
+      else
+         WriteToTerminalEx(L"ERROR: SQL command file %s holds no statement\n", fileName);
+      return false;
+   }
+
    bool success = true;
-   for (const std::string &statement : SplitSQLBatch(script))
+   for (const std::string &statement : statements)
    {
       wchar_t *query = WideStringFromMBString(statement.c_str());
       success = SQLQuery(query, showOutput);

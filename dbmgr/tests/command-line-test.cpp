@@ -1,6 +1,6 @@
 // The manager's command line and configuration: each usage error and unusable setting ends with
 // its own exit code and message, help lists every command and option, log names pick tables.
-// A usable configuration lets an empty batch through, which succeeds on any database.
+// A usable configuration lets a batch of one select through, which succeeds on any database.
 #include "tool-runner.h"
 #include <dbmgr.h>
 
@@ -74,7 +74,10 @@ class ConfigurationTest : public testing::TestWithParam<ConfigCase>
 TEST_P(ConfigurationTest, RefusesWhatCannotBeUsed)
 {
    FreshDatabase db(Engine::SQLite, GetParam().serverLines);
-   ToolResult result = RunTool({"-q", "-c", db.config(), "batch", "-"});
+   // From a file, so that standard input stays at its end for the password prompt.
+   std::string script = MakeTempFolder() + "/select.sql";
+   WriteTextFile(script, "SELECT 1;");
+   ToolResult result = RunTool({"-q", "-c", db.config(), "batch", script});
    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.output;
    EXPECT_TRUE(Contains(result.output, GetParam().message)) << result.output;
 }

@@ -1,5 +1,5 @@
 // The "get", "set" and "batch" commands on SQLite and PostgreSQL: values round-trip, -N keeps an
-// existing one, a quoted name stays data, a batch stops at its first failure.
+// existing one, a quoted name stays data, a batch stops at its first failure and fails when it holds no statement.
 #include "tool-runner.h"
 
 namespace
@@ -88,6 +88,23 @@ TEST_P(BatchCommandTest, UnreadableFilesAreReported)
       ToolResult result = RunTool({"-q", "-c", m_db.config(), "batch", path});
       EXPECT_EQ(result.exitCode, 1) << result.output;
       EXPECT_NE(result.output.find("ERROR: Cannot load SQL command file " + path + "\n"), std::string::npos) << result.output;
+   }
+}
+
+TEST_P(BatchCommandTest, ScriptsWithoutStatementsFail)
+{
+   for (const char *text : {"", " \t\r\n", ";\n;\n", "  ;  \n"})
+   {
+      SCOPED_TRACE(testing::PrintToString(text));
+      std::string path = MakeTempFolder() + "/blank.sql";
+      WriteTextFile(path, text);
+      ToolResult fromFile = RunTool({"-q", "-c", m_db.config(), "batch", path});
+      EXPECT_EQ(fromFile.exitCode, 1) << fromFile.output;
+      EXPECT_NE(fromFile.output.find("ERROR: SQL command file " + path + " holds no statement\n"), std::string::npos) << fromFile.output;
+      ToolResult fromInput = RunTool({"-q", "-c", m_db.config(), "batch", "-"}, text);
+      EXPECT_EQ(fromInput.exitCode, 1) << fromInput.output;
+      EXPECT_NE(fromInput.output.find("ERROR: SQL command file standard input holds no statement\n"), std::string::npos)
+          << fromInput.output;
    }
 }
 
