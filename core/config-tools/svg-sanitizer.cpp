@@ -1,7 +1,8 @@
 // Rewrites uploaded SVG images so that a browser showing them runs nothing
 // and fetches nothing. Only what the allow-lists name stays (svg-vocabulary):
 // other elements go with their subtrees, other attributes go, and style
-// sheets and attributes whose text reaches outside the document go whole.
+// sheets and attributes whose text reaches outside the document go whole,
+// and so do characters that XML 1.0 forbids.
 // A document is one <svg> element: a second top-level element, or nesting
 // deeper than a drawing needs, refuses it, so the walk's recursion stays
 // bounded whatever the input.
@@ -60,6 +61,36 @@ bool IsKept(const pugi::xml_node &element)
       return false;
    }
    return true;
+}
+
+void RemoveForbiddenCharacters(pugi::xml_attribute attribute)
+{
+   std::string value = attribute.value();
+   if (RemoveForbiddenXmlCharacters(&value))
+      attribute.set_value(value.c_str());
+}
+
+void RemoveForbiddenCharacters(pugi::xml_node node)
+{
+   std::string value = node.value();
+   if (RemoveForbiddenXmlCharacters(&value))
+      node.set_value(value.c_str());
+}
+
+// Before the allow-lists judge anything: a value must be read as it will be
+// written, or a forbidden character could split a word that they look for.
+// Recurses once per level; SanitizeDocument bounds the depth first.
+void RemoveForbiddenCharactersBelow(pugi::xml_node element)
+{
+   for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+      RemoveForbiddenCharacters(attribute);
+   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+   {
+      if (child.type() == pugi::node_element)
+         RemoveForbiddenCharactersBelow(child);
+      else if ((child.type() == pugi::node_pcdata) || (child.type() == pugi::node_cdata))
+         RemoveForbiddenCharacters(child);
+   }
 }
 
 // Recurses once per level; SanitizeDocument bounds the depth first.
@@ -149,6 +180,7 @@ bool SanitizeDocument(const std::string &content, pugi::xml_document *document)
          document->remove_child(child);
       child = next;
    }
+   RemoveForbiddenCharactersBelow(root);
    CleanElement(root);
    return true;
 }

@@ -1,6 +1,6 @@
 // What a sanitized SVG image may hold: the drawing elements and the
-// attributes that only draw, and style text that refers to nothing outside
-// the document. The sanitizer keeps what these allow and drops the rest; its
+// attributes that only draw, style text that refers to nothing outside
+// the document, and only the characters XML 1.0 allows. The sanitizer keeps what these allow and drops the rest; its
 // fuzz target checks the sanitizer's output against them.
 //
 // Thread-safety: any thread; the tables are constant.
@@ -23,3 +23,7 @@ bool IsAllowedSvgAttribute(const char *element, const char *name, const char *va
 // or calls a function other than the drawing ones; url() passes only with a
 // fragment of the same document.
 bool StyleReachesOutside(const std::string &text);
+
+// Drops every character XML 1.0 forbids and replaces what is no
+// well-formed UTF-8 with U+FFFD; true when the text changed.
+bool RemoveForbiddenXmlCharacters(std::string *text);

@@ -1,7 +1,7 @@
 // The SVG sanitizer on hostile images: each sanitized image passes xmllint
-// and renders with rsvg-convert, loses what could reach outside and keeps
-// what draws; documents that are not one <svg> element, or nest deeper
-// than a drawing, are refused. What a browser does with the sanitized
+// and renders with rsvg-convert, loses what could reach outside and the
+// characters XML forbids, and keeps what draws; documents that are not one
+// <svg> element, or nest deeper than a drawing, are refused. What a browser does with the sanitized
 // attack forms is the browser check's (svg-browser-check.py); the rows here
 // are the forms that browser ignores but others may not.
 #include <ovcore-config-tools-svg.h>
@@ -64,6 +64,8 @@ TEST(SvgSanitizer, HostileImagesComeOutValidDrawableAndInert)
         {"IMPORT", "image-set", "69mport", "font-face"}, {"fill: red", "content: \"url(http://evil/)\""}},
        {"namespaces", R"SVG(<svg xmlns="http://www.w3.org/2000/svg"><g xmlns="http://www.w3.org/1999/xhtml"><style>rect{}</style></g><rect width="1" height="1"/></svg>)SVG",
         {"xhtml"}, {"<g>", "rect{}"}},
+       {"forbidden characters", SVG_OPEN + " id=\"a&#1;b\"><text>c&#x1F;d&#xFFFE;e&#xD800;f\x02g\xC3(h \xC3\xA9&#x10FFFF;</text><style><![CDATA[rect {\x01}]]></style><rect style=\"fill: u&#1;rl(http://evil/)\" width=\"1\" height=\"1\"/></svg>",
+        {"&#", "\x01", "\x02", "evil"}, {"id=\"ab\"", "cde\xEF\xBF\xBD" "fg\xEF\xBF\xBD(h \xC3\xA9\xF4\x8F\xBF\xBF</text>", "rect {}"}},
    };
    for (const Case &c : cases)
    {
