@@ -3,7 +3,10 @@
 // maintenance last, so that a target is never in maintenance without its
 // event. Items, interfaces and network services remember their states on
 // entry, so that leaving announces only what is still relevant instead of
-// what the work itself caused.
+// what the work itself caused. Unlike the base object's version, a target
+// passes maintenance to no child object: the classes that carry it to their
+// members (clusters, racks, data collection containers) choose which ones,
+// and would otherwise reach them twice.
 #include "ovcore-classes-interface.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -97,8 +100,6 @@ void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *
       m_stateBeforeMaintenance = m_state;
    }
    setModified(CHANGE_PROPERTIES | CHANGE_DATA_COLLECTION);
-
-   NetObj::enterMaintenanceMode(userId, comments);
 }
 
 void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
@@ -133,6 +134,4 @@ void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
    uint32_t targetId = id;
    forEachMaintainedChild([targetId](Interface &iface) { iface.generateEventsAfterMaintenace(targetId); },
                           [](NetworkService &service) { service.generateEventsAfterMaintenace(); });
-
-   NetObj::leaveMaintenanceMode(userId);
 }

@@ -1,6 +1,6 @@
 // What the cluster tests share: a member node whose reachability, status
-// and runtime flags the test sets and whose own status polls it counts, and
-// a cluster's resources as text.
+// and runtime flags the test sets and whose own status polls and maintenance
+// requests it counts, and a cluster's resources as text.
 #pragma once
 
 #include <ovcore-classes-cluster.h>
@@ -17,6 +17,16 @@ class MemberNode : public Node
    {
       statusPolls++;
       statusPollState().complete(0);
+   }
+   void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override
+   {
+      maintenanceRequests++;
+      Node::enterMaintenanceMode(userId, comments);
+   }
+   void leaveMaintenanceMode(uint32_t userId) override
+   {
+      maintenanceRequests++;
+      Node::leaveMaintenanceMode(userId);
    }
    void setUnreachable(bool unreachable)
    {
@@ -37,6 +47,7 @@ class MemberNode : public Node
    }
 
    int statusPolls = 0;
+   int maintenanceRequests = 0;
 };
 
 // "<id> <name> <address> <owner>; " for each resource in list order.

@@ -214,8 +214,11 @@ TEST_F(ClusterTest, MaintenanceReachesTheManagedMembersOnly)
    EXPECT_TRUE(cluster->isInMaintenanceMode());
    EXPECT_TRUE(managed->isInMaintenanceMode());
    EXPECT_FALSE(unmanaged->isInMaintenanceMode());
+   EXPECT_EQ(managed->maintenanceRequests, 1);
 
    cluster->leaveMaintenanceMode(0);
    EXPECT_FALSE(cluster->isInMaintenanceMode());
    EXPECT_FALSE(managed->isInMaintenanceMode());
+   EXPECT_EQ(managed->maintenanceRequests, 2) << "one request to enter and one to leave";
+   EXPECT_EQ(unmanaged->maintenanceRequests, 0);
 }
