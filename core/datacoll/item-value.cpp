@@ -51,7 +51,8 @@ int SuffixPower(wchar_t c)
 }
 
 // A plain decimal text: an optional minus, 1 to 18 digits and an optional
-// fraction of digits, as most values arrive.
+// fraction of digits, as most values arrive. A leading zero before more
+// digits is not one: it marks the integer forms octal.
 struct PlainDecimal
 {
    uint64_t integerPart;
@@ -71,7 +72,7 @@ bool ReadPlainDecimal(const wchar_t *text, PlainDecimal *decimal)
          return false;
       n = n * 10 + static_cast<uint64_t>(p[digits] - L'0');
    }
-   if (digits == 0)
+   if (digits == 0 || (digits > 1 && p[0] == L'0'))
       return false;
    p += digits;
    decimal->hasFraction = (*p == L'.');
@@ -84,16 +85,6 @@ bool ReadPlainDecimal(const wchar_t *text, PlainDecimal *decimal)
    return *p == 0;
 }
 
-// A leading zero is not an octal mark: devices write "010" for ten, and
-// the text, the real and the integer forms must agree on it.
-int IntegerBase(const wchar_t *text)
-{
-   while (iswspace(*text))
-      text++;
-   if (*text == L'-' || *text == L'+')
-      text++;
-   return (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) ? 16 : 10;
-}
 } // namespace
 
 ItemValue::ItemValue() : m_timestamp(Timestamp::now())
@@ -243,9 +234,10 @@ void ItemValue::parseStringValue(bool parseSuffix)
          return;
       }
    }
-   int base = IntegerBase(text);
-   m_int64 = wcstoll(text, nullptr, base);
-   m_uint64 = wcstoull(text, nullptr, base);
+   // Base 0: "0x" reads hexadecimal and a leading "0" octal, so "010" is
+   // eight in the integer forms while the real form reads ten.
+   m_int64 = wcstoll(text, nullptr, 0);
+   m_uint64 = wcstoull(text, nullptr, 0);
 }
 
 void ItemValue::set(const wchar_t *text, bool parseSuffix)

@@ -60,8 +60,12 @@ TEST(ItemValue, TextIsReadIntoEveryNumericForm)
        {L"-2k", true, -2000, -2000, static_cast<uint64_t>(-2000LL)},
        {L"0x1F", false, 31, 31, 31},
        {L"-0x10", false, -16, -16, static_cast<uint64_t>(-16LL)},
-       {L"010", false, 10, 10, 10},
-       {L"010", true, 10, 10, 10},
+       {L"010", false, 10, 8, 8},
+       {L"010", true, 10, 8, 8},
+       {L"-010", false, -10, -8, static_cast<uint64_t>(-8LL)},
+       {L" 017", false, 17, 15, 15},
+       {L"010.5", false, 10.5, 8, 8},
+       {L"08", false, 8, 0, 0},
        {L"007k", true, 7000, 7000, 7000},
        {L"42.9", false, 42.9, 42, 42},
        {L"up", true, 0, 0, 0},
@@ -108,8 +112,8 @@ TEST(ItemValue, PlainDecimalsReadExactlyAsTheLibraryReadsThem)
       double real = wcstod(text.c_str(), nullptr);
       EXPECT_EQ(value.getDouble(), real);
       EXPECT_EQ(std::signbit(value.getDouble()), std::signbit(real));
-      EXPECT_EQ(value.getInt64(), wcstoll(text.c_str(), nullptr, 10));
-      EXPECT_EQ(value.getUInt64(), wcstoull(text.c_str(), nullptr, 10));
+      EXPECT_EQ(value.getInt64(), wcstoll(text.c_str(), nullptr, 0));
+      EXPECT_EQ(value.getUInt64(), wcstoull(text.c_str(), nullptr, 0));
    }
 }
 

@@ -391,7 +391,7 @@ TEST_F(ThresholdTest, DefinitionsCompareByValueInTheDataType)
    auto item = makeItem(DCI_DATA_TYPE_INT32);
    Threshold a(item.get()), b(item.get());
    a.setFunction(F_LAST, OP_GT, L"10");
-   b.setFunction(F_LAST, OP_GT, L"010");
+   b.setFunction(F_LAST, OP_GT, L"0xA");
    EXPECT_TRUE(a.equals(b));
    b.setFunction(F_LAST, OP_GT, L"%{x}");
    EXPECT_FALSE(a.equals(b));
