@@ -1,8 +1,8 @@
 // Rewriting an item's stored values from its stored raw values with its
 // current transformation. The history is read in batches of rows after the
 // last timestamp seen, so an item of any age costs one batch of memory;
-// each batch is read inside the running transaction on the task's own
-// connection.
+// every batch is read and rewritten inside one transaction on the task's
+// own connection.
 #include "value-recalculation-sql.h"
 #include "ovcore-datacoll.h"
 
@@ -18,7 +18,6 @@
 #include <algorithm>
 
 static constexpr int READ_BATCH_SIZE = 1000;
-static constexpr int ROWS_PER_TRANSACTION = 1000;
 static constexpr int PROGRESS_STEP_ROWS = 10;
 // Stored timestamps are never negative, so the first batch starts after it.
 static constexpr int64_t BEFORE_ANY_TIMESTAMP = -1;
@@ -115,51 +114,58 @@ static void RaiseProgress(BackgroundTask *task, int64_t row, int64_t total)
       task->markProgress(progress);
 }
 
-// A raw value the transformation refuses leaves its stored value as it was.
-static void RewriteRow(db_statement_t *update, DCItem *dci, const String &rawValue, int64_t timestamp)
+// A raw value the transformation refuses leaves its stored value as it was;
+// false when the row cannot be written.
+static bool RewriteRow(db_statement_t *update, DCItem *dci, const String &rawValue, int64_t timestamp)
 {
    ItemValue value(rawValue.cstr(), Timestamp::fromMilliseconds(timestamp), false);
    if (dci->recalculateValue(&value) != DCE_SUCCESS)
-      return;
+      return true;
    DBBind(update, 1, DB_SQLTYPE_VARCHAR, value.getString(), DB_BIND_STATIC);
    DBBind(update, 2, DB_SQLTYPE_INTEGER, dci->getId());
    DBBind(update, 3, DB_SQLTYPE_BIGINT, timestamp);
-   DBExecute(update);
+   return DBExecute(update);
 }
 
-// False when a batch cannot be read; the rows before it stay rewritten.
-static bool RewriteHistory(db_handle_t *hdb, db_statement_t *read, db_statement_t *update, DCItem *dci, BackgroundTask *task,
-                           int64_t total)
+// False when a batch cannot be read or a row cannot be written.
+static bool RewriteBatches(db_statement_t *read, db_statement_t *update, DCItem *dci, BackgroundTask *task, int64_t total)
 {
    int64_t row = 0;
    int64_t after = BEFORE_ANY_TIMESTAMP;
-   bool success = true;
-   DBBegin(hdb);
    for (int count = READ_BATCH_SIZE; count == READ_BATCH_SIZE;)
    {
       DBBind(read, 1, DB_SQLTYPE_BIGINT, after);
       db_result_t *batch = DBSelectPrepared(read);
       if (batch == nullptr)
-      {
-         success = false;
-         break;
-      }
+         return false;
       count = DBGetNumRows(batch);
-      for (int i = 0; i < count; i++, row++)
+      bool written = true;
+      for (int i = 0; (i < count) && written; i++, row++)
       {
          after = DBGetFieldInt64(batch, i, 0);
-         RewriteRow(update, dci, DBGetFieldAsString(batch, i, 1), after);
+         written = RewriteRow(update, dci, DBGetFieldAsString(batch, i, 1), after);
          RaiseProgress(task, row, total);
-         if (row % ROWS_PER_TRANSACTION == 0)
-         {
-            DBCommit(hdb);
-            DBBegin(hdb);
-         }
       }
       DBFreeResult(batch);
+      if (!written)
+         return false;
    }
-   DBCommit(hdb);
-   return success;
+   return true;
+}
+
+// One transaction for the whole history: a run that fails part way leaves
+// every row as it was, rather than a history rewritten up to some point.
+static bool RewriteHistory(db_handle_t *hdb, db_statement_t *read, db_statement_t *update, DCItem *dci, BackgroundTask *task,
+                           int64_t total)
+{
+   if (!DBBegin(hdb))
+      return false;
+   if (!RewriteBatches(read, update, dci, task, total))
+   {
+      DBRollback(hdb);
+      return false;
+   }
+   return DBCommit(hdb);
 }
 
 static bool RecalculateStoredValues(db_handle_t *hdb, const DataCollectionTarget &target, DCItem *dci, BackgroundTask *task)
@@ -190,9 +196,10 @@ bool RecalculateDCIValues(DataCollectionTarget *target, DCItem *dci, BackgroundT
       PooledConnection hdb;
       success = RecalculateStoredValues(hdb.get(), *target, dci, task);
    }
+   // After a failure too: the live item must show what the history holds.
+   target->reloadDCItemCache(dci->getId());
    if (!success)
       return false;
-   target->reloadDCItemCache(dci->getId());
    if (task->getProgress() < 100)
       task->markProgress(100);
    return true;

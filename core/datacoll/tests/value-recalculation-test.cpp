@@ -3,13 +3,15 @@
 // read batch), in the single table, and beside a target's older-layout
 // table whose rows take their place in the sequence but stay unwritten;
 // the live item's cache shows the new values; an empty history ends at
-// once, a missing table fails and refused values are not written; a
+// once, a missing table fails and refused values are not written; a row
+// the database refuses fails the run with no row rewritten; a
 // client's request runs it as a background task; each database reads its
 // batches and writes its rows with its own statements.
 #include "value-recalculation-sql.h"
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
+#include "refused-writes.h"
 #include "wait-until.h"
 
 #include <ovbgtask.h>
@@ -166,6 +168,22 @@ TEST_F(RecalculationTest, RefusedValuesKeepWhatIsStored)
    live->setTransformationScript(L"return $1 +");
    ASSERT_TRUE(recalculate(&task));
    EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='old'"), 5);
+}
+
+// The refused row is read in the second batch, after a thousand rows that
+// were rewritten already.
+TEST_F(RecalculationTest, AFailedRunLeavesTheHistoryAsItWasAndReloadsTheCache)
+{
+   WriterRun run(false, {}, {node->getId()});
+   run.finish();
+   store(objectTable(), 0, 2500);
+   ExecuteSQL((L"UPDATE " + objectTable() + L" SET raw_value='9999' WHERE idata_timestamp=" + Number(BASE_MS + 1500 * 60000)).c_str());
+   {
+      RefusedValue refused(objectTable(), L"idata_value", L"'5502'");
+      EXPECT_FALSE(recalculate(&task)) << "the delta of 4497 to 9999 cannot be written";
+   }
+   EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='old'"), 2500);
+   EXPECT_EQ(CachedTexts(*live), (std::vector<std::wstring>{L"old", L"old", L"old"}));
 }
 
 TEST_F(RecalculationTest, AClientsRequestRunsAsABackgroundTaskOnACopy)
