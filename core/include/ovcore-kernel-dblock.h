@@ -2,7 +2,7 @@
 // running server (or one cluster); the lock is a set of configuration
 // variables naming the holder, taken with a two-phase handshake so that two
 // servers starting together cannot both win, and removed when a crashed
-// holder on this host left it behind.
+// holder on this host, or on a configured peer host, left it behind.
 //
 // Thread-safety: InitServerId and AcquireDatabaseLock run once on the
 // start-up thread before other threads use the database; UnlockDatabase at

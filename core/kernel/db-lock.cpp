@@ -3,6 +3,7 @@
 // configuration cache may hold an old value.
 #include "db-lock.h"
 #include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-ha.h"
@@ -156,9 +157,27 @@ static LockPass RefuseLiveHolder(const std::wstring &status, const std::wstring 
    return LockPass::Live;
 }
 
-// A holder is judged only on what this host can verify: its own processes.
-// A holder elsewhere is taken as live, since no answer from the network can
-// be trusted to prove that a server there has stopped.
+static uint16_t ReadClientListenerPort()
+{
+   std::wstring port;
+   if (ReadLockVariable(L"Client.ListenerPort", &port) != VariableRead::Found)
+      return 4701;
+   return static_cast<uint16_t>(ParseLockNumber(port));
+}
+
+// A holder on this host is judged by its process; one elsewhere only when
+// the configuration names that host as a peer sharing the database, and
+// then by what the peer answers. Any other is taken as live.
+static bool IsHolderRunning(const InetAddress &address)
+{
+   if (address.isValid() && !IsLocalAddress(address))
+      return !g_peerNodeAddrList.hasAddress(address) || IsPeerServerRunning(address, ReadClientListenerPort());
+   std::wstring pid;
+   if (ReadLockVariable(L"DBLockPID", &pid) != VariableRead::Found)
+      pid = L"0";
+   return IsServerProcessRunning(static_cast<pid_t>(ParseLockNumber(pid)));
+}
+
 static LockPass JudgeHolder(const std::wstring &status, std::wstring *holderText)
 {
    if (status.starts_with(L"OVDBMGR") || status == L"CLUSTER")
@@ -175,13 +194,7 @@ static LockPass JudgeHolder(const std::wstring &status, std::wstring *holderText
    InetAddress address = InetAddress::parse(status.c_str());
    if (address.isValid() ? !address.isValidUnicast() : !IsLocalHostName(status))
       return LockPass::Refused;
-   if (address.isValid() && !IsLocalAddress(address))
-      return RefuseLiveHolder(status, *holderText);
-
-   std::wstring pid;
-   if (ReadLockVariable(L"DBLockPID", &pid) != VariableRead::Found)
-      pid = L"0";
-   if (IsServerProcessRunning(static_cast<pid_t>(ParseLockNumber(pid))))
+   if (IsHolderRunning(address))
       return RefuseLiveHolder(status, *holderText);
 
    // Removed even in cluster mode, where UnlockDatabase leaves the lock alone,

@@ -1,6 +1,9 @@
 // The parts of the database lock that tests drive: the handshake pauses and
-// the test of whether a holder on this host is still running.
+// the tests of whether a holder on this host or on a peer host is still
+// running.
 #pragma once
+
+#include <ovinetaddr.h>
 
 #include <cstdint>
 #include <functional>
@@ -24,3 +27,8 @@ std::wstring LocalLockHolderName();
 
 // Whether a holder name that is not an address names this host.
 bool IsLocalHostName(const std::wstring &name);
+
+// Whether a server runs on the peer at address: the count of its processes
+// from the agent there, or, when no agent answers, whether the peer accepts
+// connections on clientPort (within 5 seconds).
+bool IsPeerServerRunning(const InetAddress &address, uint16_t clientPort);

@@ -1,12 +1,16 @@
 // The lock handshake against the real configuration table, with the pauses
 // replaced so that retries cost no time and a rival server can act inside
-// them.
+// them; a holder on a peer host is judged by a test agent and a listening
+// port at the far end of a network namespace of the test's own.
 #include "../db-lock.h"
 #include "../ha-config.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "network-namespace.h"
+#include "test-agent.h"
 
 #include <ovcore-config-tools-localhost.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-kernel-dblock.h>
 #include <ovconfig.h>
 #include <ovsrvflags.h>
@@ -17,6 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +214,92 @@ TEST_F(DatabaseLockTest, LocksThatCannotBeVerifiedHereAreNeverRemoved)
       EXPECT_EQ(Variable(L"DBLockStatus"), c.status);
       EXPECT_FALSE(IsServerFlagSet(AF_DB_LOCKED));
    }
+}
+
+// A socket listening at address:port, or -1.
+int Listen(const InetAddress &address, uint16_t port)
+{
+   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+   sockaddr_in sa = {};
+   sa.sin_family = AF_INET;
+   sa.sin_port = htons(port);
+   sa.sin_addr.s_addr = htonl(address.getAddressV4());
+   if (s >= 0 && (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0 || listen(s, 4) != 0))
+   {
+      close(s);
+      s = -1;
+   }
+   return s;
+}
+
+// Inside the namespace the agent's fixed port and the client port are free
+// whatever else runs on this machine. A live holder keeps its lock; a stale
+// one is removed and the lock taken.
+TEST_F(DatabaseLockTest, HolderOnAPeerHostIsJudgedByWhatThePeerAnswers)
+{
+   NetworkNamespace peer("ovlock", PeerNetwork());
+   if (!peer.unavailable().empty())
+      GTEST_SKIP() << peer.unavailable();
+   const uint16_t clientPort = 4811;
+   SetVariable(L"Client.ListenerPort", std::to_wstring(clientPort));
+   std::wstring holder = peer.farEnd().toString().cstr();
+   g_peerNodeAddrList.add(peer.farEnd());
+   struct Case
+   {
+      const char *name;
+      std::optional<std::string> serverProcesses; // the agent's count, none: no agent
+      bool clientPortOpen;
+      bool live;
+   } cases[] = {
+       {"the agent counts a server", "1", false, true},
+       {"the agent counts none, though the client port is open", "0", true, false},
+       {"no agent, the client port is open", std::nullopt, true, true},
+       {"no agent, nothing listens", std::nullopt, false, false},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      ClearServerFlag(AF_DB_LOCKED);
+      holdLock(holder, L"4242", L"peer host");
+      TestAgentConfig config;
+      config.listenAddress = peer.farEnd().getAddressV4();
+      if (c.serverProcesses)
+         config.options["value:Process.Count(orvaned)"] = *c.serverProcesses;
+      TestAgent agent(config);
+      int listener = -1;
+      bool agentStarted = false;
+      ASSERT_TRUE(peer.runWithin(
+          [&]
+          {
+             if (c.serverProcesses)
+                agentStarted = agent.start(4700);
+             if (c.clientPortOpen)
+                listener = Listen(peer.farEnd(), clientPort);
+          }));
+      ASSERT_EQ(agentStarted, c.serverProcesses.has_value());
+      ASSERT_EQ(listener >= 0, c.clientPortOpen);
+
+      LogCapture log;
+      EXPECT_EQ(AcquireDatabaseLock(), !c.live) << log.dump();
+      agent.stop();
+      if (listener >= 0)
+         close(listener);
+      if (c.live)
+      {
+         EXPECT_EQ(log.count(L"Database is already locked by another Orvane server instance (IP address: " + holder +
+                             L", machine info: peer host)"),
+                   1u)
+             << log.dump();
+         EXPECT_EQ(Variable(L"DBLockStatus"), holder);
+         EXPECT_EQ(Variable(L"DBLockPID"), L"4242");
+      }
+      else
+      {
+         EXPECT_EQ(log.count(L"Stalled database lock removed"), 1u) << log.dump();
+         expectLockedByUs();
+      }
+   }
+   g_peerNodeAddrList.remove(peer.farEnd());
 }
 
 TEST_F(DatabaseLockTest, TenRoundsOfAnotherHandshakeEndInRefusal)
