@@ -41,7 +41,7 @@ void ApplyAlarmDeadLetters();
 // Starts the thread, which takes up the dead-letter log first.
 void StartAlarmWriter();
 // Queues the stop marker behind what is queued and waits for the writer;
-// what could not be written by then is parked.
+// what could not be written by then is left in the dead-letter log.
 void StopAlarmWriter();
 
 // Snapshots waiting in the queue or held back for another attempt.
