@@ -78,7 +78,9 @@ double GetServiceUptime(uint32_t serviceId, uint64_t from, uint64_t to)
       {
          uint64_t period = to - from;
          uint64_t downtime = MergedDowntime(result, from, to);
-         uptime = static_cast<double>((period - downtime) * 10000 / period) / 100.0;
+         // Wider than the period, so a period of any length cannot wrap the product.
+         auto share = static_cast<unsigned __int128>(period - downtime) * 10000 / period;
+         uptime = static_cast<double>(static_cast<uint64_t>(share)) / 100.0;
          DBFreeResult(result);
       }
       DBFreeStatement(stmt);

@@ -29,7 +29,7 @@ uint32_t ClientResultCodeOf(DataCollectionError rc)
       case DCE_INVALID_DATA:
          return RCC_DCI_VALUE_INVALID;
       default:
-         return RCC_SYSTEM_FAILURE;
+         return RCC_AI_REQUEST_FAILED; // the protocol's number 10 for a read that gave nothing usable
    }
 }
 

@@ -98,6 +98,9 @@ bool InitAlarmManager()
    static std::once_flag handlerRegistered;
    std::call_once(handlerRegistered,
                   [] { RegisterConfigChangeHandler(L"Alarms.ResolveExpirationTime", OnResolveExpirationTimeChange); });
+   // A standby leaves the rows to the active node; it takes the log up when it becomes active.
+   if (!HAIsClusterMode())
+      ApplyAlarmDeadLetters();
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, ALARM_LOAD_QUERY L" WHERE alarm_state<>3");
    if (result == nullptr)

@@ -10,6 +10,9 @@
 class OVCPMessage;
 typedef struct json_t json_t;
 
+// The latest time a period may name: the stored times are 32-bit.
+constexpr uint64_t LATEST_SERVICE_HISTORY_TIME = UINT64_C(2147483647);
+
 // The share of [from, to] in which the service was not failed, in percent
 // with two decimals; 100 for an empty period, -1 when the query fails.
 double GetServiceUptime(uint32_t serviceId, uint64_t from, uint64_t to);

@@ -139,7 +139,8 @@ const char *Context::getRequestHeader(const char *name) const
 
 void Context::setJsonResponse(json_t *value)
 {
-   char *text = json_dumps(value, JSON_COMPACT | JSON_ENCODE_ANY);
+   // One line with a blank after each comma and colon: the form clients read.
+   char *text = json_dumps(value, JSON_ENCODE_ANY);
    setResponseData(text, (text != nullptr) ? strlen(text) : 0, "application/json");
    free(text);
 }

@@ -125,7 +125,7 @@ class AdminFirstSessionTest : public ServerRunTest
       std::string request = m_folder.writeFile("web-login", "{\"username\":\"admin\",\"password\":\"" + escaped + "\"}");
       std::string body;
       EXPECT_EQ(webRequest("-H 'Content-Type: application/json' --data-binary @" + request, "/v1/login", &body), 201) << body;
-      const std::string key = "\"token\":\"";
+      const std::string key = "\"token\": \"";
       size_t start = body.find(key);
       if (start == std::string::npos)
          return std::string();
@@ -289,7 +289,7 @@ TEST_P(AdminFirstSessionTest, TheWebApiModuleNamedInTheConfigurationServesItsRou
    const std::string authorization = "-H 'Authorization: Bearer " + loginOverWebApi() + "'";
    std::string body;
    EXPECT_EQ(webRequest(authorization, "/v1/server-info", &body), 200);
-   EXPECT_NE(body.find("\"version\":\"" ORVANE_VERSION_STRING_A "\""), std::string::npos) << body;
+   EXPECT_NE(body.find("\"version\": \"" ORVANE_VERSION_STRING_A "\""), std::string::npos) << body;
    EXPECT_EQ(webRequest("", "/v1/tcp-proxy/x", &body), 426);
    EXPECT_NE(body.find("\"WebSocket connection required\""), std::string::npos) << body;
    int objects = webRequest(authorization, "/v1/objects", &body);

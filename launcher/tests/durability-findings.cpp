@@ -11,7 +11,7 @@ constexpr size_t SETTLED_PUSHES = 10;
 bool ServedWithName(const WebEndpoint &endpoint, const std::string &token, uint32_t id, const std::string &name)
 {
    WebReply reply = WebRequest(endpoint, "GET", "/v1/objects/" + std::to_string(id), token);
-   return reply.status == 200 && reply.body.find("\"name\":\"" + name + "\"") != std::string::npos;
+   return reply.status == 200 && reply.body.find("\"name\": \"" + name + "\"") != std::string::npos;
 }
 } // namespace
 

@@ -147,7 +147,7 @@ std::string InitialAdminPassword(const std::string &initOutput)
 std::string WebLogin(const WebEndpoint &endpoint, const std::string &password)
 {
    WebReply reply = WebRequest(endpoint, "POST", "/v1/login", "", "{\"username\":\"admin\",\"password\":" + JsonQuoted(password) + "}");
-   const std::string key = "\"token\":\"";
+   const std::string key = "\"token\": \"";
    size_t start = reply.body.find(key);
    if (reply.status != 201 || start == std::string::npos)
       return std::string();

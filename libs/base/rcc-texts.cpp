@@ -22,7 +22,7 @@ constexpr RccTextRow s_rccTexts[] = {
    {RCC_INVALID_OBJECT_ID, L"Invalid object ID"},
    {RCC_ADDRESS_IN_USE, L"Address already in use"},
    {RCC_COMM_FAILURE, L"Communication failure"},
-   {RCC_SYSTEM_FAILURE, L"System failure"},
+   {RCC_AI_REQUEST_FAILED, L"AI request failed"},
    {RCC_INVALID_USER_ID, L"Invalid user ID"},
    {RCC_INVALID_ARGUMENT, L"Invalid argument"},
    {RCC_DCI_NOT_ADDED, L"Data collection item not added"},

@@ -17,6 +17,17 @@ const char *StringMember(json_t *object, const char *name)
    return json_is_string(value) ? json_string_value(value) : "";
 }
 
+// The request document holds only objects and arrays, which every other
+// handler reads; a body that is JSON of another kind (a string, a number)
+// is a request of the wrong shape, not one that fails to parse.
+bool IsJsonOfAnotherKind(const Context *context)
+{
+   json_t *value = json_loadb(reinterpret_cast<const char *>(context->getRequestData()), context->getRequestDataSize(), JSON_DECODE_ANY,
+                              nullptr);
+   json_decref(value);
+   return value != nullptr;
+}
+
 int Dispatch(Context *context, const char *method, json_t *id, json_t *params)
 {
    if (!strcmp(method, "initialize"))
@@ -57,7 +68,7 @@ int HandleMcpRequest(Context *context)
    if ((context->getUserId() != 0) && ((context->getSystemAccessRights() & SYSTEM_ACCESS_AI_ASSISTANT) == 0))
       return 403;
    json_t *request = context->getRequestDocument();
-   if (request == nullptr)
+   if ((request == nullptr) && !IsJsonOfAnotherKind(context))
       return SendErrorResponse(context, nullptr, JSONRPC_PARSE_ERROR, "Parse error", 400);
    if (json_is_array(request))
       return SendErrorResponse(context, nullptr, JSONRPC_INVALID_REQUEST, "JSON-RPC batch requests are not supported", 400);

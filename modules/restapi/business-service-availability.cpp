@@ -15,9 +15,6 @@
 
 namespace
 {
-// Times a period may have: the range of the stored 32-bit timestamps.
-constexpr int64_t LATEST_PERIOD_TIME = INT64_C(2147483647);
-
 // The query parameter's time, or the fallback when it is absent; false
 // with the 400 body for a time outside the stored range.
 bool ReadPeriodBound(Context *context, const char *name, int64_t fallback, const char *invalidReason, int64_t *bound)
@@ -28,7 +25,7 @@ bool ReadPeriodBound(Context *context, const char *name, int64_t fallback, const
       return true;
    }
    *bound = context->getQueryParameterAsTime(name, -1);
-   if ((*bound >= 0) && (*bound <= LATEST_PERIOD_TIME))
+   if ((*bound >= 0) && (static_cast<uint64_t>(*bound) <= LATEST_SERVICE_HISTORY_TIME))
       return true;
    context->setErrorResponse(invalidReason);
    return false;

@@ -7,6 +7,7 @@
 #include "object-requests.h"
 #include "result-answers.h"
 
+#include <ovcore-classes-roots.h>
 #include <ovcore-datacoll-owner.h>
 #include <ovcore-nodes-json.h>
 #include <ovcore-objects-binding.h>
@@ -60,6 +61,26 @@ int AnswerCreationFailure(Context *context, uint32_t rcc, json_t *conflicts)
    return AnswerWithDocument(context, answer, status);
 }
 
+// A node that found no parent (an address in 127.0.0.0/8 seeks no subnet)
+// would inherit from nothing, and only the system account could reach it.
+// It takes the access list of the entire network, where its creation was
+// allowed, so whoever could create it there holds the same rights on it.
+// An entry the request gave the node comes later and wins over the root's.
+// False when the object is not such a node.
+bool GiveUnboundNodeTheRootsRights(NetObj &object)
+{
+   if ((object.getObjectClass() != OBJECT_NODE) || (object.getParentsCount(-1) > 0))
+      return false;
+   json_t *rights = g_entireNetwork->accessListToJson();
+   json_t *own = object.accessListToJson();
+   json_array_extend(json_object_get(rights, "accessList"), json_object_get(own, "accessList"));
+   json_object_del(rights, "inheritAccessRights");
+   object.updateAccessListFromJson(rights);
+   json_decref(own);
+   json_decref(rights);
+   return true;
+}
+
 // The first request decides; a later one finds the option taken.
 void DecideItemRemoval(NetObj &object, bool removeItems)
 {
@@ -96,6 +117,8 @@ int H_ObjectCreate(Context *context)
    if (rcc != RCC_SUCCESS)
       return AnswerCreationFailure(context, rcc, conflicts);
    json_decref(conflicts);
+   if (GiveUnboundNodeTheRootsRights(*object) && !StoreObjectChange(context, object))
+      return 503;
    context->setResponseHeader(L"Location", String::format(L"/v1/objects/%u", object->getId()).cstr());
    json_t *answer = ObjectJsonForUser(*object, context->getUserId(), NODE_JSON_SECRETS);
    AddEffectiveRights(answer, *object, context->getUserId());

@@ -149,6 +149,7 @@ TEST_F(BusinessServiceStateTest, UptimeCountsMergedDowntimeWithinThePeriod)
                      .c_str());
    };
    EXPECT_EQ(GetServiceUptime(s->getId(), 0, 1000), 100.0) << "no rows";
+   EXPECT_EQ(GetServiceUptime(s->getId(), 0, UINT64_MAX), 100.0) << "no rows, a period too long for a 64-bit product";
    addDowntime(s, 100, 300);
    addDowntime(s, 200, 400);
    addDowntime(s, 900, 0);
@@ -162,6 +163,7 @@ TEST_F(BusinessServiceStateTest, UptimeCountsMergedDowntimeWithinThePeriod)
    const Case cases[] = {
        {s->getId(), 0, 1000, 60.0},      {s->getId(), 950, 1000, 0.0},   {s->getId(), 500, 500, 100.0},
        {other->getId(), 100, 1000, 0.0}, {s->getId(), 0, 3000, 20.0},   {s->getId(), 250, 500, 40.0},
+       {other->getId(), 0, UINT64_MAX, 99.99},
    };
    for (const Case &c : cases)
       EXPECT_DOUBLE_EQ(GetServiceUptime(c.serviceId, c.from, c.to), c.uptime) << c.from << ".." << c.to;

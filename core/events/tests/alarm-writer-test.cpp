@@ -2,14 +2,16 @@
 // many alarms in one batch, and a row the database refuses (a CHECK
 // constraint on PostgreSQL, a trigger on SQLite), which holds back only its
 // own alarm, is tried again after growing pauses and then parked with the
-// later changes of that alarm in the dead-letter log.
+// later changes of that alarm: kept in the dead-letter log, reported, and
+// written once the database takes it, in this run or at the next start.
 #include "alarm-dead-letters.h"
 #include "alarm-writer.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "wait-until.h"
 
-#include <ovcore-kernel-config.h>
 #include <ovcore-events-statistics.h>
+#include <ovcore-kernel-config.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,15 @@ AlarmDbWriteRequest *MakeRequest(int kind, uint32_t alarmId, const wchar_t *key,
    request->ackTimeout = 0;
    request->message = String(L"Disk full");
    request->key = String(key);
+   return request;
+}
+
+// The same alarm acknowledged by user 7, as an operator's click makes it.
+AlarmDbWriteRequest *MakeAcknowledgement(uint32_t alarmId, const wchar_t *key, uint32_t repeatCount)
+{
+   AlarmDbWriteRequest *request = MakeRequest(ALARM_WRITE_UPDATE, alarmId, key, repeatCount);
+   request->state = ALARM_STATE_ACKNOWLEDGED;
+   request->ackByUser = 7;
    return request;
 }
 
@@ -108,11 +119,9 @@ class AlarmWriter : public testing::Test
       std::system(("rm -rf " + m_folder).c_str());
    }
 
-   // Polls until the dead-letter log holds count lines or ten seconds pass.
-   static void WaitForDeadLetters(size_t count)
+   static bool WaitForDeadLetters(size_t count)
    {
-      for (int i = 0; (i < 1000) && (ReadLines(GetAlarmDeadLetterFileName()).size() < count); i++)
-         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return WaitUntil([count] { return ReadLines(GetAlarmDeadLetterFileName()).size() == count; }, 20000);
    }
 
    static void WaitUntilWritten()
@@ -144,7 +153,7 @@ TEST_F(AlarmWriter, WritesInsertsAndUpdatesOfManyAlarmsInOrder)
    EXPECT_TRUE(ReadLines(GetAlarmDeadLetterFileName()).empty());
 }
 
-TEST_F(AlarmWriter, RefusedRowIsRetriedThenParkedWithItsLaterChangesWhileOthersAreWritten)
+TEST_F(AlarmWriter, RefusedRowIsParkedWithItsLaterChangesAndWrittenOnceTheDatabaseTakesIt)
 {
    InjectPoison();
    LogCapture log(6);
@@ -155,32 +164,78 @@ TEST_F(AlarmWriter, RefusedRowIsRetriedThenParkedWithItsLaterChangesWhileOthersA
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 1, L"disk", 2));
    StartAlarmWriter();
 
-   WaitForDeadLetters(1);
-   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 2, L"poison", 3));
-   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 4, L"fan", 1));
-   WaitUntilWritten();
-   RemovePoison();
-   StopAlarmWriter();
-
-   EXPECT_EQ(AlarmValue(L"repeat_count", 1), L"2");
-   EXPECT_EQ(AlarmValue(L"alarm_key", 3), L"cpu");
-   EXPECT_EQ(AlarmValue(L"alarm_key", 4), L"fan");
-   EXPECT_EQ(AlarmValue(L"alarm_id", 2), L"<none>");
-
    // The insert and update of alarm 2, queued together, went as one row.
+   ASSERT_TRUE(WaitForDeadLetters(1)) << log.dump();
    std::vector<std::string> lines = ReadLines(GetAlarmDeadLetterFileName());
-   ASSERT_EQ(lines.size(), 2u);
    EXPECT_NE(lines[0].find("\"kind\":\"insert\",\"alarmId\":2,"), std::string::npos) << lines[0];
    EXPECT_NE(lines[0].find("\"repeatCount\":2,"), std::string::npos) << lines[0];
-   EXPECT_NE(lines[1].find("\"kind\":\"update\",\"alarmId\":2,"), std::string::npos) << lines[1];
-   EXPECT_NE(lines[1].find("\"repeatCount\":3,"), std::string::npos) << lines[1];
-   EXPECT_NE(lines[1].find("\"reason\":\"alarm parked after an earlier refused write\""), std::string::npos) << lines[1];
+
+   // The acknowledgement of the parked alarm waits with it, in the log too
+   // (its own line, or merged into the insert when both were tried together).
+   QueueAlarmDbWriteRequest(MakeAcknowledgement(2, L"poison", 3));
+   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 4, L"fan", 1));
+   ASSERT_TRUE(WaitUntil(
+       []
+       {
+          std::vector<std::string> now = ReadLines(GetAlarmDeadLetterFileName());
+          return !now.empty() && (now.back().find("\"alarmId\":2,") != std::string::npos) &&
+                 (now.back().find("\"ackByUser\":7,") != std::string::npos) && (now.back().find("\"repeatCount\":3,") != std::string::npos);
+       },
+       20000))
+       << log.dump();
+   ASSERT_TRUE(WaitUntil([] { return AlarmValue(L"alarm_key", 4) == L"fan"; }, 20000));
+   EXPECT_EQ(AlarmValue(L"repeat_count", 1), L"2");
+   EXPECT_EQ(AlarmValue(L"alarm_key", 3), L"cpu");
+   EXPECT_EQ(AlarmValue(L"alarm_id", 2), L"<none>");
+   // The parked alarm is tried again after each longest pause, each refusal
+   // reported as a configuration error (its log line carries the event's text).
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"The database refuses the changes of 1 alarms (alarm 2:") >= 2; }, 20000)) << log.dump();
+
+   RemovePoison();
+   ASSERT_TRUE(WaitUntil([] { return AlarmValue(L"ack_by", 2) == L"7"; }, 20000)) << log.dump();
+   EXPECT_TRUE(WaitForDeadLetters(0)) << "nothing is parked any more";
+   StopAlarmWriter();
+   EXPECT_EQ(AlarmValue(L"repeat_count", 2), L"3");
+   EXPECT_EQ(AlarmValue(L"alarm_state", 2), std::to_wstring(ALARM_STATE_ACKNOWLEDGED));
 
    // Pauses of 20, 40 and 80 ms, each announced; the attempt after the
    // longest pause parks.
    EXPECT_EQ(log.count(L"next attempt in"), 3u) << log.dump();
    EXPECT_EQ(log.count(L"next attempt in 80 ms"), 1u) << log.dump();
    EXPECT_EQ(log.count(L"Alarm 2 could not be written to the database after 4 attempts"), 1u) << log.dump();
+   EXPECT_EQ(log.count(L"Parked alarm 2 written to the database"), 1u) << log.dump();
+}
+
+// What is parked at a stop is written at the next start, by the load
+// before the alarms are read or by the writer thread, whichever finds the
+// database taking it first; the log then goes.
+TEST_F(AlarmWriter, ParkedChangesOutliveAStopAndAreWrittenAtTheNextStart)
+{
+   for (bool byThread : {false, true})
+   {
+      ClearTables({L"alarms"});
+      InjectPoison();
+      LogCapture log(6);
+      QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 5, L"poison", 1));
+      QueueAlarmDbWriteRequest(MakeAcknowledgement(5, L"poison", 2));
+      QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 6, L"poison", 1));
+      StartAlarmWriter();
+      ASSERT_TRUE(WaitForDeadLetters(2)) << log.dump();
+      StopAlarmWriter();
+      ASSERT_EQ(ReadLines(GetAlarmDeadLetterFileName()).size(), 2u) << "kept over the stop";
+
+      RemovePoison();
+      if (byThread)
+         StartAlarmWriter();
+      else
+         ApplyAlarmDeadLetters();
+      EXPECT_TRUE(WaitUntil([] { return AlarmValue(L"alarm_id", 6) == L"6"; }, 20000)) << byThread << log.dump();
+      EXPECT_TRUE(WaitForDeadLetters(0)) << byThread;
+      StopAlarmWriter();
+      EXPECT_EQ(AlarmValue(L"ack_by", 5), L"7") << byThread;
+      EXPECT_EQ(AlarmValue(L"repeat_count", 5), L"2") << byThread;
+      EXPECT_EQ(AlarmValue(L"last_change_time", 5), L"4102444802") << byThread;
+   }
 }
 
 // A deletion removes the alarm's stored row, and for an alarm the database
@@ -194,8 +249,7 @@ TEST_F(AlarmWriter, DeletionRemovesTheRowAndEndsTheAttemptsOfARefusedAlarm)
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 1, L"disk", 1));
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 2, L"poison", 1));
    StartAlarmWriter();
-   for (int i = 0; (i < 1000) && (log.count(L"next attempt in 1000 ms") == 0); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"next attempt in 1000 ms") != 0; }, 20000)) << log.dump();
    ASSERT_EQ(AlarmValue(L"alarm_key", 1), L"disk");
 
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 2, L"poison", 2));

@@ -216,6 +216,10 @@ TEST_F(BusinessServiceRequestTest, UptimeCountsOverlappingAndOpenDowntimeOnce)
        {"an empty period", service->getId(), 500, 500, RCC_SUCCESS, 100.0},
        {"a service never down", healthy->getId(), 0, 1000, RCC_SUCCESS, 100.0},
        {"a prototype", prototype->getId(), 0, 1000, RCC_INVALID_OBJECT_ID, 0.0},
+       {"the latest stored time", healthy->getId(), 0, 2147483647, RCC_SUCCESS, 100.0},
+       {"an end past the stored times", healthy->getId(), 0, 2147483648, RCC_INVALID_ARGUMENT, 0.0},
+       {"an end the arithmetic would wrap on", healthy->getId(), 0, UINT64_MAX, RCC_INVALID_ARGUMENT, 0.0},
+       {"a start past the stored times", service->getId(), UINT64_C(1) << 40, UINT64_C(1) << 41, RCC_INVALID_ARGUMENT, 0.0},
    };
    for (const Case &c : cases)
    {
@@ -224,6 +228,13 @@ TEST_F(BusinessServiceRequestTest, UptimeCountsOverlappingAndOpenDowntimeOnce)
       if (c.rcc == RCC_SUCCESS)
          EXPECT_DOUBLE_EQ(reply->getFieldAsDouble(VID_BUSINESS_SERVICE_UPTIME), c.uptime) << c.what;
    }
+
+   // Without an end the period ends at 0: empty, though the open row
+   // would count were the end now.
+   std::shared_ptr<OVCPMessage> noEnd = request(CMD_GET_BUSINESS_SERVICE_UPTIME, service->getId(),
+                                                [](OVCPMessage &msg) { msg.setField(VID_TIME_FROM, UINT64_C(0)); });
+   ASSERT_EQ(noEnd->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_DOUBLE_EQ(noEnd->getFieldAsDouble(VID_BUSINESS_SERVICE_UPTIME), 100.0);
 
    auto reader = userSession();
    EXPECT_EQ(request(*reader, CMD_GET_BUSINESS_SERVICE_UPTIME, service->getId(), Period(0, 1000))->getFieldAsUInt32(VID_RCC),

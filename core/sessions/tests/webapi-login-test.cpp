@@ -153,17 +153,17 @@ TEST_F(WebApiLoginTest, TheRootDescribesTheApi)
 {
    Reply reply = Curl("", "/");
    EXPECT_EQ(reply.status, 200);
-   EXPECT_EQ(reply.body.rfind("{\"description\":\"Orvane web service API\",\"version\":\"", 0), 0u) << reply.body;
-   EXPECT_NE(reply.body.find(",\"apiVersion\":1}"), std::string::npos) << reply.body;
+   EXPECT_EQ(reply.body.rfind("{\"description\": \"Orvane web service API\", \"version\": \"", 0), 0u) << reply.body;
+   EXPECT_NE(reply.body.find(", \"apiVersion\": 1}"), std::string::npos) << reply.body;
    EXPECT_NE(reply.headers.find("Content-Type: application/json\r\n"), std::string::npos) << reply.headers;
 }
 
 TEST_F(WebApiLoginTest, TheHAStatusFollowsReadinessAndTheLease)
 {
    ClearServerFlag(AF_SERVER_INITIALIZED);
-   EXPECT_EQ(Curl("", "/v1/ha/status").body, "{\"clusterMode\":false,\"ready\":false,\"role\":\"starting\"}");
+   EXPECT_EQ(Curl("", "/v1/ha/status").body, "{\"clusterMode\": false, \"ready\": false, \"role\": \"starting\"}");
    SetServerFlag(AF_SERVER_INITIALIZED);
-   EXPECT_EQ(Curl("", "/v1/ha/status").body, "{\"clusterMode\":false,\"ready\":true,\"role\":\"active\"}");
+   EXPECT_EQ(Curl("", "/v1/ha/status").body, "{\"clusterMode\": false, \"ready\": true, \"role\": \"active\"}");
 
    // A standby node: still served, with the lease manager's role.
    LoadClusterMode(true);
@@ -175,8 +175,8 @@ TEST_F(WebApiLoginTest, TheHAStatusFollowsReadinessAndTheLease)
    HASetLeaseManager(nullptr);
    LoadClusterMode(false);
    EXPECT_EQ(standby.status, 200);
-   EXPECT_EQ(standby.body.rfind("{\"clusterMode\":true,\"ready\":false,\"role\":\"standby\",\"term\":", 0), 0u) << standby.body;
-   EXPECT_NE(standby.body.find("\"dataCollectionFeed\":{\"enabled\":"), std::string::npos) << standby.body;
+   EXPECT_EQ(standby.body.rfind("{\"clusterMode\": true, \"ready\": false, \"role\": \"standby\", \"term\": ", 0), 0u) << standby.body;
+   EXPECT_NE(standby.body.find("\"dataCollectionFeed\": {\"enabled\": "), std::string::npos) << standby.body;
 }
 
 TEST_F(WebApiLoginTest, PasswordLoginsAnswerAndAreAudited)
@@ -199,11 +199,11 @@ TEST_F(WebApiLoginTest, PasswordLoginsAnswerAndAreAudited)
        {"not json", 400, "", nullptr},
        {"{\"password\":\"pw-web\"}", 400, "", nullptr},
        {"{\"username\":\"plain\",\"password\":7}", 400, "", nullptr},
-       {"{\"username\":\"plain\",\"password\":\"wrong\"}", 403, "{\"errorCode\":2}",
+       {"{\"username\":\"plain\",\"password\":\"wrong\"}", 403, "{\"errorCode\": 2}",
         L"[SECURITY] failure user %u: User \"plain\" login failed with error code 2 (client info: web-test)"},
-       {"{\"username\":\"plain\",\"password\":\"pw-web\"}", 201, "\"changePassword\":false",
+       {"{\"username\":\"plain\",\"password\":\"pw-web\"}", 201, "\"changePassword\": false",
         L"[SECURITY] success user %u: User \"plain\" logged in (language: ; client info: web-test)"},
-       {"{\"username\":\"changer\",\"password\":\"pw-web\"}", 201, "\"changePassword\":true", nullptr},
+       {"{\"username\":\"changer\",\"password\":\"pw-web\"}", 201, "\"changePassword\": true", nullptr},
    };
    for (const Case &c : cases)
    {
@@ -236,7 +236,7 @@ TEST_F(WebApiLoginTest, ASecondFactorIsAskedForAndEachRequestIsAnsweredOnce)
    Reply unchosen = Login("texted", "pw-web");
    EXPECT_EQ(unchosen.status, 401);
    EXPECT_NE(unchosen.headers.find("WWW-Authenticate: 2FA texts\r\n"), std::string::npos) << unchosen.headers;
-   EXPECT_EQ(unchosen.body, "{\"methods\":[\"texts\"]}");
+   EXPECT_EQ(unchosen.body, "{\"methods\": [\"texts\"]}");
 
    Reply asked = Login("texted", "pw-web", "texts");
    ASSERT_EQ(asked.status, 401);

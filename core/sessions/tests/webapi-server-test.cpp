@@ -121,14 +121,14 @@ struct RouteCase
 TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
 {
    const RouteCase cases[] = {
-      {"", "/", 200, "\"route\":\"root\""},
-      {"", "/v1/alarms/42?limit=010", 200, "{\"alarmId\":\"42\",\"asNumber\":42,\"limit\":10}"},
-      {"", "/v1/alarms/0x1a?limit=-", 200, "{\"alarmId\":\"0x1a\",\"asNumber\":26,\"limit\":-1}"},
-      {"", "/v1/alarms/0X1a", 200, "\"asNumber\":999"},
-      {"", "/v1/alarms/12abc", 200, "\"asNumber\":999"},
-      {"", "/v1/alarms/", 200, "{\"alarmId\":\"\",\"asNumber\":0"},
-      {"", "/v1/objects/17/x", 200, "\"route\":\"object-x\""},
-      {"", "/v1/objects/query", 200, "\"route\":\"query\""},
+      {"", "/", 200, "\"route\": \"root\""},
+      {"", "/v1/alarms/42?limit=010", 200, "{\"alarmId\": \"42\", \"asNumber\": 42, \"limit\": 10}"},
+      {"", "/v1/alarms/0x1a?limit=-", 200, "{\"alarmId\": \"0x1a\", \"asNumber\": 26, \"limit\": -1}"},
+      {"", "/v1/alarms/0X1a", 200, "\"asNumber\": 999"},
+      {"", "/v1/alarms/12abc", 200, "\"asNumber\": 999"},
+      {"", "/v1/alarms/", 200, "{\"alarmId\": \"\", \"asNumber\": 0"},
+      {"", "/v1/objects/17/x", 200, "\"route\": \"object-x\""},
+      {"", "/v1/objects/query", 200, "\"route\": \"query\""},
       // No backtracking into the placeholder branch.
       {"", "/v1/objects/query/x", 404, ""},
       {"", "/V1/alarms/1", 404, ""},
@@ -137,14 +137,14 @@ TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
       {"-I", "/", 405, ""},
       {"-X OPTIONS", "/", 405, ""},
       {"", "/v1/replaced", 405, ""},
-      {"-X POST", "/v1/replaced", 418, "{\"reason\":\"teapot\"}"},
-      {"-H 'Content-Type: application/json; charset=utf-8' -d '{\"a\":1}'", "/v1/echo", 200, "{\"size\":7,\"document\":{\"a\":1}}"},
+      {"-X POST", "/v1/replaced", 418, "{\"reason\": \"teapot\"}"},
+      {"-H 'Content-Type: application/json; charset=utf-8' -d '{\"a\":1}'", "/v1/echo", 200, "{\"size\": 7, \"document\": {\"a\": 1}}"},
       {"-H 'Content-Type: application/JSON' -d '{}'", "/v1/echo", 415, ""},
       {"-H 'Content-Type:' -d hello", "/v1/echo", 415, ""},
-      {"-X POST", "/v1/echo", 200, "{\"size\":0,\"document\":null}"},
-      {"-H 'Content-Type: application/json' -d 'not json'", "/v1/echo", 200, "{\"size\":8,\"document\":null}"},
+      {"-X POST", "/v1/echo", 200, "{\"size\": 0, \"document\": null}"},
+      {"-H 'Content-Type: application/json' -d 'not json'", "/v1/echo", 200, "{\"size\": 8, \"document\": null}"},
       {"-H 'Connection: keep-alive, Upgrade' -H 'Upgrade: WebSocket'", "/v1/alarms/1", 400,
-       "{\"reason\":\"Upgrade to websocket is not allowed for this endpoint\"}"},
+       "{\"reason\": \"Upgrade to websocket is not allowed for this endpoint\"}"},
    };
    for (const RouteCase &c : cases)
    {
@@ -183,7 +183,7 @@ TEST_F(WebApiServerTest, AFileBodyIsSentWholeOrGivesWayToALaterBody)
    EXPECT_EQ(Curl("", "/v1/file?size=0").body, "");
    Reply replaced = Curl("", "/v1/file?size=100&replace=1");
    EXPECT_EQ(replaced.status, 500);
-   EXPECT_EQ(replaced.body, "{\"reason\":\"replaced\"}");
+   EXPECT_EQ(replaced.body, "{\"reason\": \"replaced\"}");
 }
 
 TEST_F(WebApiServerTest, BodiesAreLimitedBeforeAndAfterDecompression)
@@ -197,7 +197,7 @@ TEST_F(WebApiServerTest, BodiesAreLimitedBeforeAndAfterDecompression)
    EXPECT_EQ(Curl(json + "-H 'Content-Encoding: br' -d '{}'", "/v1/echo").status, 400);
    Reply decoded = Curl(json + "-H 'Content-Encoding: GZIP' --data-binary @" + small, "/v1/echo");
    EXPECT_EQ(decoded.status, 200);
-   EXPECT_NE(decoded.body.find("\"size\":1000"), std::string::npos) << decoded.body;
+   EXPECT_NE(decoded.body.find("\"size\": 1000"), std::string::npos) << decoded.body;
    for (const std::string &file : {oversized, bomb, small})
       remove(file.c_str());
 }
@@ -207,7 +207,7 @@ TEST_F(WebApiServerTest, BearerTokensAdmitTheirUser)
    std::string token = IssueToken(0);
    Reply accepted = Curl("-H 'Authorization: bearer " + token + "'", "/v1/secret");
    EXPECT_EQ(accepted.status, 200);
-   EXPECT_NE(accepted.body.find("\"user\":" + std::to_string(s_userId) + ",\"login\":\"web-user\",\"workstation\":\"127.0.0.1\""),
+   EXPECT_NE(accepted.body.find("\"user\": " + std::to_string(s_userId) + ", \"login\": \"web-user\", \"workstation\": \"127.0.0.1\""),
              std::string::npos)
       << accepted.body;
    EXPECT_EQ(accepted.headers.find("X-Token-Expires-In"), std::string::npos);
@@ -275,7 +275,7 @@ TEST(WebApiContextTest, AgentErrorsCarryTheCodeAndItsText)
                    WEBAPI_MAX_BODY_SIZE);
    context.setAgentErrorResponse(0xFFFF);
    std::string body(reinterpret_cast<const char *>(context.getResponseData()), context.getResponseDataSize());
-   EXPECT_EQ(body, "{\"reason\":\"Agent error\",\"agentErrorCode\":65535,\"agentErrorText\":\"Unknown error code\"}");
+   EXPECT_EQ(body, "{\"reason\": \"Agent error\", \"agentErrorCode\": 65535, \"agentErrorText\": \"Unknown error code\"}");
    EXPECT_STREQ(context.getResponseContentType(), "application/json");
    EXPECT_FALSE(context.checkSystemAccessRights(1));
 }

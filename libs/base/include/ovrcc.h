@@ -20,7 +20,6 @@
 #define RCC_ADDRESS_IN_USE                           8
 #define RCC_COMM_FAILURE                             9
 #define RCC_AI_REQUEST_FAILED                        10
-#define RCC_SYSTEM_FAILURE                           10
 #define RCC_INVALID_USER_ID                          11
 #define RCC_INVALID_ARGUMENT                         12
 #define RCC_DCI_NOT_ADDED                            13

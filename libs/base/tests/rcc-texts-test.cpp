@@ -17,6 +17,7 @@ TEST(ResultCodeTexts, EachCodeHasItsOwnText)
    };
    const Case cases[] = {
        {RCC_ACCESS_DENIED, L"Access denied"},
+       {RCC_AI_REQUEST_FAILED, L"AI request failed"},
        {RCC_NOT_IMPLEMENTED, L"Command not implemented"},
        {RCC_INTERNAL_ERROR, L"Internal error"},
        {RCC_INVALID_SCRIPT_NAME, L"Invalid script name"},

@@ -131,6 +131,9 @@ TEST_F(McpTest, EnvelopeRefusalsAndNotifications)
       std::string answer;
    } cases[] = {
        {"not JSON", "{nope", 400, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+       {"JSON string", R"("abc")", 400, R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
+       {"JSON number", "42", 400, R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
+       {"JSON null", "null", 400, R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
        {"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", 400,
         R"({"error":{"code":-32600,"message":"JSON-RPC batch requests are not supported"},"id":null,"jsonrpc":"2.0"})"},
        {"wrong version", R"({"jsonrpc":"1.0","id":1,"method":"ping"})", 400,

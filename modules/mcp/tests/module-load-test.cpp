@@ -30,6 +30,6 @@ TEST_F(McpModuleTest, TheLoadedModuleAnswersOnItsRoute)
    ApiUser user = NewUser(SYSTEM_ACCESS_AI_ASSISTANT);
    ApiReply reply = Request(user, "POST", "/mcp", R"({"jsonrpc":"2.0","id":9,"method":"ping"})");
    EXPECT_EQ(reply.status, 200);
-   EXPECT_EQ(reply.body, R"({"jsonrpc":"2.0","id":9,"result":{}})");
+   EXPECT_EQ(reply.body, R"({"jsonrpc": "2.0", "id": 9, "result": {}})");
 }
 } // namespace

@@ -65,14 +65,14 @@ TEST_F(AIChatTest, ARequestAsksItsUserAndGoesOnWithTheAnswer)
    EXPECT_NE(chatId, 0u);
    EXPECT_EQ(Text(created.json.get(), "created").size(), 20u) << created.body;
    ApiReply idle = Get(user, ChatPath(chatId, "/status"));
-   EXPECT_EQ(idle.body, R"({"status":"idle","contextUsage":null})");
+   EXPECT_EQ(idle.body, R"({"status": "idle", "contextUsage": null})");
 
    Service().queue({200, FakeLLMServer::openAIToolCalls(
                              {{"ask-user-confirmation", R"({"intent": "Restart web-1?", "confirmation_type": "yes_no"})"}})});
    Service().queue({200, FakeLLMServer::openAIText("Restarted web-1.", 40, 6)});
    ApiReply started = Post(user, ChatPath(chatId, "/message"), R"({"message": "Restart web-1", "context": {"node": "web-1"}})");
    ASSERT_EQ(started.status, 202) << started.body;
-   EXPECT_EQ(started.body, R"({"status":"processing"})");
+   EXPECT_EQ(started.body, R"({"status": "processing"})");
 
    ApiReply asking = PollUntil(user, ChatPath(chatId, "/status"),
                                [](const ApiReply &r) { return json_is_object(json_object_get(r.json.get(), "pendingQuestion")); });
@@ -92,7 +92,7 @@ TEST_F(AIChatTest, ARequestAsksItsUserAndGoesOnWithTheAnswer)
    ApiReply stale =
        Post(user, ChatPath(chatId, "/answer"), R"({"questionId": )" + std::to_string(questionId + 1) + R"(, "positive": true})");
    EXPECT_EQ(stale.status, 200);
-   EXPECT_EQ(stale.body, R"({"success":true})");
+   EXPECT_EQ(stale.body, R"({"success": true})");
    EXPECT_TRUE(json_is_object(json_object_get(Get(user, ChatPath(chatId, "/question")).json.get(), "question")));
 
    char hexId[32];

@@ -143,7 +143,7 @@ TEST_F(ForwarderTest, SecretsAreAnsweredMaskedAndKeptByChangesThatDoNotReplaceTh
          reply = Request(m_configurator, c.method, c.path, c.body);
       ASSERT_EQ(reply.status / 100, 2) << c.method << " " << c.body << ": " << reply.body;
       EXPECT_EQ(reply.body.find("-key\""), std::string::npos) << c.method << " " << c.body << ": " << reply.body;
-      EXPECT_NE(reply.body.find(R"("apiKey":"********")"), std::string::npos) << c.method << " " << c.body << ": " << reply.body;
+      EXPECT_NE(reply.body.find(R"("apiKey": "********")"), std::string::npos) << c.method << " " << c.body << ": " << reply.body;
       EXPECT_EQ(storedKey(), c.storedKey) << c.method << " " << c.body;
    }
    EXPECT_EQ(Request(m_configurator, "DELETE", "/v1/event-forwarders/outlet-secret").status, 204);

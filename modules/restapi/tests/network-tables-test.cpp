@@ -196,8 +196,8 @@ TEST_F(NetworkTablesApiTest, TheAgentsRoutesWithTheirTypeAndProtocolTexts)
 
    agent.config().options["list:Net.IP.RoutingTable"] = "404";
    auto agentless = readableNode(L"agentless", Address(L"10.71.0.1"));
-   EXPECT_EQ(Get(reader, path(agentless, "/routing-table")).body, R"({"timestamp":null,"entries":[]})");
-   EXPECT_EQ(Get(reader, path(agentless, "/arp-cache")).body, R"({"timestamp":null,"entries":[]})");
+   EXPECT_EQ(Get(reader, path(agentless, "/routing-table")).body, R"({"timestamp": null, "entries": []})");
+   EXPECT_EQ(Get(reader, path(agentless, "/arp-cache")).body, R"({"timestamp": null, "entries": []})");
 }
 
 class SnmpTablesApiTest : public NetworkTablesApiTest

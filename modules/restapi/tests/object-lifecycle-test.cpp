@@ -311,4 +311,34 @@ TEST_F(ObjectLifecycleTest, AWriteTheDatabaseRefusesAnswers503AndLeavesTheObject
    EXPECT_EQ(StoredName(id), L"kept row");
    EXPECT_EQ(FindObjectById(id), object) << "indexed until its rows are gone";
 }
+
+// A loopback address seeks no subnet, so such a node has no parent to
+// inherit from: its creator, whose right on the entire network let him make
+// it, can still read, change and delete it.
+TEST_F(ObjectLifecycleTest, ANodeWithoutParentStaysInReachOfItsCreator)
+{
+   // This program loads no user database, so admin stands in as a user with
+   // every system right and admin's rights on the entire network.
+   ApiUser admin = NewUser(UINT64_MAX);
+   g_entireNetwork->setUserAccess(admin.id, ACCESS_ALL);
+   ASSERT_TRUE(g_entireNetwork->checkAccessRights(admin.id, CREATOR_RIGHTS));
+   int address = 2;
+   for (const ApiUser &user : {admin, creator})
+   {
+      std::string body = R"({"class":"Node","name":"loopback","ipAddress":"127.0.0.)" + std::to_string(address++) + "\"}";
+      ApiReply created = Post(user, "/v1/objects", body);
+      ASSERT_EQ(created.status, 201) << created.body;
+      std::string objectPath = "/v1/objects/" + std::to_string(CreatedId(created));
+      std::shared_ptr<NetObj> node = FindObjectById(CreatedId(created));
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->getParentsCount(-1), 0);
+
+      EXPECT_EQ(Get(user, objectPath).status, 200) << user.id;
+      EXPECT_EQ(Request(user, "PATCH", objectPath, R"({"name": "loopback renamed"})").status, 200) << user.id;
+      EXPECT_EQ(Get(NewUser(), objectPath).status, 403) << "a user without rights on the root";
+      EXPECT_EQ(Request(user, "DELETE", objectPath).status, 204) << user.id;
+      EXPECT_TRUE(node->isDeleted());
+   }
+   g_entireNetwork->dropUserAccess(admin.id);
+}
 } // namespace

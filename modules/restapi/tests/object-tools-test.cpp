@@ -140,7 +140,7 @@ TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
    {
       ApiReply agentReply = execute(actor, action, on(*node, InputsJson(value)));
       EXPECT_EQ(agentReply.status, 200) << agentReply.body;
-      EXPECT_EQ(agentReply.body, R"({"type":"text","output":"recorded","status":"completed"})");
+      EXPECT_EQ(agentReply.body, R"({"type": "text", "output": "recorded", "status": "completed"})");
       std::wstring wide = String(value).cstr();
       EXPECT_EQ(RecordedToolArguments(), (std::vector<std::wstring>{wide, L"s3cr\"et", L"fixed"})) << value;
 
@@ -148,14 +148,14 @@ TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
       EXPECT_EQ(printed.status, 200) << printed.body;
       EXPECT_EQ(Member(printed, "output"), std::string("[") + value + "]\n[s3cr\"et]\n[two words]\n") << value;
    }
-   EXPECT_EQ(execute(actor, quietAction, on(*node, InputsJson("v"))).body, R"({"type":"none","status":"completed"})");
+   EXPECT_EQ(execute(actor, quietAction, on(*node, InputsJson("v"))).body, R"({"type": "none", "status": "completed"})");
 
    AddLibraryScript(L"ToolScript",
                     L"print(\"on \" .. $object.name); print(\"!\"); return $INPUT[\"value\"] .. \"|\" .. $1 .. \"|\" .. $2;");
    uint32_t script = createTool("server-script", "ToolScript %(in:value) second");
    EXPECT_EQ(Member(execute(actor, script, on(*site, InputsJson("a b"))), "output"), "on tool site!\nResult: a b|a b|second");
    uint32_t url = createTool("url", "http://host/%n?v=%(in:value)");
-   EXPECT_EQ(execute(actor, url, on(*site, InputsJson("x"))).body, R"({"type":"url","url":"http://host/tool site?v=x"})");
+   EXPECT_EQ(execute(actor, url, on(*site, InputsJson("x"))).body, R"({"type": "url", "url": "http://host/tool site?v=x"})");
    uint32_t ssh = createTool("ssh-command", "echo ssh said %(in:value)",
                              R"("flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
    REQUIRE_SSHD_PEER();

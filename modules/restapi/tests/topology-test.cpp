@@ -303,7 +303,7 @@ TEST_F(TopologyApiTest, ForwardingDatabaseNamesAggregatedPortsAfterTheAggregateA
       entry->vlanId = 42;
       entry->type = row.type;
    }
-   EXPECT_EQ(Get(l.reader, path(l.sw2, "/switch-forwarding-database")).body, R"({"timestamp":null,"entries":[]})");
+   EXPECT_EQ(Get(l.reader, path(l.sw2, "/switch-forwarding-database")).body, R"({"timestamp": null, "entries": []})");
    l.sw2->setSwitchForwardingDatabase(std::make_shared<ForwardingDatabase>(l.sw2->getId(), rows, nullptr));
 
    ApiReply reply = Get(l.reader, path(l.sw2, "/switch-forwarding-database"));
@@ -347,7 +347,7 @@ TEST_F(TopologyApiTest, WirelessTablesHideWhatTheUserMayNotRead)
    EXPECT_TRUE(json_is_null(json_object_get(radio, "vendor")));
    EXPECT_EQ(Number(radio, "channel"), 36);
    EXPECT_EQ(json_array_size(json_object_get(Get(l.reader, path(l.ap1, "/wireless/radios")).json.get(), "entries")), 1u);
-   EXPECT_EQ(Get(l.reader, path(l.controller, "/wireless/radios")).body, R"({"entries":[]})");
+   EXPECT_EQ(Get(l.reader, path(l.controller, "/wireless/radios")).body, R"({"entries": []})");
 
    struct Case
    {

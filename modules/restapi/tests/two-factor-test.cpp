@@ -83,7 +83,7 @@ TEST_F(TwoFactorApiTest, MethodsAreManagedOnlyWithTheirRight)
    EXPECT_FALSE(Is2FAMethodExists(L"Other"));
 
    ApiReply drivers = Get(m_admin, "/v1/2fa/drivers");
-   EXPECT_EQ(drivers.body, R"(["TOTP","Message"])");
+   EXPECT_EQ(drivers.body, R"(["TOTP", "Message"])");
 
    // An empty change keeps driver, description and configuration.
    ApiReply kept = Request(m_admin, "PUT", method, "{}");
