@@ -118,3 +118,11 @@ extern std::shared_ptr<BusinessServiceRoot> g_businessServiceRoot;
 
 // Creates the seven roots and inserts them into the store.
 void CreateBuiltInRoots();
+
+// A node that found no parent (an address in 127.0.0.0/8 seeks no subnet)
+// would inherit from nothing, and only the system account could reach it.
+// It takes the access list of the entire network, where its creation was
+// allowed, so whoever could create it there holds the same rights on it;
+// an entry the node already has comes later and wins over the root's.
+// False, with nothing changed, when the object is not such a node.
+bool GiveUnboundNodeTheRootsRights(NetObj &object);

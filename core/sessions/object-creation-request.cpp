@@ -4,6 +4,7 @@
 // linked below its parent, linked to assets, stored in the database before
 // the answer, audited and shown to clients.
 #include "ovcore-business-asset-creation.h"
+#include "ovcore-classes-roots.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node-creation.h"
 #include "ovcore-objects-class-registry.h"
@@ -190,6 +191,7 @@ uint32_t FinishCreation(const NewObject &o, const std::shared_ptr<NetObj> &objec
    if (o.request->isFieldExist(VID_ALIAS))
       object->setAlias(ReadTextField(*o.request, VID_ALIAS, 255));
    LinkAssets(o, object, session);
+   GiveUnboundNodeTheRootsRights(*object);
    if (!StoreNewObject(object, {o.asset, o.linkedObject}))
       return RCC_DB_FAILURE;
    AuditNewObject(session, *object);

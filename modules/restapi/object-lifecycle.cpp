@@ -61,26 +61,6 @@ int AnswerCreationFailure(Context *context, uint32_t rcc, json_t *conflicts)
    return AnswerWithDocument(context, answer, status);
 }
 
-// A node that found no parent (an address in 127.0.0.0/8 seeks no subnet)
-// would inherit from nothing, and only the system account could reach it.
-// It takes the access list of the entire network, where its creation was
-// allowed, so whoever could create it there holds the same rights on it.
-// An entry the request gave the node comes later and wins over the root's.
-// False when the object is not such a node.
-bool GiveUnboundNodeTheRootsRights(NetObj &object)
-{
-   if ((object.getObjectClass() != OBJECT_NODE) || (object.getParentsCount(-1) > 0))
-      return false;
-   json_t *rights = g_entireNetwork->accessListToJson();
-   json_t *own = object.accessListToJson();
-   json_array_extend(json_object_get(rights, "accessList"), json_object_get(own, "accessList"));
-   json_object_del(rights, "inheritAccessRights");
-   object.updateAccessListFromJson(rights);
-   json_decref(own);
-   json_decref(rights);
-   return true;
-}
-
 // The first request decides; a later one finds the option taken.
 void DecideItemRemoval(NetObj &object, bool removeItems)
 {

@@ -102,3 +102,42 @@ TEST_F(ObjectCreationRequestTest, ANodeAtATakenAddressIsRefusedWithTheNameOfItsH
    EXPECT_STREQ(reply.getFieldAsString(VID_VALUE, holder, 64), L"holder");
    EXPECT_EQ(reply.getFieldAsUInt32(VID_OBJECT_ID), 0u);
 }
+
+// A node placed nowhere (a loopback address seeks no subnet) is still
+// reachable by whoever created it from the entire network, and by nobody
+// the network denies; a node with a parent inherits as before.
+TEST_F(ObjectCreationRequestTest, ANodeThatFoundNoParentHasTheRightsOfTheEntireNetwork)
+{
+   auto creator = userSession();
+   auto stranger = userSession();
+   g_entireNetwork->setUserAccess(creator->getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_CREATE | OBJECT_ACCESS_DELETE);
+   g_infrastructureServiceRoot->setUserAccess(creator->getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_CREATE);
+   struct Case
+   {
+      const char *what;
+      uint32_t parentId;
+      const wchar_t *address;
+      uint64_t creatorRights;
+   };
+   const Case cases[] = {
+       {"a loopback node without parent", 0, L"127.0.0.5", OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_CREATE | OBJECT_ACCESS_DELETE},
+       {"a loopback node below the services", g_infrastructureServiceRoot->getId(), L"127.0.0.6", OBJECT_ACCESS_READ | OBJECT_ACCESS_CREATE},
+   };
+   for (const Case &c : cases)
+   {
+      creator->clearSent();
+      auto msg = new OVCPMessage(CMD_CREATE_OBJECT, 7);
+      msg->setField(VID_OBJECT_CLASS, static_cast<uint16_t>(OBJECT_NODE));
+      msg->setField(VID_OBJECT_NAME, L"loopback");
+      msg->setField(VID_PARENT_ID, c.parentId);
+      msg->setField(VID_IP_ADDRESS, Address(c.address));
+      creator->dispatch(msg);
+      ASSERT_EQ(creator->sent().size(), 1u) << c.what;
+      const OVCPMessage &reply = *creator->sent()[0];
+      ASSERT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << c.what;
+      std::shared_ptr<NetObj> node = FindObjectById(reply.getFieldAsUInt32(VID_OBJECT_ID));
+      ASSERT_NE(node, nullptr) << c.what;
+      EXPECT_EQ(node->getUserRights(creator->getUserId()), c.creatorRights) << c.what;
+      EXPECT_EQ(node->getUserRights(stranger->getUserId()), 0u) << c.what;
+   }
+}
