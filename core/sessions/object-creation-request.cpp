@@ -13,6 +13,7 @@
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
+#include "named-object-references.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -119,6 +120,8 @@ uint32_t CheckRequest(NewObject *o, OVCPMessage *response, ClientSession *sessio
    if (rcc != RCC_SUCCESS)
       return rcc;
    rcc = CheckNewObjectAccess(*o, session);
+   if (rcc == RCC_SUCCESS)
+      rcc = RefuseUnreadableObjectReferences(*session, nullptr, *o->request);
    if (rcc != RCC_SUCCESS)
       return rcc;
    o->name = ReadTextField(*o->request, VID_OBJECT_NAME, 63);

@@ -6,7 +6,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-json.h>
 #include <ovcore-objects-classes.h>
-#include <ovcore-objects-lookup.h>
+#include <ovcore-objects-named-object-rights.h>
 
 #include <initializer_list>
 
@@ -54,8 +54,8 @@ int RefuseUnusable(Context *context, json_t *document, json_t *current, const st
       uint32_t id = ReferencedId(document, reference);
       if ((id == 0) || ((current != nullptr) && (id == ReferencedId(current, reference))))
          continue;
-      std::shared_ptr<NetObj> named = FindObjectById(id);
-      if ((named != nullptr) && !named->checkAccessRights(context->getUserId(), rights))
+      std::shared_ptr<NetObj> named = FindUnusableNamedObject(context->getUserId(), id, rights);
+      if (named != nullptr)
       {
          context->writeAuditLog(L"OBJECTS", false, named->getId(), L"Access denied on naming object %ls [%u] in a change of another object",
                                 named->getName(), named->getId());
