@@ -44,16 +44,6 @@ constexpr std::initializer_list<uint32_t> SINGLE_REFERENCE_FIELDS = {VID_POLLER_
 // The fields that carry a list of them.
 constexpr std::initializer_list<uint32_t> LIST_REFERENCE_FIELDS = {VID_DASHBOARDS, VID_TRUSTED_OBJECTS, VID_SEED_OBJECTS};
 
-uint32_t RefuseIfUnreadable(ClientSession &session, uint32_t targetId, uint32_t namedId)
-{
-   std::shared_ptr<NetObj> named = FindUnusableNamedObject(session.getUserId(), namedId, OBJECT_ACCESS_READ);
-   if (named == nullptr)
-      return RCC_SUCCESS;
-   session.writeAuditLog(L"OBJECTS", false, targetId, L"Access denied on naming object %ls [%u] in a change of another object",
-                         named->getName(), named->getId());
-   return RCC_ACCESS_DENIED;
-}
-
 bool Contains(const IntegerArray<uint32_t> &values, uint32_t value)
 {
    for (int i = 0; i < values.size(); i++)
@@ -70,7 +60,7 @@ uint32_t RefuseNewMembers(ClientSession &session, uint32_t targetId, const Integ
    for (int i = 0; i < requested.size(); i++)
    {
       uint32_t id = requested.get(i);
-      uint32_t rcc = Contains(held, id) ? RCC_SUCCESS : RefuseIfUnreadable(session, targetId, id);
+      uint32_t rcc = Contains(held, id) ? RCC_SUCCESS : RefuseUnreadableNamedObject(session, targetId, id);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
@@ -102,6 +92,16 @@ uint32_t NewlyNamedId(const OVCPMessage &request, const OVCPMessage *current, ui
 }
 } // namespace
 
+uint32_t RefuseUnreadableNamedObject(ClientSession &session, uint32_t targetId, uint32_t namedId)
+{
+   std::shared_ptr<NetObj> named = FindUnusableNamedObject(session.getUserId(), namedId, OBJECT_ACCESS_READ);
+   if (named == nullptr)
+      return RCC_SUCCESS;
+   session.writeAuditLog(L"OBJECTS", false, targetId, L"Access denied on naming object %ls [%u] in a change of another object",
+                         named->getName(), named->getId());
+   return RCC_ACCESS_DENIED;
+}
+
 uint32_t RefuseUnreadableObjectReferences(ClientSession &session, NetObj *object, const OVCPMessage &request)
 {
    OVCPMessage held;
@@ -114,7 +114,7 @@ uint32_t RefuseUnreadableObjectReferences(ClientSession &session, NetObj *object
    uint32_t targetId = (object != nullptr) ? object->getId() : 0;
    for (uint32_t fieldId : SINGLE_REFERENCE_FIELDS)
    {
-      uint32_t rcc = RefuseIfUnreadable(session, targetId, NewlyNamedId(request, current, fieldId));
+      uint32_t rcc = RefuseUnreadableNamedObject(session, targetId, NewlyNamedId(request, current, fieldId));
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
@@ -139,8 +139,8 @@ uint32_t RefuseUnreadableItemReferences(ClientSession &session, uint32_t ownerId
    uint32_t related = request.getFieldAsUInt32(VID_RELATED_OBJECT);
    uint32_t rcc = RCC_SUCCESS;
    if ((item == nullptr) || (source != item->getSourceNode()))
-      rcc = RefuseIfUnreadable(session, ownerId, source);
+      rcc = RefuseUnreadableNamedObject(session, ownerId, source);
    if ((rcc == RCC_SUCCESS) && ((item == nullptr) || (related != item->getRelatedObject())))
-      rcc = RefuseIfUnreadable(session, ownerId, related);
+      rcc = RefuseUnreadableNamedObject(session, ownerId, related);
    return rcc;
 }

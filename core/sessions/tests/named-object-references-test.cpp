@@ -1,13 +1,15 @@
 // Objects a client's message names beside the one it changes, over a real
 // connection: a user who may modify one node and not read another cannot
 // make the first poll through, collect from or show the second, by any of
-// the fields that name it; with read access it can, 0 stays allowed, and a
-// reference the node already holds may be sent back unchanged.
+// the fields or requests that name it (a change, a new node, an item, a
+// map, a move to a zone); with read access it can, 0 stays allowed, and a
+// reference the object already holds may be sent back unchanged.
 #include "audit-recorder.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-classes-networkmap.h>
 #include <ovcore-classes-roots.h>
+#include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-objects-lookup.h>
@@ -253,4 +255,23 @@ TEST_F(NamedObjectReferenceTest, AMapShowsAndGrowsFromOnlyObjectsTheUserMayRead)
    hidden->setUserAccess(userId, OBJECT_ACCESS_READ);
    EXPECT_EQ(editor.rcc(CMD_MODIFY_OBJECT, map->getId(), MapContent({nodeId, hiddenId}, {hiddenId})), RCC_SUCCESS);
    EXPECT_EQ(placedCount(), 2u);
+}
+
+TEST_F(NamedObjectReferenceTest, ANodeMovesOnlyIntoAZoneTheUserMayRead)
+{
+   SetServerFlag(AF_ENABLE_ZONING);
+   Insert(std::make_shared<Zone>(31, L"from"));
+   auto to = Insert(std::make_shared<Zone>(32, L"to"));
+   auto mover = Insert(std::make_shared<Node>(L"mover", Address(L"10.31.0.3"), 31));
+   uint32_t userId = NewUser(L"mover");
+   mover->setUserAccess(userId, MODIFY_RIGHTS);
+   LoggedInClient &user = connectAs(userId);
+   auto into = [](int32_t uin) { return [uin](OVCPMessage &msg) { msg.setField(VID_ZONE_UIN, uin); }; };
+
+   EXPECT_EQ(user.rcc(CMD_CHANGE_OBJECT_ZONE, mover->getId(), into(32)), RCC_ACCESS_DENIED);
+   EXPECT_EQ(mover->getZoneUIN(), 31);
+   to->setUserAccess(userId, OBJECT_ACCESS_READ);
+   EXPECT_EQ(user.rcc(CMD_CHANGE_OBJECT_ZONE, mover->getId(), into(32)), RCC_SUCCESS);
+   EXPECT_EQ(mover->getZoneUIN(), 32);
+   ClearServerFlag(AF_ENABLE_ZONING);
 }
