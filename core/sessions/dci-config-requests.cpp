@@ -94,6 +94,14 @@ std::shared_ptr<DataCollectionOwner> FindOwnerToModify(ClientSession &session, c
    return nullptr;
 }
 
+// A copy names the item's source node and related object anew on its
+// destination, where they could then be pointed at another metric.
+bool MayCopyReferences(ClientSession &session, const DataCollectionOwner &destination, const DCObject &item)
+{
+   return (RefuseUnreadableNamedObject(session, destination.getId(), item.getSourceNode()) == RCC_SUCCESS) &&
+          (RefuseUnreadableNamedObject(session, destination.getId(), item.getRelatedObject()) == RCC_SUCCESS);
+}
+
 // The first VID_NUM_ITEMS identifiers of VID_ITEM_LIST, as many as it holds.
 IntegerArray<uint32_t> ReadItemList(const OVCPMessage &request)
 {
@@ -390,7 +398,7 @@ void ClientSession::copyDCI(const OVCPMessage &request)
    for (uint32_t id : ids)
    {
       std::shared_ptr<DCObject> item = source->getDCObjectById(id, userId, true);
-      if ((item == nullptr) || !item->hasAccess(userId))
+      if ((item == nullptr) || !item->hasAccess(userId) || !MayCopyReferences(*this, *destination, *item))
       {
          errors++;
          continue;

@@ -2,7 +2,7 @@
 // connection: a user who may modify one node and not read another cannot
 // make the first poll through, collect from or show the second, by any of
 // the fields or requests that name it (a change, a new node, an item, a
-// map, a move to a zone); with read access it can, 0 stays allowed, and a
+// map, a move to a zone, an item's copy); with read access it can, 0 stays allowed, and a
 // reference the object already holds may be sent back unchanged.
 #include "audit-recorder.h"
 #include "object-session-fixture.h"
@@ -11,6 +11,7 @@
 #include <ovcore-classes-roots.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-objects-lookup.h>
 
@@ -274,4 +275,49 @@ TEST_F(NamedObjectReferenceTest, ANodeMovesOnlyIntoAZoneTheUserMayRead)
    EXPECT_EQ(user.rcc(CMD_CHANGE_OBJECT_ZONE, mover->getId(), into(32)), RCC_SUCCESS);
    EXPECT_EQ(mover->getZoneUIN(), 32);
    ClearServerFlag(AF_ENABLE_ZONING);
+}
+
+TEST_F(NamedObjectReferenceTest, AnItemIsCopiedOrMovedOnlyWithASourceAndRelationTheUserMayRead)
+{
+   auto source = Insert(std::make_shared<Node>(L"source", Address(L"10.31.0.4"), 0));
+   auto addItem = [&](const wchar_t *name, uint32_t sourceNode, uint32_t relatedObject)
+   {
+      auto item = new DCItem(CreateUniqueId(IDG_ITEM), name, DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                             DCI_RETENTION_DEFAULT, nullptr, source);
+      item->setSourceNode(sourceNode);
+      item->setRelatedObject(relatedObject);
+      EXPECT_TRUE(source->addDCObject(item, false, false));
+      return item->getId();
+   };
+   uint32_t hiddenId = hidden->getId();
+   uint32_t bySource = addItem(L"by source", hiddenId, 0);
+   uint32_t byRelation = addItem(L"by relation", 0, hiddenId);
+   LoggedInClient &user = modifier();
+   source->setUserAccess(user.userId, MODIFY_RIGHTS | OBJECT_ACCESS_READ_DC_CONFIG);
+   auto copy = [&](uint32_t id, bool move)
+   {
+      return user.rcc(CMD_COPY_DCI, 0,
+                      [&](OVCPMessage &m)
+                      {
+                         m.setField(VID_SOURCE_OBJECT_ID, source->getId());
+                         m.setField(VID_TARGET_OBJECT_ID, node->getId());
+                         m.setField(VID_MOVE_FLAG, static_cast<uint16_t>(move ? 1 : 0));
+                         m.setField(VID_NUM_ITEMS, 1u);
+                         m.setFieldFromInt32Array(VID_ITEM_LIST, 1, &id);
+                      });
+   };
+
+   for (bool move : {false, true})
+   {
+      EXPECT_EQ(copy(bySource, move), RCC_DCI_COPY_ERRORS) << "move " << move;
+      EXPECT_EQ(copy(byRelation, move), RCC_DCI_COPY_ERRORS) << "move " << move;
+   }
+   EXPECT_EQ(ItemCount(*node), 0);
+   EXPECT_EQ(ItemCount(*source), 2) << "a refused move leaves the item where it was";
+
+   hidden->setUserAccess(user.userId, OBJECT_ACCESS_READ);
+   EXPECT_EQ(copy(bySource, false), RCC_SUCCESS);
+   EXPECT_EQ(copy(byRelation, true), RCC_SUCCESS);
+   EXPECT_EQ(ItemCount(*node), 2);
+   EXPECT_EQ(ItemCount(*source), 1);
 }
