@@ -258,7 +258,7 @@ TEST_F(NamedObjectReferenceTest, AMapShowsAndGrowsFromOnlyObjectsTheUserMayRead)
    EXPECT_EQ(placedCount(), 2u);
 }
 
-TEST_F(NamedObjectReferenceTest, ANodeMovesOnlyIntoAZoneTheUserMayRead)
+TEST_F(NamedObjectReferenceTest, ANodeMovesOrIsMadeOnlyInAZoneTheUserMayRead)
 {
    SetServerFlag(AF_ENABLE_ZONING);
    Insert(std::make_shared<Zone>(31, L"from"));
@@ -271,9 +271,22 @@ TEST_F(NamedObjectReferenceTest, ANodeMovesOnlyIntoAZoneTheUserMayRead)
 
    EXPECT_EQ(user.rcc(CMD_CHANGE_OBJECT_ZONE, mover->getId(), into(32)), RCC_ACCESS_DENIED);
    EXPECT_EQ(mover->getZoneUIN(), 31);
+   g_entireNetwork->setUserAccess(userId, OBJECT_ACCESS_CREATE);
+   auto created = [](int32_t uin)
+   {
+      return [uin](OVCPMessage &msg)
+      {
+         NewNode(L"127.0.31.40", VID_AGENT_PROXY, 0)(msg);
+         msg.setField(VID_ZONE_UIN, uin);
+      };
+   };
+   EXPECT_EQ(user.rcc(CMD_CREATE_OBJECT, 0, created(32)), RCC_ACCESS_DENIED) << "a new node";
+   EXPECT_EQ(FindObjectByName(L"127.0.31.40", OBJECT_NODE), nullptr);
+
    to->setUserAccess(userId, OBJECT_ACCESS_READ);
    EXPECT_EQ(user.rcc(CMD_CHANGE_OBJECT_ZONE, mover->getId(), into(32)), RCC_SUCCESS);
    EXPECT_EQ(mover->getZoneUIN(), 32);
+   EXPECT_EQ(user.rcc(CMD_CREATE_OBJECT, 0, created(32)), RCC_SUCCESS);
    ClearServerFlag(AF_ENABLE_ZONING);
 }
 
