@@ -13,6 +13,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
+#include "named-object-references.h"
 #include "stored-object-change.h"
 
 #include <ovcp-codes.h>
@@ -91,6 +92,14 @@ std::shared_ptr<DataCollectionOwner> FindOwnerToModify(ClientSession &session, c
       return owner;
    session.sendResult(request.getId(), rcc);
    return nullptr;
+}
+
+// A copy names the item's source node and related object anew on its
+// destination, where they could then be pointed at another metric.
+bool MayCopyReferences(ClientSession &session, const DataCollectionOwner &destination, const DCObject &item)
+{
+   return (RefuseUnreadableNamedObject(session, destination.getId(), item.getSourceNode()) == RCC_SUCCESS) &&
+          (RefuseUnreadableNamedObject(session, destination.getId(), item.getRelatedObject()) == RCC_SUCCESS);
 }
 
 // The first VID_NUM_ITEMS identifiers of VID_ITEM_LIST, as many as it holds.
@@ -248,6 +257,23 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       return;
    }
 
+   std::shared_ptr<DCObject> item;
+   if (dciId != 0)
+   {
+      item = owner->getDCObjectById(dciId, getUserId(), true);
+      if ((item == nullptr) || (item->getType() != type))
+      {
+         sendResult(request.getId(), RCC_INVALID_DCI_ID);
+         return;
+      }
+   }
+   // Before a new item is made, so that a refusal leaves none behind.
+   uint32_t refused = RefuseUnreadableItemReferences(*this, owner->getId(), item.get(), request);
+   if (refused != RCC_SUCCESS)
+   {
+      sendResult(request.getId(), refused);
+      return;
+   }
    json_t *oldValue = nullptr;
    if (dciId == 0)
    {
@@ -262,12 +288,6 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
    }
    else
    {
-      std::shared_ptr<DCObject> item = owner->getDCObjectById(dciId, getUserId(), true);
-      if ((item == nullptr) || (item->getType() != type))
-      {
-         sendResult(request.getId(), RCC_INVALID_DCI_ID);
-         return;
-      }
       oldValue = item->toJson();
    }
 
@@ -277,12 +297,12 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
    uint32_t rcc = owner->updateDCObject(dciId, request, &count, &positions, &ids, getUserId());
    if (rcc == RCC_SUCCESS)
    {
-      std::shared_ptr<DCObject> item = owner->getDCObjectById(dciId, getUserId(), true);
+      std::shared_ptr<DCObject> updated = owner->getDCObjectById(dciId, getUserId(), true);
       json_t *newValue = nullptr;
-      if (item != nullptr)
+      if (updated != nullptr)
       {
-         NotifyClientsOnDCIUpdate(*owner, *item);
-         newValue = item->toJson();
+         NotifyClientsOnDCIUpdate(*owner, *updated);
+         newValue = updated->toJson();
       }
       if (type == DCO_TYPE_ITEM)
          SetNewThresholds(&reply, count, positions, ids);
@@ -378,7 +398,7 @@ void ClientSession::copyDCI(const OVCPMessage &request)
    for (uint32_t id : ids)
    {
       std::shared_ptr<DCObject> item = source->getDCObjectById(id, userId, true);
-      if ((item == nullptr) || !item->hasAccess(userId))
+      if ((item == nullptr) || !item->hasAccess(userId) || !MayCopyReferences(*this, *destination, *item))
       {
          errors++;
          continue;

@@ -1,19 +1,23 @@
 // A client's new object: the request checked in the order a client learns
-// of the first failure (objects, rights, classes, asset links, zone, asset
+// of the first failure (objects, rights on the parent and on the objects
+// it names, classes, asset links, zone and the right to read it, asset
 // attributes, the modules' veto), the object of the requested class built,
 // linked below its parent, linked to assets, stored in the database before
 // the answer, audited and shown to clients.
 #include "ovcore-business-asset-creation.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-zone.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node-creation.h"
 #include "ovcore-objects-class-registry.h"
 #include "ovcore-objects-create-readings.h"
 #include "ovcore-objects-create-steps.h"
+#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
+#include "named-object-references.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -77,6 +81,14 @@ uint32_t CheckAssetLink(const NewObject &o, ClientSession *session)
    return rcc;
 }
 
+// The zone's proxies poll what is made in it; 0 is the default zone, and a
+// new zone's number names no other.
+uint32_t CheckZoneRights(const NewObject &o, ClientSession *session)
+{
+   std::shared_ptr<Zone> zone = ((o.objectClass != OBJECT_ZONE) && (o.zoneUIN != 0)) ? FindZoneByUIN(o.zoneUIN) : nullptr;
+   return (zone != nullptr) ? RefuseUnreadableNamedObject(*session, 0, zone->getId()) : RCC_SUCCESS;
+}
+
 uint32_t CheckAssetProperties(NewObject *o, OVCPMessage *response, ClientSession *session)
 {
    if (o->objectClass != OBJECT_ASSET)
@@ -120,6 +132,8 @@ uint32_t CheckRequest(NewObject *o, OVCPMessage *response, ClientSession *sessio
    if (rcc != RCC_SUCCESS)
       return rcc;
    rcc = CheckNewObjectAccess(*o, session);
+   if (rcc == RCC_SUCCESS)
+      rcc = RefuseUnreadableObjectReferences(*session, nullptr, *o->request);
    if (rcc != RCC_SUCCESS)
       return rcc;
    o->name = ReadTextField(*o->request, VID_OBJECT_NAME, 63);
@@ -138,7 +152,9 @@ uint32_t CheckRequest(NewObject *o, OVCPMessage *response, ClientSession *sessio
                            o->objectClass, o->parentName(), o->parentId(), o->zoneUIN);
       return RCC_INVALID_ZONE_ID;
    }
-   rcc = CheckAssetProperties(o, response, session);
+   rcc = CheckZoneRights(*o, session);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckAssetProperties(o, response, session);
    return (rcc != RCC_SUCCESS) ? rcc : AskModules(*o, session);
 }
 

@@ -7,6 +7,7 @@
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
+#include "named-object-references.h"
 #include "stored-object-change.h"
 
 #include <ovcp-codes.h>
@@ -86,6 +87,12 @@ void ClientSession::modifyObject(const OVCPMessage &request)
       debugPrintf(6, L"User %u does not have access control rights on object \"%ls\" [%u]", getUserId(), object->getName(),
                   object->getId());
       sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uint32_t refused = RefuseUnreadableObjectReferences(*this, object.get(), request);
+   if (refused != RCC_SUCCESS)
+   {
+      sendResult(request.getId(), refused);
       return;
    }
 

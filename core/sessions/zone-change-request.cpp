@@ -1,11 +1,14 @@
 // The client's move of a node or a cluster into another zone. A node may
-// not take its address into a zone where that address is already known.
+// not take its address into a zone where that address is already known,
+// nor into one the user may not read.
 #include "ovcore-classes-cluster.h"
+#include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
+#include "named-object-references.h"
 #include "stored-object-change.h"
 
 #include <ovcp-codes.h>
@@ -43,6 +46,19 @@ uint32_t MoveNode(const std::shared_ptr<NetObj> &object, int32_t zoneUIN)
    return rcc;
 }
 
+// The zone's proxies poll what moves in, so a new zone needs read access.
+uint32_t CheckMove(ClientSession &session, const NetObj &object, int32_t zoneUIN)
+{
+   if (!object.checkAccessRights(session.getUserId(), OBJECT_ACCESS_MODIFY))
+      return RCC_ACCESS_DENIED;
+   if ((object.getObjectClass() != OBJECT_NODE) && (object.getObjectClass() != OBJECT_CLUSTER))
+      return RCC_INCOMPATIBLE_OPERATION;
+   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+   if (zone == nullptr)
+      return RCC_INVALID_ZONE_ID;
+   return (zoneUIN != object.getZoneUIN()) ? RefuseUnreadableNamedObject(session, object.getId(), zone->getId()) : RCC_SUCCESS;
+}
+
 void MoveCluster(const std::shared_ptr<NetObj> &object, int32_t zoneUIN, OVCPMessage *response)
 {
    static_cast<Cluster &>(*object).changeZone(zoneUIN);
@@ -58,14 +74,9 @@ void ClientSession::changeObjectZone(const OVCPMessage &request)
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    int32_t zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
-   if (object == nullptr)
-      response.setField(VID_RCC, RCC_INVALID_OBJECT_ID);
-   else if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
-      response.setField(VID_RCC, RCC_ACCESS_DENIED);
-   else if ((object->getObjectClass() != OBJECT_NODE) && (object->getObjectClass() != OBJECT_CLUSTER))
-      response.setField(VID_RCC, RCC_INCOMPATIBLE_OPERATION);
-   else if (FindZoneByUIN(zoneUIN) == nullptr)
-      response.setField(VID_RCC, RCC_INVALID_ZONE_ID);
+   uint32_t rcc = (object != nullptr) ? CheckMove(*this, *object, zoneUIN) : RCC_INVALID_OBJECT_ID;
+   if (rcc != RCC_SUCCESS)
+      response.setField(VID_RCC, rcc);
    else if (object->getObjectClass() == OBJECT_CLUSTER)
       MoveCluster(object, zoneUIN, &response);
    else

@@ -6,7 +6,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-json.h>
 #include <ovcore-objects-classes.h>
-#include <ovcore-objects-lookup.h>
+#include <ovcore-objects-named-object-rights.h>
 
 #include <initializer_list>
 
@@ -23,6 +23,10 @@ struct Reference
 // The rack or chassis a node or chassis is placed in takes it as a child.
 const std::initializer_list<Reference> NODE_REFERENCES = {
     {"polling", "pollerNode"}, {"snmp", "proxy"}, {"agent", "proxy"}, {"physicalPlacement", "containerId"}};
+// A new node's document names its proxies at its top.
+const std::initializer_list<Reference> NEW_NODE_PROXIES = {
+    {nullptr, "agentProxy"}, {nullptr, "snmpProxy"}, {nullptr, "mqttProxy"}, {nullptr, "modbusProxy"},    {nullptr, "etherNetIpProxy"},
+    {nullptr, "icmpProxy"},  {nullptr, "sshProxy"},  {nullptr, "vncProxy"},  {nullptr, "webServiceProxy"}};
 const std::initializer_list<Reference> CHASSIS_REFERENCES = {{"physicalPlacement", "containerId"}};
 const std::initializer_list<Reference> ITEM_REFERENCES = {{nullptr, "sourceNode"}, {nullptr, "relatedObject"}};
 
@@ -54,8 +58,8 @@ int RefuseUnusable(Context *context, json_t *document, json_t *current, const st
       uint32_t id = ReferencedId(document, reference);
       if ((id == 0) || ((current != nullptr) && (id == ReferencedId(current, reference))))
          continue;
-      std::shared_ptr<NetObj> named = FindObjectById(id);
-      if ((named != nullptr) && !named->checkAccessRights(context->getUserId(), rights))
+      std::shared_ptr<NetObj> named = FindUnusableNamedObject(context->getUserId(), id, rights);
+      if (named != nullptr)
       {
          context->writeAuditLog(L"OBJECTS", false, named->getId(), L"Access denied on naming object %ls [%u] in a change of another object",
                                 named->getName(), named->getId());
@@ -81,7 +85,8 @@ int RefuseUnusableObjectReferences(Context *context, NetObj &object, json_t *cha
 int RefuseUnusableReferencesOfNewObject(Context *context, json_t *request, uint64_t rights)
 {
    int objectClass = NetObj::getObjectClassByNameA(json_string_value(json_object_get(request, "class")));
-   return RefuseUnusable(context, request, nullptr, ReferencesOfClass(objectClass), rights);
+   int status = RefuseUnusable(context, request, nullptr, ReferencesOfClass(objectClass), rights);
+   return ((status == 0) && (objectClass == OBJECT_NODE)) ? RefuseUnusable(context, request, nullptr, NEW_NODE_PROXIES, rights) : status;
 }
 
 int RefuseUnusableItemReferences(Context *context, DCObject *item, json_t *document, uint64_t rights)

@@ -6,6 +6,7 @@
 
 #include <ovcore-classes-networkmap.h>
 #include <ovcore-objects-access-rights.h>
+#include <ovcore-objects-lookup.h>
 
 namespace
 {
@@ -58,6 +59,9 @@ TEST_F(NetworkMapFormRequestTest, AClientsContentComesBackInTheServersLinkOrient
    map->publish();
    uint32_t editorId = NewUser(L"map-editor");
    map->setUserAccess(editorId, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+   // A map grows only from seeds its editor may read.
+   for (uint32_t seedId : {5u, 7u})
+      FindObjectById(seedId)->setUserAccess(editorId, OBJECT_ACCESS_READ);
    LoggedInClient &editor = connectAs(editorId);
 
    uint32_t rcc = editor.rcc(CMD_MODIFY_OBJECT, map->getId(), [](OVCPMessage &msg) {

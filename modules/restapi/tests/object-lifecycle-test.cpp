@@ -164,7 +164,8 @@ TEST_F(ObjectLifecycleTest, ANewNodesPollerAndProxiesNeedTheRightToChangeThem)
 {
    auto hidden = std::make_shared<Node>(L"lifecycle hidden proxy", InetAddress::parse("10.61.0.9"), 0);
    NetObjInsert(hidden, true, false);
-   const char *references[] = {R"("polling":{"pollerNode":%u})", R"("snmp":{"proxy":%u})", R"("agent":{"proxy":%u})"};
+   const char *references[] = {R"("polling":{"pollerNode":%u})", R"("snmp":{"proxy":%u})", R"("agent":{"proxy":%u})",
+                               R"("agentProxy":%u)", R"("icmpProxy":%u)", R"("sshProxy":%u)", R"("webServiceProxy":%u)"};
    int address = 20;
    for (const char *reference : references)
    {
