@@ -22,6 +22,7 @@
 #include "server-internal.h"
 
 #include <ovlog.h>
+#include <ovrcc.h>
 
 static void DummyTask(const std::shared_ptr<ScheduledTaskParameters> &)
 {

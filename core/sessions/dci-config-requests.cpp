@@ -98,8 +98,8 @@ std::shared_ptr<DataCollectionOwner> FindOwnerToModify(ClientSession &session, c
 // destination, where they could then be pointed at another metric.
 bool MayCopyReferences(ClientSession &session, const DataCollectionOwner &destination, const DCObject &item)
 {
-   return (RefuseUnreadableNamedObject(session, destination.getId(), item.getSourceNode()) == RCC_SUCCESS) &&
-          (RefuseUnreadableNamedObject(session, destination.getId(), item.getRelatedObject()) == RCC_SUCCESS);
+   return (RefuseUnusableNamedObject(session, destination.getId(), item.getSourceNode(), RIGHTS_TO_ACT_THROUGH) == RCC_SUCCESS) &&
+          (RefuseUnusableNamedObject(session, destination.getId(), item.getRelatedObject(), RIGHTS_TO_ACT_THROUGH) == RCC_SUCCESS);
 }
 
 // The first VID_NUM_ITEMS identifiers of VID_ITEM_LIST, as many as it holds.
@@ -268,7 +268,7 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       }
    }
    // Before a new item is made, so that a refusal leaves none behind.
-   uint32_t refused = RefuseUnreadableItemReferences(*this, owner->getId(), item.get(), request);
+   uint32_t refused = RefuseUnusableItemReferences(*this, owner->getId(), item.get(), request);
    if (refused != RCC_SUCCESS)
    {
       sendResult(request.getId(), refused);

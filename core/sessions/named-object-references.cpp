@@ -1,5 +1,5 @@
-// Read access on the objects a client's modification or creation message
-// names, compared with what the object holds today.
+// Rights on the objects a client's modification or creation message names,
+// compared with what the object holds today.
 #include "named-object-references.h"
 
 #include "ovcore-datacoll-item.h"
@@ -18,29 +18,26 @@
 
 namespace
 {
-// The fields of object and node messages that carry one object identifier.
-// Each one a change reads is filled from the object under the same
-// identifier, so the object's own message tells what it names today.
-constexpr std::initializer_list<uint32_t> SINGLE_REFERENCE_FIELDS = {VID_POLLER_NODE_ID,
-                                                                     VID_AGENT_PROXY,
-                                                                     VID_SNMP_PROXY,
-                                                                     VID_ICMP_PROXY,
-                                                                     VID_ETHERNET_IP_PROXY,
-                                                                     VID_MQTT_PROXY,
-                                                                     VID_MODBUS_PROXY,
-                                                                     VID_SSH_PROXY,
-                                                                     VID_NETCONF_PROXY,
-                                                                     VID_VNC_PROXY,
-                                                                     VID_WEB_SERVICE_PROXY,
-                                                                     VID_PHYSICAL_CONTAINER_ID,
-                                                                     VID_CONTROLLER_ID,
-                                                                     VID_GATEWAY_NODE,
-                                                                     VID_LINKED_NODE_ID,
-                                                                     VID_PEER_GATEWAY,
-                                                                     VID_SOURCE_OBJECT,
-                                                                     VID_DRILL_DOWN_OBJECT_ID,
-                                                                     VID_FORCED_CONTEXT_OBJECT_ID,
-                                                                     VID_NODE_ID};
+// The fields of object and node messages that carry one object identifier,
+// with the rights a newly named one needs. Each one a change reads is
+// filled from the object under the same identifier, so the object's own
+// message tells what it names today.
+struct ReferenceField
+{
+   uint32_t fieldId;
+   uint64_t rights;
+};
+constexpr std::initializer_list<ReferenceField> SINGLE_REFERENCE_FIELDS = {
+    {VID_POLLER_NODE_ID, RIGHTS_TO_ACT_THROUGH},     {VID_AGENT_PROXY, RIGHTS_TO_ACT_THROUGH},
+    {VID_SNMP_PROXY, RIGHTS_TO_ACT_THROUGH},         {VID_ICMP_PROXY, RIGHTS_TO_ACT_THROUGH},
+    {VID_ETHERNET_IP_PROXY, RIGHTS_TO_ACT_THROUGH},  {VID_MQTT_PROXY, RIGHTS_TO_ACT_THROUGH},
+    {VID_MODBUS_PROXY, RIGHTS_TO_ACT_THROUGH},       {VID_SSH_PROXY, RIGHTS_TO_ACT_THROUGH},
+    {VID_NETCONF_PROXY, RIGHTS_TO_ACT_THROUGH},      {VID_VNC_PROXY, RIGHTS_TO_ACT_THROUGH},
+    {VID_WEB_SERVICE_PROXY, RIGHTS_TO_ACT_THROUGH},  {VID_PHYSICAL_CONTAINER_ID, RIGHTS_TO_ACT_THROUGH},
+    {VID_CONTROLLER_ID, RIGHTS_TO_SHOW},             {VID_GATEWAY_NODE, RIGHTS_TO_SHOW},
+    {VID_LINKED_NODE_ID, RIGHTS_TO_SHOW},            {VID_PEER_GATEWAY, RIGHTS_TO_SHOW},
+    {VID_SOURCE_OBJECT, RIGHTS_TO_SHOW},             {VID_DRILL_DOWN_OBJECT_ID, RIGHTS_TO_SHOW},
+    {VID_FORCED_CONTEXT_OBJECT_ID, RIGHTS_TO_SHOW},  {VID_NODE_ID, RIGHTS_TO_SHOW}};
 // The fields that carry a list of them.
 constexpr std::initializer_list<uint32_t> LIST_REFERENCE_FIELDS = {VID_DASHBOARDS, VID_TRUSTED_OBJECTS, VID_SEED_OBJECTS};
 
@@ -60,7 +57,7 @@ uint32_t RefuseNewMembers(ClientSession &session, uint32_t targetId, const Integ
    for (int i = 0; i < requested.size(); i++)
    {
       uint32_t id = requested.get(i);
-      uint32_t rcc = Contains(held, id) ? RCC_SUCCESS : RefuseUnreadableNamedObject(session, targetId, id);
+      uint32_t rcc = Contains(held, id) ? RCC_SUCCESS : RefuseUnusableNamedObject(session, targetId, id, RIGHTS_TO_SHOW);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
@@ -92,9 +89,9 @@ uint32_t NewlyNamedId(const OVCPMessage &request, const OVCPMessage *current, ui
 }
 } // namespace
 
-uint32_t RefuseUnreadableNamedObject(ClientSession &session, uint32_t targetId, uint32_t namedId)
+uint32_t RefuseUnusableNamedObject(ClientSession &session, uint32_t targetId, uint32_t namedId, uint64_t rights)
 {
-   std::shared_ptr<NetObj> named = FindUnusableNamedObject(session.getUserId(), namedId, OBJECT_ACCESS_READ);
+   std::shared_ptr<NetObj> named = FindUnusableNamedObject(session.getUserId(), namedId, rights);
    if (named == nullptr)
       return RCC_SUCCESS;
    session.writeAuditLog(L"OBJECTS", false, targetId, L"Access denied on naming object %ls [%u] in a change of another object",
@@ -102,7 +99,7 @@ uint32_t RefuseUnreadableNamedObject(ClientSession &session, uint32_t targetId, 
    return RCC_ACCESS_DENIED;
 }
 
-uint32_t RefuseUnreadableObjectReferences(ClientSession &session, NetObj *object, const OVCPMessage &request)
+uint32_t RefuseUnusableObjectReferences(ClientSession &session, NetObj *object, const OVCPMessage &request)
 {
    OVCPMessage held;
    const OVCPMessage *current = nullptr;
@@ -112,9 +109,9 @@ uint32_t RefuseUnreadableObjectReferences(ClientSession &session, NetObj *object
       current = &held;
    }
    uint32_t targetId = (object != nullptr) ? object->getId() : 0;
-   for (uint32_t fieldId : SINGLE_REFERENCE_FIELDS)
+   for (const ReferenceField &field : SINGLE_REFERENCE_FIELDS)
    {
-      uint32_t rcc = RefuseUnreadableNamedObject(session, targetId, NewlyNamedId(request, current, fieldId));
+      uint32_t rcc = RefuseUnusableNamedObject(session, targetId, NewlyNamedId(request, current, field.fieldId), field.rights);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
@@ -132,15 +129,15 @@ uint32_t RefuseUnreadableObjectReferences(ClientSession &session, NetObj *object
    return RCC_SUCCESS;
 }
 
-uint32_t RefuseUnreadableItemReferences(ClientSession &session, uint32_t ownerId, const DCObject *item, const OVCPMessage &request)
+uint32_t RefuseUnusableItemReferences(ClientSession &session, uint32_t ownerId, const DCObject *item, const OVCPMessage &request)
 {
    // The item's message carries its source node in the agent proxy field.
    uint32_t source = request.getFieldAsUInt32(VID_AGENT_PROXY);
    uint32_t related = request.getFieldAsUInt32(VID_RELATED_OBJECT);
    uint32_t rcc = RCC_SUCCESS;
    if ((item == nullptr) || (source != item->getSourceNode()))
-      rcc = RefuseUnreadableNamedObject(session, ownerId, source);
+      rcc = RefuseUnusableNamedObject(session, ownerId, source, RIGHTS_TO_ACT_THROUGH);
    if ((rcc == RCC_SUCCESS) && ((item == nullptr) || (related != item->getRelatedObject())))
-      rcc = RefuseUnreadableNamedObject(session, ownerId, related);
+      rcc = RefuseUnusableNamedObject(session, ownerId, related, RIGHTS_TO_ACT_THROUGH);
    return rcc;
 }

@@ -86,7 +86,7 @@ uint32_t CheckAssetLink(const NewObject &o, ClientSession *session)
 uint32_t CheckZoneRights(const NewObject &o, ClientSession *session)
 {
    std::shared_ptr<Zone> zone = ((o.objectClass != OBJECT_ZONE) && (o.zoneUIN != 0)) ? FindZoneByUIN(o.zoneUIN) : nullptr;
-   return (zone != nullptr) ? RefuseUnreadableNamedObject(*session, 0, zone->getId()) : RCC_SUCCESS;
+   return (zone != nullptr) ? RefuseUnusableNamedObject(*session, 0, zone->getId(), RIGHTS_TO_SHOW) : RCC_SUCCESS;
 }
 
 uint32_t CheckAssetProperties(NewObject *o, OVCPMessage *response, ClientSession *session)
@@ -133,7 +133,7 @@ uint32_t CheckRequest(NewObject *o, OVCPMessage *response, ClientSession *sessio
       return rcc;
    rcc = CheckNewObjectAccess(*o, session);
    if (rcc == RCC_SUCCESS)
-      rcc = RefuseUnreadableObjectReferences(*session, nullptr, *o->request);
+      rcc = RefuseUnusableObjectReferences(*session, nullptr, *o->request);
    if (rcc != RCC_SUCCESS)
       return rcc;
    o->name = ReadTextField(*o->request, VID_OBJECT_NAME, 63);

@@ -89,7 +89,7 @@ void ClientSession::modifyObject(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   uint32_t refused = RefuseUnreadableObjectReferences(*this, object.get(), request);
+   uint32_t refused = RefuseUnusableObjectReferences(*this, object.get(), request);
    if (refused != RCC_SUCCESS)
    {
       sendResult(request.getId(), refused);

@@ -56,7 +56,7 @@ uint32_t CheckMove(ClientSession &session, const NetObj &object, int32_t zoneUIN
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
    if (zone == nullptr)
       return RCC_INVALID_ZONE_ID;
-   return (zoneUIN != object.getZoneUIN()) ? RefuseUnreadableNamedObject(session, object.getId(), zone->getId()) : RCC_SUCCESS;
+   return (zoneUIN != object.getZoneUIN()) ? RefuseUnusableNamedObject(session, object.getId(), zone->getId(), RIGHTS_TO_SHOW) : RCC_SUCCESS;
 }
 
 void MoveCluster(const std::shared_ptr<NetObj> &object, int32_t zoneUIN, OVCPMessage *response)

@@ -28,21 +28,22 @@ struct ReferenceField
    const char *what;
    uint32_t fieldId;
    bool list;
+   uint64_t needed;
 };
 
 const ReferenceField NODE_REFERENCE_FIELDS[] = {
-    {"agent proxy", VID_AGENT_PROXY, false},
-    {"SNMP proxy", VID_SNMP_PROXY, false},
-    {"ICMP proxy", VID_ICMP_PROXY, false},
-    {"EtherNet/IP proxy", VID_ETHERNET_IP_PROXY, false},
-    {"MQTT proxy", VID_MQTT_PROXY, false},
-    {"ModBus proxy", VID_MODBUS_PROXY, false},
-    {"SSH proxy", VID_SSH_PROXY, false},
-    {"NETCONF proxy", VID_NETCONF_PROXY, false},
-    {"VNC proxy", VID_VNC_PROXY, false},
-    {"poller node", VID_POLLER_NODE_ID, false},
-    {"drill-down object", VID_DRILL_DOWN_OBJECT_ID, false},
-    {"dashboards", VID_DASHBOARDS, true},
+    {"agent proxy", VID_AGENT_PROXY, false, MODIFY_RIGHTS},
+    {"SNMP proxy", VID_SNMP_PROXY, false, MODIFY_RIGHTS},
+    {"ICMP proxy", VID_ICMP_PROXY, false, MODIFY_RIGHTS},
+    {"EtherNet/IP proxy", VID_ETHERNET_IP_PROXY, false, MODIFY_RIGHTS},
+    {"MQTT proxy", VID_MQTT_PROXY, false, MODIFY_RIGHTS},
+    {"ModBus proxy", VID_MODBUS_PROXY, false, MODIFY_RIGHTS},
+    {"SSH proxy", VID_SSH_PROXY, false, MODIFY_RIGHTS},
+    {"NETCONF proxy", VID_NETCONF_PROXY, false, MODIFY_RIGHTS},
+    {"VNC proxy", VID_VNC_PROXY, false, MODIFY_RIGHTS},
+    {"poller node", VID_POLLER_NODE_ID, false, MODIFY_RIGHTS},
+    {"drill-down object", VID_DRILL_DOWN_OBJECT_ID, false, OBJECT_ACCESS_READ},
+    {"dashboards", VID_DASHBOARDS, true, OBJECT_ACCESS_READ},
 };
 
 std::function<void(OVCPMessage &)> Naming(const ReferenceField &field, uint32_t id, const wchar_t *name)
@@ -142,7 +143,7 @@ class NamedObjectReferenceTest : public ObjectSessionTest
    std::shared_ptr<Node> hidden;
 };
 
-TEST_F(NamedObjectReferenceTest, ANodeChangeNamesOnlyObjectsTheUserMayRead)
+TEST_F(NamedObjectReferenceTest, ANodeChangeNamesOnlyObjectsTheUserMayUse)
 {
    AuditRecorder audit;
    LoggedInClient &admin = connectAs(0);
@@ -161,14 +162,20 @@ TEST_F(NamedObjectReferenceTest, ANodeChangeNamesOnlyObjectsTheUserMayRead)
       EXPECT_STREQ(node->getName(), L"resent") << field.what;
       ASSERT_EQ(user.rcc(CMD_MODIFY_OBJECT, node->getId(), Naming(field, 0, L"node")), RCC_SUCCESS) << field.what;
 
-      hidden->setUserAccess(user.userId, OBJECT_ACCESS_READ);
+      if (field.needed != OBJECT_ACCESS_READ)
+      {
+         hidden->setUserAccess(user.userId, OBJECT_ACCESS_READ);
+         EXPECT_EQ(user.rcc(CMD_MODIFY_OBJECT, node->getId(), Naming(field, hidden->getId(), L"node")), RCC_ACCESS_DENIED)
+             << field.what << ": read alone does not let the node act through it";
+      }
+      hidden->setUserAccess(user.userId, field.needed);
       EXPECT_EQ(user.rcc(CMD_MODIFY_OBJECT, node->getId(), Naming(field, hidden->getId(), L"node")), RCC_SUCCESS) << field.what;
       EXPECT_EQ(Named(*node, field), hidden->getId()) << field.what;
       ASSERT_EQ(admin.rcc(CMD_MODIFY_OBJECT, node->getId(), Naming(field, 0, L"node")), RCC_SUCCESS) << field.what;
    }
 }
 
-TEST_F(NamedObjectReferenceTest, ANewNodeNamesOnlyProxiesTheUserMayRead)
+TEST_F(NamedObjectReferenceTest, ANewNodeNamesOnlyProxiesTheUserMayChange)
 {
    const uint32_t fields[] = {VID_AGENT_PROXY, VID_SNMP_PROXY, VID_ICMP_PROXY, VID_SSH_PROXY, VID_WEB_SERVICE_PROXY};
    uint32_t userId = NewUser(L"creator");
@@ -186,6 +193,9 @@ TEST_F(NamedObjectReferenceTest, ANewNodeNamesOnlyProxiesTheUserMayRead)
    EXPECT_EQ(creator.rcc(CMD_CREATE_OBJECT, 0, NewNode(unnamed.c_str(), VID_AGENT_PROXY, 0)), RCC_SUCCESS);
 
    hidden->setUserAccess(userId, OBJECT_ACCESS_READ);
+   std::wstring readOnly = L"127.0.31." + std::to_wstring(host++);
+   EXPECT_EQ(creator.rcc(CMD_CREATE_OBJECT, 0, NewNode(readOnly.c_str(), VID_SNMP_PROXY, hidden->getId())), RCC_ACCESS_DENIED);
+   hidden->setUserAccess(userId, MODIFY_RIGHTS);
    std::wstring allowed = L"127.0.31." + std::to_wstring(host++);
    EXPECT_EQ(creator.rcc(CMD_CREATE_OBJECT, 0, NewNode(allowed.c_str(), VID_SNMP_PROXY, hidden->getId())), RCC_SUCCESS);
    std::shared_ptr<NetObj> created = FindObjectByName(allowed.c_str(), OBJECT_NODE);
@@ -195,7 +205,7 @@ TEST_F(NamedObjectReferenceTest, ANewNodeNamesOnlyProxiesTheUserMayRead)
    EXPECT_EQ(msg.getFieldAsUInt32(VID_SNMP_PROXY), hidden->getId());
 }
 
-TEST_F(NamedObjectReferenceTest, AnItemCollectsFromAndRelatesToOnlyObjectsTheUserMayRead)
+TEST_F(NamedObjectReferenceTest, AnItemCollectsFromAndRelatesToOnlyObjectsTheUserMayChange)
 {
    AuditRecorder audit;
    LoggedInClient &user = modifier();
@@ -225,6 +235,9 @@ TEST_F(NamedObjectReferenceTest, AnItemCollectsFromAndRelatesToOnlyObjectsTheUse
    ASSERT_EQ(user.rcc(CMD_MODIFY_NODE_DCI, node->getId(), ItemNaming(dciId, L"own", 0, 0)), RCC_SUCCESS);
 
    hidden->setUserAccess(user.userId, OBJECT_ACCESS_READ);
+   EXPECT_EQ(user.rcc(CMD_MODIFY_NODE_DCI, node->getId(), ItemNaming(dciId, L"by source", hiddenId, 0)), RCC_ACCESS_DENIED);
+   EXPECT_EQ(user.rcc(CMD_MODIFY_NODE_DCI, node->getId(), ItemNaming(dciId, L"by relation", 0, hiddenId)), RCC_ACCESS_DENIED);
+   hidden->setUserAccess(user.userId, MODIFY_RIGHTS);
    EXPECT_EQ(user.rcc(CMD_MODIFY_NODE_DCI, node->getId(), ItemNaming(dciId, L"readable", hiddenId, hiddenId)), RCC_SUCCESS);
    EXPECT_EQ(item->getSourceNode(), hiddenId);
    EXPECT_EQ(item->getRelatedObject(), hiddenId);
@@ -290,7 +303,7 @@ TEST_F(NamedObjectReferenceTest, ANodeMovesOrIsMadeOnlyInAZoneTheUserMayRead)
    ClearServerFlag(AF_ENABLE_ZONING);
 }
 
-TEST_F(NamedObjectReferenceTest, AnItemIsCopiedOrMovedOnlyWithASourceAndRelationTheUserMayRead)
+TEST_F(NamedObjectReferenceTest, AnItemIsCopiedOrMovedOnlyWithASourceAndRelationTheUserMayChange)
 {
    auto source = Insert(std::make_shared<Node>(L"source", Address(L"10.31.0.4"), 0));
    auto addItem = [&](const wchar_t *name, uint32_t sourceNode, uint32_t relatedObject)
@@ -329,6 +342,8 @@ TEST_F(NamedObjectReferenceTest, AnItemIsCopiedOrMovedOnlyWithASourceAndRelation
    EXPECT_EQ(ItemCount(*source), 2) << "a refused move leaves the item where it was";
 
    hidden->setUserAccess(user.userId, OBJECT_ACCESS_READ);
+   EXPECT_EQ(copy(bySource, false), RCC_DCI_COPY_ERRORS) << "read alone is not enough to collect from it";
+   hidden->setUserAccess(user.userId, MODIFY_RIGHTS);
    EXPECT_EQ(copy(bySource, false), RCC_SUCCESS);
    EXPECT_EQ(copy(byRelation, true), RCC_SUCCESS);
    EXPECT_EQ(ItemCount(*node), 2);
