@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-# An SNMP v2c agent on 127.0.0.1 whose sysUpTime.0 the test sets:
-#   uptime-agent.py <file>
+# An SNMP v2c agent on 127.0.0.1, or on the address given, whose
+# sysUpTime.0 the test sets:
+#   uptime-agent.py <file> [<address>]
 # prints "PORT <n>" once it listens, then answers every request with the
 # TimeTicks written in decimal in the file as it is at that moment; it
 # answers every community.
@@ -23,4 +24,4 @@ def respond(module, pdu, reply, oids):
     return ObjectTable({SYS_UP_TIME: uptime}, AFTER).respond(module, pdu, reply, oids)
 
 
-serve(respond)
+serve(respond, *sys.argv[2:3])
