@@ -39,8 +39,8 @@ struct ScanBounds
 };
 
 // A subnet's hosts: without its own and broadcast address, so that a /31
-// and a /32 have none. Counted in 64 bits, as the first subnet's own
-// address minus one and the last one's broadcast plus one leave IPv4.
+// and a /32 have none. Counted in 64 bits, so that a /32 at either end of
+// the IPv4 space comes out empty instead of wrapping round to all of it.
 bool RangeBounds(const InetAddressListElement &range, ScanBounds *bounds)
 {
    int64_t first, last;
