@@ -1,6 +1,7 @@
 // A device's IP routing table over SNMP. Devices serve one or more of four
-// MIB tables, newest first: the two CIDR tables are read as one snapshot
-// each, the older two row by row with one GET per row.
+// MIB tables, newest first: the two CIDR tables are read column by column,
+// the older two row by row with one GET per row. A table longer than the
+// size limit is cut there and returned as read.
 #include <ovcore-comm-snmp.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
@@ -13,10 +14,12 @@
 
 namespace
 {
-// Elements of "1.3.6.1.2.1.4.24.7.1.<column>" and the like: the column is
-// element 10, the row's index starts at element 11.
+// Elements of "1.3.6.1.2.1.4.24.7.1.<column>" and the other tables of the
+// forwarding group: the column is element 10, the row's index starts at
+// element 11. ipRouteTable, "1.3.6.1.2.1.4.21.1.<column>", is one shorter.
 constexpr size_t COLUMN_ELEMENT = 10;
 constexpr size_t INDEX_START = 11;
+constexpr size_t IP_ROUTE_COLUMN_ELEMENT = 9;
 
 struct RouteSource
 {
@@ -24,6 +27,15 @@ struct RouteSource
    const Node &node;
    RoutingTable *table;
    uint32_t limit; // 0: no limit
+};
+
+// How far a source was read: a cut one ends the search as one with routes
+// does, since the next source would only add to a full table.
+enum class RouteRead
+{
+   FAILED,
+   COMPLETE,
+   CUT
 };
 
 uint32_t RouteLimit(const Node &node)
@@ -46,17 +58,11 @@ uint32_t AddressAt(const SNMP_ObjectId &oid, size_t first)
    return address;
 }
 
-SNMP_ObjectId ColumnOf(const SNMP_ObjectId &row, uint32_t column)
+SNMP_ObjectId ColumnOf(const SNMP_ObjectId &row, uint32_t column, size_t columnElement = COLUMN_ELEMENT)
 {
    SNMP_ObjectId oid(row);
-   oid.changeElement(COLUMN_ELEMENT, column);
+   oid.changeElement(columnElement, column);
    return oid;
-}
-
-uint32_t SnapshotValue(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, uint32_t column)
-{
-   const SNMP_Variable *value = snapshot.get(ColumnOf(row, column));
-   return (value != nullptr) ? value->getValueAsUInt() : 0;
 }
 
 // Metrics are signed in the MIBs; a negative one (unused) is kept as 0.
@@ -65,23 +71,22 @@ uint32_t MetricOf(const SNMP_Variable *value)
    return (value->getValueAsInt() > 0) ? value->getValueAsUInt() : 0;
 }
 
-uint32_t SnapshotMetric(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, uint32_t column)
-{
-   const SNMP_Variable *value = snapshot.get(ColumnOf(row, column));
-   return (value != nullptr) ? MetricOf(value) : 0;
-}
-
-void LogRoutes(const RouteSource &source, const wchar_t *tableName)
+void LogRoutes(const RouteSource &source, RouteRead read, const wchar_t *tableName)
 {
    ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpGetRoutingTable(%ls [%u]): %d routes retrieved from %ls", source.node.getName(), source.node.getId(),
                    source.table->size(), tableName);
+   if (read == RouteRead::CUT)
+      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Routing table of node %ls [%u] cut at %u routes: %ls holds more", source.node.getName(),
+                      source.node.getId(), source.limit, tableName);
 }
 
 // The route of an inetCidrRouteTable row: destination (with its prefix
 // length), the policy OID, then the next hop; false when the row is too
 // short for the next hop.
-bool DecodeInetCidrRoute(const SNMP_ObjectId &name, ROUTE *route)
+bool DecodeInetCidrIndex(const SNMP_ObjectId &name, ROUTE *route)
 {
+   if (name.length() < 12)
+      return false;
    const uint32_t *oid = name.value();
    size_t length = name.length();
    int consumed;
@@ -96,59 +101,92 @@ bool DecodeInetCidrRoute(const SNMP_ObjectId &name, ROUTE *route)
    return route->destination.isValid() && route->nextHop.isValid();
 }
 
-// Fills the route from a CIDR table row whose protocol column was walked;
-// false skips the row.
-typedef bool (*CidrRowDecoder)(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route);
-
-bool DecodeInetCidrRow(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route)
-{
-   if (row.length() < 12 || !DecodeInetCidrRoute(row, route))
-      return false;
-   route->ifIndex = SnapshotValue(snapshot, row, 7);
-   route->routeType = SnapshotValue(snapshot, row, 8);
-   route->metric = SnapshotMetric(snapshot, row, 12);
-   return true;
-}
-
-bool DecodeIpCidrRow(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route)
+bool DecodeIpCidrIndex(const SNMP_ObjectId &row, ROUTE *route)
 {
    route->destination = InetAddress(AddressAt(row, 11), PrefixLengthOfMask(AddressAt(row, 15)));
    route->nextHop = InetAddress(AddressAt(row, 20));
-   route->ifIndex = SnapshotValue(snapshot, row, 5);
-   route->routeType = SnapshotValue(snapshot, row, 6);
-   route->metric = SnapshotMetric(snapshot, row, 11);
    return true;
 }
 
-// Reads one CIDR table as a snapshot and walks its protocol column; true
-// when the walk completed.
-bool ReadCidrTable(const RouteSource &source, const wchar_t *entry, uint32_t protocolColumn, CidrRowDecoder decodeRow)
+// A CIDR table's entry and the columns a route takes; rows are those of the
+// protocol column.
+struct CidrTable
 {
-   size_t limit = static_cast<size_t>(source.limit) * 20;
-   std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(source.transport, entry, limit, true));
-   if (snapshot == nullptr)
-      return false;
-   SNMP_ObjectId column = SNMP_ObjectId::parse(entry);
-   column.extend(protocolColumn);
-   auto addRow = [&](const SNMP_Variable *protocol) -> uint32_t
+   const wchar_t *name;
+   const wchar_t *entry;
+   uint32_t protocolColumn;
+   uint32_t ifIndexColumn;
+   uint32_t typeColumn;
+   uint32_t metricColumn;
+   bool (*decodeIndex)(const SNMP_ObjectId &row, ROUTE *route); // false skips the row
+};
+
+const CidrTable INET_CIDR_ROUTE_TABLE = {L"inetCidrRouteTable", L".1.3.6.1.2.1.4.24.7.1", 9, 7, 8, 12, DecodeInetCidrIndex};
+const CidrTable IP_CIDR_ROUTE_TABLE = {L"ipCidrRouteTable", L".1.3.6.1.2.1.4.24.4.1", 7, 5, 6, 11, DecodeIpCidrIndex};
+
+// The first rows of one column, one past the limit so that a longer table
+// shows; null when the read failed. Columns are read one by one, as a
+// snapshot of the whole entry cut at a size would end inside a column and
+// miss the ones after it.
+std::unique_ptr<SNMP_Snapshot> ReadColumn(const RouteSource &source, const CidrTable &table, uint32_t column)
+{
+   SNMP_ObjectId oid = SNMP_ObjectId::parse(table.entry);
+   oid.extend(column);
+   size_t limit = (source.limit != 0) ? static_cast<size_t>(source.limit) + 1 : 0;
+   return std::unique_ptr<SNMP_Snapshot>(SNMP_Snapshot::create(source.transport, oid.value(), oid.length(), limit, true));
+}
+
+// The row's value in the snapshot of its column; a missing one reads 0.
+uint32_t CellValue(const SNMP_Snapshot &column, const SNMP_ObjectId &row, uint32_t columnNumber, uint32_t (*valueOf)(const SNMP_Variable *))
+{
+   const SNMP_Variable *value = column.get(ColumnOf(row, columnNumber));
+   return (value != nullptr) ? valueOf(value) : 0;
+}
+
+uint32_t UnsignedOf(const SNMP_Variable *value)
+{
+   return value->getValueAsUInt();
+}
+
+RouteRead ReadCidrTable(const RouteSource &source, const CidrTable &table)
+{
+   std::unique_ptr<SNMP_Snapshot> protocols = ReadColumn(source, table, table.protocolColumn);
+   if (protocols == nullptr)
+      return RouteRead::FAILED;
+   if (protocols->size() == 0)
+      return RouteRead::COMPLETE;
+   std::unique_ptr<SNMP_Snapshot> ifIndexes = ReadColumn(source, table, table.ifIndexColumn);
+   std::unique_ptr<SNMP_Snapshot> types = (ifIndexes != nullptr) ? ReadColumn(source, table, table.typeColumn) : nullptr;
+   std::unique_ptr<SNMP_Snapshot> metrics = (types != nullptr) ? ReadColumn(source, table, table.metricColumn) : nullptr;
+   if (metrics == nullptr)
+      return RouteRead::FAILED;
+   size_t rows = protocols->size();
+   bool cut = (source.limit != 0) && (rows > source.limit);
+   if (cut)
+      rows = source.limit;
+   for (size_t i = 0; i < rows; i++)
    {
+      const SNMP_Variable *protocol = protocols->getVariable(i);
+      const SNMP_ObjectId &row = protocol->getName();
       ROUTE route = {};
-      if (decodeRow(*snapshot, protocol->getName(), &route))
-      {
-         route.protocol = protocol->getValueAsUInt();
-         source.table->add(route);
-      }
-      return SNMP_ERR_SUCCESS;
-   };
-   return snapshot->walk(column, addRow) == SNMP_ERR_SUCCESS;
+      if (!table.decodeIndex(row, &route))
+         continue;
+      route.protocol = protocol->getValueAsUInt();
+      route.ifIndex = CellValue(*ifIndexes, row, table.ifIndexColumn, UnsignedOf);
+      route.routeType = CellValue(*types, row, table.typeColumn, UnsignedOf);
+      route.metric = CellValue(*metrics, row, table.metricColumn, MetricOf);
+      source.table->add(route);
+   }
+   return cut ? RouteRead::CUT : RouteRead::COMPLETE;
 }
 
 // One GET of the row's columns, in order; the response is the caller's.
-uint32_t GetRowColumns(SNMP_Transport *transport, const SNMP_ObjectId &row, std::initializer_list<uint32_t> columns, SNMP_PDU **response)
+uint32_t GetRowColumns(SNMP_Transport *transport, const SNMP_ObjectId &row, size_t columnElement, std::initializer_list<uint32_t> columns,
+                       SNMP_PDU **response)
 {
    SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
    for (uint32_t column : columns)
-      request.bindVariable(new SNMP_Variable(ColumnOf(row, column)));
+      request.bindVariable(new SNMP_Variable(ColumnOf(row, column, columnElement)));
    uint32_t rc = transport->doRequest(&request, response);
    if (rc == SNMP_ERR_SUCCESS && (*response)->getNumVariables() != columns.size())
    {
@@ -166,7 +204,7 @@ uint32_t ReadIpForwardRow(SNMP_Transport *transport, const SNMP_Variable &mask, 
 {
    const SNMP_ObjectId &row = mask.getName();
    SNMP_PDU *response;
-   uint32_t rc = GetRowColumns(transport, row, {5, 6, 11}, &response);
+   uint32_t rc = GetRowColumns(transport, row, COLUMN_ELEMENT, {5, 6, 11}, &response);
    if (rc != SNMP_ERR_SUCCESS)
       return rc;
    route->destination = InetAddress((row.length() > 14) ? AddressAt(row, 11) : 0, PrefixLengthOfMask(mask.getValueAsUInt()));
@@ -182,7 +220,7 @@ uint32_t ReadIpForwardRow(SNMP_Transport *transport, const SNMP_Variable &mask, 
 uint32_t ReadIpRouteRow(SNMP_Transport *transport, const SNMP_Variable &mask, ROUTE *route)
 {
    SNMP_PDU *response;
-   uint32_t rc = GetRowColumns(transport, mask.getName(), {2, 7, 8, 3, 9, 1}, &response);
+   uint32_t rc = GetRowColumns(transport, mask.getName(), IP_ROUTE_COLUMN_ELEMENT, {2, 7, 8, 3, 9, 1}, &response);
    if (rc != SNMP_ERR_SUCCESS)
       return rc;
    route->ifIndex = response->getVariable(0)->getValueAsUInt();
@@ -195,30 +233,38 @@ uint32_t ReadIpRouteRow(SNMP_Transport *transport, const SNMP_Variable &mask, RO
    return SNMP_ERR_SUCCESS;
 }
 
-// Walks one of the older tables, one GET per row, up to the limit; true
-// when the walk succeeded.
-bool ReadTableByRows(const RouteSource &source, const wchar_t *walkedColumn, RowReader readRow)
+// Walks one of the older tables, one GET per row, up to the limit. A row
+// past the limit ends the walk as read, not failed: the routes before it
+// are the table.
+RouteRead ReadTableByRows(const RouteSource &source, const wchar_t *walkedColumn, RowReader readRow)
 {
+   bool cut = false;
    auto addRow = [&](SNMP_Variable *variable) -> uint32_t
    {
       if (source.limit != 0 && static_cast<uint32_t>(source.table->size()) >= source.limit)
-         return SNMP_ERR_ABORTED;
+      {
+         cut = true;
+         return SNMP_ERR_COMPLETED;
+      }
       ROUTE route = {};
       uint32_t rc = readRow(source.transport, *variable, &route);
       if (rc == SNMP_ERR_SUCCESS)
          source.table->add(route);
       return rc;
    };
-   return SnmpWalk(source.transport, walkedColumn, addRow) == SNMP_ERR_SUCCESS;
+   if (SnmpWalk(source.transport, walkedColumn, addRow) != SNMP_ERR_SUCCESS)
+      return RouteRead::FAILED;
+   return cut ? RouteRead::CUT : RouteRead::COMPLETE;
 }
 
-// A source that was read and gave routes ends the search.
-bool FoundRoutes(const RouteSource &source, bool read, const wchar_t *tableName)
+// A source that was read and gave routes, or was cut at the limit, ends
+// the search.
+bool FoundRoutes(const RouteSource &source, RouteRead read, const wchar_t *tableName)
 {
-   if (!read)
+   if (read == RouteRead::FAILED)
       return false;
-   LogRoutes(source, tableName);
-   return source.table->size() > 0;
+   LogRoutes(source, read, tableName);
+   return (read == RouteRead::CUT) || (source.table->size() > 0);
 }
 } // namespace
 
@@ -226,18 +272,19 @@ std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, con
 {
    auto table = std::make_shared<RoutingTable>(0);
    RouteSource source = {transport, node, table.get(), RouteLimit(node)};
-   bool found = FoundRoutes(source, ReadCidrTable(source, L".1.3.6.1.2.1.4.24.7.1", 9, DecodeInetCidrRow), L"inetCidrRouteTable") ||
-                FoundRoutes(source, ReadCidrTable(source, L".1.3.6.1.2.1.4.24.4.1", 7, DecodeIpCidrRow), L"ipCidrRouteTable") ||
+   bool found = FoundRoutes(source, ReadCidrTable(source, INET_CIDR_ROUTE_TABLE), INET_CIDR_ROUTE_TABLE.name) ||
+                FoundRoutes(source, ReadCidrTable(source, IP_CIDR_ROUTE_TABLE), IP_CIDR_ROUTE_TABLE.name) ||
                 FoundRoutes(source, ReadTableByRows(source, L".1.3.6.1.2.1.4.24.2.1.2", ReadIpForwardRow), L"ipForwardTable");
    if (!found)
    {
-      if (!ReadTableByRows(source, L".1.3.6.1.2.1.4.21.1.11", ReadIpRouteRow))
+      RouteRead read = ReadTableByRows(source, L".1.3.6.1.2.1.4.21.1.11", ReadIpRouteRow);
+      if (read == RouteRead::FAILED)
       {
          ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpGetRoutingTable(%ls [%u]): failed to get routing table via SNMP", node.getName(),
                          node.getId());
          return nullptr;
       }
-      LogRoutes(source, L"ipRouteTable");
+      LogRoutes(source, read, L"ipRouteTable");
    }
    ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpGetRoutingTable(%ls [%u]): %d routes retrieved", node.getName(), node.getId(), table->size());
    return table;

@@ -67,14 +67,17 @@ bool Node::checkTrapShouldBeProcessed(time_t now)
       return false;
    }
 
-   // A busy run that never became a flood ends without an event: no flood
-   // was announced, so none has ended. A quiet check ends a flood whatever
-   // the run before it, also one the node was saved in before a restart.
-   m_received.trapBusyChecks = 0;
-   if (!flood)
+   // The end of every busy run is announced, also of one too short to become
+   // a flood, so that rules on the end event learn of bursts that stayed
+   // under the duration. A quiet check also ends a flood the node was saved
+   // in before a restart, which no busy check since has counted.
+   uint32_t busyChecks = m_received.trapBusyChecks.exchange(0);
+   if (!flood && (busyChecks == 0))
       return true;
    ovlog_write_tag(OVLOG_INFO, TRAP_FLOOD_LOG_TAG, L"SNMP trap flood condition cleared for node %ls [%u]", getName(), id);
    PostTrapFloodEvent(SYS_SNMP_TRAP_FLOOD_ENDED, id, traps);
+   if (!flood)
+      return true;
    LockGuard guard(m_mutex);
    m_state &= ~NSF_SNMP_TRAP_FLOOD;
    setModified(CHANGE_NODE_PROPERTIES);

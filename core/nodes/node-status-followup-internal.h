@@ -5,9 +5,17 @@
 
 #include "ovcore-nodes-node.h"
 
+// A system uptime as the node reported it.
+struct UptimeReading
+{
+   int64_t seconds;
+   const wchar_t *source; // "agent" or "SNMP"
+   bool wraps;            // counted in sysUpTime's 32 bits
+};
+
 struct NodeStatusFollowUp
 {
-   static bool readSystemUptime(Node &node, int64_t *uptime, const wchar_t **source);
+   static bool readSystemUptime(Node &node, UptimeReading *reading);
    static void checkSystemUptime(Node &node, uint32_t requestId);
    static void checkAgentUptime(Node &node);
    static void updateLocationFromDevice(Node &node);

@@ -24,19 +24,26 @@
 // Beyond this the clocks are brought together.
 #define MAX_CLOCK_OFFSET_MS 5000
 
+// sysUpTime is TimeTicks, hundredths of a second in 32 unsigned bits: it
+// runs over to 0 after about 497 days without the device restarting.
+static const int64_t TIMETICKS_WRAP_SECONDS = (int64_t(1) << 32) / 100;
+// How much longer than the wall clock the uptime may seem to have run
+// across a wrap: the wrap's cut hundredths and the rounding of both
+// readings to seconds.
+static const int64_t UPTIME_WRAP_SLACK_SECONDS = 60;
+
 // A number in any base the text announces; a text that is none reads as 0.
-static int32_t ParseMetric(const wchar_t *text)
+static int64_t ParseMetric(const wchar_t *text)
 {
-   return static_cast<int32_t>(wcstol(text, nullptr, 0));
+   return static_cast<int64_t>(wcstoll(text, nullptr, 0));
 }
 
-bool NodeStatusFollowUp::readSystemUptime(Node &node, int64_t *uptime, const wchar_t **source)
+bool NodeStatusFollowUp::readSystemUptime(Node &node, UptimeReading *reading)
 {
    wchar_t value[256];
    if (node.getMetricFromAgent(L"System.Uptime", value, 256) == DCE_SUCCESS)
    {
-      *uptime = ParseMetric(value);
-      *source = L"agent";
+      *reading = {ParseMetric(value), L"agent", false};
       return true;
    }
    // A node without SNMP would only make the poll wait out the time-out.
@@ -44,36 +51,62 @@ bool NodeStatusFollowUp::readSystemUptime(Node &node, int64_t *uptime, const wch
        (node.getMetricFromSNMP(node.getSnmpPort(), node.getSnmpVersion(), L".1.3.6.1.2.1.1.3.0", value, 256, 0, nullptr, nullptr) ==
         DCE_SUCCESS))
    {
-      *uptime = ParseMetric(value) / 100;
-      *source = L"SNMP";
+      *reading = {static_cast<int64_t>(static_cast<uint32_t>(wcstoull(value, nullptr, 10)) / 100), L"SNMP", true};
       return true;
    }
    return false;
 }
 
+// The uptime a reading stands for, given the one before it: SNMP readings
+// are counted on across the wraps of sysUpTime, so that the boot time holds
+// still and a wrap is no restart. A reading below the previous one is a
+// wrap only when one more wrap brings it within the time that passed.
+// *restarted tells whether the uptime really went back.
+static int64_t ContinuedUptime(const UptimeReading &reading, int64_t previous, int64_t elapsed, bool *restarted)
+{
+   *restarted = false;
+   if (previous == 0)
+      return reading.seconds;
+   int64_t uptime = reading.seconds;
+   if (reading.wraps)
+      uptime += (previous / TIMETICKS_WRAP_SECONDS) * TIMETICKS_WRAP_SECONDS;
+   if (uptime >= previous)
+      return uptime;
+   if (reading.wraps && (uptime + TIMETICKS_WRAP_SECONDS <= previous + elapsed + UPTIME_WRAP_SLACK_SECONDS))
+      return uptime + TIMETICKS_WRAP_SECONDS;
+   *restarted = true;
+   return reading.seconds;
+}
+
 void NodeStatusFollowUp::checkSystemUptime(Node &node, uint32_t requestId)
 {
-   int64_t uptime = 0;
-   const wchar_t *source = nullptr;
+   UptimeReading reading;
    int64_t previous;
+   time_t previousBootTime;
    {
       LockGuard guard(node.m_mutex);
       previous = node.m_pollState.lastSystemUptime;
+      previousBootTime = node.m_pollState.bootTime;
    }
-   if (!readSystemUptime(node, &uptime, &source))
+   if (!readSystemUptime(node, &reading))
    {
       ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get system uptime", node.name, node.id);
       return;
    }
-   time_t bootTime = time(nullptr) - static_cast<time_t>(uptime);
+   time_t now = time(nullptr);
+   // The previous reading was taken at its boot time plus its uptime.
+   int64_t elapsed = static_cast<int64_t>(now - previousBootTime) - previous;
+   bool restarted;
+   int64_t uptime = ContinuedUptime(reading, previous, elapsed, &restarted);
+   time_t bootTime = now - static_cast<time_t>(uptime);
    {
       LockGuard guard(node.m_mutex);
       node.m_pollState.lastSystemUptime = uptime;
       node.m_pollState.bootTime = bootTime;
    }
    ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): boot time set to %u from %ls", node.name, node.id,
-                   static_cast<uint32_t>(bootTime), source);
-   if ((previous == 0) || (uptime >= previous))
+                   static_cast<uint32_t>(bootTime), reading.source);
+   if (!restarted)
       return;
    ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): system restart detected (previous uptime = %lld, new uptime = %lld)",
                    node.name, node.id, static_cast<long long>(previous), static_cast<long long>(uptime));

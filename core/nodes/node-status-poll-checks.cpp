@@ -276,9 +276,12 @@ bool NodeStatusPoll::checkSnmp()
    if (transport == nullptr)
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): cannot create SNMP transport", m_node.getName());
-      if (proxyFailed)
-         m_evidence.add(proxyId, true);
-      return false;
+      // A transport that cannot be made (no route to the address, no usable
+      // proxy) fails the check as a request without answer does; only a
+      // server that stops asks no more.
+      if (shuttingDown())
+         return false;
+      return snmpFailed(proxyId, proxyFailed);
    }
    uint32_t result = sendSnmpTest(transport.get());
    if ((result == SNMP_ERR_SUCCESS) || (result == SNMP_ERR_NO_OBJECT))
@@ -290,7 +293,12 @@ bool NodeStatusPoll::checkSnmp()
    }
    if (retrySnmp(result, transport.get()))
       return true;
-   m_evidence.add(proxyId, false);
+   return snmpFailed(proxyId, false);
+}
+
+bool NodeStatusPoll::snmpFailed(uint32_t proxyId, bool proxyFailed)
+{
+   m_evidence.add(proxyId, proxyFailed);
    m_node.sendPollerMsg(POLL_MSG_ERROR L"SNMP agent unreachable\r\n");
    {
       LockGuard guard(m_node.m_mutex);

@@ -109,6 +109,8 @@ class NodeStatusPoll
    bool checkModbus();
    uint32_t sendSnmpTest(SNMP_Transport *transport);
    bool retrySnmp(uint32_t result, SNMP_Transport *transport);
+   // A failed SNMP check, with the proxy it went through (0: none).
+   bool snmpFailed(uint32_t proxyId, bool proxyFailed);
    void learnSnmpEngines(SNMP_Transport *transport);
    // The hysteresis of one method for an answer and for a failure; a
    // failure answers true when the node moved to a new address.

@@ -38,24 +38,27 @@ struct ScanBounds
    uint32_t last;
 };
 
-// A subnet's hosts: without its own and broadcast address, except in a /31
-// and a /32, whose every address is a host.
+// A subnet's hosts: without its own and broadcast address, so that a /31
+// and a /32 have none. Counted in 64 bits, so that a /32 at either end of
+// the IPv4 space comes out empty instead of wrapping round to all of it.
 bool RangeBounds(const InetAddressListElement &range, ScanBounds *bounds)
 {
+   int64_t first, last;
    if (range.getType() != INET_ADDRESS_LIST_SUBNET)
    {
-      bounds->first = range.getBaseAddress().getAddressV4();
-      bounds->last = range.getEndAddress().getAddressV4();
-      return bounds->last >= bounds->first;
+      first = range.getBaseAddress().getAddressV4();
+      last = range.getEndAddress().getAddressV4();
    }
-   bounds->first = range.getFirstAddress().getAddressV4();
-   bounds->last = range.getLastAddress().getAddressV4();
-   if (range.getBaseAddress().getMaskBits() < 31)
+   else
    {
-      bounds->first++;
-      bounds->last--;
+      first = static_cast<int64_t>(range.getFirstAddress().getAddressV4()) + 1;
+      last = static_cast<int64_t>(range.getLastAddress().getAddressV4()) - 1;
    }
-   return bounds->last >= bounds->first;
+   if (last < first)
+      return false;
+   bounds->first = static_cast<uint32_t>(first);
+   bounds->last = static_cast<uint32_t>(last);
+   return true;
 }
 
 // Settings read once per range.
@@ -106,16 +109,42 @@ class BlockProbes
          ScanRangeICMPViaProxy(m_connection, first, last, reporter(L"ICMP"));
       else
          ScanAddressRangeICMP(first, last, reporter(L"ICMP"));
-      if (m_settings.snmp)
+      if (m_settings.snmp && !IsShutdownInProgress())
+      {
+         logProbeStart(L"SNMP", first, last, true);
          scanSnmp(first, last);
-      if (m_settings.tcp)
+      }
+      if (m_settings.tcp && !IsShutdownInProgress())
+      {
+         logProbeStart(L"TCP", first, last, false);
          scanTcp(first, last);
+      }
    }
 
  private:
    RangeProbeAnswer reporter(const wchar_t *probe) const
    {
       return [this, probe](const InetAddress &address, uint32_t rtt) { m_answer(address, m_zoneUIN, m_proxy, rtt, probe); };
+   }
+
+   // The SNMP line through a proxy also gives the settings, which the
+   // proxy's own log does not show.
+   void logProbeStart(const wchar_t *probe, const InetAddress &first, const InetAddress &last, bool withSettings) const
+   {
+      if (ovlog_get_debug_level_tag(DISCOVERY_SCAN_TAG) < 5)
+         return;
+      StringBuffer line;
+      line.appendFormattedString(L"Starting %ls check on range %ls - %ls", probe, first.toString().cstr(), last.toString().cstr());
+      if (m_proxy == nullptr)
+      {
+         ovlog_debug_tag(DISCOVERY_SCAN_TAG, 5, L"%ls", line.cstr());
+         return;
+      }
+      line.appendFormattedString(L" via proxy %ls [%u]", m_proxy->getName(), m_proxy->getId());
+      if (withSettings)
+         line.appendFormattedString(L" (snmp=%ls tcp=%ls bs=%u delay=%u)", m_settings.snmp ? L"true" : L"false",
+                                    m_settings.tcp ? L"true" : L"false", m_settings.blockSize, m_settings.delay);
+      ovlog_debug_tag(DISCOVERY_SCAN_TAG, 5, L"%ls", line.cstr());
    }
 
    void scanSnmp(const InetAddress &first, const InetAddress &last)

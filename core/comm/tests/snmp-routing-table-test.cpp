@@ -1,6 +1,8 @@
 // The SNMP routing table's tests: each source table in turn, an empty table when none has
-// routes, the size limit that stops the walk and keeps its routes, and null for a mute device.
+// routes, a table over the size limit cut there and returned from every source, and null
+// for a mute device.
 #include "log-capture.h"
+#include "python-snmp-peer.h"
 #include "snmp-peer.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +32,11 @@ class RoutingTableTest : public testing::Test
    }
    void TearDown() override { SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT); }
 
-   std::shared_ptr<RoutingTable> read(const char *community)
+   // From the test snmpd's agent of that community, or the agent on the port.
+   std::shared_ptr<RoutingTable> read(const char *community, uint16_t port = 0)
    {
-      auto transport = SnmpPeer::get().community(SNMP_VERSION_2C, community, SnmpPeer::get().routeAgentPort(community));
+      auto transport =
+          SnmpPeer::get().community(SNMP_VERSION_2C, community, (port != 0) ? port : SnmpPeer::get().routeAgentPort(community));
       return SnmpGetRoutingTable(transport.get(), *m_node);
    }
 
@@ -76,6 +80,7 @@ TEST_F(RoutingTableTest, EachSourceInTurn)
       ExpectFixtureRoutes(*table, c.metric);
       EXPECT_TRUE(log.contains(std::wstring(L"SnmpGetRoutingTable(router [0]): 4000 routes retrieved from ") + c.table));
       EXPECT_FALSE(log.contains(L"routes retrieved from ipRouteTable"));
+      EXPECT_FALSE(log.contains(L" cut at ")) << "a table as long as the limit is whole";
    }
 }
 
@@ -96,23 +101,58 @@ TEST_F(RoutingTableTest, EmptyTablesFallThroughToAnEmptyTable)
              log.messagesStartingWith(L"D [snmp.routes]"));
 }
 
-// With the node's limit of 100 the snapshots are cut before the protocol
-// column, and the forwarding table walk stops (code 21) at 100 routes, which
-// stay; the node's attribute wins over the variable, and 0 lifts the limit.
-TEST_F(RoutingTableTest, LimitStopsTheWalkAndKeepsItsRoutes)
+// A table over the node's limit is cut there and returned with a warning
+// whatever its source, with the values of its rows; the search ends with
+// it. The node's attribute wins over the variable, and 0 lifts the limit.
+TEST_F(RoutingTableTest, ATableOverTheLimitIsCutThereAndReturned)
 {
-   m_node->setCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize", SharedString(L"100"), 0, StateChange::IGNORE);
-   LogCapture log;
-   auto table = read("routes-inet");
-   ASSERT_NE(nullptr, table);
-   EXPECT_EQ(100, table->size());
-   EXPECT_EQ(3u, table->get(99)->metric);
-   EXPECT_FALSE(log.contains(L"routes retrieved from ipForwardTable"));
-   EXPECT_TRUE(log.contains(L"SnmpGetRoutingTable(router [0]): 100 routes retrieved from ipRouteTable"));
+   PythonSnmpPeer ipRoutes(IP_ROUTE_AGENT, {"5"});
+   ASSERT_NE(ipRoutes.port(), 0);
+   const struct
+   {
+      const char *community;
+      uint16_t port; // 0: the test snmpd's agent of the community
+      const wchar_t *limit;
+      int routes;
+      const wchar_t *table;
+      uint32_t lastMetric;
+      bool cut;
+   } cases[] = {
+       {"routes-inet", 0, L"100", 100, L"inetCidrRouteTable", 1, true},
+       {"routes-cidr", 0, L"100", 100, L"ipCidrRouteTable", 2, true},
+       {"routes-forward", 0, L"100", 100, L"ipForwardTable", 3, true},
+       {"public", ipRoutes.port(), L"3", 3, L"ipRouteTable", 3, true},
+       {"public", ipRoutes.port(), L"5", 5, L"ipRouteTable", 5, false},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(std::string(c.community) + " at a limit of " + std::to_string(c.routes));
+      m_node->setCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize", SharedString(c.limit), 0, StateChange::IGNORE);
+      LogCapture log;
+      auto table = read(c.community, c.port);
+      ASSERT_NE(nullptr, table);
+      ASSERT_EQ(c.routes, table->size()) << log.dump();
+      EXPECT_EQ(c.lastMetric, table->get(c.routes - 1)->metric);
+      if (c.port == 0)
+         ExpectFixtureRoutes(*table, c.lastMetric);
+      else
+      {
+         EXPECT_STREQ(L"10.1.1.0", table->get(0)->destination.toString().cstr());
+         EXPECT_EQ(24, table->get(0)->destination.getMaskBits());
+         EXPECT_STREQ(L"172.16.0.1", table->get(0)->nextHop.toString().cstr());
+         EXPECT_EQ(2u, table->get(0)->ifIndex);
+         EXPECT_EQ(4u, table->get(0)->routeType);
+         EXPECT_EQ(2u, table->get(0)->protocol);
+      }
+      std::wstring count = std::to_wstring(c.routes);
+      EXPECT_TRUE(log.contains(L"SnmpGetRoutingTable(router [0]): " + count + L" routes retrieved from " + c.table)) << log.dump();
+      EXPECT_EQ(log.contains(L"Routing table of node router [0] cut at " + count + L" routes: " + c.table + L" holds more"), c.cut)
+          << log.dump();
+   }
 
    m_node->deleteCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize");
    ConfigWriteInt(L"Topology.RoutingTable.MaxSize", 0, true);
-   table = read("routes-forward");
+   auto table = read("routes-forward");
    ASSERT_NE(nullptr, table);
    EXPECT_EQ(routeRows(), table->size());
 }

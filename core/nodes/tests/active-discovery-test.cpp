@@ -1,11 +1,13 @@
 // Active discovery against real answers: the direct sweep into a network
 // namespace and a silent subnet, the bounds of subnet elements and the zone
 // of direct answers on the loopback range (every 127/8 address answers
-// there), and the thread's cycle, its progress and its wake-ups.
+// there), the probes of each block from the server and through the test
+// agent as proxy, and the thread's cycle, its progress and its wake-ups.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
+#include "test-agent.h"
 #include "wait-until.h"
 
 #include <ovcore-kernel-configvars.h>
@@ -149,12 +151,21 @@ TEST_F(ActiveDiscoveryTest, SubnetBoundsAndTheZoneOfDirectAnswers)
         {L"127.0.0.9", L"127.0.0.10"},
         0,
         L"Starting active discovery check on range 127.0.0.8/30@0"},
-       {"a /31 scans both its addresses",
+       {"a /31 has no host between its own and its broadcast address",
         InetAddressListElement(InetAddress::parse(L"127.0.0.2"), 31),
-        {L"127.0.0.2", L"127.0.0.3"},
+        {},
+        0,
+        L"Invalid address range 127.0.0.2/31@0"},
+       {"a /32 neither",
+        InetAddressListElement(InetAddress::parse(L"127.0.0.5"), 32),
+        {},
+        0,
+        L"Invalid address range 127.0.0.5/32@0"},
+       {"a range of one address is scanned",
+        InetAddressListElement(InetAddress::parse(L"127.0.0.5"), InetAddress::parse(L"127.0.0.5")),
+        {L"127.0.0.5"},
         0,
         nullptr},
-       {"a /32 scans its one", InetAddressListElement(InetAddress::parse(L"127.0.0.5"), 32), {L"127.0.0.5"}, 0, nullptr},
        {"a zone without proxies is scanned directly and keeps its zone",
         InetAddressListElement(InetAddress::parse(L"127.0.0.20"), InetAddress::parse(L"127.0.0.21"), 7),
         {L"127.0.0.20", L"127.0.0.21"},
@@ -191,6 +202,50 @@ TEST_F(ActiveDiscoveryTest, SubnetBoundsAndTheZoneOfDirectAnswers)
       if (c.logged != nullptr)
          EXPECT_TRUE(log.contains(c.logged)) << c.why << ": " << log.dump();
    }
+}
+
+// Blocks of two over three addresses, from the server and through the test
+// agent as proxy: each probe of each block logs its start at level 5.
+TEST_F(ActiveDiscoveryTest, EachProbeOfEachBlockLogsItsStart)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto proxy = Insert(std::make_shared<Node>(L"scan-proxy", InetAddress::LOOPBACK, 0));
+   proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+   proxy->setAgentPort(agent.port());
+   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing", L"1", true);
+   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.EnableTCPProbing", L"1", true);
+   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.BlockSize", L"2", true);
+   const std::wstring via = L" via proxy scan-proxy [" + std::to_wstring(proxy->getId()) + L"]";
+   const struct
+   {
+      const char *way;
+      uint32_t proxyId;
+      std::vector<std::wstring> lines;
+   } cases[] = {
+       {"from the server",
+        0,
+        {L"Starting SNMP check on range 127.0.0.60 - 127.0.0.61", L"Starting TCP check on range 127.0.0.60 - 127.0.0.61",
+         L"Starting SNMP check on range 127.0.0.62 - 127.0.0.62", L"Starting TCP check on range 127.0.0.62 - 127.0.0.62"}},
+       {"through a proxy",
+        proxy->getId(),
+        {L"Starting SNMP check on range 127.0.0.60 - 127.0.0.61" + via + L" (snmp=true tcp=true bs=2 delay=0)",
+         L"Starting TCP check on range 127.0.0.60 - 127.0.0.61" + via,
+         L"Starting SNMP check on range 127.0.0.62 - 127.0.0.62" + via + L" (snmp=true tcp=true bs=2 delay=0)",
+         L"Starting TCP check on range 127.0.0.62 - 127.0.0.62" + via}},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.way);
+      LogCapture log;
+      scan(InetAddressListElement(InetAddress::parse(L"127.0.0.60"), InetAddress::parse(L"127.0.0.62"), 0, c.proxyId));
+      std::vector<std::wstring> started;
+      for (const std::wstring &line : log.messages())
+         if ((line.find(L"Starting SNMP check") != std::wstring::npos) || (line.find(L"Starting TCP check") != std::wstring::npos))
+            started.push_back(line.substr(line.find(L"Starting ")));
+      EXPECT_EQ(started, c.lines) << log.dump();
+   }
+   agent.stop();
 }
 
 TEST_F(ActiveDiscoveryTest, TheThreadScansItsListAndWakesOnAScheduleChange)
@@ -236,13 +291,13 @@ TEST_F(ActiveDiscoveryTest, AManualScanRunsItsRangesInOrder)
 {
    auto ranges = new ObjectArray<InetAddressListElement>(0, 4, Ownership::True);
    ranges->add(new InetAddressListElement(InetAddress::parse(L"127.0.0.30"), InetAddress::parse(L"127.0.0.31")));
-   ranges->add(new InetAddressListElement(InetAddress::parse(L"127.0.0.40"), 32));
+   ranges->add(new InetAddressListElement(InetAddress::parse(L"127.0.0.40"), 30));
    LogCapture log;
    RunManualActiveDiscovery(ranges);
    std::vector<std::wstring> started;
    for (const std::wstring &line : log.messages())
       if (line.find(L"Starting active discovery check on range") != std::wstring::npos)
          started.push_back(line.substr(line.find(L"range ") + 6, line.find(L" (") - line.find(L"range ") - 6));
-   EXPECT_EQ(started, (std::vector<std::wstring>{L"127.0.0.30-127.0.0.31@0", L"127.0.0.40/32@0"}));
-   EXPECT_TRUE(log.contains(L"Active discovery - node 127.0.0.40 responded to ICMP probe"));
+   EXPECT_EQ(started, (std::vector<std::wstring>{L"127.0.0.30-127.0.0.31@0", L"127.0.0.40/30@0"}));
+   EXPECT_TRUE(log.contains(L"Active discovery - node 127.0.0.41 responded to ICMP probe"));
 }

@@ -1,8 +1,8 @@
 // The routing table of a node whose agent is off, read over SNMP from the
 // test snmpd of the route fixtures (community "routes-inet", without snmpd's own
-// ipRouteTable); the node's limit of 20 routes cuts the two snapshot tables,
-// so the routes come from ipForwardTable (metric 3). Cached for 120 s of a
-// test clock, polled and shown.
+// ipRouteTable); the node's limit of 20 routes cuts its first table,
+// inetCidrRouteTable (metric 1), which is then the table. Cached for 120 s
+// of a test clock, polled and shown.
 #include "ovcore-nodes-clock.h"
 #include "topology-fixture.h"
 
@@ -52,7 +52,7 @@ TEST_F(RoutingPollTest, TableIsReadOverSnmpSortedAndCachedFor120Seconds)
    ASSERT_EQ(20, table->size());
    EXPECT_EQ(24, table->get(0)->destination.getMaskBits());
    EXPECT_EQ(0, table->get(19)->destination.getMaskBits()) << "the default route, first on the device, goes last";
-   EXPECT_EQ(3u, table->get(0)->metric) << "from ipForwardTable";
+   EXPECT_EQ(1u, table->get(0)->metric) << "from inetCidrRouteTable";
 
    s_now = table->getTimestamp() + 120;
    EXPECT_EQ(table, router->getRoutingTable());
@@ -95,6 +95,6 @@ TEST_F(RoutingPollTest, ThePollCachesTheTableThatTheConsoleShows)
    EXPECT_GT(router->getPollState(5).getLastCompleted(), 0);
    ASSERT_NE(nullptr, router->getCachedRoutingTable());
    std::wstring shown = Show(L"show routing-table " + id);
-   EXPECT_EQ(0u, shown.find(L"Routing table for node router:\n\n10.0.1.0/24        172.16.0.2      2      4   3     2\n")) << shown;
-   EXPECT_NE(std::wstring::npos, shown.find(L"\n0.0.0.0/0          172.16.0.1      1      4   3     2\n\n")) << shown;
+   EXPECT_EQ(0u, shown.find(L"Routing table for node router:\n\n10.0.1.0/24        172.16.0.2      2      4   1     2\n")) << shown;
+   EXPECT_NE(std::wstring::npos, shown.find(L"\n0.0.0.0/0          172.16.0.1      1      4   1     2\n\n")) << shown;
 }

@@ -1,6 +1,8 @@
-// The status poll's follow-up against the test agent and the test snmpd:
-// restarts seen from the uptime, the clock offset warning, the agent's
-// health events and bits, and an unreachable node left alone.
+// The status poll's follow-up against the test agent, the test snmpd and a
+// scripted agent of sysUpTime: restarts seen from the uptime, the clock
+// offset warning, the agent's health events and bits, and an unreachable
+// node left alone.
+#include "python-snmp-peer.h"
 #include "reconcile-fixture.h"
 #include "snmp-peer.h"
 #include "test-agent.h"
@@ -9,6 +11,8 @@
 #include <ovcore-events-codes.h>
 
 #include <ctime>
+#include <fstream>
+#include <unistd.h>
 
 namespace
 {
@@ -125,6 +129,51 @@ TEST_F(StatusFollowUp, AnUnreachableNodeLosesItsBootTimeAndIsNotAsked)
    EXPECT_EQ(node->getBootTime(), 0);
    EXPECT_TRUE(agent.received().empty());
    EXPECT_EQ(log.count(L"Remote system time"), 0);
+}
+
+// sysUpTime from a scripted agent, one poll for each reading in
+// hundredths: unsigned in all 32 bits, counted on across the wrap of the
+// counter, and a restart only where the uptime really went back.
+TEST_F(StatusFollowUp, SysUpTimeIsUnsignedAndItsWrapIsNoRestart)
+{
+   const std::string ticksFile = "/tmp/ovuptime-" + std::to_string(getpid());
+   std::ofstream(ticksFile) << 0;
+   PythonSnmpPeer agent(UPTIME_AGENT, {ticksFile});
+   ASSERT_NE(agent.port(), 0);
+   const int64_t wrapSeconds = (int64_t(1) << 32) / 100;
+   const struct
+   {
+      const char *why;
+      std::vector<uint32_t> ticks;
+      int restarts;
+      int64_t uptime; // seconds, after the last reading
+   } cases[] = {
+       {"crossing 2^31 hundredths", {0x7FFFFF00u, 0x80000100u}, 0, 0x80000100u / 100},
+       {"the counter runs over", {0xFFFFFF00u, 3000}, 0, wrapSeconds + 30},
+       {"and goes on from there", {0xFFFFFF00u, 3000, 9000}, 0, wrapSeconds + 90},
+       {"going back after the run-over", {0xFFFFFF00u, 3000, 1000}, 1, 10},
+       {"going back from past 2^31", {0x80000100u, 500}, 1, 5},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.why);
+      auto node = Insert(std::make_shared<Node>(L"snmp", InetAddress::LOOPBACK, 0));
+      node->setCapabilities(NC_IS_SNMP);
+      node->setSnmpPort(agent.port());
+      node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+      node->setPollRequestor(&log, 1);
+      log.messages.clear();
+      for (uint32_t ticks : c.ticks)
+      {
+         std::ofstream(ticksFile) << ticks;
+         node->statusPollFollowUp(1);
+      }
+      EXPECT_EQ(log.count(L"System was restarted since last status poll"), c.restarts);
+      time_t now = time(nullptr);
+      EXPECT_GE(node->getBootTime(), now - c.uptime - 1);
+      EXPECT_LE(node->getBootTime(), now - c.uptime + 1);
+   }
+   unlink(ticksFile.c_str());
 }
 
 TEST_F(StatusFollowUp, AnSnmpOnlyNodeTakesItsBootTimeFromSysUpTime)

@@ -1,12 +1,14 @@
 // The node's status poll against real peers: an snmpd of this test's own
 // (scripts/snmpd-test-server.sh), paused and resumed, reached through the
-// test agent as SNMP proxy; the pymodbus device of the Modbus tests and a
+// test agent as SNMP proxy; a scripted SNMP device on a veth pair whose
+// address is taken away; the pymodbus device of the Modbus tests and a
 // refusing port beside it; and the node's verdicts without a peer.
 #include "ovcore-nodes-clock.h"
 #include "status-poll-fixture.h"
 
 #include "modbus-peer.h"
 #include "network-namespace.h"
+#include "python-snmp-peer.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 #include "wait-until.h"
@@ -159,6 +161,59 @@ TEST_F(StatusPollTest, AnSnmpAgentThatStopsTakesTheNodeDownAndBackUpWithASecondR
    EXPECT_EQ(Occurrences(session.messages, L"Checking SNMP agent connectivity"), 2u) << session.messages;
    EXPECT_NE(session.messages.find(L"Node recovered from unreachable state"), std::wstring::npos);
    SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+}
+
+// A check whose SNMP transport cannot be made fails as one without an
+// answer does: through an SNMP proxy without an agent to carry the request,
+// and with the device's address taken away from the network under the
+// server, so that every request fails at once with "network unreachable".
+// The poller runs inside a namespace whose only route to the device is the
+// veth pair, so that no request takes this machine's default route once
+// that route is gone.
+TEST_F(StatusPollTest, AnSnmpDeviceThatCannotBeReachedAnyMoreGoesDown)
+{
+   NetworkNamespace network("ovgone", PeerNetwork());
+   if (!network.unavailable().empty())
+      GTEST_SKIP() << network.unavailable();
+   const std::string ticks = "/tmp/ovgone-ticks-" + std::to_string(getpid());
+   std::ofstream(ticks) << 100;
+   char hostEnd[64], farEnd[64];
+   PythonSnmpPeer agent(UPTIME_AGENT, {ticks, network.hostEnd().toStringA(hostEnd)});
+   ASSERT_NE(agent.port(), 0);
+   auto device = [&](const wchar_t *name)
+   {
+      auto node = Insert(std::make_shared<TestNode>(name, network.hostEnd(), 0));
+      node->setCapabilities(NC_IS_SNMP);
+      node->setSnmpPort(agent.port());
+      node->setSnmpVersion(SNMP_VERSION_2C);
+      SNMP_SecurityContext community("public");
+      node->setSnmpSecurityContext(community);
+      return node;
+   };
+   auto poll = [&network](TestNode &node, PollerSession &session)
+   { EXPECT_TRUE(network.runWithin([&] { ForcedStatusPoll(node, &session); })) << "the poll ran inside the namespace"; };
+
+   auto direct = device(L"direct");
+   PollerSession reached;
+   poll(*direct, reached);
+   EXPECT_EQ(PollEventCodes(TakeSystemEvents()), std::vector<uint32_t>());
+   EXPECT_NE(reached.messages.find(L"Node is connected"), std::wstring::npos) << reached.messages;
+
+   auto agentless = Insert(std::make_shared<TestNode>(L"agentless proxy", Address(L"127.0.0.1"), 0));
+   auto proxied = device(L"proxied");
+   proxied->setProxy(ProxyKind::SNMP, agentless->getId());
+   PollerSession throughProxy;
+   poll(*proxied, throughProxy);
+   EXPECT_EQ(PollEventCodes(TakeSystemEvents()), (std::vector<uint32_t>{SYS_NODE_DOWN, SYS_SNMP_UNREACHABLE}));
+   EXPECT_EQ(proxied->getState() & (DCSF_UNREACHABLE | NSF_SNMP_UNREACHABLE), DCSF_UNREACHABLE | NSF_SNMP_UNREACHABLE);
+
+   ASSERT_TRUE(network.run("ip -4 addr flush to " + std::string(network.farEnd().toStringA(farEnd)) + "/32"));
+   PollerSession takenAway;
+   poll(*direct, takenAway);
+   EXPECT_EQ(PollEventCodes(TakeSystemEvents()), (std::vector<uint32_t>{SYS_NODE_DOWN, SYS_SNMP_UNREACHABLE}));
+   EXPECT_EQ(direct->getState() & (DCSF_UNREACHABLE | NSF_SNMP_UNREACHABLE), DCSF_UNREACHABLE | NSF_SNMP_UNREACHABLE);
+   EXPECT_NE(takenAway.messages.find(L"SNMP agent unreachable"), std::wstring::npos) << takenAway.messages;
+   unlink(ticks.c_str());
 }
 
 TEST_F(StatusPollTest, AnSshLoginThroughTheProxyAgentKeepsSshReachable)

@@ -2,14 +2,15 @@
 # request arriving on 127.0.0.1, asks the script's respond(module, pdu,
 # reply, oids) for the variable bindings of its answer (it may set the
 # reply's error status) and sends that answer. serve() prints "PORT <n>"
-# once it listens and then serves until the process ends.
+# once it listens (on another address when given) and then serves until the
+# process ends.
 from pyasn1.codec.ber import decoder, encoder
 from pysnmp.carrier.asyncore.dgram import udp
 from pysnmp.carrier.asyncore.dispatch import AsyncoreDispatcher
 from pysnmp.proto import api
 
 
-def serve(respond):
+def serve(respond, listen_address='127.0.0.1'):
     def answer(dispatcher, domain, address, message):
         while message:
             version = int(api.decodeMessageVersion(message))
@@ -25,7 +26,7 @@ def serve(respond):
 
     dispatcher = AsyncoreDispatcher()
     dispatcher.registerRecvCbFun(answer)
-    transport = udp.UdpSocketTransport().openServerMode(('127.0.0.1', 0))
+    transport = udp.UdpSocketTransport().openServerMode((listen_address, 0))
     dispatcher.registerTransport(udp.domainName, transport)
     print('PORT %d' % transport.socket.getsockname()[1], flush=True)
     dispatcher.jobStarted(1)

@@ -273,7 +273,7 @@ TEST_F(SnmpTablesApiTest, TheRoutersRoutingTableComesOverSnmpWithItsPortNames)
       EXPECT_EQ(Text(route, "interfaceName"), "port" + std::to_string(Number(route, "interfaceIndex"))) << destination;
       EXPECT_EQ(Text(route, "typeText"), "Indirect") << destination;
       EXPECT_EQ(Text(route, "protocolText"), "Local") << destination;
-      EXPECT_EQ(Number(route, "metric"), 3) << destination;
+      EXPECT_EQ(Number(route, "metric"), 1) << destination;
       EXPECT_EQ(Text(json_object_get(route, "nextHop"), "address").rfind("172.16.0.", 0), 0u) << destination;
    }
 }

@@ -10,14 +10,13 @@ import os
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../../libs/snmp/tests'))
-from pysnmp.proto import api  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from object_table import ObjectTable, p, request_kind  # noqa: E402
 from snmp_responder import serve  # noqa: E402
 
 TABLE = (1, 3, 6, 1, 4, 1, 57043, 1, 1)
 TOO_BIG_ROW = 2
 log = open(sys.argv[1], 'a', buffering=1)
-p = api.protoModules[api.protoVersion2c]
 
 
 def table():
@@ -28,37 +27,17 @@ def table():
     return rows
 
 
-ROWS = table()
-ORDER = sorted(ROWS)
 # The first object after the table, outside its subtree.
-AFTER = (1, 3, 6, 1, 4, 1, 57043, 2, 0)
-
-
-def next_after(oid):
-    for candidate in ORDER:
-        if candidate > oid:
-            return candidate, ROWS[candidate]
-    return AFTER, p.Integer(0)
+TABLE_OBJECTS = ObjectTable(table(), (1, 3, 6, 1, 4, 1, 57043, 2, 0))
 
 
 def respond(module, pdu, reply, oids):
-    get_next = pdu.isSameTypeWith(module.GetNextRequestPDU())
-    get_bulk = pdu.isSameTypeWith(module.GetBulkRequestPDU())
-    kind = 'GETBULK' if get_bulk else 'GETNEXT' if get_next else 'GET'
+    kind = request_kind(module, pdu)
     log.write('%s %s\n' % (kind, ' '.join('.'.join(map(str, o)) for o in oids)))
-    if get_bulk:
-        bindings = []
-        for oid in oids:
-            for _ in range(int(module.apiBulkPDU.getMaxRepetitions(pdu))):
-                oid, value = next_after(oid)
-                bindings.append((oid, value))
-        return bindings
-    if get_next:
-        return [next_after(oid) for oid in oids]
-    if len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
+    if kind == 'GET' and len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
         module.apiPDU.setErrorStatus(reply, 1)
         return [(oid, module.Null('')) for oid in oids]
-    return [(oid, ROWS.get(oid, p.NoSuchInstance(''))) for oid in oids]
+    return TABLE_OBJECTS.respond(module, pdu, reply, oids)
 
 
 serve(respond)
