@@ -273,20 +273,21 @@ TEST_F(InfluxDBDriverTest, PointsReachInfluxDBAndVictoriaMetricsOverHttpAndUdp)
    for (const char *database : {"orvane", "orvane_udp"})
    {
       SCOPED_TRACE(database);
-      std::vector<std::string> rows;
+      // Over UDP each point is written on its own, so all three are waited for.
+      std::vector<std::string> rows, loads, versions;
       EXPECT_TRUE(WaitUntil(
           [&]()
           {
              rows = SeriesRows(
                  InfluxQuery(database, "SELECT value, instance, datasource, datatype FROM cpu_usage WHERE host = '" + hostTag + "'"));
-             return !rows.empty();
+             loads = SeriesRows(InfluxQuery(database, "SELECT value FROM system_load WHERE host = '" + hostTag + "'"));
+             versions = SeriesRows(InfluxQuery(database, "SELECT value FROM agent_version WHERE host = '" + hostTag + "'"));
+             return !rows.empty() && !loads.empty() && !versions.empty();
           },
           20000));
       EXPECT_EQ(rows, std::vector<std::string>{ns + "|42|\"cpu0\"|\"agent\"|\"signed-integer32\""});
-      EXPECT_EQ(SeriesRows(InfluxQuery(database, "SELECT value FROM system_load WHERE host = '" + hostTag + "'")),
-                std::vector<std::string>{ns + "|3.5"});
-      EXPECT_EQ(SeriesRows(InfluxQuery(database, "SELECT value FROM agent_version WHERE host = '" + hostTag + "'")),
-                std::vector<std::string>{ns + "|\"7.0.5\""});
+      EXPECT_EQ(loads, std::vector<std::string>{ns + "|3.5"});
+      EXPECT_EQ(versions, std::vector<std::string>{ns + "|\"7.0.5\""});
       EXPECT_EQ(SeriesRows(InfluxQuery(database, "SHOW FIELD KEYS FROM cpu_usage")), std::vector<std::string>{"\"value\"|\"integer\""});
       EXPECT_TRUE(SeriesRows(InfluxQuery(database, "SELECT * FROM forged")).empty()) << "the forged value wrote a point";
    }
