@@ -144,6 +144,15 @@ TEST_F(DriverLoaderTest, AVersion14LibraryIsCalledSlotBySlot)
    };
    for (const auto &call : calls)
       EXPECT_EQ(call.second, call.first) << "slot " << call.first;
+
+   // The port the driver names, in the record as that version fills it.
+   InterfaceId id;
+   ASSERT_TRUE(driver->lldpNameToInterfaceId(nullptr, nullptr, nullptr, L"17", &id));
+   EXPECT_EQ(id.type, InterfaceId::INDEX);
+   EXPECT_EQ(id.ifIndex, 17u);
+   ASSERT_TRUE(driver->lldpNameToInterfaceId(nullptr, nullptr, nullptr, L"ge-0/0/1", &id));
+   EXPECT_EQ(id.type, InterfaceId::NAME);
+   EXPECT_STREQ(id.name, L"ge-0/0/1");
 }
 
 TEST_F(DriverLoaderTest, FindDriverByName)
