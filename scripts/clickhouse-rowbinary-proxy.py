@@ -3,10 +3,11 @@
 RowBinaryWithNamesAndTypes format, for the storage driver tests.
 
 Usage: clickhouse-rowbinary-proxy.py LISTEN_PORT CLICKHOUSE_PORT
-An insert "INSERT INTO <table> (<columns>) FORMAT RowBinaryWithNamesAndTypes"
-has its body's header block (column count, names, types) decoded and checked:
-the names must be the query's columns in order, and each type one the driver
-may send. The query then goes on with "FORMAT RowBinary" and the rows alone;
+An insert "INSERT INTO <table> FORMAT RowBinaryWithNamesAndTypes" has its
+body's header block (column count, names, types) decoded and checked: each
+type must be one the driver may send. The query then goes on naming those
+columns, in the body's order, with "FORMAT RowBinary" and the rows alone, as
+a server that reads the format takes the columns by the body's names;
 the client's headers (X-ClickHouse-User and -Key among them) go with it, so
 the server still checks the user, the query and the rows. Every other request
 passes through unchanged. A header block that does not check is answered
@@ -18,7 +19,7 @@ import sys
 import urllib.parse
 
 listen_port, server_port = int(sys.argv[1]), int(sys.argv[2])
-INSERT = re.compile(r"^(INSERT INTO .+ \((.*)\)) FORMAT RowBinaryWithNamesAndTypes$", re.S)
+INSERT = re.compile(r"^(INSERT INTO .+) FORMAT RowBinaryWithNamesAndTypes$", re.S)
 TYPES = {"DateTime", "String", "Int8", "Int16", "Int32", "Int64", "UInt8", "UInt16", "UInt32", "UInt64", "Float32", "Float64",
          "Map(String, String)"}
 
@@ -43,7 +44,11 @@ def read_text(body, pos):
     return body[pos:pos + length].decode("utf-8"), pos + length
 
 
-def split_header(body, columns):
+def quoted(name):
+    return "`" + name.replace("\\", "\\\\").replace("`", "\\`") + "`"
+
+
+def split_header(body):
     count, pos = read_leb128(body, 0)
     names, types = [], []
     for _ in range(count):
@@ -52,12 +57,10 @@ def split_header(body, columns):
     for _ in range(count):
         kind, pos = read_text(body, pos)
         types.append(kind)
-    if names != columns:
-        raise ValueError("header names %s differ from the query's %s" % (names, columns))
     unknown = [t for t in types if t not in TYPES]
     if unknown:
         raise ValueError("unknown types %s" % unknown)
-    return body[pos:]
+    return names, body[pos:]
 
 
 class Proxy(http.server.BaseHTTPRequestHandler):
@@ -74,12 +77,12 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         query = urllib.parse.parse_qs(parsed.query).get("query", [""])[0]
         match = INSERT.match(query)
         if match:
-            columns = [c.strip().strip("`") for c in match.group(2).split(",")]
             try:
-                body = split_header(body, columns)
+                names, body = split_header(body)
             except (ValueError, UnicodeDecodeError) as error:
                 return self.answer(400, str(error).encode())
-            target = "/?" + urllib.parse.urlencode({"query": match.group(1) + " FORMAT RowBinary"})
+            columns = ", ".join(quoted(name) for name in names)
+            target = "/?" + urllib.parse.urlencode({"query": "%s (%s) FORMAT RowBinary" % (match.group(1), columns)})
         headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "content-length", "connection")}
         connection = http.client.HTTPConnection("127.0.0.1", server_port, timeout=60)
         connection.request(method, target, body=body, headers=headers)

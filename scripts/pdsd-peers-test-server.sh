@@ -8,8 +8,8 @@
 #   - clickhouse-server with the user ovtest, the database "orvane" and the
 #     table "metrics" (no tags column: the packaged server has no Map type);
 #     it does not read RowBinaryWithNamesAndTypes, so
-#     scripts/clickhouse-rowbinary-proxy.py stands before it, checks the
-#     header block against the query's columns and passes the rows on as
+#     scripts/clickhouse-rowbinary-proxy.py stands before it, takes the
+#     columns from the body's header block and passes the rows on as
 #     RowBinary with the client's user headers, which the server checks;
 #   - influxd with authentication on (user ovtest), the database "orvane" for
 #     the write API and a UDP listener writing into "orvane_udp";

@@ -152,6 +152,7 @@ void ObservationPoint::updateFromDiscovery(const ObservationPointDescriptor &des
       {
          m_details.state = descriptor.state;
          m_details.providerState = descriptor.providerState;
+         m_details.inScope = descriptor.inScope;
       }
    }
    if (!firstDiscovery)

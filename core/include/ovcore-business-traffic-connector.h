@@ -78,6 +78,10 @@ struct ObservationPointDescriptor
    char pointType[32];
    int16_t state; // 0 unknown, 1 active, 2 inactive
    char providerState[64];
+   // Whether the point's hosts are worth matching to nodes, as the connector
+   // judges it: a new point starts with this scope, an operator's later
+   // choice stands.
+   bool inScope;
    uint32_t samplingRate; // 1: every packet, 0: unknown
    StringList *localNetworks;
    ObservationPointDescriptor *next;

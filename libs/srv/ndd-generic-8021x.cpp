@@ -44,8 +44,21 @@ void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *nod
    delete response;
 }
 
-void NetworkDeviceDriver::get8021xPortStateObjects(NObject *, DriverData *, uint32_t port, std::vector<SNMP_ObjectId> *objects)
+static void AddGeneric8021xPortStateObjects(uint32_t port, std::vector<SNMP_ObjectId> *objects)
 {
    objects->push_back(PaeStateInstance(port));
    objects->push_back(BackendStateInstance(port));
+}
+
+void NetworkDeviceDriver::get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects)
+{
+   if (auto lister = dynamic_cast<StateObjectLister *>(this))
+      lister->list8021xPortStateObjects(node, driverData, port, objects);
+   else
+      AddGeneric8021xPortStateObjects(port, objects);
+}
+
+void StateObjectLister::list8021xPortStateObjects(NObject *, DriverData *, uint32_t port, std::vector<SNMP_ObjectId> *objects)
+{
+   AddGeneric8021xPortStateObjects(port, objects);
 }

@@ -147,12 +147,27 @@ void NetworkDeviceDriver::getInterfaceState(DeviceContext *context, NObject *nod
 
 // The states with ifHighSpeed, and ifSpeed where the interface's last speed
 // says that getInterfaceState will ask for it too.
-void NetworkDeviceDriver::getInterfaceStateObjects(NObject *, DriverData *, uint32_t ifIndex, int ifTableSuffixLength,
-                                                   const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+static void AddGenericInterfaceStateObjects(uint32_t ifIndex, int ifTableSuffixLength, const uint32_t *ifTableSuffix, uint64_t lastSpeed,
+                                            std::vector<SNMP_ObjectId> *objects)
 {
    objects->push_back(InterfaceInstance(IF_ADMIN_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix));
    objects->push_back(InterfaceInstance(IF_OPER_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix));
    objects->push_back(InterfaceInstance(IF_HIGH_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix));
    if (lastSpeed < static_cast<uint64_t>(HIGH_SPEED_PRECISE_MBPS) * 1000000)
       objects->push_back(InterfaceInstance(IF_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix));
+}
+
+void NetworkDeviceDriver::getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                                   const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+{
+   if (auto lister = dynamic_cast<StateObjectLister *>(this))
+      lister->listInterfaceStateObjects(node, driverData, ifIndex, ifTableSuffixLength, ifTableSuffix, lastSpeed, objects);
+   else
+      AddGenericInterfaceStateObjects(ifIndex, ifTableSuffixLength, ifTableSuffix, lastSpeed, objects);
+}
+
+void StateObjectLister::listInterfaceStateObjects(NObject *, DriverData *, uint32_t ifIndex, int ifTableSuffixLength,
+                                                  const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+{
+   AddGenericInterfaceStateObjects(ifIndex, ifTableSuffixLength, ifTableSuffix, lastSpeed, objects);
 }

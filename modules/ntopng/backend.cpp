@@ -77,6 +77,8 @@ ObservationPointDescriptor *PointOf(json_t *credentials, json_t *element)
    CopyText(point->name, (name != nullptr) ? name : point->externalId);
    const char *type = PointType(element);
    CopyText(point->pointType, type);
+   // Hosts are matched to nodes only where ntopng captures the traffic itself.
+   point->inScope = (strcmp(type, "packet") == 0) || (strcmp(type, "pcap") == 0);
    point->state = 1;
    CopyText(point->providerState, "active");
    point->localNetworks = LocalNetworks(credentials, ifid);

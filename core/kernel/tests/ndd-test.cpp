@@ -1,5 +1,6 @@
 // Network device drivers: loading a folder's libraries, bad ones refused and blacklisted drivers
-// left out; the choice of a node's driver; a loaded driver analysing a node through its context.
+// left out, a library of the published interface called slot by slot; the choice of a node's
+// driver; a loaded driver analysing a node through its context.
 #include "capturing-console.h"
 #include "log-capture.h"
 
@@ -111,6 +112,47 @@ TEST_F(DriverLoaderTest, TakesDriversAndRefusesBadLibraries)
    oids.add(L"kept");
    GetDriverTestOIDs(&oids);
    EXPECT_EQ(oids.join(L";"), String(L"kept;.1.3.6.1.4.1.99999.0.1"));
+}
+
+// A library of interface version 14 built without this header: its
+// operations answer with their slot numbers, so each call shows whether the
+// server's table puts the operation where the interface does.
+TEST_F(DriverLoaderTest, AVersion14LibraryIsCalledSlotBySlot)
+{
+   load("slots", L"");
+   EXPECT_TRUE(m_log.contains(L"Network device driver SLOT-ORDER loaded successfully")) << m_log.dump();
+   NetworkDeviceDriver *driver = FindDriverByName(L"SLOT-ORDER");
+   ASSERT_STREQ(driver->getName(), L"SLOT-ORDER");
+   EXPECT_STREQ(driver->getVersion(), L"14");
+   auto slot = [](const void *answer) { return reinterpret_cast<intptr_t>(answer); };
+   wchar_t buffer[8];
+   bool ignoreStandardMibs = false;
+   const std::pair<intptr_t, intptr_t> calls[] = {
+       {7, driver->isPotentialDevice(SNMP_ObjectId())},
+       {14, driver->getModulesOrientation(nullptr, nullptr, nullptr)},
+       {18, slot(driver->getInterfaces(nullptr, nullptr, nullptr, false))},
+       {25, slot(driver->getBridgePorts(nullptr, nullptr, nullptr))},
+       {28, slot(driver->getForwardingDatabase(nullptr, nullptr, nullptr))},
+       {29, slot(driver->getVlans(nullptr, nullptr, nullptr))},
+       {30, driver->getClusterMode(nullptr, nullptr, nullptr)},
+       {32, slot(driver->getRadioInterfaces(nullptr, nullptr, nullptr))},
+       {34, slot(driver->getAccessPoints(nullptr, nullptr, nullptr))},
+       {35, slot(driver->getWirelessStations(nullptr, nullptr, nullptr))},
+       {38, driver->getMetric(nullptr, nullptr, nullptr, L"m", buffer, 8)},
+       {39, slot(driver->getAvailableMetrics(nullptr, nullptr, nullptr))},
+       {41, slot(driver->getLinkLayerNeighbors(nullptr, nullptr, &ignoreStandardMibs))},
+   };
+   for (const auto &call : calls)
+      EXPECT_EQ(call.second, call.first) << "slot " << call.first;
+
+   // The port the driver names, in the record as that version fills it.
+   InterfaceId id;
+   ASSERT_TRUE(driver->lldpNameToInterfaceId(nullptr, nullptr, nullptr, L"17", &id));
+   EXPECT_EQ(id.type, InterfaceId::INDEX);
+   EXPECT_EQ(id.ifIndex, 17u);
+   ASSERT_TRUE(driver->lldpNameToInterfaceId(nullptr, nullptr, nullptr, L"ge-0/0/1", &id));
+   EXPECT_EQ(id.type, InterfaceId::NAME);
+   EXPECT_STREQ(id.name, L"ge-0/0/1");
 }
 
 TEST_F(DriverLoaderTest, FindDriverByName)

@@ -72,7 +72,7 @@ class ProCurveDriver : public NetworkDeviceDriver
                       const std::function<void(int, int)> &progress) override;
 };
 
-class ILODriver : public NetworkDeviceDriver
+class ILODriver : public NetworkDeviceDriver, public StateObjectLister
 {
  public:
    const wchar_t *getName() const override;
@@ -84,8 +84,8 @@ class ILODriver : public NetworkDeviceDriver
    void getInterfaceState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t ifIndex, const wchar_t *ifName,
                           uint32_t ifType, int ifTableSuffixLength, const uint32_t *ifTableSuffix, InterfaceAdminState *adminState,
                           InterfaceOperState *operState, uint64_t *speed) override;
-   void getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
-                                 const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects) override;
+   void listInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                  const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects) override;
 };
 
 // The module and port of a ProCurve port: slots of slotSize ports on a

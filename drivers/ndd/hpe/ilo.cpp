@@ -152,8 +152,8 @@ void ILODriver::getInterfaceState(DeviceContext *context, NObject *node, DriverD
    *speed = static_cast<uint64_t>(answer->getVariable(2)->getValueAsUInt()) * 1000000;
 }
 
-void ILODriver::getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
-                                         const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+void ILODriver::listInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                          const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
 {
    for (uint32_t column : {7, 11, 9})
       objects->push_back(NicStateObject(column, ifIndex));

@@ -108,7 +108,7 @@ void HuaweiSWDriver::get8021xPortState(DeviceContext *context, NObject *node, Dr
    *paeState = (value == 1) ? PAE_STATE_AUTHENTICATED : PAE_STATE_CONNECTING;
 }
 
-void HuaweiSWDriver::get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects)
+void HuaweiSWDriver::list8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects)
 {
    for (uint32_t column : {2, 5, 11})
       objects->push_back(Dot1xPortObject(column, port));

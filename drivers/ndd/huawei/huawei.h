@@ -12,7 +12,7 @@
 #define DEBUG_TAG_HUAWEI L"ndd.huawei"
 #define DEBUG_TAG_OPTIX  L"ndd.huawei.optix"
 
-class HuaweiSWDriver : public NetworkDeviceDriver
+class HuaweiSWDriver : public NetworkDeviceDriver, public StateObjectLister
 {
  public:
    const wchar_t *getName() const override;
@@ -24,12 +24,12 @@ class HuaweiSWDriver : public NetworkDeviceDriver
    bool is8021xSupported(DeviceContext *context, NObject *node, DriverData *driverData) override;
    void get8021xPortState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t port, int32_t *paeState,
                           int32_t *backendState) override;
-   void get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects) override;
+   void list8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects) override;
    MacAddress getStpBridgeId(DeviceContext *context, NObject *node, DriverData *driverData) override;
    void getSSHDriverHints(SSHDriverHints *hints) const override;
 };
 
-class OptixDriver : public NetworkDeviceDriver
+class OptixDriver : public NetworkDeviceDriver, public StateObjectLister
 {
  public:
    const wchar_t *getName() const override;
@@ -41,7 +41,7 @@ class OptixDriver : public NetworkDeviceDriver
    void getInterfaceState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t ifIndex, const wchar_t *ifName,
                           uint32_t ifType, int ifTableSuffixLength, const uint32_t *ifTableSuffix, InterfaceAdminState *adminState,
                           InterfaceOperState *operState, uint64_t *speed) override;
-   void getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
-                                 const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects) override;
+   void listInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                  const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects) override;
    std::shared_ptr<ArpCache> getArpCache(DeviceContext *context, DriverData *driverData) override;
 };

@@ -210,7 +210,7 @@ void OptixDriver::getInterfaceState(DeviceContext *context, NObject *node, Drive
    if (transport == nullptr)
       return;
    std::vector<SNMP_ObjectId> objects;
-   getInterfaceStateObjects(node, driverData, ifIndex, ifTableSuffixLength, ifTableSuffix, *speed, &objects);
+   listInterfaceStateObjects(node, driverData, ifIndex, ifTableSuffixLength, ifTableSuffix, *speed, &objects);
    auto answer = SnmpGetAll(transport, objects, true);
    if (answer == nullptr)
       return;
@@ -220,8 +220,8 @@ void OptixDriver::getInterfaceState(DeviceContext *context, NObject *node, Drive
    *speed = PortSpeed(answer->getVariable(2)->getValueAsUInt());
 }
 
-void OptixDriver::getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
-                                           const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+void OptixDriver::listInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                            const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
 {
    SNMP_ObjectId configured(PORT_STATE_COLUMN, std::size(PORT_STATE_COLUMN));
    if (ifTableSuffixLength > 0)

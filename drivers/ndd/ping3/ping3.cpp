@@ -14,6 +14,9 @@
 namespace
 {
 const wchar_t TEST_OBJECT[] = L".1.3.6.1.4.1.35160.1.1.0";
+// Fixed whatever the server's SNMP default, so that a few lost datagrams do
+// not cost the device its only interface.
+const int ADDRESS_REQUEST_RETRIES = 3;
 } // namespace
 
 const wchar_t *Ping3Driver::getName() const
@@ -50,7 +53,8 @@ InterfaceList *Ping3Driver::getInterfaces(DeviceContext *context, NObject *node,
    if (transport == nullptr)
       return nullptr;
    auto answer = SnmpGetAll(transport, {SNMP_ObjectId::parse(L".1.3.6.1.4.1.35160.1.3.0"), SNMP_ObjectId::parse(L".1.3.6.1.4.1.35160.1.4.0"),
-                                        SNMP_ObjectId::parse(L".1.3.6.1.4.1.35160.1.6.0")});
+                                        SNMP_ObjectId::parse(L".1.3.6.1.4.1.35160.1.6.0")},
+                            false, nullptr, ADDRESS_REQUEST_RETRIES);
    if (answer == nullptr)
       return nullptr;
    uint8_t address[4], mask[4], mac[6];

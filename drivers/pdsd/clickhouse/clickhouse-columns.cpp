@@ -33,21 +33,6 @@ DataColumn ParseDataColumn(const wchar_t *definition)
 }
 } // namespace
 
-bool IsSafeIdentifier(const std::string &name)
-{
-   if (name.empty())
-      return false;
-   for (unsigned char c : name)
-      if ((c == '`') || (c < 0x20) || (c == 0x7F))
-         return false;
-   return true;
-}
-
-bool IsSafeIdentifier(const std::wstring &name)
-{
-   return IsSafeIdentifier(StorageUtf8(name.c_str()));
-}
-
 std::vector<DataColumn> ReadDataColumns(const Config &config)
 {
    std::vector<DataColumn> columns;
@@ -62,16 +47,7 @@ std::vector<DataColumn> ReadDataColumns(const Config &config)
                          CLICKHOUSE_MAX_DATA_COLUMNS);
          break;
       }
-      DataColumn column = ParseDataColumn(entry->getValue(i));
-      // The name goes into the insert: one an attribute or a typo could use
-      // to close the quoting is refused.
-      if (!IsSafeIdentifier(column.name))
-      {
-         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Data column \"%ls\" refused: a column name may hold no backtick or control character",
-                         column.name.c_str());
-         continue;
-      }
-      columns.push_back(column);
+      columns.push_back(ParseDataColumn(entry->getValue(i)));
    }
    return columns;
 }

@@ -1,4 +1,4 @@
-// The columns a ClickHouse insert names: the fixed ones, which a
+// The columns a ClickHouse body names: the fixed ones, which a
 // configuration may rename or leave out, and the data columns of
 // "/ClickHouse/Column.AdditionalData".
 #pragma once
@@ -33,8 +33,3 @@ std::vector<DataColumn> ReadDataColumns(const Config &config);
 // The columns of every row, in header order; the optional ones whose name
 // is "none" in any case are left out.
 std::vector<InsertColumn> ReadInsertColumns(const Config &config, const std::vector<DataColumn> &dataColumns);
-
-// A name that may stand between backticks in a query: no backtick, no
-// control character, not empty.
-bool IsSafeIdentifier(const std::string &name);
-bool IsSafeIdentifier(const std::wstring &name);

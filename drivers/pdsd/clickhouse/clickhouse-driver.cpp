@@ -65,7 +65,7 @@ bool ClickHouseStorageDriver::init(Config *config)
       if (!sender->isUsable())
       {
          ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
-                         L"Database, table or column name holds a backtick or a control character; names must be quotable in the insert");
+                         L"Database or table name holds a backtick or a control character; names must be quotable in the insert");
          m_senders.clear();
          return false;
       }

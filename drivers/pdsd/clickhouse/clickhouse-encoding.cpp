@@ -11,6 +11,11 @@
 
 namespace
 {
+bool IsAsciiDigit(char c)
+{
+   return (c >= '0') && (c <= '9');
+}
+
 template <typename T> void WriteLittleEndian(std::string *out, T value, size_t bytes = sizeof(T))
 {
    char raw[sizeof(T)];
@@ -124,16 +129,37 @@ void WriteText(std::string *out, const std::string &text)
    out->append(text);
 }
 
-std::string BuildInsertQuery(const std::string &database, const std::string &table, const std::vector<InsertColumn> &columns)
+bool IsSafeIdentifier(const std::string &name)
 {
-   std::string query = "INSERT INTO `" + database + "`.`" + table + "` (";
-   for (size_t i = 0; i < columns.size(); i++)
+   if (name.empty())
+      return false;
+   for (unsigned char c : name)
+      if ((c == '`') || (c < 0x20) || (c == 0x7F))
+         return false;
+   return true;
+}
+
+std::string QuotedName(const std::string &name)
+{
+   bool plain = !name.empty() && !IsAsciiDigit(name[0]);
+   for (char c : name)
+      plain = plain && (IsAsciiDigit(c) || ((c >= 'A') && (c <= 'Z')) || ((c >= 'a') && (c <= 'z')) || (c == '_'));
+   if (plain)
+      return name;
+   std::string quoted = "`";
+   for (char c : name)
    {
-      if (i > 0)
-         query.append(", ");
-      query.append("`").append(columns[i].name).append("`");
+      // Inside backticks a backslash starts an escape, so it is escaped itself.
+      if ((c == '\\') || (c == '`'))
+         quoted.push_back('\\');
+      quoted.push_back(c);
    }
-   return query + ") FORMAT RowBinaryWithNamesAndTypes";
+   return quoted + "`";
+}
+
+std::string BuildInsertQuery(const std::string &database, const std::string &table)
+{
+   return "INSERT INTO " + QuotedName(database) + "." + QuotedName(table) + " FORMAT RowBinaryWithNamesAndTypes";
 }
 
 std::string BuildHeaderBlock(const std::vector<InsertColumn> &columns)

@@ -55,10 +55,8 @@ ClickHouseSender::ClickHouseSender(const Config &config, const std::vector<DataC
    m_columns = ReadInsertColumns(config, dataColumns);
 
    m_usable = IsSafeIdentifier(database) && IsSafeIdentifier(table);
-   for (const InsertColumn &column : m_columns)
-      m_usable = m_usable && IsSafeIdentifier(column.name);
    m_url = std::string(https ? "https://" : "http://") + host + ":" + std::to_string(port) +
-           "/?query=" + EscapedQuery(BuildInsertQuery(database, table, m_columns));
+           "/?query=" + EscapedQuery(BuildInsertQuery(database, table));
    m_headers = BuildHeaderList(config);
    m_headerBlock = BuildHeaderBlock(m_columns);
    m_queue.reserve(m_flushThreshold);

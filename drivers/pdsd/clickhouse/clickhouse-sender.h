@@ -41,8 +41,8 @@ class ClickHouseSender
    bool isQueueOverflow();
    uint64_t getDroppedRecords() const { return m_droppedRecords.load(std::memory_order_relaxed); }
    const std::string &getUrl() const { return m_url; }
-   // False when the configuration names a database, table or column that
-   // cannot be quoted safely; such a sender is not started.
+   // False when the configuration names a database or table that cannot be
+   // quoted safely; such a sender is not started.
    bool isUsable() const { return m_usable; }
 
  private:

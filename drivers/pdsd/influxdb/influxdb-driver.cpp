@@ -109,6 +109,20 @@ void InfluxDBStorageDriver::shutdown()
    ovlog_debug_tag(DEBUG_TAG, 1, L"Shutdown completed");
 }
 
+// A value its content keeps off the line would otherwise only show in the
+// debug log, so the metric that loses values is named once as a warning.
+void InfluxDBStorageDriver::countDroppedValue(const DCItem &dci, const wchar_t *reason, const wchar_t *hint)
+{
+   m_droppedValues.fetch_add(1, std::memory_order_relaxed);
+   {
+      std::lock_guard<std::mutex> guard(m_warnedItemsLock);
+      if (!m_warnedItems.insert(dci.getId()).second)
+         return;
+   }
+   ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Metric %ls [%u]: value dropped (%ls)%ls; further drops are counted in \"valueDrops\"",
+                   dci.getName().cstr(), dci.getId(), reason, hint);
+}
+
 bool InfluxDBStorageDriver::saveDCItemValue(DCItem *dci, Timestamp timestamp, Timestamp, const wchar_t *value)
 {
    LogRawItemValue(DEBUG_TAG, dci, timestamp, value);
@@ -140,10 +154,14 @@ bool InfluxDBStorageDriver::saveDCItemValue(DCItem *dci, Timestamp timestamp, Ti
    // Without validation a text that is not a number is dropped too: its
    // rest would reach the line unchecked.
    auto describe = [&prefix]() { return prefix.dataSource + L":" + prefix.host + L":" + prefix.measurement; };
-   if ((dataType != DCI_DATA_TYPE_STRING) &&
-       !ApplyValueCheck(DEBUG_TAG, ValueNumberKind(type.isInteger, type.isUnsigned, m_enableUnsignedType),
-                        m_validateValues && m_correctValues, describe, &text))
+   NumberKind kind = ValueNumberKind(type.isInteger, type.isUnsigned, m_enableUnsignedType);
+   if ((dataType != DCI_DATA_TYPE_STRING) && !ApplyValueCheck(DEBUG_TAG, kind, m_validateValues && m_correctValues, describe, &text))
+   {
+      bool unsignedAsSigned = type.isInteger && type.isUnsigned && !m_enableUnsignedType;
+      countDroppedValue(*dci, (std::wstring(L"not a valid ") + NumberKindWords(kind)).c_str(),
+                        unsignedAsSigned ? L"; EnableUnsignedType writes unsigned values beyond the signed range" : L"");
       return true;
+   }
    std::wstring instance = NormalizeInfluxName(dci->getInstanceName().cstr());
    if (!instance.empty())
    {
@@ -196,6 +214,7 @@ bool InfluxDBStorageDriver::saveDCItemValue(DCItem *dci, Timestamp timestamp, Ti
    if (lineBreak)
    {
       ovlog_debug_tag(DEBUG_TAG, 7, L"Metric %ls [%u] not sent: line break in a name, tag or value", dci->getName().cstr(), dci->getId());
+      countDroppedValue(*dci, L"line break in a name, tag or value", L"");
       return true;
    }
    line.append(std::to_wstring(timestamp.asMilliseconds() * 1000000LL));
@@ -218,6 +237,8 @@ int InfluxDBStorageDriver::getInternalMetric(const wchar_t *metric, wchar_t *val
    else if (ov_wcsicmp(metric, L"messageDrops") == 0)
       for (auto &sender : m_senders)
          sum += sender->getDroppedLines();
+   else if (ov_wcsicmp(metric, L"valueDrops") == 0)
+      sum = m_droppedValues.load(std::memory_order_relaxed);
    else if (ov_wcsicmp(metric, L"queueSize.bytes") == 0)
       for (auto &sender : m_senders)
          sum += sender->getQueuedBytes();

@@ -4,7 +4,8 @@
 // not stored.
 //
 // Thread-safety: saveDCItemValue and getInternalMetric run on many threads
-// at once; the driver's settings are only read after init.
+// at once; the driver's settings are only read after init, and the record of
+// dropped values guards itself.
 #pragma once
 
 #include "influxdb-sender.h"
@@ -13,8 +14,11 @@
 #include <ovpdsd-attribute-rules.h>
 #include <ovpdsd-item-texts.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class InfluxDBStorageDriver : public PerfDataStorageDriver
@@ -40,6 +44,7 @@ class InfluxDBStorageDriver : public PerfDataStorageDriver
    };
 
    std::unique_ptr<InfluxDBSender> createSender(const std::wstring &protocol, const Config &config) const;
+   void countDroppedValue(const DCItem &dci, const wchar_t *reason, const wchar_t *hint);
 
    std::vector<std::unique_ptr<InfluxDBSender>> m_senders;
    std::unique_ptr<AttributeRuleCache> m_rules;
@@ -48,4 +53,7 @@ class InfluxDBStorageDriver : public PerfDataStorageDriver
    bool m_validateValues = false;
    bool m_correctValues = false;
    bool m_useTemplateAttributes = false;
+   std::atomic<uint64_t> m_droppedValues{0};
+   std::mutex m_warnedItemsLock;
+   std::unordered_set<uint32_t> m_warnedItems; // items whose first drop was logged as a warning
 };

@@ -8,6 +8,7 @@
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 
@@ -27,18 +28,18 @@ enum LinkLayerProtocol : int32_t
 
 #define INTERFACE_ID_NAME_LENGTH 192
 
-// A port named the way the device names it.
+// A port named the way the device names it: the type, then the index or the
+// name, as version-14 drivers lay it out.
 class InterfaceId
 {
  public:
-   enum Type : int32_t
+   enum Type : uint32_t
    {
-      NONE = 0,
-      INDEX = 1,
-      NAME = 2
+      INDEX = 0,
+      NAME = 1
    };
 
-   InterfaceId() : type(NONE), ifIndex(0) { name[0] = 0; }
+   InterfaceId() : type(INDEX), ifIndex(0) {}
    static InterfaceId byIndex(uint32_t ifIndex)
    {
       InterfaceId id;
@@ -57,9 +58,14 @@ class InterfaceId
    }
 
    Type type;
-   uint32_t ifIndex;
-   wchar_t name[INTERFACE_ID_NAME_LENGTH + 1];
+   union
+   {
+      uint32_t ifIndex;
+      wchar_t name[INTERFACE_ID_NAME_LENGTH + 1];
+   };
 };
+// Drivers built apart from the server fill it in this layout.
+static_assert(sizeof(InterfaceId::Type) == 4 && offsetof(InterfaceId, ifIndex) == 4 && offsetof(InterfaceId, name) == 4);
 
 #define LL_REMOTE_SYSTEM_NAME_LENGTH 192
 

@@ -47,8 +47,10 @@ class VlanList;
 // Defined with the wireless code that consumes it.
 struct WirelessStationInfo;
 
-// A library built for another value is refused.
-#define NDD_API_VERSION 15
+// A library built for another value is refused. The operations of
+// NetworkDeviceDriver keep the slot order of this version: a new one goes
+// beside the class (as StateObjectLister does), never into its table.
+#define NDD_API_VERSION 14
 
 #define NDD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -279,17 +281,9 @@ class NetworkDeviceDriver
    virtual void getInterfaceState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t ifIndex, const wchar_t *ifName,
                                   uint32_t ifType, int ifTableSuffixLength, const uint32_t *ifTableSuffix,
                                   InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
-   // The objects getInterfaceState reads for the interface whose speed was
-   // last seen as lastSpeed, so that a poll of many interfaces reads them
-   // ahead in a few requests (SNMP_Transport::readAhead); a driver that
-   // reads others lists those, or none.
-   virtual void getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
-                                         const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects);
    virtual bool is8021xSupported(DeviceContext *context, NObject *node, DriverData *driverData);
    virtual void get8021xPortState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t port, int32_t *paeState,
                                   int32_t *backendState);
-   // The objects get8021xPortState reads for the port, as above.
-   virtual void get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects);
    virtual bool lldpNameToInterfaceId(DeviceContext *context, NObject *node, DriverData *driverData, const wchar_t *lldpName,
                                       InterfaceId *id);
    virtual bool isLldpRemTableUsingIfIndex(const NObject *node, DriverData *driverData);
@@ -327,12 +321,37 @@ class NetworkDeviceDriver
    virtual bool restoreConfig(DeviceContext *context, const ByteStream &config, StringBuffer *error,
                               const std::function<void(int, int)> &progress);
 
+   // The objects getInterfaceState and get8021xPortState read, from the
+   // driver's StateObjectLister when it is one, else the generic bodies'.
+   void getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                 const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects);
+   void get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects);
+
    // For drivers that correct what the generic bodies read.
    static bool getInterfaceSpeed(SNMP_Transport *transport, uint32_t ifIndex, int ifTableSuffixLength, const uint32_t *ifTableSuffix,
                                  uint64_t *speed);
    static void registerHostMibMetrics(ObjectArray<AgentParameterDefinition> *list);
    static uint32_t getHostMibMetric(SNMP_Transport *transport, HostMibDriverData *driverData, const wchar_t *name, wchar_t *buffer,
                                     size_t size);
+};
+
+// The objects a driver's state reads ask the device for, so that a node's
+// poll reads them ahead for all its interfaces in a few requests
+// (SNMP_Transport::readAhead). A driver whose getInterfaceState or
+// get8021xPortState reads other objects than the generic bodies also
+// derives from this class and lists those, or none; the defaults list the
+// generic bodies' objects. Kept out of NetworkDeviceDriver so that its table
+// stays the one version-14 drivers are built to.
+class StateObjectLister
+{
+ public:
+   // For the interface whose speed was last seen as lastSpeed.
+   virtual void listInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                          const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects);
+   virtual void list8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects);
+
+ protected:
+   ~StateObjectLister() = default;
 };
 
 typedef ObjectArray<NetworkDeviceDriver> *(*NetworkDeviceDriverFactory)();

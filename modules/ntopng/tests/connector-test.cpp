@@ -69,9 +69,11 @@ TEST_F(NtopngTest, InterfacesBecomePointsWithTheirTypesAndNetworks)
    struct Expected
    {
       const char *id, *name, *type;
+      bool inScope;
       std::vector<std::string> networks;
    };
-   const Expected expected[] = {{"0", "eth0", "packet", {"10.0.0.0/24", "fd00::/64"}}, {"2", "Mirror", "pcap", {}}, {"5", "5", "zmq", {}}};
+   const Expected expected[] = {
+       {"0", "eth0", "packet", true, {"10.0.0.0/24", "fd00::/64"}}, {"2", "Mirror", "pcap", true, {}}, {"5", "5", "zmq", false, {}}};
    ObservationPointDescriptor *point = points.first;
    for (const Expected &e : expected)
    {
@@ -79,6 +81,7 @@ TEST_F(NtopngTest, InterfacesBecomePointsWithTheirTypesAndNetworks)
       EXPECT_STREQ(point->externalId, e.id);
       EXPECT_STREQ(point->name, e.name);
       EXPECT_STREQ(point->pointType, e.type);
+      EXPECT_EQ(point->inScope, e.inScope) << e.id;
       EXPECT_EQ(point->state, 1);
       EXPECT_STREQ(point->providerState, "active");
       std::vector<std::string> networks;

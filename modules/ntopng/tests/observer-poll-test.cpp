@@ -1,7 +1,8 @@
 // The built ntopng.ovm loaded as the server loads it, and a traffic
 // observer on it polled by the core against the stand-in analyser: the
 // status poll learns the backend, the configuration poll makes the
-// observation points, and a point's counters and active hosts come through
+// observation points, in scope where ntopng captures the traffic itself,
+// and a point's counters and active hosts come through
 // the core's readers.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
@@ -16,6 +17,7 @@
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-poller-info.h>
 #include <ovcore-objects.h>
+#include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovtable.h>
 #include <ovunicode-string.h>
@@ -24,6 +26,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 TEST(NtopngObserver, PollsOfTheCoreReachTheAnalyserThroughTheLoadedModule)
@@ -60,6 +63,23 @@ TEST(NtopngObserver, PollsOfTheCoreReachTheAnalyserThroughTheLoadedModule)
       if (point->getExternalId() == "0")
          eth0 = point;
    }
+   // Per point in id order: its type's first letter, upper case when in scope.
+   auto scopeText = [&points]()
+   {
+      std::vector<std::pair<std::string, char>> byId;
+      for (int i = 0; i < points->size(); i++)
+      {
+         auto point = std::static_pointer_cast<ObservationPoint>(points->getShared(i));
+         char letter = point->getPointType()[0];
+         byId.emplace_back(point->getExternalId(), point->isInScope() ? static_cast<char>(toupper(letter)) : letter);
+      }
+      std::sort(byId.begin(), byId.end());
+      std::string text;
+      for (const auto &entry : byId)
+         text += entry.second;
+      return text;
+   };
+   EXPECT_EQ(scopeText(), "PPz") << "packet and pcap interfaces are in scope, the zmq one is not";
    ASSERT_NE(eth0, nullptr);
    EXPECT_EQ(eth0->getPointType(), "packet");
    EXPECT_EQ(eth0->getLocalNetworks(), "10.0.0.0/24,fd00::/64");
@@ -76,6 +96,13 @@ TEST(NtopngObserver, PollsOfTheCoreReachTheAnalyserThroughTheLoadedModule)
    EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
                            [](const std::string &path) { return path.rfind("/lua/rest/v2/get/host/active.lua?ifid=0&perPage=2&", 0) == 0; }),
              2) << "three hosts in pages of two";
+
+   // An operator's choice outlasts the next discovery.
+   json_t *scope = json_pack("{s:b}", "inScope", false);
+   ASSERT_EQ(eth0->modifyFromJSON(scope, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(scope);
+   observer->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, observer), &session, 1);
+   EXPECT_EQ(scopeText(), "pPz");
    observer->deleteObject();
    ResetObjectStore();
 }

@@ -1,7 +1,7 @@
 // The Huawei drivers: ratings, VRP port numbering, 802.1x states, the STP
 // bridge id and the VRP console; OptiX interfaces, addresses and states
 // from the vendor tables (with the two ports that come out alike) and its
-// ARP cache.
+// ARP cache; the objects of each driver's state reads, read ahead.
 #include "huawei.h"
 #include "driver-test-context.h"
 
@@ -201,6 +201,39 @@ TEST(Optix, InterfaceStateFromTheRowOfTheSuffix)
       EXPECT_EQ(c.admin, admin) << c.suffix[0] << "." << c.suffix[1] << "." << c.suffix[2];
       EXPECT_EQ(c.oper, oper) << c.suffix[0] << "." << c.suffix[1] << "." << c.suffix[2];
       EXPECT_EQ(c.speed, speed) << c.suffix[0] << "." << c.suffix[1] << "." << c.suffix[2];
+   }
+}
+
+// What the server reads ahead for a poll, asked through the base class as
+// the server asks: each driver's own objects, the generic ones otherwise.
+TEST(Huawei, TheServerReadsTheObjectsOfEachDriversOwnStateReadsAhead)
+{
+   HuaweiSWDriver vrp;
+   OptixDriver optix;
+   NetworkDeviceDriver generic;
+   const uint32_t suffix[] = {3, 1, 1};
+   struct Case
+   {
+      NetworkDeviceDriver *driver;
+      bool dot1x;
+      std::wstring first;
+      size_t count;
+   } cases[] = {
+       {&vrp, true, L".1.3.6.1.4.1.2011.5.25.40.4.1.14.1.2.7", 3},
+       {&vrp, false, L".1.3.6.1.2.1.2.2.1.7.7", 3},
+       {&optix, false, L".1.3.6.1.4.1.2011.2.25.4.50.52.1.1.1.18.3.1.1", 3},
+       {&optix, true, L".1.0.8802.1.1.1.1.2.1.1.1.7", 2},
+       {&generic, false, L".1.3.6.1.2.1.2.2.1.7.7", 3},
+   };
+   for (const Case &c : cases)
+   {
+      std::vector<SNMP_ObjectId> objects;
+      if (c.dot1x)
+         c.driver->get8021xPortStateObjects(nullptr, nullptr, 7, &objects);
+      else
+         c.driver->getInterfaceStateObjects(nullptr, nullptr, 7, (c.driver == &optix) ? 3 : 0, suffix, 10000000000, &objects);
+      ASSERT_EQ(c.count, objects.size()) << c.driver->getName() << " " << c.dot1x;
+      EXPECT_EQ(c.first, std::wstring(objects[0].toString().cstr())) << c.driver->getName() << " " << c.dot1x;
    }
 }
 

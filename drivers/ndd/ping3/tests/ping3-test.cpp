@@ -1,7 +1,12 @@
 // The PING3 driver: a low rating for anything, the device check by its own
-// object, and its one interface from the vendor objects.
+// object, and its one interface from the vendor objects, asked with three
+// retries whatever the library's default.
 #include "ping3.h"
 #include "driver-test-context.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -35,5 +40,39 @@ TEST(Ping3, OneInterfaceFromTheVendorObjects)
    DriverTestContext shortContext(shortMac.get());
    EXPECT_FALSE(driver.isDeviceSupported(&shortContext, SNMP_ObjectId::parse(L".1.3.6.1.4.1.9")));
    EXPECT_EQ(nullptr, driver.getInterfaces(&shortContext, nullptr, nullptr, false));
+}
+
+// A device that never answers: each datagram the driver sends is one try.
+TEST(Ping3, TheInterfaceRequestIsRetriedThreeTimesWhateverTheDefault)
+{
+   int silent = socket(AF_INET, SOCK_DGRAM, 0);
+   ASSERT_GE(silent, 0);
+   sockaddr_in address = {};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
+   socklen_t length = sizeof(address);
+   ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length));
+   SNMP_UDPTransport transport;
+   ASSERT_EQ(SNMP_ERR_SUCCESS, transport.createUDPTransport(InetAddress(INADDR_LOOPBACK), ntohs(address.sin_port)));
+   DriverTestContext context(&transport);
+
+   uint32_t savedTimeout = SnmpGetDefaultTimeout();
+   int savedRetries = SnmpGetDefaultRetryCount();
+   SnmpSetDefaultTimeout(50);
+   for (int defaultRetries : {0, 1, 5})
+   {
+      SnmpSetDefaultRetryCount(defaultRetries);
+      Ping3Driver driver;
+      EXPECT_EQ(nullptr, driver.getInterfaces(&context, nullptr, nullptr, false));
+      int sends = 0;
+      char datagram[2048];
+      while (recv(silent, datagram, sizeof(datagram), MSG_DONTWAIT) > 0)
+         sends++;
+      EXPECT_EQ(4, sends) << "library default " << defaultRetries;
+   }
+   SnmpSetDefaultRetryCount(savedRetries);
+   SnmpSetDefaultTimeout(savedTimeout);
+   close(silent);
 }
 } // namespace

@@ -1,5 +1,5 @@
 // The ClickHouse driver: rows read back from a real ClickHouse server, the
-// encoding of each column, the insert's quoted names, failures of the HTTP
+// encoding of each column, the insert's table name quoted where needed, failures of the HTTP
 // peer with their counters and the reconnection rule, and an overloaded queue.
 #include "clickhouse-driver.h"
 #include "clickhouse-encoding.h"
@@ -93,6 +93,21 @@ TEST_F(ClickHouseDriverTest, RowsReachClickHouseWithTheirTypesHostInstanceTimeAn
    EXPECT_EQ(Metric(*driver, L"MESSAGEDROPS"), "0");
    driver->shutdown();
 
+   // A table whose name needs quoting takes rows as well.
+   Select("CREATE TABLE IF NOT EXISTS orvane.`per-site \\\\ rows` (timestamp DateTime, host String, name String) "
+          "ENGINE = MergeTree ORDER BY (host, name, timestamp)");
+   auto quoted = makeDriver("Hostname = 127.0.0.1\nPort = " + env.at("ORVANE_TEST_CLICKHOUSE_PROXY_PORT") + "\nUser = " +
+                            env.at("ORVANE_TEST_CLICKHOUSE_USER") + "\nPassword = " + env.at("ORVANE_TEST_CLICKHOUSE_PASSWORD") +
+                            "\nTable = per-site \\ rows\nColumn.Tags = none\nColumn.IntValue = none\nColumn.FloatValue = none\n"
+                            "Column.Instance = none\nColumn.DataType = none\nColumn.DataSource = none\nColumn.DeltaType = none\n"
+                            "QueueFlushThreshold = 1\n");
+   save(*quoted, cpu, L"1");
+   EXPECT_TRUE(WaitUntil([&]() { return Select("SELECT name FROM orvane.`per-site \\\\ rows` WHERE host = '" + Utf8(host->getName()) +
+                                               "' FORMAT TSV") == "CPU.Usage\n"; },
+                         30000));
+   EXPECT_EQ(Metric(*quoted, L"MESSAGEDROPS"), "0");
+   quoted->shutdown();
+
    // The server checks the user: a wrong key fails the batch, which is counted.
    auto refused = makeDriver("Hostname = 127.0.0.1\nPort = " + env.at("ORVANE_TEST_CLICKHOUSE_PROXY_PORT") +
                              "\nUser = ovtest\nPassword = wrong\nColumn.Tags = none\nQueueFlushThreshold = 1\n");
@@ -137,34 +152,54 @@ TEST_F(ClickHouseDriverTest, EachColumnIsEncodedFromTheRecordsTexts)
    EXPECT_EQ(row.substr(24), std::string(8, '\0')) << "empty column values give 0 and an empty text";
 }
 
-TEST_F(ClickHouseDriverTest, InsertNamesAreQuotedAndNamesThatCannotBeQuotedAreRefused)
+TEST_F(ClickHouseDriverTest, TheInsertNamesOnlyItsTableQuotedWhereNeededAndTheBodyNamesTheColumns)
 {
+   struct Case
+   {
+      const char *name;
+      const char *quoted;
+   } quoting[] = {{"metrics", "metrics"},
+                {"_Rows_2", "_Rows_2"},
+                {"node name", "`node name`"},
+                {"2027", "`2027`"},
+                {"per-site", "`per-site`"},
+                {"a\\b", "`a\\\\b`"},
+                {"a`b", "`a\\`b`"},
+                {"m\xc3\xa9triques", "`m\xc3\xa9triques`"}};
+   for (const Case &c : quoting)
+      EXPECT_EQ(QuotedName(c.name), c.quoted) << c.name;
+
    HttpPeer peer;
    LogCapture log(9);
    auto driver = makeDriver(peerSettings(peer) +
-                            "Database = stats\nTable = rows\nColumn.Host = node name\nColumn.FloatValue = none\n"
-                            "Column.AdditionalData = x:Decimal\nColumn.AdditionalData = rack:uint16\nColumn.AdditionalData = bad`name\n"
-                            "Column.AdditionalData = site\nQueues = 0\n");
-   ASSERT_EQ(driver->getDataColumns().size(), 3u);
+                            "Database = stats\nTable = per-site rows\nColumn.Host = node name\nColumn.FloatValue = none\n"
+                            "Column.AdditionalData = x:Decimal\nColumn.AdditionalData = rack:uint16\nColumn.AdditionalData = odd`name\n"
+                            "Column.AdditionalData = site\nQueueFlushThreshold = 1\n");
+   ASSERT_EQ(driver->getDataColumns().size(), 4u);
    EXPECT_EQ(driver->getDataColumns()[0].name, L"site");
-   EXPECT_EQ(driver->getDataColumns()[1].typeName, std::string("UInt16"));
-   EXPECT_EQ(driver->getDataColumns()[2].typeName, std::string("String"));
+   EXPECT_EQ(driver->getDataColumns()[1].name, L"odd`name");
+   EXPECT_EQ(driver->getDataColumns()[2].typeName, std::string("UInt16"));
+   EXPECT_EQ(driver->getDataColumns()[3].typeName, std::string("String"));
    EXPECT_TRUE(log.contains(L"Invalid data type \"Decimal\" for data column \"x\", will use \"String\" instead"));
-   EXPECT_TRUE(log.contains(L"Data column \"bad`name\" refused"));
    EXPECT_TRUE(log.contains(L"Using 1 queue"));
    EXPECT_EQ(Metric(*driver, L"senders"), "1");
    char *query = curl_easy_unescape(nullptr,
                                     driver->getSender(0)->getUrl().c_str() + strlen("http://127.0.0.1:") +
                                         std::to_string(peer.port()).size() + strlen("/?query="),
                                     0, nullptr);
-   EXPECT_STREQ(query, "INSERT INTO `stats`.`rows` (`timestamp`, `node name`, `name`, `ivalue`, `instance`, `data_type`, `data_source`, "
-                       "`delta_type`, `tags`, `site`, `rack`, `x`) FORMAT RowBinaryWithNamesAndTypes");
+   EXPECT_STREQ(query, "INSERT INTO stats.`per-site rows` FORMAT RowBinaryWithNamesAndTypes");
    curl_free(query);
+
+   // The column names, however odd, travel as counted texts of the body.
+   save(*driver, addItem(150, L"Ping", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32), L"1");
+   ASSERT_TRUE(WaitUntil([&]() { return peer.records().size() == 1; }, 20000));
+   std::string names = std::string("\x0D\x09timestamp\x09node name\x04name\x06ivalue\x08instance\x09" "data_type\x0B" "data_source\x0A"
+                                   "delta_type\x04tags\x04site\x08odd`name\x04rack\x01x");
+   EXPECT_EQ(peer.records()[0].body.substr(0, names.size()), names);
    driver->shutdown();
 
-   // An attribute may only pick a defined column, so none can name another.
-   const char *refusedNames[] = {"Database = a`b\n", "Table = t\x01\n", "Column.Name = n`, `x\n",
-                                 "Column.Timestamp = none\nColumn.Instance = \x1b\n"};
+   // A database or table name that could end the quoting is refused.
+   const char *refusedNames[] = {"Database = a`b\n", "Table = t\x01\n"};
    for (const char *settings : refusedNames)
    {
       auto refused = makeDriver(peerSettings(peer) + settings, false);

@@ -1,7 +1,8 @@
 // The InfluxDB driver: its lines (names, tags, fields, escaping, values that
 // would add a point), points read back from InfluxDB and VictoriaMetrics
 // over HTTP and UDP, the write APIs' URLs and token, each answer's effect on
-// a buffer, full buffers and the senders' settings.
+// a buffer, full buffers, values dropped for their content and the senders'
+// settings.
 #include "influxdb-driver.h"
 
 #include "log-capture.h"
@@ -194,6 +195,45 @@ TEST_F(InfluxDBDriverTest, UnsignedSuffixValidationAndTheTemplateSwitch)
        log.contains(L"Metric not sent: value agent:web_server_1:octets=\"12abc\" did not pass signed integer validation (parse error)"));
 }
 
+TEST_F(InfluxDBDriverTest, ValuesDroppedForTheirContentAreCountedAndTheFirstOfEachItemIsAWarning)
+{
+   HttpPeer peer;
+   DCItem *octets = addItem(30, L"Octets", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_COUNTER64);
+   DCItem *bytes = addItem(31, L"Bytes", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_UINT64);
+   DCItem *cpu = addItem(32, L"CPU", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32);
+   DCItem *text = addItem(33, L"Agent.Version", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_STRING);
+   LogCapture log(9);
+   auto driver = makeDriver(apiSettings(peer) + "QueueFlushThreshold = 100000\nMaxCacheWaitTime = 600000\n");
+   save(*driver, octets, L"9223372036854775808"); // one past the signed range of an "i" field
+   save(*driver, octets, L"18446744073709551615");
+   save(*driver, octets, L"9223372036854775807");
+   save(*driver, bytes, L"18446744073709551615");
+   save(*driver, cpu, L"12abc");
+   save(*driver, text, L"a\nforged value=1");
+   save(*driver, cpu, L"");
+   EXPECT_EQ(Metric(*driver, L"valueDrops"), "5");
+   EXPECT_EQ(Metric(*driver, L"queueSize.messages"), "1");
+   std::vector<std::wstring> warnings = log.messagesStartingWith(L"W [pdsdrv.influxdb] Metric ");
+   EXPECT_EQ(warnings,
+             (std::vector<std::wstring>{
+                 L"W [pdsdrv.influxdb] Metric Octets [30]: value dropped (not a valid signed integer); EnableUnsignedType writes unsigned "
+                 L"values beyond the signed range; further drops are counted in \"valueDrops\"",
+                 L"W [pdsdrv.influxdb] Metric Bytes [31]: value dropped (not a valid signed integer); EnableUnsignedType writes unsigned "
+                 L"values beyond the signed range; further drops are counted in \"valueDrops\"",
+                 L"W [pdsdrv.influxdb] Metric CPU [32]: value dropped (not a valid signed integer); further drops are counted in \"valueDrops\"",
+                 L"W [pdsdrv.influxdb] Metric Agent.Version [33]: value dropped (line break in a name, tag or value); further drops are "
+                 L"counted in \"valueDrops\"",
+             }));
+   driver->shutdown();
+
+   // Written as unsigned fields, the same values pass.
+   auto unsignedOn = makeDriver(apiSettings(peer) + "EnableUnsignedType = yes\nQueueFlushThreshold = 100000\nMaxCacheWaitTime = 600000\n");
+   save(*unsignedOn, octets, L"18446744073709551615");
+   EXPECT_EQ(Metric(*unsignedOn, L"valueDrops"), "0");
+   EXPECT_EQ(Metric(*unsignedOn, L"queueSize.messages"), "1");
+   unsignedOn->shutdown();
+}
+
 TEST_F(InfluxDBDriverTest, PointsReachInfluxDBAndVictoriaMetricsOverHttpAndUdp)
 {
    const auto &env = PeerEnvironment();
@@ -233,20 +273,21 @@ TEST_F(InfluxDBDriverTest, PointsReachInfluxDBAndVictoriaMetricsOverHttpAndUdp)
    for (const char *database : {"orvane", "orvane_udp"})
    {
       SCOPED_TRACE(database);
-      std::vector<std::string> rows;
+      // Over UDP each point is written on its own, so all three are waited for.
+      std::vector<std::string> rows, loads, versions;
       EXPECT_TRUE(WaitUntil(
           [&]()
           {
              rows = SeriesRows(
                  InfluxQuery(database, "SELECT value, instance, datasource, datatype FROM cpu_usage WHERE host = '" + hostTag + "'"));
-             return !rows.empty();
+             loads = SeriesRows(InfluxQuery(database, "SELECT value FROM system_load WHERE host = '" + hostTag + "'"));
+             versions = SeriesRows(InfluxQuery(database, "SELECT value FROM agent_version WHERE host = '" + hostTag + "'"));
+             return !rows.empty() && !loads.empty() && !versions.empty();
           },
           20000));
       EXPECT_EQ(rows, std::vector<std::string>{ns + "|42|\"cpu0\"|\"agent\"|\"signed-integer32\""});
-      EXPECT_EQ(SeriesRows(InfluxQuery(database, "SELECT value FROM system_load WHERE host = '" + hostTag + "'")),
-                std::vector<std::string>{ns + "|3.5"});
-      EXPECT_EQ(SeriesRows(InfluxQuery(database, "SELECT value FROM agent_version WHERE host = '" + hostTag + "'")),
-                std::vector<std::string>{ns + "|\"7.0.5\""});
+      EXPECT_EQ(loads, std::vector<std::string>{ns + "|3.5"});
+      EXPECT_EQ(versions, std::vector<std::string>{ns + "|\"7.0.5\""});
       EXPECT_EQ(SeriesRows(InfluxQuery(database, "SHOW FIELD KEYS FROM cpu_usage")), std::vector<std::string>{"\"value\"|\"integer\""});
       EXPECT_TRUE(SeriesRows(InfluxQuery(database, "SELECT * FROM forged")).empty()) << "the forged value wrote a point";
    }
