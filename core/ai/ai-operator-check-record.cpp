@@ -97,7 +97,7 @@ void RaiseLastAICheckId(uint32_t id)
 }
 
 AIOperatorCheck::AIOperatorCheck(uint32_t instanceId, bool byModel)
-    : id(++s_lastCheckId), instanceId(instanceId), createdByModel(byModel), created(time(nullptr)), modified(created)
+    : id(++s_lastCheckId), instanceId(instanceId), createdByModel(byModel), created(AIOperatorClockNow()), modified(created)
 {
 }
 
@@ -157,7 +157,7 @@ uint32_t AIOperatorCheck::modifyFromJSON(json_t *request, bool byModel, uint32_t
       enabled = changes.enabled;
    if (changes.hasLocked)
       locked = changes.locked;
-   modified = time(nullptr);
+   modified = AIOperatorClockNow();
    return RCC_SUCCESS;
 }
 

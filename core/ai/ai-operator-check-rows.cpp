@@ -85,14 +85,14 @@ bool AIOperatorCheck::saveToDatabase() const
       BindLetter(statement.get(), 10, (action == 1) ? 'O' : 'W');
       DBBind(statement.get(), 11, DB_SQLTYPE_INTEGER, cooldown);
       DBBind(statement.get(), 12, DB_SQLTYPE_INTEGER, renotifyInterval);
-      DBBind(statement.get(), 13, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastRun));
+      DBBind(statement.get(), 13, DB_SQLTYPE_BIGINT, static_cast<int64_t>(lastRun));
       BindLetter(statement.get(), 14, AICheckVerdictLetter(lastVerdict));
-      DBBind(statement.get(), 15, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastFire));
+      DBBind(statement.get(), 15, DB_SQLTYPE_BIGINT, static_cast<int64_t>(lastFire));
       BindAIText(statement.get(), 16, lastPayload);
       DBBind(statement.get(), 17, DB_SQLTYPE_INTEGER, consecutiveErrors);
       DBBind(statement.get(), 18, DB_SQLTYPE_INTEGER, runCount);
-      DBBind(statement.get(), 19, DB_SQLTYPE_INTEGER, static_cast<int32_t>(created));
-      DBBind(statement.get(), 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(modified));
+      DBBind(statement.get(), 19, DB_SQLTYPE_BIGINT, static_cast<int64_t>(created));
+      DBBind(statement.get(), 20, DB_SQLTYPE_BIGINT, static_cast<int64_t>(modified));
       DBBind(statement.get(), 21, DB_SQLTYPE_INTEGER, id);
       success = DBExecute(statement.get());
    }

@@ -116,11 +116,11 @@ bool AIOperatorInstance::saveToDatabase() const
       DBBind(statement.get(), 17, DB_SQLTYPE_INTEGER, m_observationMaxRecords);
       BindAIText(statement.get(), 18, m_instructions);
       DBBind(statement.get(), 19, DB_SQLTYPE_VARCHAR, m_instructionsLocked ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(statement.get(), 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_lastExecutionTime));
-      DBBind(statement.get(), 21, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_nextExecutionTime));
+      DBBind(statement.get(), 20, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_lastExecutionTime));
+      DBBind(statement.get(), 21, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_nextExecutionTime));
       DBBind(statement.get(), 22, DB_SQLTYPE_INTEGER, m_iteration);
-      DBBind(statement.get(), 23, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_created));
-      DBBind(statement.get(), 24, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_modified));
+      DBBind(statement.get(), 23, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_created));
+      DBBind(statement.get(), 24, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_modified));
       DBBind(statement.get(), 25, DB_SQLTYPE_INTEGER, m_id);
       success = DBExecute(statement.get());
    }
@@ -155,7 +155,7 @@ void RecordAIInstructionChange(uint32_t instanceId, uint32_t iteration, time_t n
                      DBBind(statement, 1, DB_SQLTYPE_BIGINT, recordId);
                      DBBind(statement, 2, DB_SQLTYPE_INTEGER, instanceId);
                      DBBind(statement, 3, DB_SQLTYPE_INTEGER, iteration);
-                     DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(now));
+                     DBBind(statement, 4, DB_SQLTYPE_BIGINT, static_cast<int64_t>(now));
                      BindAIText(statement, 5, previousText);
                   });
    if (depth != 0)

@@ -73,7 +73,7 @@ std::wstring Cut(const std::wstring &text, size_t length)
 } // namespace
 
 AIOperatorInstance::AIOperatorInstance(const std::wstring &name, uint32_t ownerUserId)
-    : m_id(++s_lastInstanceId), m_name(Cut(name, AI_OPERATOR_MAX_NAME_LENGTH)), m_ownerUserId(ownerUserId), m_created(time(nullptr)),
+    : m_id(++s_lastInstanceId), m_name(Cut(name, AI_OPERATOR_MAX_NAME_LENGTH)), m_ownerUserId(ownerUserId), m_created(AIOperatorClockNow()),
       m_modified(m_created)
 {
 }
@@ -98,7 +98,7 @@ uint32_t AIOperatorInstance::modifyFromJSON(json_t *request, uint32_t userId)
    if (maxInterval < minInterval)
       return RCC_INVALID_ARGUMENT;
 
-   time_t now = time(nullptr);
+   time_t now = AIOperatorClockNow();
    if (changes.hasName)
       m_name = Cut(AIWideText(changes.name), AI_OPERATOR_MAX_NAME_LENGTH);
    if (changes.hasDescription)
@@ -142,7 +142,7 @@ void AIOperatorInstance::setEnabled(bool enabled)
    std::lock_guard<std::recursive_mutex> lock(m_lock);
    if (m_enabled == enabled)
       return;
-   applyEnabled(enabled, time(nullptr));
+   applyEnabled(enabled, AIOperatorClockNow());
    saveToDatabase();
 }
 
@@ -162,7 +162,7 @@ void AIOperatorInstance::applyEnabled(bool enabled, time_t now)
 void AIOperatorInstance::resetMemento()
 {
    std::lock_guard<std::recursive_mutex> lock(m_lock);
-   time_t now = time(nullptr);
+   time_t now = AIOperatorClockNow();
    setInstructions("", now);
    m_memento.clear();
    m_watchList.clear();

@@ -22,6 +22,7 @@
 #include <ovunicode.h>
 #include <ovunicode-string.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace
@@ -80,6 +81,16 @@ const char TASK_SYSTEM_PROMPT[] =
 
 std::string s_taskSystemPrompt = TASK_SYSTEM_PROMPT;
 AIPeriodicThread s_taskScheduler;
+
+// The model's delay is untrusted: a negative one could bring the next run to
+// 0, which marks a task completed, and a huge one past any date the server
+// can show; ten years is longer than any task is meant to wait.
+constexpr int64_t MAX_TASK_DELAY_SECONDS = INT64_C(10) * 366 * 86400;
+
+int64_t NextExecutionTime(json_t *delay)
+{
+   return static_cast<int64_t>(time(nullptr)) + std::clamp<int64_t>(LLMJsonInteger(delay), 0, MAX_TASK_DELAY_SECONDS);
+}
 
 const wchar_t *StatusLetter(AITaskState state)
 {
@@ -171,7 +182,7 @@ void ApplyReport(AITask &task, const char *answer)
    }
    else
    {
-      task.nextExecutionTime = time(nullptr) + LLMJsonInteger(json_object_get(report, "next_execution_time"));
+      task.nextExecutionTime = NextExecutionTime(json_object_get(report, "next_execution_time"));
       task.state = AI_TASK_SCHEDULED;
       wchar_t when[64];
       ovlog_debug_tag(AI_TASKS_DEBUG_TAG, 5, L"AI task [%u] \"%ls\" scheduled for next execution at %ls", task.id, task.description.c_str(),

@@ -120,8 +120,8 @@ bool WriteAITaskRow(const AITask &task)
       DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, task.description.c_str(), DB_BIND_STATIC, 255);
       DBBind(statement.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.prompt.c_str()), DB_BIND_STATIC);
       DBBind(statement.get(), 4, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.memento.c_str()), DB_BIND_STATIC);
-      DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.lastExecutionTime));
-      DBBind(statement.get(), 6, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.nextExecutionTime));
+      DBBind(statement.get(), 5, DB_SQLTYPE_BIGINT, static_cast<int64_t>(task.lastExecutionTime));
+      DBBind(statement.get(), 6, DB_SQLTYPE_BIGINT, static_cast<int64_t>(task.nextExecutionTime));
       DBBind(statement.get(), 7, DB_SQLTYPE_INTEGER, task.iteration);
       DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, task.id);
       success = DBExecute(statement.get());

@@ -208,6 +208,13 @@ static bool RackIntegerOrNull(json_t *value, int64_t *result)
    return true;
 }
 
+// The room coordinates are kept in 32 bits; a rotation of any size is taken
+// modulo a full turn.
+static bool FitsRoomCoordinate(int64_t value)
+{
+   return (value >= INT32_MIN) && (value <= INT32_MAX);
+}
+
 uint32_t Rack::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
 {
    json_t *width = json_object_get(data, "width");
@@ -233,6 +240,10 @@ uint32_t Rack::modifyFromJSONInternal(json_t *data, GenericClientSession *sessio
          json_t *value = json_object_get(placement, members[i]);
          if ((value != nullptr) && !RackIntegerOrNull(value, &values[i]))
             return RCC_INVALID_ARGUMENT;
+      }
+      if (!FitsRoomCoordinate(values[0]) || !FitsRoomCoordinate(values[1]))
+      {
+         return RCC_INVALID_ARGUMENT;
       }
       json_t *placed = json_object_get(placement, "placed");
       if ((placed != nullptr) && !json_is_boolean(placed))

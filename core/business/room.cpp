@@ -92,7 +92,12 @@ static RoomType RoomTypeOrOther(int64_t code)
 
 static int32_t RoomSizeOr(int64_t value, int32_t fallback)
 {
-   return (value >= 1) ? static_cast<int32_t>(value) : fallback;
+   return ((value >= 1) && (value <= INT32_MAX)) ? static_cast<int32_t>(value) : fallback;
+}
+
+static bool FitsInt32(json_t *value)
+{
+   return json_is_integer(value) && (json_integer_value(value) >= INT32_MIN) && (json_integer_value(value) <= INT32_MAX);
 }
 
 // Valid only with an even number of values from 6 to 2048.
@@ -120,7 +125,7 @@ static bool OutlineFromJson(json_t *points, std::vector<RoomPoint> *outline)
    {
       json_t *x = json_object_get(point, "x");
       json_t *y = json_object_get(point, "y");
-      if (!json_is_integer(x) || !json_is_integer(y))
+      if (!FitsInt32(x) || !FitsInt32(y))
          return false;
       read.push_back({static_cast<int32_t>(json_integer_value(x)), static_cast<int32_t>(json_integer_value(y))});
    }
@@ -145,8 +150,8 @@ Room::Room(const wchar_t *roomName, json_t *request) : DataCollectionContainer(r
    m_roomType = static_cast<RoomType>(json_enum_or(json_object_get(request, "roomType"), s_roomTypeNames, 5, ROOM_OTHER));
    m_height = RoomSizeOr(json_object_get_integer_or(request, "height", 0), 0);
    if (!OutlineFromJson(json_object_get(request, "outline"), &m_outline))
-      setRectangularOutline(static_cast<int>(json_object_get_integer_or(request, "width", 0)),
-                            static_cast<int>(json_object_get_integer_or(request, "depth", 0)));
+      setRectangularOutline(RoomSizeOr(json_object_get_integer_or(request, "width", 0), 0),
+                            RoomSizeOr(json_object_get_integer_or(request, "depth", 0), 0));
 }
 
 void Room::setRectangularOutline(int width, int depth)
@@ -333,7 +338,7 @@ static bool RoomIntegerOrNull(json_t *value, int32_t *result)
       *result = 0;
       return true;
    }
-   if (!json_is_integer(value) || (json_integer_value(value) < INT32_MIN) || (json_integer_value(value) > INT32_MAX))
+   if (!FitsInt32(value))
       return false;
    *result = static_cast<int32_t>(json_integer_value(value));
    return true;

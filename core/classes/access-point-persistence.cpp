@@ -21,11 +21,11 @@ void AccessPoint::bindRow(db_statement_t *statement) const
    DBBind(statement, 6, DB_SQLTYPE_INTEGER, m_controllerId);
    DBBind(statement, 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_apState));
    DBBind(statement, 8, DB_SQLTYPE_INTEGER, m_index);
-   DBBind(statement, 9, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(m_gracePeriodStartTime));
+   DBBind(statement, 9, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_gracePeriodStartTime));
    DBBind(statement, 10, DB_SQLTYPE_INTEGER, m_peerNodeId);
    DBBind(statement, 11, DB_SQLTYPE_INTEGER, m_peerInterfaceId);
    DBBind(statement, 12, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_peerDiscoveryProtocol));
-   DBBind(statement, 13, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(m_downSince));
+   DBBind(statement, 13, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_downSince));
 }
 
 bool AccessPoint::saveToDatabase(db_handle_t *hdb)
@@ -60,11 +60,11 @@ void AccessPoint::readRow(db_result_t *result)
    // answered ping then brings back.
    m_prevState = (m_apState == AP_DOWN) ? AP_UP : m_apState;
    m_index = DBGetFieldUInt32(result, 0, 7);
-   m_gracePeriodStartTime = DBGetFieldUInt32(result, 0, 8);
+   m_gracePeriodStartTime = static_cast<time_t>(DBGetFieldInt64(result, 0, 8));
    m_peerNodeId = DBGetFieldUInt32(result, 0, 9);
    m_peerInterfaceId = DBGetFieldUInt32(result, 0, 10);
    m_peerDiscoveryProtocol = static_cast<LinkLayerProtocol>(DBGetFieldInt32(result, 0, 11));
-   m_downSince = DBGetFieldUInt32(result, 0, 12);
+   m_downSince = static_cast<time_t>(DBGetFieldInt64(result, 0, 12));
 }
 
 bool AccessPoint::loadRadios(db_handle_t *hdb)

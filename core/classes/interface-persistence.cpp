@@ -104,7 +104,7 @@ void Interface::bindRow(db_statement_t *statement, uint32_t nodeId) const
    DBBind(statement, 28, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_ospfState));
    DBBind(statement, 29, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_stpPortState));
    BindText(statement, 30, m_ifName);
-   DBBind(statement, 31, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(m_peerLastUpdated));
+   DBBind(statement, 31, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_peerLastUpdated));
    DBBind(statement, 32, DB_SQLTYPE_BIGINT, m_maxSpeed);
    DBBind(statement, 33, DB_SQLTYPE_VARCHAR, maintenanceStatesText().cstr(), DB_BIND_TRANSIENT);
    DBBind(statement, 34, DB_SQLTYPE_BIGINT, m_lastKnownSpeed);
@@ -159,7 +159,7 @@ bool Interface::saveRuntimeData(db_handle_t *hdb)
    db_statement_t *statement = DBPrepareCached(hdb, L"UPDATE interfaces SET peer_last_updated=? WHERE id=?");
    if (statement == nullptr)
       return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(lastUpdated));
+   DBBind(statement, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(lastUpdated));
    DBBind(statement, 2, DB_SQLTYPE_INTEGER, id);
    bool success = DBExecute(statement);
    DBFreeStatement(statement);

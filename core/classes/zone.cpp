@@ -107,7 +107,7 @@ void Zone::addToIndex(const std::shared_ptr<Subnet> &subnet)
 
 void Zone::removeFromIndex(const Node &node)
 {
-   m_nodeIndex->remove(node.getPrimaryIpAddress());
+   m_nodeIndex->remove(node.getPrimaryIpAddress(), node.getId());
 }
 
 void Zone::removeFromIndex(const Interface &iface)
@@ -123,13 +123,13 @@ void Zone::removeFromIndex(const Subnet &subnet)
 
 bool Zone::updateInterfaceIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Interface> &iface)
 {
-   m_interfaceIndex->remove(oldAddress);
+   m_interfaceIndex->remove(oldAddress, iface->getId());
    return m_interfaceIndex->put(newAddress, iface);
 }
 
 bool Zone::updateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Node> &node)
 {
-   m_nodeIndex->remove(oldAddress);
+   m_nodeIndex->remove(oldAddress, node->getId());
    return m_nodeIndex->put(newAddress, node);
 }
 

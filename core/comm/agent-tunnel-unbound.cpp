@@ -104,8 +104,7 @@ static bool AgentConfirmsTunnel(Node *node, const InboundAgentTunnel &tunnel)
 
 static std::shared_ptr<Node> FindMatchingNode(const InboundAgentTunnel &tunnel)
 {
-   const wchar_t *peer = tunnel.getAddress().toString();
-   String peerText(peer);
+   String peerText = tunnel.getAddress().toString();
    std::shared_ptr<Node> node = FindFirstNode(
        [&](Node *n) {
           return IsFreeForTunnel(n) && !n->getAgentId().isNull() && (n->getAgentId() == tunnel.getAgentId()) &&

@@ -115,14 +115,15 @@ static bool IsInAgentTimeWindow(const SNMP_PDU &request, const wchar_t *sender)
 {
    SNMP_Engine local = GetSNMPAgentEngine();
    int32_t localTime = local.getAdjustedTime();
+   int32_t localBoots = local.getAdjustedBoots();
    const SNMP_Engine &claimed = request.getAuthoritativeEngine();
-   if ((claimed.getBoots() == local.getBoots()) &&
+   if ((claimed.getBoots() == localBoots) &&
        (std::abs(static_cast<int64_t>(claimed.getTime()) - localTime) <= AGENT_TIME_WINDOW_SECONDS))
       return true;
    ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5,
                    L"SNMPv3 request from %ls rejected: not in time window (request: boots=%u time=%u, local: boots=%u time=%u)", sender,
                    static_cast<unsigned>(claimed.getBoots()), static_cast<unsigned>(claimed.getTime()),
-                   static_cast<unsigned>(local.getBoots()), static_cast<unsigned>(localTime));
+                   static_cast<unsigned>(localBoots), static_cast<unsigned>(localTime));
    return false;
 }
 

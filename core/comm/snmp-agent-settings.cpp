@@ -34,9 +34,9 @@ void InitSNMPAgentEngine()
    wchar_t hex[SNMP_MAX_ENGINEID_LEN * 2 + 1];
    {
       LockGuard guard(s_agentLock);
-      // The engine time counts from now, as seconds since 1970, so that it
-      // is never 0 (which the engine reads as "no time").
-      s_agentEngine = SNMP_Engine(configured.getId(), configured.getIdLength(), 0, static_cast<int32_t>(time(nullptr)));
+      // Without a stored boot counter the engine counts boots and time from
+      // 1970, so that neither goes back when the server restarts.
+      s_agentEngine = SNMP_Engine::sinceEpoch(configured.getId(), configured.getIdLength(), time(nullptr));
       s_agentEngine.idToHexW(hex, sizeof(hex) / sizeof(wchar_t));
    }
    ovlog_write_tag(OVLOG_INFO, SNMP_AGENT_DEBUG_TAG, L"Local SNMP engine ID set to %ls", hex);

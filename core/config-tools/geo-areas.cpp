@@ -323,14 +323,16 @@ uint32_t DeleteGeoArea(uint32_t id, bool force)
    GeoAreaObservers observers = Observers();
    if (!force && observers.isReferenced && observers.isReferenced(id))
       return RCC_GEO_AREA_IN_USE;
-   if (force && observers.removeReferences)
-      observers.removeReferences(id);
 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool deleted = ExecuteQueryOnObject(hdb, id, L"DELETE FROM geo_areas WHERE id=?");
    DBConnectionPoolReleaseConnection(hdb);
+   // Only an area that is gone is dropped from its targets: a refused delete
+   // leaves them as they were.
    if (!deleted)
       return RCC_DB_FAILURE;
+   if (force && observers.removeReferences)
+      observers.removeReferences(id);
    s_geoAreas.remove(id);
    if (observers.deleted)
       observers.deleted(id);

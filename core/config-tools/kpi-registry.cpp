@@ -27,23 +27,30 @@ std::wstring Cut(const std::wstring &text, size_t length)
    return text.substr(0, length);
 }
 
-uint32_t FindMethodNumber(db_handle_t *hdb, const MethodDescriptor &descriptor)
+constexpr size_t METHOD_ID_LENGTH = 63;
+constexpr size_t VERSION_LENGTH = 31;
+
+// Looked up as stored, cut to the columns. False when the table cannot be
+// read, which is no "not found": a new row then would number the method anew.
+bool FindMethodNumber(db_handle_t *hdb, const MethodDescriptor &descriptor, uint32_t *id)
 {
    db_statement_t *stmt = DBPrepare(hdb, L"SELECT id FROM kpi_methods WHERE method_id=? AND version=?");
    if (stmt == nullptr)
-      return 0;
-   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, descriptor.methodId.c_str(), DB_BIND_STATIC);
-   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, descriptor.version.c_str(), DB_BIND_STATIC);
-   uint32_t id = 0;
+      return false;
+   std::wstring methodId = Cut(descriptor.methodId, METHOD_ID_LENGTH);
+   std::wstring version = Cut(descriptor.version, VERSION_LENGTH);
+   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, methodId.c_str(), DB_BIND_STATIC);
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, version.c_str(), DB_BIND_STATIC);
+   *id = 0;
    db_result_t *result = DBSelectPrepared(stmt);
    if (result != nullptr)
    {
       if (DBGetNumRows(result) > 0)
-         id = DBGetFieldUInt32(result, 0, 0);
+         *id = DBGetFieldUInt32(result, 0, 0);
       DBFreeResult(result);
    }
    DBFreeStatement(stmt);
-   return id;
+   return result != nullptr;
 }
 
 // 0 when the highest number cannot be read.
@@ -63,8 +70,8 @@ bool InsertMethod(db_handle_t *hdb, uint32_t id, const MethodDescriptor &descrip
        hdb, L"INSERT INTO kpi_methods (id,method_id,version,engine,display_name,tier,coverage_level,registered_at) VALUES (?,?,?,?,?,?,?,?)");
    if (stmt == nullptr)
       return false;
-   std::wstring methodId = Cut(descriptor.methodId, 63);
-   std::wstring version = Cut(descriptor.version, 31);
+   std::wstring methodId = Cut(descriptor.methodId, METHOD_ID_LENGTH);
+   std::wstring version = Cut(descriptor.version, VERSION_LENGTH);
    std::wstring engine = Cut(descriptor.engine, 63);
    std::wstring displayName = Cut(descriptor.displayName, 255);
    wchar_t tier[2] = {static_cast<wchar_t>(static_cast<unsigned char>(descriptor.tier)), 0};
@@ -86,8 +93,12 @@ uint32_t RegisterComputationMethod(const MethodDescriptor &descriptor)
 {
    LockGuard lock(s_kpiRegistryLock);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   uint32_t id = FindMethodNumber(hdb, descriptor);
-   if (id == 0)
+   uint32_t id = 0;
+   bool readable = FindMethodNumber(hdb, descriptor, &id);
+   if (!readable)
+      ovlog_write_tag(OVLOG_ERROR, KPI_DEBUG_TAG, L"Cannot register computation method %ls version %ls", descriptor.methodId.c_str(),
+                      descriptor.version.c_str());
+   if (readable && (id == 0))
    {
       id = NextMethodNumber(hdb);
       if ((id != 0) && !InsertMethod(hdb, id, descriptor))

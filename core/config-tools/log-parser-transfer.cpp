@@ -342,6 +342,10 @@ void ImportLogParser(json_t *section, uint32_t flags, const ImportLogWriter &log
 
    xml_string_writer writer;
    document.print(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-   ConfigWriteCLOB(variable, writer.wideText().cstr(), true);
+   if (!ConfigWriteCLOB(variable, writer.wideText().cstr(), true))
+   {
+      Log(log, IMPORT_LOG_ERROR, L"%ls parser rules cannot be stored", displayName);
+      return;
+   }
    Log(log, IMPORT_LOG_INFO, L"%ls parser rules import completed", displayName);
 }

@@ -30,9 +30,9 @@ const wchar_t *TimeParameter()
    return IsTimescale() ? L"to_timestamp(?)" : L"?";
 }
 
-uint32_t Now()
+int64_t Now()
 {
-   return static_cast<uint32_t>(time(nullptr));
+   return static_cast<int64_t>(time(nullptr));
 }
 
 // Runs a prepared change whose parameters bind sets.
@@ -87,7 +87,7 @@ String MaintenanceJournalQuery(const std::vector<uint32_t> &objectIds, uint32_t 
 {
    StringBuffer body;
    body.append(L" record_id,object_id,author,last_edited_by,description,");
-   body.append(IsTimescale() ? L"date_part('epoch',creation_time)::int,date_part('epoch',modification_time)::int"
+   body.append(IsTimescale() ? L"date_part('epoch',creation_time)::bigint,date_part('epoch',modification_time)::bigint"
                              : L"creation_time,modification_time");
    body.append(L" FROM maintenance_journal WHERE object_id IN (");
    body.append(ObjectIdList(objectIds));
@@ -128,7 +128,7 @@ bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *
    query.append(L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,modification_time) "
                 L"VALUES (?,?,?,?,?,");
    query.append(TimeParameter()).append(L",").append(TimeParameter()).append(L")");
-   uint32_t now = Now();
+   int64_t now = Now();
    uint32_t recordId = CreateUniqueId(IDG_MAINTENANCE_JOURNAL);
    if (recordId == 0)
       return false;
@@ -140,8 +140,8 @@ bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *
                            DBBind(stmt, 3, DB_SQLTYPE_INTEGER, userId);
                            DBBind(stmt, 4, DB_SQLTYPE_INTEGER, userId);
                            DBBind(stmt, 5, DB_SQLTYPE_TEXT, description, DB_BIND_STATIC);
-                           DBBind(stmt, 6, DB_SQLTYPE_INTEGER, now);
-                           DBBind(stmt, 7, DB_SQLTYPE_INTEGER, now);
+                           DBBind(stmt, 6, DB_SQLTYPE_BIGINT, now);
+                           DBBind(stmt, 7, DB_SQLTYPE_BIGINT, now);
                         });
    if (success)
       SendClientNotice(NOTIFY_MAINTENANCE_JOURNAL_CHANGED, objectId);
@@ -160,14 +160,14 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
    query.append(L"UPDATE maintenance_journal SET last_edited_by=?,description=?,modification_time=");
    query.append(TimeParameter()).append(L" WHERE record_id=? AND object_id=?");
    String description = DescriptionOf(request);
-   uint32_t now = Now();
+   int64_t now = Now();
    uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
    bool success = ExecuteChange(query.cstr(),
                                 [&](db_statement_t *stmt)
                                 {
                                    DBBind(stmt, 1, DB_SQLTYPE_INTEGER, userId);
                                    DBBind(stmt, 2, DB_SQLTYPE_TEXT, description.cstr(), DB_BIND_STATIC);
-                                   DBBind(stmt, 3, DB_SQLTYPE_INTEGER, now);
+                                   DBBind(stmt, 3, DB_SQLTYPE_BIGINT, now);
                                    DBBind(stmt, 4, DB_SQLTYPE_INTEGER, request.getFieldAsUInt32(VID_RECORD_ID));
                                    DBBind(stmt, 5, DB_SQLTYPE_INTEGER, objectId);
                                 });
@@ -198,8 +198,8 @@ bool ReadMaintenanceJournalRecords(const std::vector<uint32_t> &objectIds, uint3
       wchar_t *description = DBGetField(result, row, 4, nullptr, 0);
       record.description = (description != nullptr) ? description : L"";
       MemFree(description);
-      record.creationTime = DBGetFieldUInt32(result, row, 5);
-      record.modificationTime = DBGetFieldUInt32(result, row, 6);
+      record.creationTime = DBGetFieldInt64(result, row, 5);
+      record.modificationTime = DBGetFieldInt64(result, row, 6);
       records->push_back(std::move(record));
    }
    DBFreeResult(result);
@@ -220,8 +220,9 @@ uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMess
       reply->setField(fieldId + 2, record.author);
       reply->setField(fieldId + 3, record.lastEditedBy);
       reply->setField(fieldId + 4, record.description.cstr());
-      reply->setField(fieldId + 5, record.creationTime);
-      reply->setField(fieldId + 6, record.modificationTime);
+      // The message keeps its 32-bit fields, which without a sign last to 2106.
+      reply->setField(fieldId + 5, static_cast<uint32_t>(record.creationTime));
+      reply->setField(fieldId + 6, static_cast<uint32_t>(record.modificationTime));
       fieldId += ENTRY_FIELD_BLOCK;
    }
    reply->setField(VID_NUM_ELEMENTS, static_cast<int32_t>(records.size()));

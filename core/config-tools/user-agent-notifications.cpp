@@ -180,11 +180,11 @@ void UserAgentNotificationItem::saveToDatabase() const
    {
       DBBind(stmt.get(), 1, DB_SQLTYPE_VARCHAR, m_message.c_str(), DB_BIND_STATIC);
       DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, objects.c_str(), DB_BIND_STATIC);
-      DBBind(stmt.get(), 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_startTime));
-      DBBind(stmt.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_endTime));
+      DBBind(stmt.get(), 3, DB_SQLTYPE_BIGINT, m_startTime);
+      DBBind(stmt.get(), 4, DB_SQLTYPE_BIGINT, m_endTime);
       DBBind(stmt.get(), 5, DB_SQLTYPE_VARCHAR, m_recalled ? L"1" : L"0", DB_BIND_STATIC);
       DBBind(stmt.get(), 6, DB_SQLTYPE_VARCHAR, m_onStartup ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(stmt.get(), 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_creationTime));
+      DBBind(stmt.get(), 7, DB_SQLTYPE_BIGINT, m_creationTime);
       DBBind(stmt.get(), 8, DB_SQLTYPE_INTEGER, m_createdBy);
       DBBind(stmt.get(), 9, DB_SQLTYPE_INTEGER, m_id);
       DBExecute(stmt.get());
@@ -254,8 +254,10 @@ UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *messag
    std::vector<uint32_t> targets(objects.begin(), objects.begin() + FittingIdCount(objects));
    {
       LockGuard lock(s_listLock);
-      s_items.push_back(
-          std::make_unique<UserAgentNotificationItem>(id, message, targets, startTime, endTime, false, onStartup, Now(), userId));
+      // Times before 1970 are none: a negative end would read as long past
+      // and have the housekeeper delete the notification at once.
+      s_items.push_back(std::make_unique<UserAgentNotificationItem>(id, message, targets, std::max<int64_t>(startTime, 0),
+                                                                    std::max<int64_t>(endTime, 0), false, onStartup, Now(), userId));
       item = s_items.back().get();
       item->incRefCount(); // the caller's
       item->incRefCount(); // the distribution's

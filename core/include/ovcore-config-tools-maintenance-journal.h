@@ -20,8 +20,8 @@ struct MaintenanceJournalRecord
    uint32_t author;
    uint32_t lastEditedBy;
    String description;
-   uint32_t creationTime; // seconds since 1970
-   uint32_t modificationTime;
+   int64_t creationTime; // seconds since 1970
+   int64_t modificationTime;
 };
 
 // Adds an entry written by the user; false when it could not be stored.

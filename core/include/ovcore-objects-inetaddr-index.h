@@ -36,6 +36,8 @@ class InetAddressIndex
    // True when any address of the list was present.
    bool put(const InetAddressList *addresses, const std::shared_ptr<NetObj> &object);
    void remove(const InetAddress &address);
+   // Removes the address only while its entry is the object of that identifier.
+   void remove(const InetAddress &address, uint32_t objectId);
    // Removes each address of the list whose entry is the object of that
    // identifier; an address another object took over meanwhile stays.
    void remove(const InetAddressList *addresses, uint32_t objectId);

@@ -19,7 +19,7 @@ static void RemoveFromNodeAddressIndex(const Node &node)
 {
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
    {
-      g_idxNodeByAddr.remove(node.getPrimaryIpAddress());
+      g_idxNodeByAddr.remove(node.getPrimaryIpAddress(), node.getId());
       return;
    }
    std::shared_ptr<Zone> zone = FindZoneByUIN(node.getZoneUIN());

@@ -49,7 +49,7 @@ void NodeChangeSteps::syncAddressIndexWithGatewayFlag(Node &node)
       if (indexed)
          g_idxNodeByAddr.put(address, self);
       else
-         g_idxNodeByAddr.remove(address);
+         g_idxNodeByAddr.remove(address, node.id);
       return;
    }
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);

@@ -24,7 +24,7 @@ static void MoveInAddressIndex(const InetAddress &oldAddress, const InetAddress 
 {
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
    {
-      globalIndex.remove(oldAddress);
+      globalIndex.remove(oldAddress, object->getId());
       globalIndex.put(newAddress, object);
       return;
    }

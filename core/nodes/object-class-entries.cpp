@@ -134,7 +134,7 @@ static void ChangeNodeIndexes(const NetObj &object, IndexChange change)
       }
       else
       {
-         g_idxNodeByAddr.remove(node.getPrimaryIpAddress());
+         g_idxNodeByAddr.remove(node.getPrimaryIpAddress(), node.getId());
       }
    }
    String mappingData = node.getCertificateMappingData();

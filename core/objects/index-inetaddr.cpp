@@ -151,6 +151,11 @@ void InetAddressIndex::remove(const InetAddress &address)
    removeEntry(address, std::nullopt);
 }
 
+void InetAddressIndex::remove(const InetAddress &address, uint32_t objectId)
+{
+   removeEntry(address, objectId);
+}
+
 void InetAddressIndex::remove(const InetAddressList *addresses, uint32_t objectId)
 {
    for (int i = 0; i < addresses->size(); i++)

@@ -67,9 +67,14 @@ RealTimeReading ReadRealTimeDciCopy(DataCollectionTarget *source, DCItem *copy)
    wchar_t buffer[DCI_VALUE_BUFFER_SIZE];
    Timestamp now = Timestamp::now();
    DataCollectionError rc = CollectMetricValue(source, copy, buffer);
+   // Only a successful read writes the buffer.
+   if (rc != DCE_SUCCESS)
+   {
+      reading.rcc = ClientResultCodeOf(rc);
+      return reading;
+   }
    ItemValue value(buffer, now, false);
-   if (rc == DCE_SUCCESS)
-      rc = copy->recalculateValue(&value);
+   rc = copy->recalculateValue(&value);
    reading.rcc = ClientResultCodeOf(rc);
    if (rc == DCE_SUCCESS)
    {

@@ -63,7 +63,7 @@ TEST_P(OldVersionChainTest, ReachesTheFreshSchema)
    EXPECT_EQ(result.output.find("Rolling back"), std::string::npos) << result.output;
    EXPECT_NE((stopped + result.output).find("Upgrading from version 40.103 to 41.0\n"), std::string::npos) << result.output;
    EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
-   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "63");
+   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "64");
    EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
 }
 

@@ -17,7 +17,7 @@ namespace
 {
 // The newest step start there is: the step to the version this tool is built for.
 const int32_t NEWEST_STEP_MAJOR = 70;
-const int32_t NEWEST_STEP_MINOR = 62;
+const int32_t NEWEST_STEP_MINOR = 63;
 
 // Each major's last minor, the one its level records once the database has left it.
 const std::pair<int32_t, int32_t> s_lastMinors[] = {
@@ -47,6 +47,7 @@ SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
 
 const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwise than the step of major 60 that creates its table";
 const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
+const char *const TIMES_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; 70.63 -> 70.64 widens it on PostgreSQL";
 const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
 const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
 const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
@@ -76,6 +77,25 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"address_lists", "comments", "the creation script makes it text; 30.79 -> 30.80 adds it as varchar(255) and no step widens it"},
     {"index", "idx_ap_common_owner", "fresh databases only; no step creates it"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    {"user_agent_notifications", "start_time", TIMES_ON_SQLITE},
+    {"user_agent_notifications", "end_time", TIMES_ON_SQLITE},
+    {"user_agent_notifications", "creation_time", TIMES_ON_SQLITE},
+    {"ai_tasks", "last_execution_time", TIMES_ON_SQLITE},
+    {"ai_tasks", "next_execution_time", TIMES_ON_SQLITE},
+    {"ai_operator_instances", "last_execution_time", TIMES_ON_SQLITE},
+    {"ai_operator_instances", "next_execution_time", TIMES_ON_SQLITE},
+    {"ai_operator_instances", "created", TIMES_ON_SQLITE},
+    {"ai_operator_instances", "modified", TIMES_ON_SQLITE},
+    {"ai_operator_instr_history", "change_timestamp", TIMES_ON_SQLITE},
+    {"ai_operator_checks", "last_run", TIMES_ON_SQLITE},
+    {"ai_operator_checks", "last_fire", TIMES_ON_SQLITE},
+    {"ai_operator_checks", "created", TIMES_ON_SQLITE},
+    {"ai_operator_checks", "modified", TIMES_ON_SQLITE},
+    {"access_points", "grace_period_start", TIMES_ON_SQLITE},
+    {"access_points", "down_since", TIMES_ON_SQLITE},
+    {"interfaces", "peer_last_updated", TIMES_ON_SQLITE},
+    {"maintenance_journal", "creation_time", TIMES_ON_SQLITE},
+    {"maintenance_journal", "modification_time", TIMES_ON_SQLITE},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
     {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},

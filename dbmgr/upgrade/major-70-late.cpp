@@ -1,9 +1,9 @@
-// Steps 70.31 to 70.63 of major version 70: DCI summary table access lists,
+// Steps 70.31 to 70.64 of major version 70: DCI summary table access lists,
 // the racks' data tables, facilities and rooms, AI operator checks and the
 // shared AI memory, rule chains, user profiles, device configuration
 // backups, the back-ports of major 62's levels 42 to 47, the rebuild of
-// the TimescaleDB aggregates outside a transaction, and the age at which the
-// data writers commit.
+// the TimescaleDB aggregates outside a transaction, the age at which the
+// data writers commit, and times in 64-bit columns.
 #include "../dbmgr.h"
 #include "major-62-steps.h"
 #include "major-70-steps.h"
@@ -598,4 +598,34 @@ bool UpgradeFrom70_62To70_63()
                                 L"Age in milliseconds at which the data writers commit a transaction however few values it holds, and so "
                                 L"the most of accepted values a crash can lose"}}) &&
           RecordStepMinor(63);
+}
+
+bool UpgradeFrom70_63To70_64()
+{
+   struct TimeColumn
+   {
+      const wchar_t *table;
+      const wchar_t *column;
+      bool timestampOnTimescale; // TimescaleDB keeps it as a timestamp, which has no 2038
+   };
+   static const TimeColumn columns[] = {
+       {L"user_agent_notifications", L"start_time", false},  {L"user_agent_notifications", L"end_time", false},
+       {L"user_agent_notifications", L"creation_time", false}, {L"ai_tasks", L"last_execution_time", false},
+       {L"ai_tasks", L"next_execution_time", false},           {L"ai_operator_instances", L"last_execution_time", false},
+       {L"ai_operator_instances", L"next_execution_time", false}, {L"ai_operator_instances", L"created", false},
+       {L"ai_operator_instances", L"modified", false},         {L"ai_operator_instr_history", L"change_timestamp", false},
+       {L"ai_operator_checks", L"last_run", false},            {L"ai_operator_checks", L"last_fire", false},
+       {L"ai_operator_checks", L"created", false},             {L"ai_operator_checks", L"modified", false},
+       {L"access_points", L"grace_period_start", false},       {L"access_points", L"down_since", false},
+       {L"interfaces", L"peer_last_updated", false},           {L"maintenance_journal", L"creation_time", true},
+       {L"maintenance_journal", L"modification_time", true},
+   };
+   for (const TimeColumn &c : columns)
+   {
+      if (c.timestampOnTimescale && (g_dbSyntax == DB_SYNTAX_TSDB))
+         continue;
+      if (!RunUnderSavepoint([&c] { return ConvertColumnToInt64(c.table, c.column, true); }) && !g_ignoreErrors)
+         return false;
+   }
+   return RecordStepMinor(64);
 }

@@ -22,7 +22,13 @@ bool json_boolean_or(json_t *value, bool defaultValue)
    if (json_is_boolean(value))
       return json_is_true(value);
    if (json_is_string(value))
-      return strcasecmp(json_string_value(value), "true") == 0;
+   {
+      if (strcasecmp(json_string_value(value), "true") == 0)
+         return true;
+      if (strcasecmp(json_string_value(value), "false") == 0)
+         return false;
+      return defaultValue;
+   }
    if (json_is_integer(value))
       return json_integer_value(value) != 0;
    return defaultValue;

@@ -171,7 +171,7 @@ bool SNMP_PDUCodec::encodeV3Message(SNMP_PDU &pdu, SNMP_BerWriter &writer, SNMP_
       return false;
    BYTE flags = static_cast<BYTE>((pdu.m_flags & SNMP_REPORTABLE_FLAG) | (authenticate ? SNMP_AUTH_FLAG : 0) |
                                   (encrypt ? SNMP_PRIV_FLAG : 0));
-   int32_t boots = engine.getBoots();
+   int32_t boots = engine.getAdjustedBoots();
    int32_t engineTime = engine.getAdjustedTime();
    if (pdu.m_messageId == 0)
       pdu.m_messageId = pdu.m_requestId;

@@ -3,6 +3,7 @@
 #include "ovsnmp-security.h"
 #include "usm.h"
 #include <openssl/crypto.h>
+#include <algorithm>
 #include <stdio.h>
 
 SNMP_Engine::SNMP_Engine() : m_id{}, m_idLength(0), m_engineBoots(0), m_engineTime(0), m_syncTime(time(nullptr))
@@ -17,9 +18,32 @@ SNMP_Engine::SNMP_Engine(const BYTE *id, size_t idLength, int32_t engineBoots, i
       memcpy(m_id, id, m_idLength);
 }
 
+static constexpr int64_t ENGINE_TIME_PERIOD = INT64_C(1) << 31;
+
+SNMP_Engine SNMP_Engine::sinceEpoch(const BYTE *id, size_t idLength, time_t now)
+{
+   int64_t seconds = std::max<int64_t>(now, 1);
+   // Time 0 reads as "no time"; a boot that would start at 0 starts at 1.
+   int32_t engineTime = std::max<int32_t>(static_cast<int32_t>(seconds % ENGINE_TIME_PERIOD), 1);
+   return SNMP_Engine(id, idLength, static_cast<int32_t>(seconds / ENGINE_TIME_PERIOD), engineTime);
+}
+
+// The received time plus the seconds since, which may run past one boot.
+static int64_t RunningTime(int32_t engineTime, time_t syncTime)
+{
+   return static_cast<int64_t>(engineTime) + std::max<int64_t>(time(nullptr) - syncTime, 0);
+}
+
 int32_t SNMP_Engine::getAdjustedTime() const
 {
-   return (m_engineTime == 0) ? 0 : m_engineTime + static_cast<int32_t>(time(nullptr) - m_syncTime);
+   return (m_engineTime == 0) ? 0 : static_cast<int32_t>(RunningTime(m_engineTime, m_syncTime) % ENGINE_TIME_PERIOD);
+}
+
+int32_t SNMP_Engine::getAdjustedBoots() const
+{
+   if (m_engineTime == 0)
+      return m_engineBoots;
+   return static_cast<int32_t>(std::min<int64_t>(m_engineBoots + RunningTime(m_engineTime, m_syncTime) / ENGINE_TIME_PERIOD, INT32_MAX));
 }
 
 void SNMP_Engine::setTime(int32_t engineTime)

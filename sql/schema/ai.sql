@@ -54,8 +54,8 @@ CREATE TABLE ai_tasks (
    description varchar(255) null,
    prompt $SQL:TEXT null,
    memento $SQL:TEXT null,
-   last_execution_time integer not null,
-   next_execution_time integer not null,
+   last_execution_time $SQL:INT64 not null,
+   next_execution_time $SQL:INT64 not null,
    iteration integer not null,
    user_id integer not null,
    PRIMARY KEY(id)
@@ -118,11 +118,11 @@ CREATE TABLE ai_operator_instances (
    observation_max_records integer not null,
    instructions $SQL:TEXT null,
    instructions_locked char(1) not null,
-   last_execution_time integer not null,
-   next_execution_time integer not null,
+   last_execution_time $SQL:INT64 not null,
+   next_execution_time $SQL:INT64 not null,
    iteration integer not null,
-   created integer not null,
-   modified integer not null,
+   created $SQL:INT64 not null,
+   modified $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
 
@@ -130,7 +130,7 @@ CREATE TABLE ai_operator_instr_history (
    record_id $SQL:INT64 not null,
    instance_id integer not null,
    iteration integer not null,
-   change_timestamp integer not null,
+   change_timestamp $SQL:INT64 not null,
    previous_text $SQL:TEXT null,
    PRIMARY KEY(record_id)
 );
@@ -150,14 +150,14 @@ CREATE TABLE ai_operator_checks (
    check_action char(1) not null,
    cooldown integer not null,
    renotify_interval integer not null,
-   last_run integer not null,
+   last_run $SQL:INT64 not null,
    last_verdict char(1) not null,
-   last_fire integer not null,
+   last_fire $SQL:INT64 not null,
    last_payload $SQL:TEXT null,
    consecutive_errors integer not null,
    run_count integer not null,
-   created integer not null,
-   modified integer not null,
+   created $SQL:INT64 not null,
+   modified $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
 CREATE INDEX idx_ai_op_checks_instance_id ON ai_operator_checks(instance_id);

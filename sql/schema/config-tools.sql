@@ -86,11 +86,11 @@ CREATE TABLE user_agent_notifications (
    id integer not null,
    message varchar(1023) null,
    objects varchar(1023) not null,
-   start_time integer not null,
-   end_time integer not null,
+   start_time $SQL:INT64 not null,
+   end_time $SQL:INT64 not null,
    recall char(1) not null,
    on_startup char(1) not null,
-   creation_time integer not null,
+   creation_time $SQL:INT64 not null,
    created_by integer not null,
    PRIMARY KEY(id)
 );
@@ -101,8 +101,8 @@ CREATE TABLE maintenance_journal (
    author integer not null,
    last_edited_by integer not null,
    description $SQL:TEXT null,
-   creation_time integer not null,
-   modification_time integer not null,
+   creation_time $SQL:INT64 not null,
+   modification_time $SQL:INT64 not null,
    PRIMARY KEY(record_id)
 );
 

@@ -119,7 +119,7 @@ CREATE TABLE interfaces (
    ospf_if_state integer not null,
    stp_port_state integer not null,
    if_name varchar(255) null,
-   peer_last_updated integer not null,
+   peer_last_updated $SQL:INT64 not null,
    max_speed $SQL:INT64 not null,
    state_before_maintenance varchar(4000) null,
    last_known_speed $SQL:INT64 not null,
@@ -178,11 +178,11 @@ CREATE TABLE access_points (
    controller_id integer not null,
    ap_state integer not null,
    ap_index integer not null,
-   grace_period_start integer not null,
+   grace_period_start $SQL:INT64 not null,
    peer_node_id integer not null,
    peer_if_id integer not null,
    peer_proto integer not null,
-   down_since integer not null,
+   down_since $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
 

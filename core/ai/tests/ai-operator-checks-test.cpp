@@ -105,6 +105,16 @@ class AIOperatorCheckTest : public testing::Test
       return reply;
    }
 
+   // Runs the checks due now on the operators' clock; their number.
+   static size_t RunDueChecks(AIOperatorInstance &instance)
+   {
+      std::vector<std::shared_ptr<AIOperatorCheck>> due;
+      instance.collectDueChecks(AIOperatorClockNow(), &due);
+      for (const auto &check : due)
+         instance.runCheck(check);
+      return due.size();
+   }
+
    static int64_t Rows(const std::wstring &where)
    {
       return std::stoll(QueryValue((L"SELECT count(*) FROM ai_operator_checks WHERE " + where).c_str()));
@@ -260,10 +270,7 @@ TEST_F(AIOperatorCheckTest, ChecksAreReadBackFromTheirRowsAfterAReload)
                                  "cooldown": 600, "renotifyInterval": 3600, "locked": true})",
                     nullptr, &id),
              static_cast<uint32_t>(RCC_SUCCESS));
-   std::vector<std::shared_ptr<AIOperatorCheck>> due;
-   before->collectDueChecks(AIOperatorClockNow(), &due);
-   ASSERT_EQ(due.size(), 1u);
-   before->runCheck(due[0]);
+   ASSERT_EQ(RunDueChecks(*before), 1u);
    json_t *expected = before->getChecksAsJson();
    // A row of no operator stays in the table and out of memory.
    ExecuteSQL(L"INSERT INTO ai_operator_checks (id,instance_id,name,description,enabled,locked,created_by,source,check_interval,object_id,"
@@ -283,5 +290,34 @@ TEST_F(AIOperatorCheckTest, ChecksAreReadBackFromTheirRowsAfterAReload)
    ASSERT_EQ(Create(*after, R"({"name": "next", "source": "return null;"})", nullptr, &next), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_GT(next, 2000000000u); // the orphan's id is not given out again
    ExecuteSQL(L"DELETE FROM ai_operator_checks WHERE id=2000000000");
+}
+} // namespace
+
+namespace
+{
+int64_t After2038()
+{
+   return INT64_C(2200000000);
+}
+
+TEST_F(AIOperatorCheckTest, TimesPast2038AreReadBackAsTheyWereLeft)
+{
+   SetAIOperatorClock(After2038);
+   auto before = NewOperator();
+   uint32_t id = 0;
+   ASSERT_EQ(Create(*before, R"({"name": "late", "source": "return \"fired\";", "action": "observe"})", nullptr, &id),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(RunDueChecks(*before), 1u);
+   json_t *expected = before->getChecksAsJson();
+
+   InitAIOperators();
+   SetAIOperatorClock(nullptr);
+   json_t *loaded = GetAIOperatorInstance(before->getId())->getChecksAsJson();
+   EXPECT_TRUE(json_equal(loaded, expected)) << json_dumps(loaded, 0) << "\n" << json_dumps(expected, 0);
+   json_decref(loaded);
+   json_decref(expected);
+   std::wstring row = L" FROM ai_operator_checks WHERE id=" + std::to_wstring(id);
+   for (const wchar_t *column : {L"created", L"modified", L"last_run", L"last_fire"})
+      EXPECT_EQ(QueryValue((L"SELECT " + std::wstring(column) + row).c_str()), L"2200000000") << column;
 }
 } // namespace

@@ -304,6 +304,34 @@ TEST_F(AIOperatorStoreTest, OperatorsAreReadBackFromTheirRowsAsTheyWereLeft)
    EXPECT_GT(NewOperator(), id); // ids are not reused after a reload
 }
 
+int64_t After2038()
+{
+   return INT64_C(2200000000);
+}
+
+TEST_F(AIOperatorStoreTest, TimesPast2038AreReadBackAsTheyWereLeft)
+{
+   SetAIOperatorClock(After2038);
+   uint32_t id = NewOperator(R"(, "instructions": "first")");
+   ASSERT_EQ(Request(R"({"instructions": "second"})", id), static_cast<uint32_t>(RCC_SUCCESS));
+   SetTestLLMAnswer(R"({"explanation": "quiet"})");
+   ASSERT_TRUE(ExecuteAIOperatorIteration(id));
+   SetTestLLMAnswer(nullptr);
+   auto before = GetAIOperatorInstance(id);
+   json_t *expected = before->toJson();
+   json_object_set_new(expected, "lastExplanation", json_null());
+   json_t *history = GetAIOperatorInstructionsHistoryAsJson(id);
+
+   InitAIOperators();
+   SetAIOperatorClock(nullptr);
+   EXPECT_EQ(Json(GetAIOperatorInstance(id)->toJson()), Json(expected));
+   EXPECT_EQ(Json(GetAIOperatorInstructionsHistoryAsJson(id)), Json(history));
+   std::wstring row = L" FROM ai_operator_instances WHERE id=" + std::to_wstring(id);
+   for (const wchar_t *column : {L"created", L"modified", L"last_execution_time"})
+      EXPECT_EQ(QueryValue((L"SELECT " + std::wstring(column) + row).c_str()), L"2200000000") << column;
+   EXPECT_GT(std::stoll(QueryValue((L"SELECT next_execution_time" + row).c_str())), After2038());
+}
+
 TEST_F(AIOperatorStoreTest, HistoryRowsKeepEveryReplacedTextWithoutDepthAndResetAddsOne)
 {
    ConfigWriteInt(L"AIOperator.Instructions.HistoryDepth", 0, true);

@@ -90,6 +90,48 @@ TEST_F(AITaskTest, ReportReschedulesWithItsMementoUntilCompleted)
    EXPECT_NE(F_AITaskList(nullptr, GetAIAgentWorld().plainUser).find("\"status\":\"COMPLETED\""), std::string::npos);
 }
 
+TEST_F(AITaskTest, TimesPast2038AndTheModelsDelaysAreKeptWholeAcrossARestart)
+{
+   constexpr int64_t AFTER_2038 = INT64_C(2200000000);
+   std::shared_ptr<AITask> due = NewTask(GetAIAgentWorld().plainUser, AFTER_2038);
+   ASSERT_NE(due, nullptr);
+   EXPECT_EQ(QueryValue((L"SELECT next_execution_time FROM ai_tasks WHERE id=" + std::to_wstring(due->id)).c_str()), L"2200000000");
+
+   struct
+   {
+      const char *delay;
+      int64_t least, most; // from the time of the reply
+   } cases[] = {
+       {"2147483648", INT64_C(10) * 365 * 86400, INT64_C(10) * 366 * 86400},
+       {"-2000000000", 0, 0},
+       {"9223372036854775807", INT64_C(10) * 365 * 86400, INT64_C(10) * 366 * 86400},
+   };
+   std::vector<std::pair<uint32_t, int64_t>> scheduled;
+   for (const auto &c : cases)
+   {
+      std::shared_ptr<AITask> task = NewTask(GetAIAgentWorld().plainUser, Later());
+      std::string answer = std::string(R"({"completed": false, "next_execution_time": )") + c.delay + R"(, "explanation": "later"})";
+      QueueAIAnswers({answer.c_str()});
+      int64_t before = time(nullptr);
+      ExecuteAITask(task);
+      int64_t after = time(nullptr);
+      EXPECT_EQ(task->state, AI_TASK_SCHEDULED) << c.delay;
+      EXPECT_GE(task->nextExecutionTime, before + c.least) << c.delay;
+      EXPECT_LE(task->nextExecutionTime, after + c.most) << c.delay;
+      scheduled.emplace_back(task->id, task->nextExecutionTime);
+   }
+
+   InitAITasks();
+   EXPECT_EQ(FindAITask(due->id)->nextExecutionTime, AFTER_2038);
+   for (const auto &[id, next] : scheduled)
+   {
+      std::shared_ptr<AITask> reloaded = FindAITask(id);
+      ASSERT_NE(reloaded, nullptr) << id;
+      EXPECT_EQ(reloaded->state, AI_TASK_SCHEDULED) << id;
+      EXPECT_EQ(reloaded->nextExecutionTime, next) << id;
+   }
+}
+
 TEST_F(AITaskTest, UnusableReportsFailTheTask)
 {
    struct Case

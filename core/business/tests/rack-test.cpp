@@ -90,6 +90,9 @@ TEST_F(RackTest, JsonChangesRefuseBadSizesAndPlacements)
        {"{\"roomPlacement\":5}", RCC_INVALID_ARGUMENT},
        {"{\"roomPlacement\":{\"rotation\":1.5}}", RCC_INVALID_ARGUMENT},
        {"{\"roomPlacement\":{\"placed\":1}}", RCC_INVALID_ARGUMENT},
+       {"{\"roomPlacement\":{\"x\":4294967396}}", RCC_INVALID_ARGUMENT},
+       {"{\"roomPlacement\":{\"y\":-2147483649}}", RCC_INVALID_ARGUMENT},
+       {"{\"roomPlacement\":{\"x\":2147483648,\"y\":5}}", RCC_INVALID_ARGUMENT},
        {"{\"width\":800,\"depth\":1200,\"roomPlacement\":{\"x\":100,\"y\":null,\"placed\":true}}", RCC_SUCCESS},
    };
    for (const Case &c : cases)

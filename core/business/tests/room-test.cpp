@@ -63,6 +63,14 @@ TEST_F(RoomTest, CreationFallsBackToARectangleOfTheGivenOrDefaultSize)
    EXPECT_DOUBLE_EQ(twoPoints->getArea(), 6.0) << "a 2-point outline is refused for the rectangle";
    EXPECT_EQ(twoPoints->getRoomType(), ROOM_TELECOM);
    EXPECT_EQ(RoomFromJson("{\"roomType\":9}")->getRoomType(), ROOM_OTHER);
+
+   // Sizes and points past 32 bits are not taken cut: the outline falls back
+   // to the rectangle, a size to its default.
+   auto wide = RoomFromJson("{\"outline\":[{\"x\":0,\"y\":0},{\"x\":4294967297,\"y\":0},{\"x\":0,\"y\":2000}],"
+                            "\"width\":3000,\"depth\":2000,\"height\":4294970296}");
+   EXPECT_DOUBLE_EQ(wide->getArea(), 6.0);
+   EXPECT_EQ(wide->getHeight(), 0);
+   EXPECT_DOUBLE_EQ(RoomFromJson("{\"width\":4294968296,\"depth\":4294968296}")->getArea(), 36.0) << "6000 by 6000";
 }
 
 TEST_F(RoomTest, TheTextsOfTheCodes)
@@ -97,6 +105,8 @@ TEST_F(RoomTest, ChangesRefuseMalformedValuesKeepingTheEarlierOnes)
        {"{\"room\":{\"roomType\":\"telecom\",\"gridLabels\":\"numbers_numbers\",\"height\":null,\"gridTileSize\":600}}", RCC_SUCCESS},
        {"{\"room\":{\"outline\":[{\"x\":0,\"y\":0},{\"x\":1,\"y\":1}]}}", RCC_INVALID_ARGUMENT},
        {"{\"room\":{\"outline\":[{\"x\":0,\"y\":0},{\"x\":1,\"y\":0},{\"x\":\"1\",\"y\":1}]}}", RCC_INVALID_ARGUMENT},
+       {"{\"room\":{\"outline\":[{\"x\":0,\"y\":0},{\"x\":4294967296,\"y\":0},{\"x\":0,\"y\":3000}]}}", RCC_INVALID_ARGUMENT},
+       {"{\"room\":{\"outline\":[{\"x\":0,\"y\":0},{\"x\":1,\"y\":0},{\"x\":0,\"y\":-2147483649}]}}", RCC_INVALID_ARGUMENT},
        {"{\"room\":{\"gridTileSize\":700,\"backgroundScale\":-1}}", RCC_INVALID_ARGUMENT},
        {"{\"room\":{\"backgroundImage\":\"no image\"}}", RCC_INVALID_ARGUMENT},
        {"{\"room\":{\"backgroundImage\":\"7b1f0c2e-4d3a-4b5c-9e8f-0a1b2c3d4e5f\"}}", RCC_SUCCESS},

@@ -8,6 +8,7 @@
 #include "store-restart.h"
 #include "wireless-fixture.h"
 
+#include <ovcore-classes-clock.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
@@ -131,4 +132,34 @@ TEST_F(AccessPointPersistenceTest, ARefusedRadioTakesTheWholeSaveBack)
       EXPECT_EQ(QueryValue(query), L"0") << query;
    }
    EXPECT_NE(accessPoint->getModified() & CHANGE_RADIO_LIST, 0u);
+}
+
+namespace
+{
+// Past 2106 as well, where 32 bits without a sign end too.
+time_t FarFuture()
+{
+   return static_cast<time_t>(INT64_C(4400000000));
+}
+} // namespace
+
+TEST_F(AccessPointPersistenceTest, TimesPast2038ComeBackAfterARestart)
+{
+   ASSERT_TRUE(RestartObjectStore());
+   SetClassesClock(FarFuture);
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"late", 6, TestMac(6)));
+   accessPoint->updateState(AP_UP);
+   accessPoint->markAsDisappeared();
+   SetClassesClock(nullptr);
+   ASSERT_EQ(accessPoint->getDownSince(), FarFuture());
+   ASSERT_EQ(accessPoint->getGracePeriodStart(), FarFuture());
+   uint32_t id = accessPoint->getId();
+   SaveEverything();
+   accessPoint.reset();
+
+   ASSERT_TRUE(RestartObjectStore());
+   auto loaded = std::static_pointer_cast<AccessPoint>(FindObjectById(id, OBJECT_ACCESSPOINT));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_EQ(loaded->getDownSince(), FarFuture());
+   EXPECT_EQ(loaded->getGracePeriodStart(), FarFuture());
 }

@@ -113,3 +113,45 @@ TEST_F(ZoneAddressIndexTest, TheConsoleListsTheIndexOfTheZoneAskedFor)
       EXPECT_NE(console.output.find(each.expected), std::wstring::npos) << testing::PrintToString(console.output);
    }
 }
+
+// Two objects held one address; the one that leaves it takes only its own
+// entry, in a zone's index and in the global one alike.
+TEST_F(ZoneAddressIndexTest, AnObjectLeavingAnAddressKeepsTheOneThatHoldsItNow)
+{
+   struct
+   {
+      const char *name;
+      bool zoning;
+      bool readdress;
+   } cases[] = {
+       {"removed, zoning on", true, false},
+       {"re-addressed, zoning on", true, true},
+       {"removed, zoning off", false, false},
+       {"re-addressed, zoning off", false, true},
+   };
+   int n = 0;
+   for (const auto &c : cases)
+   {
+      SetServerFlag(AF_ENABLE_ZONING, c.zoning);
+      std::wstring shared = L"10.3.1." + std::to_wstring(++n);
+      std::wstring moved = L"10.3.2." + std::to_wstring(n);
+      auto earlier = Insert(std::make_shared<Node>(L"earlier", Address(shared.c_str()), 3));
+      auto later = Insert(std::make_shared<Node>(L"later", Address(shared.c_str()), 3));
+      ASSERT_EQ(FindNodeByIP(3, Address(shared.c_str())), later) << c.name;
+      auto oldInterface = interfaceWith(L"old", {shared.c_str()});
+      auto newInterface = interfaceWith(L"new", {shared.c_str()});
+      if (c.readdress)
+      {
+         earlier->setPrimaryIPAddress(Address(moved.c_str()));
+         oldInterface->setIpAddress(Address(moved.c_str()));
+         EXPECT_EQ(FindNodeByIP(3, Address(moved.c_str())), earlier) << c.name;
+      }
+      else
+      {
+         NetObjDeleteFromIndexes(*earlier);
+         NetObjDeleteFromIndexes(*oldInterface);
+      }
+      EXPECT_EQ(FindNodeByIP(3, Address(shared.c_str())), later) << c.name;
+      EXPECT_EQ(FindInterfaceByIP(3, Address(shared.c_str())), newInterface) << c.name;
+   }
+}

@@ -10,6 +10,7 @@
 #include "network-namespace.h"
 
 #include <ovcore-comm-console.h>
+#include <ovlog.h>
 #include <ovsrvbufferconsole.h>
 
 #include <future>
@@ -330,6 +331,30 @@ TEST_F(AgentTunnelTest, AnIdleTunnelThatMatchesNoNodeGetsANewNodeOrLosesItWhenTh
    EXPECT_TRUE(refusing->tunnel.waitForEnd(5000));
    EXPECT_TRUE(FindObjectByName(L"refusing-agent", OBJECT_NODE) == nullptr) << "the node made for it is deleted";
    EXPECT_TRUE(FindObjectByName(L"branch-agent", OBJECT_NODE) != nullptr);
+}
+
+// Every line of the search and the bind names the peer's address, so the
+// address-sanitized build sees a use of its text after its end.
+TEST_F(AgentTunnelTest, AnIdleTunnelIsBoundToTheNodeThatHasItsAddress)
+{
+   ovlog_set_debug_level_tag(L"agent.tunnel", 9);
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeout", L"0", true);
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeoutAction", L"2", true);
+   auto holder = Insert(std::make_shared<Node>(L"address-holder", InetAddress::LOOPBACK, 0));
+   Agent *agent = connect();
+   ASSERT_NE(agent, nullptr);
+   auto pass = std::async(std::launch::async, [] { ProcessUnboundTunnels(); });
+   EXPECT_EQ(answerBind(agent, "holder"), static_cast<uint32_t>(ERR_SUCCESS));
+   pass.get();
+   ovlog_set_debug_level_tag(L"agent.tunnel", -1);
+   EXPECT_FALSE(holder->getTunnelId().isNull());
+   EXPECT_NE(agent->tunnel.waitForMessage(CMD_RESET_TUNNEL, 0, 5000), nullptr);
+   agent->tunnel.drop();
+   ASSERT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
+   Agent *reconnected = connect("holder");
+   ASSERT_NE(reconnected, nullptr);
+   EXPECT_TRUE(isBound(reconnected));
+   EXPECT_NE(GetTunnelForNode(holder->getId()), nullptr);
 }
 
 TEST_F(AgentTunnelTest, ChannelRequestsWaitAtLeastHalfASecondWhateverTheCommandTimeout)

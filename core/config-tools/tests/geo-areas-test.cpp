@@ -3,6 +3,7 @@
 // the stored border text and its damaged items, names and comments cut,
 // unknown ids refused, and every change and deletion told to the observers.
 #include "core-db-environment.h"
+#include "refused-writes.h"
 
 #include <ovcore-config-tools-geo-areas.h>
 #include <ovcore-config-tools.h>
@@ -149,5 +150,26 @@ TEST_F(GeoAreaTest, ADeletedAreaLeavesRegistryAndTableAndIsAnnounced)
    EXPECT_EQ(GetGeoArea(id), nullptr);
    EXPECT_EQ(GetGeoAreaAsJson(id), nullptr);
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM geo_areas WHERE id=" + std::to_wstring(id)).c_str()), L"0");
+   EXPECT_EQ(s_deleted, std::vector<uint32_t>{id});
+}
+
+TEST_F(GeoAreaTest, AForcedDeleteThatTheDatabaseRefusesKeepsTheTargetsReferences)
+{
+   std::vector<uint32_t> unreferenced;
+   SetGeoAreaObservers({[](uint32_t) { return true; }, [&unreferenced](uint32_t id) { unreferenced.push_back(id); }, {},
+                        [](uint32_t id) { s_deleted.push_back(id); }});
+   uint32_t id = modify(0, "{\"name\":\"Still used\"}");
+   uint32_t rcc;
+   {
+      RefusedDeletion refused(L"geo_areas");
+      rcc = DeleteGeoArea(id, true);
+   }
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_DB_FAILURE));
+   EXPECT_TRUE(unreferenced.empty()) << "the nodes keep an area that still exists";
+   EXPECT_NE(GetGeoArea(id), nullptr);
+   EXPECT_TRUE(s_deleted.empty());
+
+   EXPECT_EQ(DeleteGeoArea(id, true), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(unreferenced, std::vector<uint32_t>{id});
    EXPECT_EQ(s_deleted, std::vector<uint32_t>{id});
 }

@@ -55,6 +55,26 @@ TEST(KpiRegistry, MethodNumbersAreKeptForANameAndVersionAndNewOnesTakeTheNextNum
    ExecuteSQL(L"ALTER TABLE kpi_methods_away RENAME TO kpi_methods");
 }
 
+TEST(KpiRegistry, ANameOrVersionLongerThanItsColumnKeepsItsNumberAcrossRegistrations)
+{
+   struct
+   {
+      std::wstring name, version;
+   } cases[] = {
+       {std::wstring(100, L'n'), L"1.0"},
+       {L"short", std::wstring(40, L'v')},
+       {std::wstring(64, L'b'), std::wstring(32, L'b')},
+   };
+   for (const auto &c : cases)
+   {
+      ClearTables({L"kpi_methods"});
+      uint32_t first = RegisterComputationMethod(Method(c.name.c_str(), c.version.c_str()));
+      EXPECT_EQ(first, 1u);
+      EXPECT_EQ(RegisterComputationMethod(Method(c.name.c_str(), c.version.c_str())), first) << "as after a restart";
+      EXPECT_EQ(QueryValue(L"SELECT count(*) FROM kpi_methods"), L"1");
+   }
+}
+
 TEST(KpiRegistry, AProviderIsRegisteredOnceByNameAndFoundWithItsMethodNumber)
 {
    ClearTables({L"kpi_methods"});

@@ -197,8 +197,8 @@ TEST_F(MaintenanceJournalTest, TheSelectTakesEachDatabasesLimitForm)
    EXPECT_EQ(std::wstring(MaintenanceJournalQuery({4, 5}, 0, 0, 0).cstr()), L"SELECT" + body) << "no limit, no limit form";
    g_dbSyntax = DB_SYNTAX_TSDB;
    EXPECT_EQ(std::wstring(MaintenanceJournalQuery({4}, 0, 100, 200).cstr()),
-             L"SELECT record_id,object_id,author,last_edited_by,description,date_part('epoch',creation_time)::int,"
-             L"date_part('epoch',modification_time)::int FROM maintenance_journal WHERE object_id IN (4) AND "
+             L"SELECT record_id,object_id,author,last_edited_by,description,date_part('epoch',creation_time)::bigint,"
+             L"date_part('epoch',modification_time)::bigint FROM maintenance_journal WHERE object_id IN (4) AND "
              L"creation_time>=to_timestamp(100) AND creation_time<=to_timestamp(200) ORDER BY record_id DESC");
 }
 
@@ -218,9 +218,49 @@ TEST_F(MaintenanceJournalTest, OnTimescaleTheTimesAreTimestampsWrittenAndReadAsW
    records = Read({41}, 0, 1, static_cast<int64_t>(time(nullptr)) + 10);
    ASSERT_EQ(records.size(), 1u);
    EXPECT_EQ(records[0].description, String(L"edited"));
-   EXPECT_GT(records[0].creationTime, 1700000000u);
+   EXPECT_GT(records[0].creationTime, 1700000000);
    EXPECT_GE(records[0].modificationTime, records[0].creationTime);
    g_dbSyntax = DB_SYNTAX_PGSQL;
-   ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN creation_time TYPE integer USING date_part('epoch',creation_time)::int");
-   ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN modification_time TYPE integer USING date_part('epoch',modification_time)::int");
+   ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN creation_time TYPE bigint USING date_part('epoch',creation_time)::bigint");
+   ExecuteSQL(
+       L"ALTER TABLE maintenance_journal ALTER COLUMN modification_time TYPE bigint USING date_part('epoch',modification_time)::bigint");
+}
+
+// Past 2106 as well, where 32 bits without a sign end too; on TimescaleDB
+// the times are read from timestamps.
+TEST_F(MaintenanceJournalTest, TimesPast2038AreReadWhole)
+{
+   const wchar_t *insert = L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,"
+                           L"modification_time) VALUES (9100,43,5,5,'late',%ls,%ls)";
+   struct
+   {
+      bool timescale;
+      const wchar_t *time;
+   } cases[] = {{false, L"4400000000"}, {true, L"to_timestamp(4400000000)"}};
+   for (const auto &c : cases)
+   {
+      if (c.timescale && (CurrentBackend() != Backend::PostgreSQL))
+         continue;
+      if (c.timescale)
+      {
+         ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN creation_time TYPE timestamptz USING to_timestamp(creation_time)");
+         ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN modification_time TYPE timestamptz USING to_timestamp(modification_time)");
+         g_dbSyntax = DB_SYNTAX_TSDB;
+      }
+      wchar_t query[512];
+      swprintf(query, 512, insert, c.time, c.time);
+      ExecuteSQL(query);
+      std::vector<MaintenanceJournalRecord> records = Read({43});
+      ASSERT_EQ(records.size(), 1u) << c.timescale;
+      EXPECT_EQ(records[0].creationTime, INT64_C(4400000000)) << c.timescale;
+      EXPECT_EQ(records[0].modificationTime, INT64_C(4400000000)) << c.timescale;
+      ClearTables({L"maintenance_journal"});
+   }
+   if (CurrentBackend() == Backend::PostgreSQL)
+   {
+      g_dbSyntax = DB_SYNTAX_PGSQL;
+      ExecuteSQL(L"ALTER TABLE maintenance_journal ALTER COLUMN creation_time TYPE bigint USING date_part('epoch',creation_time)::bigint");
+      ExecuteSQL(
+          L"ALTER TABLE maintenance_journal ALTER COLUMN modification_time TYPE bigint USING date_part('epoch',modification_time)::bigint");
+   }
 }

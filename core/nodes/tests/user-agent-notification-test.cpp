@@ -236,3 +236,30 @@ TEST_F(UserAgentNotificationTest, ATargetListIsStoredWholeOrRefusedBeforeItOverf
       edge.pop_back();
    }
 }
+
+TEST_F(UserAgentNotificationTest, TimesPast2038AreStoredWholeAndANegativeEndIsNone)
+{
+   time_t today = s_now;
+   s_now = 2200000000;
+   uint32_t late = create({desktop->getId()}, s_now, s_now + 365 * DAY);
+   uint32_t negative = create({desktop->getId()}, -DAY, -1);
+   std::wstring row = L" FROM user_agent_notifications WHERE id=";
+   ASSERT_TRUE(WaitUntil([&] { return QueryValue((L"SELECT count(*)" + row + std::to_wstring(negative)).c_str()) == L"1"; }));
+   ASSERT_TRUE(WaitUntil([&] { return QueryValue((L"SELECT count(*)" + row + std::to_wstring(late)).c_str()) == L"1"; }));
+   EXPECT_EQ(QueryValue((L"SELECT start_time" + row + std::to_wstring(late)).c_str()), L"2200000000");
+   EXPECT_EQ(QueryValue((L"SELECT end_time" + row + std::to_wstring(late)).c_str()), std::to_wstring(2200000000 + 365 * DAY));
+   EXPECT_EQ(QueryValue((L"SELECT creation_time" + row + std::to_wstring(late)).c_str()), L"2200000000");
+   EXPECT_EQ(QueryValue((L"SELECT start_time" + row + std::to_wstring(negative)).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT end_time" + row + std::to_wstring(negative)).c_str()), L"0");
+
+   // An end after 2038 entered today.
+   s_now = today;
+   uint32_t planned = create({desktop->getId()}, s_now, 2200000000);
+   ASSERT_TRUE(WaitUntil([&] { return QueryValue((L"SELECT count(*)" + row + std::to_wstring(planned)).c_str()) == L"1"; }));
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DeleteExpiredUserAgentNotifications(hdb, 30 * DAY);
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(QueryValue((L"SELECT end_time" + row + std::to_wstring(planned)).c_str()), L"2200000000");
+   EXPECT_TRUE(Contains(PolledIds(*desktop), planned));
+   EXPECT_TRUE(Contains(ListedIds(), negative)) << "without an end it lasts the retention time past its creation";
+}

@@ -261,6 +261,31 @@ TEST_F(ConfigImportTest, ParserRulesMergeInPlaceBesideTheirNeighbours)
    EXPECT_EQ(StoredParser(L"SyslogParser"), L"<parser><rules>");
 }
 
+TEST_F(ConfigImportTest, ParserRulesThatCannotBeStoredAreReportedAndNotCompleted)
+{
+   struct
+   {
+      const char *key;
+      const wchar_t *variable, *label;
+   } cases[] = {{"syslog", L"SyslogParser", L"Syslog"},
+                {"winlog", L"WindowsEventParser", L"WindowsEventLog"},
+                {"opentelemetry", L"OpenTelemetryLogParser", L"OpenTelemetryLog"}};
+   for (const auto &c : cases)
+   {
+      // A row the refusal would find already there could not be refused on PostgreSQL.
+      ExecuteSQL((std::wstring(L"DELETE FROM config_clob WHERE var_name='") + c.variable + L"'").c_str());
+      std::string section = std::string("{\"") + c.key + R"(": {"rules": [{"guid": "b", "content": "<rule guid=\"b\"/>"}]}})";
+      ImportResult result;
+      {
+         RefusedValue refused(L"config_clob", L"var_name", std::wstring(L"'") + c.variable + L"'");
+         result = Import(section, IMPORT_UPDATE_ALL);
+      }
+      EXPECT_TRUE(result.has(std::wstring(L"[ERROR] ") + c.label + L" parser rules cannot be stored")) << result.log;
+      EXPECT_FALSE(result.has(std::wstring(L"[INFO] ") + c.label + L" parser rules import completed")) << result.log;
+      EXPECT_TRUE(StoredRuleOrder(c.variable).empty());
+   }
+}
+
 TEST_F(ConfigImportTest, ExportTakesTheSelectedRulesWithTheMacrosTheyUse)
 {
    ConfigWriteCLOB(L"OpenTelemetryLogParser",

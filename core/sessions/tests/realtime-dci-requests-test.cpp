@@ -4,9 +4,12 @@
 // 127.0.0.1; and the feed's read cycle with a reader and sender of the
 // test's own.
 #include "dc-read-fixture.h"
+#include "realtime-dci-read.h"
 #include "wait-until.h"
 
+#include <ovcore-classes-cluster.h>
 #include <ovcore-datacoll-collector.h>
+#include <ovcore-datacoll-error.h>
 #include <ovcore-dc-services-realtime-feeds.h>
 #include <ovcore-objects-indexes.h>
 #include <ovsrv-agent-errors.h>
@@ -178,6 +181,31 @@ TEST_F(RealTimeDciRequestTest, ADeletedItemOrObjectEndsTheFeedWithItsCode)
    g_idxObjectById.remove(node->getId());
    ASSERT_TRUE(WaitUntil([&]() { return !data(32).empty() && (data(32).back().first == RCC_INVALID_OBJECT_ID); }, 15000));
    EXPECT_TRUE(staysQuiet(32));
+}
+
+// The value buffer is read only after a read that wrote it: memcheck (the
+// test "core-session-dc-read-unwritten-value") sees any earlier use.
+TEST_F(RealTimeDciRequestTest, AReadThatWritesNoValueReportsOnlyItsCode)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
+   struct
+   {
+      const char *name;
+      uint32_t flags;
+      DataCollectionError expected;
+   } cases[] = {
+      {"an item the cluster ignores", 0, DCE_IGNORE},
+      {"an aggregate without members' values", DCObject::AGGREGATE_ON_CLUSTER, DCE_COLLECTION_ERROR},
+   };
+   for (const auto &c : cases)
+   {
+      DCItem item(CreateUniqueId(IDG_ITEM), L"System.Load", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                  DCI_RETENTION_DEFAULT, nullptr, cluster);
+      item.setFlags(c.flags);
+      RealTimeReading reading = ReadRealTimeDciCopy(cluster.get(), &item);
+      EXPECT_EQ(reading.rcc, ClientResultCodeOf(c.expected)) << c.name;
+      EXPECT_TRUE(reading.value.empty()) << c.name;
+   }
 }
 
 // The feed's cycle with scripted readings: what reaches the client and

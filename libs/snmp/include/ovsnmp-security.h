@@ -32,14 +32,21 @@ class SNMP_Engine
 public:
    SNMP_Engine();
    SNMP_Engine(const BYTE *id, size_t idLength, int32_t engineBoots = 0, int32_t engineTime = 0);
+   // An authoritative engine whose boots and time count the seconds since
+   // 1970 up to now, so that they never go back across restarts without a
+   // stored boot counter: the time holds the low 31 bits, the boots the rest.
+   static SNMP_Engine sinceEpoch(const BYTE *id, size_t idLength, time_t now);
 
    const BYTE *getId() const { return m_id; }
    size_t getIdLength() const { return m_idLength; }
    int32_t getBoots() const { return m_engineBoots; }
    // Engine time as received.
    int32_t getTime() const { return m_engineTime; }
-   // Engine time now: the received time plus the seconds since it was learned.
+   // Engine time and boots now: the received time plus the seconds since it
+   // was learned, starting a new boot where the time passes its largest
+   // value, 2147483647.
    int32_t getAdjustedTime() const;
+   int32_t getAdjustedBoots() const;
    time_t getSyncTime() const { return m_syncTime; }
 
    void setBoots(int32_t boots) { m_engineBoots = boots; }

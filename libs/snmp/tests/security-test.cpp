@@ -90,3 +90,35 @@ TEST(SnmpSecurityTest, KeysFollowEngineAndPasswordChanges)
    char hex[32];
    EXPECT_STREQ("000000000000000000000002", copy.getAuthoritativeEngine().idToHexA(hex, sizeof(hex)));
 }
+
+// Engine times are 31 bits: past them a new boot starts, for an engine
+// counted from 1970 beyond 2038 and for one whose time runs on while held.
+TEST(SnmpSecurityTest, EngineTimeStartsANewBootPastItsLargestValue)
+{
+   struct
+   {
+      int64_t now;
+      int32_t boots, time;
+   } fromEpoch[] = {
+      {1800000000, 0, 1800000000},
+      {INT64_C(2147483647), 0, 2147483647},
+      {INT64_C(2147483648), 1, 1}, // a time of 0 would read as none
+      {INT64_C(2147483653), 1, 5},
+      {INT64_C(4400000000), 2, 105032704},
+   };
+   for (const auto &c : fromEpoch)
+   {
+      SNMP_Engine engine = SNMP_Engine::sinceEpoch(s_rfcEngineId, sizeof(s_rfcEngineId), static_cast<time_t>(c.now));
+      EXPECT_EQ(engine.getBoots(), c.boots) << c.now;
+      EXPECT_EQ(engine.getTime(), c.time) << c.now;
+   }
+
+   SNMP_Engine held(s_rfcEngineId, sizeof(s_rfcEngineId), 4, 2147483637);
+   held.setTime(2147483637, time(nullptr) - 100);
+   EXPECT_EQ(held.getAdjustedBoots(), 5);
+   EXPECT_GE(held.getAdjustedTime(), 89);
+   EXPECT_LE(held.getAdjustedTime(), 89 + 60) << "the seconds of a slow machine";
+   SNMP_Engine unknown(s_rfcEngineId, sizeof(s_rfcEngineId), 4, 0);
+   EXPECT_EQ(unknown.getAdjustedTime(), 0);
+   EXPECT_EQ(unknown.getAdjustedBoots(), 4);
+}
