@@ -4,6 +4,7 @@
 // services that declare it sit below the items.
 #include "ovcore-dc-services-isolation-forest.h"
 
+#include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-storage.h"
@@ -125,12 +126,6 @@ void ScoreValues(StructArray<ScoredDciValue> *values)
       values->get(i)->score = scores[i];
 }
 
-// Seconds to milliseconds without overflowing 64 bits.
-int64_t ClampedMilliseconds(int64_t seconds)
-{
-   const int64_t limit = INT64_C(9223372036854775);
-   return std::clamp(seconds, -limit, limit) * 1000;
-}
 } // namespace
 
 StructArray<ScoredDciValue> *DetectAnomalies(const DataCollectionOwner &owner, uint32_t dciId, int64_t start, int64_t end, double threshold)

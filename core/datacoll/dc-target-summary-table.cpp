@@ -48,6 +48,8 @@ static void DescribeColumn(Table *result, int column, const DCItem &item)
    definition->setDataType(item.getTransformedDataType());
    definition->setUnitName(item.getUnitName().cstr());
    definition->setMultiplier(item.getMultiplier());
+   definition->setMultipliersSelection(static_cast<int32_t>((item.getFlags() & DCObject::MULTIPLIERS_SELECTION_MASK) >>
+                                                            DCObject::MULTIPLIERS_SELECTION_SHIFT));
 }
 
 static void SetCell(Table *result, int row, int column, const wchar_t *value, const DCItem &item)

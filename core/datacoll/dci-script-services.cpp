@@ -39,24 +39,36 @@ uint32_t ScriptAggregateTableFlags(const DataCollectionTarget &owner)
    return (owner.hasAggregateTable(true) ? ODF_HAS_IDATA_1H_TABLE : 0) | (owner.hasAggregateTable(false) ? ODF_HAS_IDATA_1D_TABLE : 0);
 }
 
+// rawValues: the values as collected rather than as transformed.
 db_statement_t *ScriptPrepareHistoryRead(db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, DciTier tier,
-                                         DciAggregationFunction aggregation)
+                                         DciAggregationFunction aggregation, bool rawValues)
 {
    constexpr HistoryTimeBounds RANGE{true, true};
    if (tier == DciTier::RAW)
-      return PrepareDataSelect(hdb, owner.getId(), DCO_TYPE_ITEM, dci.getStorageClass(), HISTORY_MAX_ROWS, HistoricalDataType::PROCESSED,
-                               RANGE);
+      return PrepareDataSelect(hdb, owner.getId(), DCO_TYPE_ITEM, dci.getStorageClass(), HISTORY_MAX_ROWS,
+                               rawValues ? HistoricalDataType::RAW : HistoricalDataType::PROCESSED, RANGE);
    return PrepareTieredDataSelect(hdb, owner.getId(), tier, aggregation, HISTORY_MAX_ROWS, RANGE);
 }
 
-// Raw values of an owner that still holds history of the previous format:
-// both tables at once, read row by row so that no more than a history
-// read's rows are taken.
-OVSL_Value *ReadRawHistoryWithV5ForOVSL(OVSL_VM *vm, db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, int64_t fromMs,
-                                       int64_t toMs, bool withTimestamps)
+// The item's values of both tables of an owner that still holds history of
+// the previous format, newest first. Binds 1 the item's ID, 2 and 3 from
+// and to (ms), 4 the item's ID, 5 and 6 from and to (s).
+String V5HistoryQuery(uint32_t ownerId, bool rawValues)
 {
-   String query = RawHistoryQuery(owner.getId(), DCObject::getStorageClassName(dci.getStorageClass()), true);
-   db_statement_t *statement = DBPrepare(hdb, query.cstr());
+   return String::format(L"SELECT idata_timestamp,%ls FROM (SELECT idata_timestamp,idata_value,raw_value FROM idata_%u "
+                         L"WHERE item_id=? AND idata_timestamp BETWEEN ? AND ? UNION ALL SELECT %ls,idata_value,raw_value FROM idata_v5_%u "
+                         L"WHERE item_id=? AND idata_timestamp BETWEEN ? AND ?) d ORDER BY idata_timestamp DESC",
+                         rawValues ? L"raw_value" : L"idata_value", ownerId, V5TimestampInMilliseconds(g_dbSyntax, L"idata_timestamp").cstr(),
+                         ownerId);
+}
+
+// The raw tier of an owner that still holds history of the previous
+// format: both tables at once, read row by row so that no more than a
+// history read's rows are taken.
+OVSL_Value *ReadRawHistoryWithV5ForOVSL(OVSL_VM *vm, db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, int64_t fromMs,
+                                       int64_t toMs, bool rawValues, bool withTimestamps)
+{
+   db_statement_t *statement = DBPrepare(hdb, V5HistoryQuery(owner.getId(), rawValues).cstr());
    if (statement == nullptr)
       return vm->createValue();
    DBBind(statement, 1, DB_SQLTYPE_INTEGER, dci.getId());
@@ -154,17 +166,18 @@ OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCol
    if (dci.getType() != DCO_TYPE_ITEM)
       return vm->createValue();
    const auto &item = static_cast<const DCItem &>(dci);
-   int64_t fromMs = static_cast<int64_t>(from) * 1000;
-   int64_t toMs = static_cast<int64_t>(to) * 1000;
+   int64_t fromMs = ClampedMilliseconds(from);
+   int64_t toMs = ClampedMilliseconds(to);
    DciTier resolved = raw ? DciTier::RAW
                           : ResolveDciTier(static_cast<DciTier>(tier), dci, DCO_TYPE_ITEM, fromMs, toMs, ScriptAggregateTableFlags(owner),
                                            ConfigReadInt(L"DataCollection.Aggregation.MaxAutoSelectPoints", 5000));
    PooledConnection hdb;
    if ((hdb.get() != nullptr) && (resolved == DciTier::RAW) && owner.hasV5DataTable() && (CurrentStorageLayout() == StorageLayout::PerObject))
-      return ReadRawHistoryWithV5ForOVSL(vm, hdb.get(), item, owner, fromMs, toMs, withTimestamps);
+      return ReadRawHistoryWithV5ForOVSL(vm, hdb.get(), item, owner, fromMs, toMs, raw, withTimestamps);
    db_statement_t *statement =
-       (hdb.get() != nullptr) ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation))
-                              : nullptr;
+       (hdb.get() != nullptr)
+           ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation), raw)
+           : nullptr;
    if (statement == nullptr)
       return vm->createValue();
    DBBind(statement, 1, DB_SQLTYPE_INTEGER, dci.getId());

@@ -53,6 +53,14 @@ enum class HistoricalDataType
    FULL_TABLE = 3
 };
 
+// Seconds to milliseconds held within 64 bits: a bound far in the past or
+// the future stays one instead of wrapping round.
+constexpr int64_t ClampedMilliseconds(int64_t seconds)
+{
+   constexpr int64_t limit = INT64_C(9223372036854775);
+   return ((seconds < -limit) ? -limit : (seconds > limit) ? limit : seconds) * 1000;
+}
+
 // The bounds a statement binds after the item's ID, in this order: from,
 // then to (milliseconds, both inclusive).
 struct HistoryTimeBounds

@@ -146,6 +146,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    static constexpr uint32_t CACHE_MODE_MASK = 0x00003000;
    static constexpr uint32_t AGGREGATE_WITH_ERRORS = 0x00004000;
    static constexpr uint32_t HIDE_ON_LAST_VALUES_PAGE = 0x00008000;
+   // Two bits clients read to decide whether they show values with multipliers.
+   static constexpr uint32_t MULTIPLIERS_SELECTION_MASK = 0x00030000;
+   static constexpr int MULTIPLIERS_SELECTION_SHIFT = 16;
    static constexpr uint32_t STORE_CHANGES_ONLY = 0x00040000;
    static constexpr uint32_t UNSUPPORTED_AS_ERROR = 0x00080000;
    static constexpr uint32_t TEMPLATE_OVERRIDE = 0x00400000;

@@ -242,7 +242,9 @@ void BindChange(db_statement_t *statement, const Node &switchNode, const Connect
    DBBind(statement, 11, DB_SQLTYPE_INTEGER, oldInterfaceId);
 }
 
-void StoreChanges(db_handle_t *hdb, const Node &switchNode, const std::vector<ConnectionHistoryChange> &changes)
+// True once every change is stored; on a failure nothing is, and the
+// changes must not be announced as if they were.
+bool StoreChanges(db_handle_t *hdb, const Node &switchNode, const std::vector<ConnectionHistoryChange> &changes)
 {
    const wchar_t *sql = (g_dbSyntax == DB_SYNTAX_TSDB)
                             ? L"INSERT INTO connection_history (record_id,event_timestamp,mac_address,ip_address,node_id,switch_id,interface_id,"
@@ -256,33 +258,31 @@ void StoreChanges(db_handle_t *hdb, const Node &switchNode, const std::vector<Co
    {
       uint32_t recordId = CreateUniqueId(IDG_CONNECTION_HISTORY);
       if (recordId == 0)
-         return;
+         return false;
       recordIds.push_back(recordId);
    }
    if (!DBBegin(hdb))
-      return;
+      return false;
    db_statement_t *statement = DBPrepare(hdb, sql);
    if (statement == nullptr)
    {
       DBRollback(hdb);
-      return;
+      return false;
    }
    time_t now = time(nullptr);
    bool success = true;
-   for (size_t i = 0; i < changes.size(); i++)
+   for (size_t i = 0; success && (i < changes.size()); i++)
    {
       BindChange(statement, switchNode, changes[i], recordIds[i], now);
-      if (!DBExecute(statement))
-      {
-         success = false;
-         break;
-      }
+      success = DBExecute(statement);
    }
    DBFreeStatement(statement);
-   if (success)
-      DBCommit(hdb);
-   else
+   if (!success)
+   {
       DBRollback(hdb);
+      return false;
+   }
+   return DBCommit(hdb);
 }
 
 String PortName(const std::shared_ptr<Interface> &iface)
@@ -388,7 +388,13 @@ void UpdateConnectionHistory(uint32_t switchId, const std::shared_ptr<Forwarding
 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    ReconcileChangesWithHistory(hdb, switchId, &changes);
-   StoreChanges(hdb, *switchNode, changes);
+   bool stored = StoreChanges(hdb, *switchNode, changes);
    DBConnectionPoolReleaseConnection(hdb);
+   if (!stored)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"UpdateConnectionHistory(%u): %d changes not stored, their events not posted", switchId,
+                      static_cast<int>(changes.size()));
+      return;
+   }
    PostChangeEvents(switchId, changes);
 }

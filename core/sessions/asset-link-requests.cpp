@@ -75,17 +75,10 @@ void ClientSession::linkAsset(const OVCPMessage &request)
    request.getFieldAsString(VID_SERIAL_NUMBER, serial, COMPONENT_SERIAL_SIZE);
    auto typedAsset = static_cast<Asset *>(asset.get());
 
-   std::shared_ptr<NetObj> current;
+   // A link to an object deleted since is stale: LinkAsset clears it
+   // without records, so it needs no right.
    uint32_t currentId = typedAsset->getLinkedObjectId();
-   if (currentId != 0)
-   {
-      current = FindObjectById(currentId);
-      if (current == nullptr)
-      {
-         sendResult(request.getId(), RCC_INTERNAL_ERROR);
-         return;
-      }
-   }
+   std::shared_ptr<NetObj> current = (currentId != 0) ? FindObjectById(currentId) : nullptr;
    std::shared_ptr<NetObj> previousAsset =
        ((serial[0] == 0) && (target->getAssetId() != 0)) ? FindObjectById(target->getAssetId(), OBJECT_ASSET) : nullptr;
 
@@ -147,18 +140,16 @@ void ClientSession::unlinkAsset(const OVCPMessage &request)
       sendResult(request.getId(), RCC_SUCCESS);
       return;
    }
+   // Null when the linked object was deleted: UnlinkAsset then clears the
+   // stale link without records.
    std::shared_ptr<NetObj> linked = FindObjectById(linkedId);
-   if (linked == nullptr)
-   {
-      sendResult(request.getId(), RCC_INTERNAL_ERROR);
-      return;
-   }
    if (!MayModify(*this, asset) || !MayModify(*this, linked))
    {
-      writeAuditLog(L"OBJECTS", false, asset->getId(), L"Access denied on unlinking this asset from object \"%ls\" [%u]", linked->getName(),
-                    linked->getId());
-      writeAuditLog(L"OBJECTS", false, linked->getId(), L"Access denied on unlinking this object from asset \"%ls\" [%u]", asset->getName(),
-                    asset->getId());
+      writeAuditLog(L"OBJECTS", false, asset->getId(), L"Access denied on unlinking this asset from object \"%ls\" [%u]",
+                    (linked != nullptr) ? linked->getName() : L"", linkedId);
+      if (linked != nullptr)
+         writeAuditLog(L"OBJECTS", false, linked->getId(), L"Access denied on unlinking this object from asset \"%ls\" [%u]",
+                       asset->getName(), asset->getId());
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }

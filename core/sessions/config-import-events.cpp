@@ -186,19 +186,25 @@ uint32_t ImportJsonEvents(json_t *events, uint32_t flags, ImportContext *context
    context->log(IMPORT_LOG_INFO, EVENTS_LABEL, L"%d event templates to import", static_cast<int>(json_array_size(events)));
    size_t i;
    json_t *element;
+   uint32_t rcc = RCC_SUCCESS;
+   int imported = 0;
    json_array_foreach(events, i, element)
    {
       if (!json_is_object(element))
          continue;
       ImportedEvent e = ReadEvent(element);
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      uint32_t rcc = ImportEvent(hdb, e, json_object_get_integer_or(element, "code", 0), flags, context);
+      rcc = ImportEvent(hdb, e, json_object_get_integer_or(element, "code", 0), flags, context);
       DBConnectionPoolReleaseConnection(hdb);
       if (rcc != RCC_SUCCESS)
-         return rcc;
+         break;
+      imported++;
    }
-   if (json_array_size(events) > 0)
+   // Templates written before a stop stay written, so they are published too.
+   if (imported > 0)
       PublishEventTemplates();
+   if (rcc != RCC_SUCCESS)
+      return rcc;
    context->log(IMPORT_LOG_INFO, EVENTS_LABEL, L"Event templates import completed");
    return RCC_SUCCESS;
 }
@@ -207,12 +213,17 @@ uint32_t ImportXmlEvents(const ConfigEntry &events, uint32_t flags, ImportContex
 {
    std::unique_ptr<ObjectArray<ConfigEntry>> items = events.getSubEntries(L"event#*");
    context->log(IMPORT_LOG_INFO, XML_LABEL, L"%d event templates to import", items->size());
-   for (int i = 0; i < items->size(); i++)
+   uint32_t rcc = RCC_SUCCESS;
+   int imported = 0;
+   for (; imported < items->size(); imported++)
    {
-      const ConfigEntry *item = items->get(i);
+      const ConfigEntry *item = items->get(imported);
       const wchar_t *name = item->getSubEntryValue(L"name");
       if (name == nullptr)
-         return RCC_INTERNAL_ERROR;
+      {
+         rcc = RCC_INTERNAL_ERROR;
+         break;
+      }
       ImportedEvent e;
       e.name = name;
       const wchar_t *guid = item->getSubEntryValue(L"guid");
@@ -227,13 +238,16 @@ uint32_t ImportXmlEvents(const ConfigEntry &events, uint32_t flags, ImportContex
       e.severity = item->getSubEntryValueAsInt(L"severity");
       e.flags = item->getSubEntryValueAsInt(L"flags");
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      uint32_t rcc = ImportEvent(hdb, e, item->getSubEntryValueAsUInt(L"code"), flags, context);
+      rcc = ImportEvent(hdb, e, item->getSubEntryValueAsUInt(L"code"), flags, context);
       DBConnectionPoolReleaseConnection(hdb);
       if (rcc != RCC_SUCCESS)
-         return rcc;
+         break;
    }
-   if (items->size() > 0)
+   // Templates written before a stop stay written, so they are published too.
+   if (imported > 0)
       PublishEventTemplates();
+   if (rcc != RCC_SUCCESS)
+      return rcc;
    context->log(IMPORT_LOG_INFO, XML_LABEL, L"Event templates import completed");
    return RCC_SUCCESS;
 }

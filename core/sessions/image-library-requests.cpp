@@ -14,6 +14,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovlog.h>
 #include <ovrcc.h>
 #include <ovunicode.h>
 #include <ovuuid.h>
@@ -71,26 +72,51 @@ int ImageProtection(db_handle_t *hdb, const wchar_t *guid)
    return protection;
 }
 
-uint32_t StoreImageEntry(const wchar_t *guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType)
+// An entry as a client names it; the row holds it only together with its
+// image, so a refused or unfinished upload changes nothing.
+struct ImageEntryText
+{
+   uuid guid;
+   std::wstring name;
+   std::wstring category;
+   std::wstring mimeType;
+};
+
+uint32_t ProtectionResult(int protection)
+{
+   return (protection == 1) ? RCC_IMAGE_PROTECTED : (protection == -2) ? RCC_DB_FAILURE : RCC_SUCCESS;
+}
+
+uint32_t CheckImageEntryWritable(const wchar_t *guid)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   uint32_t rcc = ProtectionResult(ImageProtection(hdb, guid));
+   DBConnectionPoolReleaseConnection(hdb);
+   return rcc;
+}
+
+// The entry may have been made, changed or protected since the request was
+// checked, so that is looked at again.
+uint32_t StoreImageEntry(const ImageEntryText &entry, const std::string &data)
+{
+   wchar_t guid[64];
+   entry.guid.toString(guid);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    int protection = ImageProtection(hdb, guid);
-   uint32_t rcc = RCC_DB_FAILURE;
-   if (protection == 1)
+   uint32_t rcc = ProtectionResult(protection);
+   if (rcc == RCC_SUCCESS)
    {
-      rcc = RCC_IMAGE_PROTECTED;
-   }
-   else if (protection != -2)
-   {
-      db_statement_t *statement =
-          DBPrepare(hdb, (protection == -1) ? L"INSERT INTO images (name,category,mimetype,guid,protected) VALUES (?,?,?,?,0)"
-                                            : L"UPDATE images SET name=?,category=?,mimetype=? WHERE guid=?");
+      db_statement_t *statement = DBPrepare(
+          hdb, (protection == -1) ? L"INSERT INTO images (name,category,mimetype,image_data,guid,protected) VALUES (?,?,?,?,?,0)"
+                                  : L"UPDATE images SET name=?,category=?,mimetype=?,image_data=? WHERE guid=? AND protected=0");
+      rcc = RCC_DB_FAILURE;
       if (statement != nullptr)
       {
-         DBBind(statement, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-         DBBind(statement, 2, DB_SQLTYPE_VARCHAR, category, DB_BIND_STATIC);
-         DBBind(statement, 3, DB_SQLTYPE_VARCHAR, mimeType, DB_BIND_STATIC, STORED_MIMETYPE_LENGTH);
-         DBBind(statement, 4, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+         DBBind(statement, 1, DB_SQLTYPE_VARCHAR, entry.name.c_str(), DB_BIND_STATIC);
+         DBBind(statement, 2, DB_SQLTYPE_VARCHAR, entry.category.c_str(), DB_BIND_STATIC);
+         DBBind(statement, 3, DB_SQLTYPE_VARCHAR, entry.mimeType.c_str(), DB_BIND_STATIC, STORED_MIMETYPE_LENGTH);
+         DBBind(statement, 4, DB_SQLTYPE_TEXT, data.data(), data.size(), DB_BIND_STATIC);
+         DBBind(statement, 5, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
          if (DBExecute(statement))
             rcc = RCC_SUCCESS;
          DBFreeStatement(statement);
@@ -103,24 +129,6 @@ uint32_t StoreImageEntry(const wchar_t *guid, const wchar_t *name, const wchar_t
 void NotifyImageLibraryChange(const uuid &guid, bool removed)
 {
    EnumerateClientSessions([&guid, removed](ClientSession *session) { session->onLibraryImageChange(guid, removed); });
-}
-
-bool StoreImageData(const uuid &guid, const std::string &data)
-{
-   wchar_t guidText[64];
-   guid.toString(guidText);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepare(hdb, L"UPDATE images SET image_data=? WHERE guid=?");
-   bool stored = false;
-   if (statement != nullptr)
-   {
-      DBBind(statement, 1, DB_SQLTYPE_TEXT, data.data(), data.size(), DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, guidText, DB_BIND_STATIC);
-      stored = DBExecute(statement);
-      DBFreeStatement(statement);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return stored;
 }
 
 // The bytes to store: an SVG image, by its type or by its content, in its
@@ -136,19 +144,46 @@ bool StorableImageData(bool svgType, std::string *data)
    return true;
 }
 
-// The staging file goes whatever the outcome.
-void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const uuid &guid, bool svgType)
+// An image library upload succeeds only once its entry is stored: the
+// sender's reply waits for that verdict. The staging file goes whatever
+// the outcome.
+class LibraryImageUpload : public ServerDownloadFileInfo
 {
-   std::string path = Utf8Path(fileName);
-   if (success)
+ public:
+   LibraryImageUpload(const String &stagingFile, ImageEntryText entry)
+       : ServerDownloadFileInfo(stagingFile.cstr(), nullptr), m_entry(std::move(entry))
    {
-      std::ifstream input(path, std::ios::binary);
-      std::string data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-      if (input.is_open() && !input.bad() && StorableImageData(svgType, &data) && StoreImageData(guid, data))
-         NotifyImageLibraryChange(guid, false);
    }
-   unlink(path.c_str());
-}
+
+   bool close(bool success, bool removeOnFailure, bool reserved) override
+   {
+      bool stored = ServerDownloadFileInfo::close(success, removeOnFailure, reserved) && store();
+      unlink(Utf8Path(getFileName()).c_str());
+      if (stored)
+         NotifyImageLibraryChange(m_entry.guid, false);
+      return stored;
+   }
+
+ private:
+   bool store()
+   {
+      std::ifstream input(Utf8Path(getFileName()), std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+      const wchar_t *failure = nullptr;
+      if (!input.is_open() || input.bad())
+         failure = L"cannot read the uploaded file";
+      else if (!StorableImageData(IsSvgMediaType(m_entry.mimeType.c_str()), &data))
+         failure = L"the SVG image cannot be sanitised";
+      else if (StoreImageEntry(m_entry, data) != RCC_SUCCESS)
+         failure = L"the entry is protected or the database failed";
+      if (failure != nullptr)
+         ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG, L"Image library entry %ls not stored: %ls", m_entry.guid.toString().cstr(),
+                         failure);
+      return failure == nullptr;
+   }
+
+   ImageEntryText m_entry;
+};
 } // namespace
 
 // A client learns of the library only once logged in; a null GUID names no entry.
@@ -286,7 +321,7 @@ void ClientSession::updateLibraryImage(const OVCPMessage &request)
       swprintf(mimeType, MAX_IMAGE_MIMETYPE, L"image/unknown");
    debugPrintf(5, L"updateLibraryImage: guid=%ls, name=%ls, category=%ls", guidText, name, category);
 
-   uint32_t rcc = StoreImageEntry(guidText, name, category, mimeType);
+   uint32_t rcc = CheckImageEntryWritable(guidText);
    if (rcc != RCC_SUCCESS)
    {
       sendResult(request.getId(), rcc);
@@ -295,10 +330,7 @@ void ClientSession::updateLibraryImage(const OVCPMessage &request)
 
    String stagingFile = ImageStagingFile(guid, getId(), request.getId());
    debugPrintf(5, L"updateLibraryImage: guid=%ls, stagingFile=%ls", guidText, stagingFile.cstr());
-   bool svgType = IsSvgMediaType(mimeType);
-   auto file = new ServerDownloadFileInfo(stagingFile.cstr(), [guid, svgType](const wchar_t *fileName, uint32_t, bool success)
-                                          { LibraryImageUploadCompletion(fileName, success, guid, svgType); });
-   if (!openServerFileTransfer(request.getId(), file))
+   if (!openServerFileTransfer(request.getId(), new LibraryImageUpload(stagingFile, {guid, name, category, mimeType})))
       return;
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_GUID, guid);

@@ -7,6 +7,8 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovrcc.h>
+#include <ovsnmp-codes.h>
 #include <ovsnmp-variable.h>
 
 namespace
@@ -32,11 +34,14 @@ struct WalkStream
          flush(false);
    }
 
-   void flush(bool last)
+   void flush(bool last, uint32_t rcc = RCC_SUCCESS)
    {
       msg.setField(VID_NUM_VARIABLES, count);
       if (last)
+      {
          msg.setEndOfSequence();
+         msg.setField(VID_RCC, rcc);
+      }
       session->sendMessage(msg);
       msg.deleteAllFields();
       count = 0;
@@ -54,10 +59,10 @@ void SnmpWalkTask(ClientSession *session, uint32_t requestId, const std::shared_
                   const std::wstring &agentName)
 {
    WalkStream stream(session, requestId);
-   if (agentName.empty())
-      node->callSnmpEnumerate(rootOid.c_str(), WalkCallback, &stream);
-   else
-      node->callSnmpEnumerate(agentName.c_str(), rootOid.c_str(), WalkCallback, &stream);
-   stream.flush(true);
+   uint32_t snmpResult = agentName.empty() ? node->callSnmpEnumerate(rootOid.c_str(), WalkCallback, &stream)
+                                           : node->callSnmpEnumerate(agentName.c_str(), rootOid.c_str(), WalkCallback, &stream);
+   // The last message tells an empty subtree from a walk that broke off;
+   // the variables sent before a failure stay valid.
+   stream.flush(true, (snmpResult == SNMP_ERR_SUCCESS) ? RCC_SUCCESS : RCC_SNMP_ERROR);
    session->decPendingRequests();
 }

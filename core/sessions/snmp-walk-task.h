@@ -1,7 +1,8 @@
 // The background half of a client's SNMP walk: it streams the subtree to
 // the session as CMD_SNMP_WALK_DATA messages under the request's id, 50
 // variables a message and a last one (possibly empty) marked end of
-// sequence, and then lowers the pending count the handler raised.
+// sequence with VID_RCC (RCC_SNMP_ERROR when the walk failed), and then
+// lowers the pending count the handler raised.
 #pragma once
 
 #include <cstdint>

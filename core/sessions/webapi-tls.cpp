@@ -101,22 +101,31 @@ String DefaultReproxyPath()
    return LimitedPath(path);
 }
 
-// A loopback or all-zero listener is reached through 127.0.0.1.
+// A loopback or all-zero listener is reached through the loopback address
+// of its own family: an IPv6 listener need not take IPv4 connections.
 InetAddress ForwardingTarget(const InetAddress &httpAddress)
 {
-   return (httpAddress.isLoopback() || httpAddress.isAnyLocal()) ? InetAddress::LOOPBACK : httpAddress;
+   if (!httpAddress.isLoopback() && !httpAddress.isAnyLocal())
+      return httpAddress;
+   return (httpAddress.getFamily() == AF_INET6) ? InetAddress::parse(L"::1") : InetAddress::LOOPBACK;
+}
+
+// An IPv6 address takes brackets before a port, in a URL as in a listener.
+String HostAndPort(const InetAddress &address, uint16_t port)
+{
+   return String::format((address.getFamily() == AF_INET6) ? L"[%ls]:%u" : L"%ls:%u", address.toString().cstr(), port);
 }
 
 StringList ReproxyArguments(uint16_t httpPort, const InetAddress &httpAddress)
 {
    StringList arguments;
    arguments.add(s_reproxyPath);
-   arguments.add(String::format(L"--listen=%ls:%u", s_tlsAddress.toString().cstr(), s_tlsPort));
+   arguments.add(L"--listen=" + HostAndPort(s_tlsAddress, s_tlsPort));
    arguments.add(L"--ssl.type=static");
    arguments.add(String::format(L"--ssl.cert=%ls", s_certificate.cstr()));
    arguments.add(String::format(L"--ssl.key=%ls", s_certificateKey.cstr()));
    arguments.add(L"--static.enabled");
-   arguments.add(String::format(L"--static.rule=*,^/(.*),http://%ls:%u/$1", ForwardingTarget(httpAddress).toString().cstr(), httpPort));
+   arguments.add(L"--static.rule=*,^/(.*),http://" + HostAndPort(ForwardingTarget(httpAddress), httpPort) + L"/$1");
    return arguments;
 }
 
@@ -203,7 +212,13 @@ void PrepareRestAPITLS()
    if (!g_serverConfig.getValueAsBoolean(L"/RESTAPI/TLSEnable", false))
       return;
 
-   s_tlsPort = static_cast<uint16_t>(g_serverConfig.getValueAsUInt(L"/RESTAPI/TLSPort", 8443));
+   uint32_t port = g_serverConfig.getValueAsUInt(L"/RESTAPI/TLSPort", 8443);
+   if ((port == 0) || (port > 0xFFFF))
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Invalid TLS listener port %u", port);
+      return;
+   }
+   s_tlsPort = static_cast<uint16_t>(port);
    const wchar_t *address = g_serverConfig.getValue(L"/RESTAPI/TLSAddress", L"0.0.0.0");
    s_tlsAddress = InetAddress::parse(address);
    if (!s_tlsAddress.isValid())

@@ -38,7 +38,8 @@ HistoryQuery BuildQuery(const ConnectionHistoryFilter &filter)
    HistoryQuery query;
    bool timescale = (g_dbSyntax == DB_SYNTAX_TSDB);
    query.sql = (g_dbSyntax == DB_SYNTAX_MSSQL) ? L"SELECT TOP " + std::to_wstring(filter.limit) + L" " : L"SELECT ";
-   query.sql += timescale ? L"record_id,date_part('epoch',event_timestamp)::int," : L"record_id,event_timestamp,";
+   // Seconds after 2038 do not fit 32 bits.
+   query.sql += timescale ? L"record_id,date_part('epoch',event_timestamp)::bigint," : L"record_id,event_timestamp,";
    query.sql += L"mac_address,ip_address,node_id,switch_id,interface_id,vlan_id,event_type,old_switch_id,old_interface_id "
                 L"FROM connection_history WHERE 1=1";
    if (!filter.macAddress.empty())
@@ -75,8 +76,8 @@ ConnectionHistoryFilter FilterOfRequest(const OVCPMessage &request)
       filter.macAddress = address.toString(MacAddressNotation::FLAT_STRING).cstr();
    filter.switchOrNodeId = request.getFieldAsUInt32(VID_OBJECT_ID);
    filter.interfaceId = request.getFieldAsUInt32(VID_INTERFACE_ID);
-   filter.timeFrom = request.getFieldAsUInt32(VID_TIME_FROM);
-   filter.timeTo = request.getFieldAsUInt32(VID_TIME_TO);
+   filter.timeFrom = request.getFieldAsInt64(VID_TIME_FROM);
+   filter.timeTo = request.getFieldAsInt64(VID_TIME_TO);
    uint32_t requested = request.getFieldAsUInt32(VID_MAX_RECORDS);
    filter.limit = ((requested >= 1) && (requested <= DEFAULT_ROW_LIMIT)) ? requested : DEFAULT_ROW_LIMIT;
    return filter;
@@ -85,7 +86,7 @@ ConnectionHistoryFilter FilterOfRequest(const OVCPMessage &request)
 void WriteRow(OVCPMessage *response, uint32_t base, db_result_t *result, int row)
 {
    response->setField(base, DBGetFieldInt64(result, row, 0));
-   response->setField(base + 1, DBGetFieldInt32(result, row, 1));
+   response->setField(base + 1, DBGetFieldInt64(result, row, 1));
    MacAddress mac = DBGetFieldMacAddr(result, row, 2);
    response->setField(base + 2, mac.value(), mac.length());
    if (!DBIsNull(result, row, 3))

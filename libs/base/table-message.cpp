@@ -17,6 +17,7 @@ void FillColumn(OVCPMessage *msg, uint32_t base, const TableColumnDefinition &co
    msg->setField(base + 3, column.isInstanceColumn());
    msg->setField(base + 4, column.getUnitName());
    msg->setField(base + 5, column.getMultiplier());
+   msg->setField(base + 6, column.getMultipliersSelection());
 }
 
 // Empty when the field is absent.
@@ -34,6 +35,7 @@ TableColumnDefinition ReadColumn(const OVCPMessage &msg, uint32_t base)
                                 msg.getFieldAsBoolean(base + 3));
    column.setUnitName(FieldText(msg, base + 4));
    column.setMultiplier(msg.getFieldAsInt32(base + 5));
+   column.setMultipliersSelection(msg.getFieldAsInt32(base + 6));
    return column;
 }
 }

@@ -62,13 +62,14 @@ class AggregationFixture : public testing::Test
 
    DCItem &item(uint32_t itemId) { return static_cast<DCItem &>(*node->getDCObjectById(itemId, 0)); }
 
-   // Values at every minute of the days from EPOCH on: the minute of the hour.
+   // Values at every minute of the days from EPOCH on: the minute of the
+   // hour, collected as ten times that.
    void storeMinutes(uint32_t itemId, int days)
    {
       ExecuteSQL((L"WITH RECURSIVE m(n) AS (SELECT CAST(0 AS bigint) UNION ALL SELECT n+1 FROM m WHERE n<" +
                   std::to_wstring(days * 1440 - 1) + L") INSERT INTO idata_" + id +
                   L" (item_id,idata_timestamp,idata_value,raw_value) SELECT " + std::to_wstring(itemId) + L"," + std::to_wstring(EPOCH) +
-                  L"+n*60000,CAST(n%60 AS varchar(8)),'' FROM m")
+                  L"+n*60000,CAST(n%60 AS varchar(8)),CAST(n%60*10 AS varchar(8)) FROM m")
                      .c_str());
    }
 

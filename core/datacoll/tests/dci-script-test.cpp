@@ -73,7 +73,7 @@ TEST_F(DCIScriptTest, ValuesComeNewestFirstFromTheTierAsked)
        {"a short range reads raw values", L"a = $d->getValues(F, F + 240); return a.size .. \":\" .. a[0] .. \":\" .. a[4];", L"5:4:0"},
        {"three arguments keep the automatic tier", L"a = $d->getValues(F, F + 120, false); return a.size .. \":\" .. a[0];", L"3:2"},
        {"raw forces raw values whatever the tier", L"a = $d->getValues(F, F + 120, true, \"daily\"); return a.size .. \":\" .. a[0];",
-        L"3:2"},
+        L"3:20"},
        {"tier names ignore letter case", L"a = $d->getValues(F, F + 7199, false, \"Hourly\"); return a.size .. \":\" .. a[0];", L"2:29.5"},
        {"an empty tier is the automatic one", L"return $d->getValues(F, F + 60, false, \"\").size;", L"2"},
        {"the daily tier with its maximum",

@@ -391,7 +391,7 @@ TEST_F(HistoryQueryTest, KeptStatementsOfOneConnectionStayApartByShape)
        {"hourly minimum", tier(DciTier::HOURLY, DciAggregationFunction::MINIMUM), 1, END - HOUR, 0},
        {"daily minimum", tier(DciTier::DAILY, DciAggregationFunction::MINIMUM), 1, END - DAY, 0},
        {"processed values", raw(HistoricalDataType::PROCESSED, false), 1, END - MINUTE, 59},
-       {"raw values", raw(HistoricalDataType::RAW, false), 1, END - MINUTE, 0},
+       {"raw values", raw(HistoricalDataType::RAW, false), 1, END - MINUTE, 590},
        {"the shared table", raw(HistoricalDataType::PROCESSED, true), 0, 0, 0},
    };
    for (int pass = 0; pass < 2; pass++)

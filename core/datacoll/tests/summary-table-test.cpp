@@ -17,6 +17,7 @@
 #include <ovcore-security-users.h>
 
 #include <ovconfig.h>
+#include <ovcp.h>
 #include <ovjson.h>
 #include <ovsl-library.h>
 #include <ovstrset.h>
@@ -141,6 +142,39 @@ TEST_F(SummaryTableTest, MultiInstanceRowsAndMultiValuedCells)
    EXPECT_EQ(disks->getBaseRow(1), 0);
    EXPECT_EQ(disks->getBaseRow(2), 0);
    EXPECT_EQ(disks->getObjectId(2), beta->getId());
+}
+
+// A client shows a column's values as the items that fill it ask: their
+// unit and multipliers selection reach it with the table.
+TEST_F(SummaryTableTest, AColumnTakesTheDisplaySettingsOfItsItem)
+{
+   const struct
+   {
+      const wchar_t *name;
+      uint32_t selectionFlags;
+      int32_t selection;
+   } items[] = {{L"Traffic.Default", 0, 0}, {L"Traffic.On", 0x00010000, 1}, {L"Traffic.Off", 0x00020000 | DCObject::ALL_THRESHOLDS, 2}};
+   std::string columns;
+   for (const auto &item : items)
+   {
+      DCItem *added = addItem(alpha, item.name, L"1500");
+      added->setFlags(item.selectionFlags);
+      added->setUnitName(L"B/s");
+      std::string name(item.name, item.name + wcslen(item.name));
+      columns += std::string(columns.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"dciName\":\"" + name + "\"}";
+   }
+   std::unique_ptr<SummaryTable> definition = adHoc(("{\"columns\":[" + columns + "]}").c_str());
+   std::unique_ptr<Table> result = query(0, definition.get(), 0);
+   ASSERT_NE(result, nullptr);
+   OVCPMessage msg;
+   result->fillMessage(&msg, 0, -1);
+   Table received(msg);
+   for (int i = 0; i < 3; i++)
+   {
+      const TableColumnDefinition *column = received.getColumnDefinition(i + 1);
+      EXPECT_STREQ(column->getUnitName(), L"B/s") << i;
+      EXPECT_EQ(column->getMultipliersSelection(), items[i].selection) << i;
+   }
 }
 
 TEST_F(SummaryTableTest, StoredTablesAdmitByTheirAccessList)

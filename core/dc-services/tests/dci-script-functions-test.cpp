@@ -156,24 +156,48 @@ TEST_F(DCIScriptFunctionTest, AnItemHiddenFromTheUserIsFoundByNoLookup)
    }
 }
 
-TEST_F(DCIScriptFunctionTest, RawValuesOfThePreviousFormatComeWithTheCurrentOnesNewestFirst)
+// Raw values are stored beside the transformed ones, ten times them here,
+// so a read tells which column it took.
+TEST_F(DCIScriptFunctionTest, HistoryReadsTakeRawOrTransformedValuesFromEveryTableNewestFirst)
 {
    const std::wstring id = std::to_wstring(node->getId());
    ExecuteSQL((L"CREATE TABLE IF NOT EXISTS idata_" + id +
                L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255),raw_value varchar(255))")
                   .c_str());
-   ExecuteSQL((L"CREATE TABLE idata_v5_" + id + L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255))").c_str());
-   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,2000000,'3','3')").c_str());
-   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,1000000,'2','2')").c_str());
-   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value) VALUES (7101,500,'1')").c_str());
-   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value) VALUES (7102,600,'other item')").c_str());
+   ExecuteSQL((L"CREATE TABLE idata_v5_" + id +
+               L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255),raw_value varchar(255))")
+                  .c_str());
+   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,2000000,'3','30')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,1000000,'2','20')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,500,'1','10')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7102,600,'other','x')").c_str());
+   const wchar_t *const points = L"; return a[0]->timestamp .. ':' .. a[0]->value .. ' ' .. a[a->size - 1]->timestamp .. ':' .. "
+                                 L"a[a->size - 1]->value .. ' ' .. a->size;";
+   struct Case
+   {
+      const char *what;
+      std::wstring source;
+      const wchar_t *withV5;
+      const wchar_t *withoutV5;
+   };
+   const Case cases[] = {
+       {"raw points", L"a = GetDCIValuesEx($object, 7101, 0, 3000, true)" + std::wstring(points), L"2000000:30 500000:10 3",
+        L"2000000:30 1000000:20 2"},
+       {"transformed points", L"a = GetDCIValuesEx($object, 7101, 0, 3000, false)" + std::wstring(points), L"2000000:3 500000:1 3",
+        L"2000000:3 1000000:2 2"},
+       {"raw values within the bounds", L"a = GetDCIValues($object, 7101, 0, 1999, true); return a[0] .. ' ' .. a[a->size - 1];",
+        L"20 10", L"20 20"},
+       {"transformed values within the bounds", L"a = GetDCIValues($object, 7101, 0, 1999); return a[0] .. ' ' .. a->size;", L"2 2",
+        L"2 1"},
+       {"bounds beyond milliseconds of 64 bits",
+        L"return GetDCIValues($object, 7101, -9223372036854775807, 9223372036854775807, true)->size;", L"3", L"2"},
+   };
    node->setRuntimeFlags(ODF_HAS_IDATA_V5_TABLE);
-   std::wstring read = Run(L"a = GetDCIValuesEx($object, 7101, 0, 3000, true); "
-                           L"return a[0]->timestamp .. ':' .. a[0]->value .. ' ' .. a[2]->timestamp .. ':' .. a[2]->value .. ' ' .. a->size;",
-                           node);
-   std::wstring texts = Run(L"a = GetDCIValues($object, 7101, 0, 1999); return a[0] .. a[1] .. a->size;", node);
+   for (const Case &c : cases)
+      EXPECT_EQ(Run(c.source.c_str(), node), c.withV5) << c.what << " with the previous format's table";
+   node->clearRuntimeFlags(ODF_HAS_IDATA_V5_TABLE);
+   for (const Case &c : cases)
+      EXPECT_EQ(Run(c.source.c_str(), node), c.withoutV5) << c.what;
    ExecuteSQL((L"DROP TABLE idata_v5_" + id).c_str());
    ExecuteSQL((L"DROP TABLE idata_" + id).c_str());
-   EXPECT_EQ(read, L"2000000:3 500000:1 3");
-   EXPECT_EQ(texts, L"212") << "the bounds hold in both tables";
 }

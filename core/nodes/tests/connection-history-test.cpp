@@ -3,7 +3,9 @@
 // elsewhere makes stale, and the changes that are no changes.
 #include "core-db-environment.h"
 #include "fdb-snapshot.h"
+#include "log-capture.h"
 #include "reconcile-fixture.h"
+#include "refused-writes.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-events-codes.h>
@@ -121,6 +123,20 @@ TEST_F(ConnectionHistoryTest, ConnectsAndMovesAreRecordedAndAMoveElsewhereSuppre
    UpdateConnectionHistory(switchA->getId(), FdbSnapshot(switchA->getId(), {}), thirdA);
    EXPECT_EQ(rows, Rows()) << "the host is on switch B now";
    EXPECT_TRUE(eventsWithCode(SYS_MAC_DISCONNECTED).empty());
+}
+
+// One refused row takes the whole batch back: none of its changes is
+// announced, and the log says why.
+TEST_F(ConnectionHistoryTest, ChangesThatCannotBeStoredAreLoggedAndNotAnnounced)
+{
+   const std::wstring refusedMac = L"'" + std::wstring(HostMac(9).toString(MacAddressNotation::FLAT_STRING).cstr()) + L"'";
+   RefusedValue refused(L"connection_history", L"mac_address", refusedMac);
+   LogCapture log(9);
+   UpdateConnectionHistory(switchA->getId(), FdbSnapshot(switchA->getId(), {{HostMac(1), 5, 3}, {HostMac(9), 7, 3}}),
+                           FdbSnapshot(switchA->getId(), {}));
+   EXPECT_EQ(L"0", Rows());
+   EXPECT_TRUE(eventsWithCode(SYS_MAC_CONNECTED).empty());
+   EXPECT_TRUE(log.contains(L"changes not stored, their events not posted")) << log.dump();
 }
 
 TEST_F(ConnectionHistoryTest, NoChangeAndDisabledCollectionRecordNothing)

@@ -8,8 +8,14 @@
 #include <ovcore-classes-template.h>
 #include <ovcore-nodes-node.h>
 #include <ovsnmp-codes.h>
+#include <ovsnmp-request.h>
 #include <snmp-peer.h>
 #include <wait-until.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -212,6 +218,7 @@ TEST_F(SnmpWalkRequestTest, TheStreamCarriesWhatSnmpwalkSeesFiftyVariablesAMessa
    }
    EXPECT_EQ(counts, (std::vector<uint32_t>{50, 9}));
    EXPECT_EQ(walked, reference);
+   EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
 }
 
 TEST_F(SnmpWalkRequestTest, ASubtreeWithoutVariablesGivesOneEmptyLastMessage)
@@ -221,6 +228,51 @@ TEST_F(SnmpWalkRequestTest, ASubtreeWithoutVariablesGivesOneEmptyLastMessage)
    EXPECT_EQ(sent[1]->getCode(), CMD_SNMP_WALK_DATA);
    EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_NUM_VARIABLES), 0u);
    EXPECT_TRUE(sent[1]->isEndOfSequence());
+   EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << "an empty subtree is no failure";
+}
+
+TEST_F(SnmpWalkRequestTest, AWalkThatFailsEndsWithTheError)
+{
+   // An agent that never answers, given up on quickly.
+   int silent = socket(AF_INET, SOCK_DGRAM, 0);
+   ASSERT_GE(silent, 0);
+   sockaddr_in sa = {};
+   sa.sin_family = AF_INET;
+   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   socklen_t length = sizeof(sa);
+   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)), 0);
+   ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr *>(&sa), &length), 0);
+   SnmpSetDefaultTimeout(200);
+   SnmpSetDefaultRetryCount(0);
+   std::shared_ptr<void> restore(nullptr,
+                                 [silent](void *)
+                                 {
+                                    SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+                                    SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
+                                    close(silent);
+                                 });
+
+   struct Case
+   {
+      const char *what;
+      uint32_t capabilities;
+      uint16_t port;
+   };
+   const Case cases[] = {
+       {"a node without SNMP", 0, SnmpPeer::get().agentPort()},
+       {"an agent that does not answer", NC_IS_SNMP, ntohs(sa.sin_port)},
+   };
+   for (const Case &c : cases)
+   {
+      node->setCapabilities(c.capabilities);
+      node->setSnmpPort(c.port);
+      std::vector<std::shared_ptr<OVCPMessage>> sent = walk(session, node->getId(), ENTITY_ROOT);
+      ASSERT_EQ(sent.size(), 2u) << c.what;
+      EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << c.what << ": the walk was started";
+      EXPECT_TRUE(sent[1]->isEndOfSequence()) << c.what;
+      EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_NUM_VARIABLES), 0u) << c.what;
+      EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_RCC), RCC_SNMP_ERROR) << c.what;
+   }
 }
 
 TEST_F(SnmpWalkRequestTest, RefusedWalksSendNoStream)

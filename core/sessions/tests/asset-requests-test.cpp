@@ -6,6 +6,7 @@
 
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
+#include <ovcore-business-assets.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-security-system-rights.h>
 
@@ -195,4 +196,42 @@ TEST_F(AssetRequestTest, LinkingMovesTheAssetAndNeedsAccessToWhereItIsLinkedNow)
    EXPECT_EQ(asset->getLinkedObjectId(), second->getId());
    EXPECT_EQ(first->getAssetId(), 0u);
    EXPECT_EQ(second->getAssetId(), asset->getId());
+}
+
+TEST_F(AssetRequestTest, ALinkToADeletedObjectIsClearedByLinkingAndUnlinking)
+{
+   auto asset = Insert(std::make_shared<Asset>(L"orphan"));
+   auto node = Insert(std::make_shared<Node>(L"node", InetAddress::LOOPBACK, 0));
+   std::unique_ptr<RecordingClientSession> user = sessionWith(0);
+   asset->setUserAccess(user->getUserId(), OBJECT_ACCESS_MODIFY);
+   node->setUserAccess(user->getUserId(), OBJECT_ACCESS_MODIFY);
+   std::unique_ptr<RecordingClientSession> stranger = sessionWith(0);
+   const uint32_t deletedId = 999999;
+
+   struct Case
+   {
+      const char *what;
+      RecordingClientSession *s;
+      uint16_t code;
+      const wchar_t *staleComponent;
+      uint32_t rcc;
+      uint32_t linkedAfter;
+   };
+   const Case cases[] = {
+       {"unlink from a deleted object", user.get(), CMD_UNLINK_ASSET, nullptr, RCC_SUCCESS, 0},
+       {"unlink from a component of a deleted node", user.get(), CMD_UNLINK_ASSET, L"SN-1", RCC_SUCCESS, 0},
+       {"link while linked to a deleted object", user.get(), CMD_LINK_ASSET, nullptr, RCC_SUCCESS, node->getId()},
+       {"link while linked to a component of a deleted node", user.get(), CMD_LINK_ASSET, L"SN-1", RCC_SUCCESS, node->getId()},
+       {"unlink without modify access to the asset", stranger.get(), CMD_UNLINK_ASSET, nullptr, RCC_ACCESS_DENIED, deletedId},
+       {"link without modify access to the asset", stranger.get(), CMD_LINK_ASSET, nullptr, RCC_ACCESS_DENIED, deletedId},
+   };
+   for (const Case &c : cases)
+   {
+      UnlinkAsset(asset.get(), nullptr);
+      asset->setLinkedObject(deletedId, c.staleComponent);
+      EXPECT_EQ(result(*c.s, c.code, [&](OVCPMessage &msg) { Link(asset->getId())(msg), msg.setField(VID_OBJECT_ID, node->getId()); }), c.rcc)
+          << c.what;
+      EXPECT_EQ(asset->getLinkedObjectId(), c.linkedAfter) << c.what;
+      EXPECT_EQ(node->getAssetId(), (c.linkedAfter == node->getId()) ? asset->getId() : 0u) << c.what;
+   }
 }

@@ -375,6 +375,40 @@ TEST_F(ConfigImportTest, LegacyXmlConvertsOldScriptsUnlessMarkedCurrent)
    EXPECT_TRUE(nameless.has(L"[INFO] Validation successfully finished")) << nameless.log;
 }
 
+// An event step that stops part-way, on a refused write or on a legacy
+// template without a name, still reloads the templates it wrote before.
+TEST_F(ConfigImportTest, AnEventStepThatStopsPartWayPublishesWhatItWrote)
+{
+   RefusedValue refused(L"event_cfg", L"event_name", L"'CFG_IMPORT_REFUSED'");
+   auto json = [](const char *first, const char *second)
+   {
+      return R"({"events": [{"guid": ")" + Guid() + R"(", "name": ")" + first + R"("}, {"guid": ")" + Guid() + R"(", "name": ")" + second +
+             R"("}]})";
+   };
+   auto xml = [](const char *first, const std::string &second)
+   {
+      return "<configuration><events><event id=\"1\"><guid>" + Guid() + "</guid><name>" + first + "</name></event><event id=\"2\">" +
+             second + "</event></events></configuration>";
+   };
+   const struct
+   {
+      const wchar_t *written;
+      std::string document;
+      uint32_t rcc;
+   } cases[] = {
+       {L"CFG_IMPORT_JSON_FIRST", json("CFG_IMPORT_JSON_FIRST", "CFG_IMPORT_REFUSED"), RCC_DB_FAILURE},
+       {L"CFG_IMPORT_XML_FIRST", xml("CFG_IMPORT_XML_FIRST", "<guid>" + Guid() + "</guid><name>CFG_IMPORT_REFUSED</name>"), RCC_DB_FAILURE},
+       {L"CFG_IMPORT_XML_BEFORE_NAMELESS", xml("CFG_IMPORT_XML_BEFORE_NAMELESS", "<code>50</code>"), RCC_INTERNAL_ERROR},
+   };
+   for (const auto &c : cases)
+   {
+      ImportResult result = Import(c.document);
+      EXPECT_EQ(result.rcc, c.rcc) << result.log;
+      EXPECT_FALSE(result.has(L"Event templates import completed")) << result.log;
+      EXPECT_NE(FindEventTemplate(c.written), nullptr) << result.log;
+   }
+}
+
 // Web service definitions of the legacy form go through their own importer:
 // a new one is stored, one of the same GUID changes only under its flag,
 // and a refused one (a name another definition holds) does not stop the

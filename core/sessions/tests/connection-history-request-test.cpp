@@ -23,7 +23,7 @@ class ConnectionHistoryRequestTest : public ObjectRequestTest
    }
 
    // A row as the recording would write it; ipAddress null for none.
-   static void record(int64_t id, int32_t timestamp, const uint8_t *mac, const wchar_t *ipAddress, uint32_t nodeId, uint32_t switchId,
+   static void record(int64_t id, int64_t timestamp, const uint8_t *mac, const wchar_t *ipAddress, uint32_t nodeId, uint32_t switchId,
                       uint32_t interfaceId, int32_t eventType)
    {
       std::wstring macText = MacAddress(mac, 6).toString(MacAddressNotation::FLAT_STRING).cstr();
@@ -97,6 +97,30 @@ TEST_F(ConnectionHistoryRequestTest, RowsAreSelectedByTheFiltersNewestFirstUpToT
    for (uint32_t i = 0; i < 7; i++)
       EXPECT_EQ(all->getFieldAsUInt32(newest + 4 + i), columns[i]) << "column " << i;
    EXPECT_FALSE(all->isFieldExist(laptop + 3)) << "no address field for a NULL address";
+}
+
+// Seconds past 32 bits, as from 2106 on: only the PostgreSQL schema's
+// column is too narrow to hold them.
+TEST_F(ConnectionHistoryRequestTest, TimesPast32BitsAreFilteredAndAnsweredWhole)
+{
+   if (CurrentBackend() == Backend::PostgreSQL)
+      GTEST_SKIP() << "the event_timestamp column holds 32 bits there";
+   record(1, INT64_C(5000000000), PRINTER_MAC, nullptr, 0, 5, 51, 0);
+   record(2, INT64_C(6000000000), PRINTER_MAC, nullptr, 0, 5, 51, 2);
+   record(3, 1000, LAPTOP_MAC, nullptr, 0, 5, 52, 0);
+   struct Case
+   {
+      const char *what;
+      std::function<void(OVCPMessage &)> fill;
+      std::vector<int64_t> ids;
+   };
+   const Case cases[] = {
+       {"from", [](OVCPMessage &m) { m.setField(VID_TIME_FROM, INT64_C(5500000000)); }, {2}},
+       {"to", [](OVCPMessage &m) { m.setField(VID_TIME_TO, INT64_C(5500000000)); }, {1, 3}},
+   };
+   for (const Case &c : cases)
+      EXPECT_EQ(RecordIds(*request(CMD_GET_CONNECTION_HISTORY, 0, c.fill)), c.ids) << c.what;
+   EXPECT_EQ(request(CMD_GET_CONNECTION_HISTORY, 0)->getFieldAsInt64(VID_LIST_BASE + 1), INT64_C(6000000000));
 }
 
 TEST_F(ConnectionHistoryRequestTest, AUserWithoutTheNetworkSearchRightIsRefusedAndAudited)

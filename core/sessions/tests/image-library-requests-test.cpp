@@ -47,11 +47,10 @@ class ImageLibraryTest : public ObjectSessionTest
       system(("rm -rf " + folder).c_str());
    }
 
-   // The entry's GUID after the store request and the upload of its bytes;
-   // null when either failed. Without waitForUpdate the upload's outcome
-   // is not waited for.
-   static uuid store(LoggedInClient &c, const uuid &guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType,
-                     const std::string &bytes, bool waitForUpdate = true)
+   // The result of the store request, then of the upload of its bytes;
+   // *stored receives the entry's GUID once the store request succeeded.
+   static uint32_t upload(LoggedInClient &c, const uuid &guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType,
+                          const std::string &bytes, uuid *stored)
    {
       uint32_t requestId = c.client.newRequestId();
       OVCPMessage msg(CMD_CREATE_LIBRARY_IMAGE, requestId);
@@ -61,35 +60,31 @@ class ImageLibraryTest : public ObjectSessionTest
       msg.setField(VID_IMAGE_MIMETYPE, mimeType);
       EXPECT_TRUE(c.client.send(msg));
       std::unique_ptr<OVCPMessage> reply = c.client.waitForReply(requestId);
-      if ((reply == nullptr) || (reply->getFieldAsUInt32(VID_RCC) != RCC_SUCCESS))
-         return uuid::NULL_UUID;
-      uuid stored = reply->getFieldAsGUID(VID_GUID);
+      if (reply == nullptr)
+         return OVCPTestClient::NO_REPLY;
+      if (reply->getFieldAsUInt32(VID_RCC) != RCC_SUCCESS)
+         return reply->getFieldAsUInt32(VID_RCC);
+      *stored = reply->getFieldAsGUID(VID_GUID);
       OVCP_MESSAGE *raw = CreateRawOVCPMessage(CMD_FILE_DATA, requestId, MF_END_OF_FILE, bytes.data(), bytes.size());
       std::unique_ptr<OVCPMessage> chunk(OVCPMessage::deserialize(raw, ntohl(raw->size)));
       MemFree(raw);
       EXPECT_TRUE(c.client.send(*chunk));
-      if (!waitForUpdate)
-         return stored;
+      std::unique_ptr<OVCPMessage> uploaded = c.client.waitForReply(requestId);
+      return (uploaded != nullptr) ? uploaded->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+   }
+
+   // The entry's GUID after the store request, the upload of its bytes and
+   // the notice of the change; null when any of them failed.
+   static uuid store(LoggedInClient &c, const uuid &guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType,
+                     const std::string &bytes)
+   {
+      uuid stored;
+      if (upload(c, guid, name, category, mimeType, bytes, &stored) != RCC_SUCCESS)
+         return uuid::NULL_UUID;
       std::unique_ptr<OVCPMessage> update = c.client.waitForUnsolicited(CMD_IMAGE_LIBRARY_UPDATE, 10000);
       if ((update == nullptr) || (update->getFieldAsGUID(VID_GUID) != stored) || (update->getFieldAsUInt32(VID_FLAGS) != 0))
          return uuid::NULL_UUID;
       return stored;
-   }
-
-   // Uploads of one session complete in order: once a later upload is
-   // stored, every earlier one has its outcome. Notices of those go by.
-   static void storeAfter(LoggedInClient &c)
-   {
-      uuid next = store(c, uuid::NULL_UUID, L"next", L"Maps", L"image/png", "png", false);
-      ASSERT_FALSE(next.isNull());
-      for (int notices = 0; notices < 10; notices++)
-      {
-         std::unique_ptr<OVCPMessage> update = c.client.waitForUnsolicited(CMD_IMAGE_LIBRARY_UPDATE, 10000);
-         ASSERT_NE(update, nullptr);
-         if (update->getFieldAsGUID(VID_GUID) == next)
-            return;
-      }
-      FAIL() << "the later upload was never stored";
    }
 
    // The result code, the entry and its bytes as a download gives them.
@@ -241,15 +236,50 @@ TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedBeforeItIsStored)
       EXPECT_EQ(stored.find(gone), std::string::npos) << gone << " in " << stored;
    for (const char *kept : {"<rect", "rect{fill:red}", "href=\"#local\"", "width=\"10\""})
       EXPECT_NE(stored.find(kept), std::string::npos) << kept << " in " << stored;
+}
 
-   // The uploads of one session complete in order, so the second's notice
-   // comes after the first's outcome.
-   uuid unsafe = store(c, uuid::NULL_UUID, L"page", L"Maps", L"image/svg+xml", "<html><script>alert(3)</script></html>", false);
-   ASSERT_FALSE(unsafe.isNull());
-   ASSERT_FALSE(store(c, uuid::NULL_UUID, L"next", L"Maps", L"image/png", "png").isNull());
-   stored.clear();
-   EXPECT_EQ(fetch(c, unsafe, &entry, &stored), RCC_IO_ERROR) << "an SVG that cannot be sanitised is not stored";
-   EXPECT_TRUE(stored.empty());
+// An image the server refuses is answered as an error and leaves no new
+// entry, and an entry it was to replace as it was.
+TEST_F(ImageLibraryTest, ARefusedImageAnswersAnErrorAndLeavesNoEntry)
+{
+   LoggedInClient &c = connectAs(NewUser(L"images"), SYSTEM_ACCESS_MANAGE_IMAGE_LIB);
+   uuid kept = store(c, uuid::NULL_UUID, L"kept", L"Maps", L"image/png", "old bytes");
+   ASSERT_FALSE(kept.isNull());
+   std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+   for (int i = 0; i < 100000; i++)
+      deep += "<g>";
+   for (int i = 0; i < 100000; i++)
+      deep += "</g>";
+   deep += "</svg>";
+   struct Case
+   {
+      const char *what;
+      const wchar_t *type;
+      std::string bytes;
+   };
+   const Case cases[] = {
+       {"not an SVG drawing", L"image/svg+xml", "<html><script>alert(3)</script></html>"},
+       {"an SVG by content only", L"image/png", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"},
+       {"an SVG nested beyond any drawing", L"image/svg+xml", deep},
+   };
+   for (const Case &image : cases)
+   {
+      uuid created;
+      EXPECT_EQ(upload(c, uuid::NULL_UUID, L"page", L"Refused", image.type, image.bytes, &created), RCC_IO_ERROR) << image.what;
+      EXPECT_FALSE(created.isNull()) << image.what;
+      EXPECT_TRUE(list(c, L"Refused").empty()) << image.what;
+
+      uuid replaced;
+      EXPECT_EQ(upload(c, kept, L"renamed", L"Maps", image.type, image.bytes, &replaced), RCC_IO_ERROR) << image.what;
+      ImageEntry entry;
+      std::string stored;
+      EXPECT_EQ(fetch(c, kept, &entry, &stored), RCC_SUCCESS) << image.what;
+      EXPECT_EQ(stored, "old bytes") << image.what;
+      EXPECT_EQ(entry.name, L"kept") << image.what;
+      EXPECT_EQ(entry.mimeType, L"image/png") << image.what;
+   }
+   EXPECT_EQ(list(c, nullptr).size(), 1u);
+   EXPECT_FALSE(store(c, uuid::NULL_UUID, L"next", L"Maps", L"image/png", "png").isNull()) << "the server goes on";
 }
 
 TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedWhateverTypeItClaims)
@@ -260,19 +290,20 @@ TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedWhateverTypeItClaims)
    {
       const wchar_t *type;
       std::string bytes;
+      uint32_t rcc;
    } cases[] = {
-       {L"image/svg+xml; charset=utf-8", svg},
-       {L" Image/SVG+XML ;", svg},
-       {L"image/png", svg},
-       {L"application/octet-stream", "\xEF\xBB\xBF <?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n" + svg},
-       {L"image/png", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>"},
+       {L"image/svg+xml; charset=utf-8", svg, RCC_SUCCESS},
+       {L" Image/SVG+XML ;", svg, RCC_SUCCESS},
+       {L"image/png", svg, RCC_SUCCESS},
+       {L"application/octet-stream", "\xEF\xBB\xBF <?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n" + svg, RCC_SUCCESS},
+       // A prefixed drawing is beyond the sanitiser, so it is refused.
+       {L"image/png", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>", RCC_IO_ERROR},
    };
    for (const Case &image : cases)
    {
       SCOPED_TRACE(std::string(image.type, image.type + wcslen(image.type)));
-      uuid guid = store(c, uuid::NULL_UUID, L"drawing", L"Maps", image.type, image.bytes, false);
-      ASSERT_FALSE(guid.isNull());
-      storeAfter(c);
+      uuid guid;
+      ASSERT_EQ(upload(c, uuid::NULL_UUID, L"drawing", L"Maps", image.type, image.bytes, &guid), image.rcc);
       ImageEntry entry;
       std::string stored;
       fetch(c, guid, &entry, &stored);
@@ -280,20 +311,4 @@ TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedWhateverTypeItClaims)
    }
 }
 
-TEST_F(ImageLibraryTest, AnSvgNestedBeyondAnyDrawingIsRefusedAndTheServerGoesOn)
-{
-   LoggedInClient &c = connectAs(NewUser(L"images"), SYSTEM_ACCESS_MANAGE_IMAGE_LIB);
-   std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
-   for (int i = 0; i < 100000; i++)
-      deep += "<g>";
-   for (int i = 0; i < 100000; i++)
-      deep += "</g>";
-   deep += "</svg>";
-   uuid guid = store(c, uuid::NULL_UUID, L"deep", L"Maps", L"image/svg+xml", deep, false);
-   ASSERT_FALSE(guid.isNull());
-   storeAfter(c);
-   ImageEntry entry;
-   std::string stored;
-   EXPECT_EQ(fetch(c, guid, &entry, &stored), RCC_IO_ERROR);
-}
 } // namespace

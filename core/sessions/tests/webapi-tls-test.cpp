@@ -136,30 +136,37 @@ TEST(WebApiTlsTest, ForwarderGetsTheCommandLineAndIsRestartedWithGrowingPauses)
    {
       const wchar_t *httpAddress;
       uint32_t httpPort;   // 0: the port the system gives
-      const char *target;  // null: 127.0.0.1 and the bound port
+      const char *target;  // the host part of the forwarding URL
       bool warns;
+      const wchar_t *tlsAddress;
+      const char *listen;
    };
    const Case cases[] = {
-      {L"localhost", 0, nullptr, false},
-      {L"any", 0, nullptr, true},
+      {L"localhost", 0, "127.0.0.1", false, L"127.0.0.1", "127.0.0.1:8443"},
+      {L"any", 0, "127.0.0.1", true, L"0.0.0.0", "0.0.0.0:8443"},
       // Not an address of this host: the HTTP server fails, the forwarder still starts.
-      {L"192.0.2.10", 18080, "192.0.2.10:18080", true},
+      {L"192.0.2.10", 18080, "192.0.2.10", true, L"127.0.0.1", "127.0.0.1:8443"},
+      {L"::1", 0, "[::1]", false, L"::1", "[::1]:8443"},
+      {L"::", 0, "[::1]", true, L"::", "[::]:8443"},
+      {L"2001:db8::10", 18080, "[2001:db8::10]", true, L"2001:db8::20", "[2001:db8::20]:8443"},
    };
    for (const Case &c : cases)
    {
+      SCOPED_TRACE(c.target);
       SetReproxyClock(&PASSING_CLOCK);
       TestClock::pauses.clear();
       remove(argvFile.c_str());
       LogCapture log(9);
       ConfigureRestAPI(c.httpAddress, c.httpPort, forwarder, L"/etc/orvane/web.key");
+      ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/TLSAddress", c.tlsAddress));
       ASSERT_TRUE(InitRestAPI());
       StartRestAPIServer();
-      std::string target = (c.target != nullptr) ? c.target : "127.0.0.1:" + std::to_string(GetRestAPIPort());
+      std::string target = std::string(c.target) + ":" + std::to_string((c.httpPort != 0) ? c.httpPort : GetRestAPIPort());
       EXPECT_TRUE(WaitFor([] { return TestClock::count() >= 9; })) << log.dump();
       ShutdownRestAPI();
       SetReproxyClock(nullptr);
 
-      const std::vector<std::string> expected = {"--listen=127.0.0.1:8443", "--ssl.type=static", "--ssl.cert=/etc/orvane/web.crt",
+      const std::vector<std::string> expected = {std::string("--listen=") + c.listen, "--ssl.type=static", "--ssl.cert=/etc/orvane/web.crt",
                                                  "--ssl.key=/etc/orvane/web.key", "--static.enabled",
                                                  "--static.rule=*,^/(.*),http://" + target + "/$1"};
       EXPECT_EQ(FileLines(argvFile), expected);
@@ -201,17 +208,23 @@ TEST(WebApiTlsTest, IncompleteConfigurationLeavesPlainHttpAlone)
    {
       const wchar_t *key;
       const wchar_t *tlsAddress;
+      uint32_t tlsPort;
       const wchar_t *error;
    };
    const Case cases[] = {
-      {L"", L"127.0.0.1", L"TLS is enabled but TLSCertificate and/or TLSCertificateKey are not configured"},
-      {L"/etc/orvane/web.key", L"not-an-address", L"Invalid TLS listener address \"not-an-address\""},
+      {L"", L"127.0.0.1", 8443, L"TLS is enabled but TLSCertificate and/or TLSCertificateKey are not configured"},
+      {L"/etc/orvane/web.key", L"not-an-address", 8443, L"Invalid TLS listener address \"not-an-address\""},
+      // 65536 and 74979 would be ports 0 and 9443 when cut to 16 bits.
+      {L"/etc/orvane/web.key", L"127.0.0.1", 65536, L"Invalid TLS listener port 65536"},
+      {L"/etc/orvane/web.key", L"127.0.0.1", 74979, L"Invalid TLS listener port 74979"},
+      {L"/etc/orvane/web.key", L"127.0.0.1", 0, L"Invalid TLS listener port 0"},
    };
    for (const Case &c : cases)
    {
       LogCapture log(9);
       ConfigureRestAPI(L"localhost", 0, "/nonexistent/reproxy", c.key);
       ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/TLSAddress", c.tlsAddress));
+      ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/TLSPort", c.tlsPort));
       ASSERT_TRUE(InitRestAPI());
       StartRestAPIServer();
       EXPECT_NE(GetRestAPIPort(), 0);

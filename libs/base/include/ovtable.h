@@ -28,6 +28,7 @@ class TableColumnDefinition
    String m_unitName;
    int32_t m_dataType;
    int32_t m_multiplier;
+   int32_t m_multipliersSelection = 0; // the source item's, for clients to show values by
    bool m_instanceColumn;
 
 public:
@@ -40,12 +41,14 @@ public:
    bool isInstanceColumn() const { return m_instanceColumn; }
    const wchar_t *getUnitName() const { return m_unitName; }
    int32_t getMultiplier() const { return m_multiplier; }
+   int32_t getMultipliersSelection() const { return m_multipliersSelection; }
 
    void setDisplayName(const wchar_t *displayName);
    void setDataType(int32_t dataType) { m_dataType = dataType; }
    void setInstanceColumn(bool instanceColumn) { m_instanceColumn = instanceColumn; }
    void setUnitName(const wchar_t *unitName) { m_unitName = unitName; }
    void setMultiplier(int32_t multiplier) { m_multiplier = multiplier; }
+   void setMultipliersSelection(int32_t selection) { m_multipliersSelection = selection; }
 };
 
 class Table
@@ -208,7 +211,7 @@ public:
    //   first row's index), VID_TABLE_NUM_ROWS (int32, rows in this page);
    //   column c from VID_TABLE_COLUMN_INFO_BASE + 10c: +0 name, +1 data type
    //   (int32), +2 display name, +3 instance flag (int16), +4 unit name,
-   //   +5 multiplier (int32);
+   //   +5 multiplier (int32), +6 multipliers selection (int32);
    //   the page's rows one after another from VID_TABLE_DATA_BASE: in
    //   extended format the row's object ID (int32) and base row (int32)
    //   first, then per cell its text, followed in extended format by its
