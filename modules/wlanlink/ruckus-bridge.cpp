@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 #define DEBUG_TAG L"wlanlink.ruckus"
@@ -17,7 +16,8 @@
 namespace
 {
 std::recursive_mutex s_lock;
-std::map<std::string, AccessPointCacheEntry> s_cache;
+// Keyed by the MAC address text of the access points the server asks about.
+AccessPointCache s_cache;
 
 json_t *ReadBridgeDocument(const std::string &name)
 {
@@ -179,14 +179,11 @@ ObjectArray<WirelessStationInfo> *GetAccessPointWirelessStations(WirelessDomain 
 json_t *GetAccessPointData(std::unique_lock<std::recursive_mutex> &guard, const MacAddress &mac)
 {
    std::string key = MacText(mac);
-   AccessPointCacheEntry &entry = s_cache[key];
+   AccessPointCacheEntry &entry = s_cache.entry(key);
    if (IsFreshEntry(entry, 10))
       return entry.data;
    if (entry.reading)
-   {
-      WaitWhileReading(guard, entry.reading);
-      return entry.data;
-   }
+      return s_cache.waitForRead(guard, key).data;
    entry.reading = true;
    guard.unlock();
    json_t *document = ReadBridgeDocument("inventory/" + key);
