@@ -310,12 +310,13 @@ TEST_F(NetconfSubagentTest, UnloadingWaitsForTheRequestsBeingServed)
    ASSERT_NE(reply, nullptr);
    EXPECT_NE(reply->getFieldAsUInt32(VID_RCC), ERR_SUCCESS) << "served with a key that came after unloading";
 }
-// A request the agent does not answer within the command time-out (its
-// key held back) fails the test that made it and leaves a reply to read.
+
+// A request the agent does not answer (it is gone) fails the test that
+// made it and leaves a reply to read.
 TEST_F(NetconfSubagentTest, ARequestLeftUnansweredFailsItsTestWithoutACrash)
 {
    start(EnvValue("ORVANE_TEST_SSH_KNOWN_HOSTS"));
-   conn->keysHeld = true;
+   agent.stop();
    conn->setCommandTimeout(1000);
    testing::TestPartResultArray failures;
    std::unique_ptr<OVCPMessage> reply;
@@ -323,7 +324,6 @@ TEST_F(NetconfSubagentTest, ARequestLeftUnansweredFailsItsTestWithoutACrash)
       testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
       reply = getConfig({ "/data/interfaces/interface/name" }, 0);
    }
-   conn->keysReleased.set();
    EXPECT_EQ(failures.size(), 1);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), ERR_REQUEST_TIMEOUT);
 }
