@@ -13,8 +13,12 @@
 namespace
 {
 // The address sanitizer sees overruns and late uses only in memory it
-// hands out itself.
-#if defined(__SANITIZE_ADDRESS__)
+// hands out itself, and its leak check sees no pointer kept in memory it
+// does not scan. Clang tells of it only through __has_feature.
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
 constexpr bool OWN_HEAP = false;
 #else
 constexpr bool OWN_HEAP = true;

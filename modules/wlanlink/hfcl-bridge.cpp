@@ -1,6 +1,7 @@
 // The HFCL bridge: access points keyed by their whole serial number, their
-// details, states and metric data cached a few seconds each, and the
-// stations of every access point or of one.
+// details, states and metric data cached a few seconds each (and dropped
+// once nothing refreshed them for minutes), and the stations of every
+// access point or of one.
 #include "ap-cache.h"
 #include "hfcl.h"
 #include "wlanlink.h"
@@ -10,7 +11,6 @@
 #include <ovunicode-string.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -18,8 +18,6 @@ namespace
 {
 // Entries are found by the whole serial number: two serial numbers that
 // share a prefix are two access points.
-typedef std::map<std::string, AccessPointCacheEntry> AccessPointCache;
-
 std::recursive_mutex s_lock;
 AccessPointCache s_details;
 AccessPointCache s_states;
@@ -45,19 +43,10 @@ std::string SerialPath(const char *format, const std::string &serial)
    return path;
 }
 
-// The details entry of the access point, read when it is not fresh; the
-// caller holds the lock.
-AccessPointCacheEntry &ReadDetails(std::unique_lock<std::recursive_mutex> &guard, WirelessDomain *domain, const std::string &serial)
+// The controller's details of the access point, read with the lock
+// released; null when it has none.
+json_t *FetchDetails(std::unique_lock<std::recursive_mutex> &guard, WirelessDomain *domain, const std::string &serial)
 {
-   AccessPointCacheEntry &entry = s_details[serial];
-   if (IsFreshEntry(entry, 10))
-      return entry;
-   if (entry.reading)
-   {
-      WaitWhileReading(guard, entry.reading);
-      return entry;
-   }
-   entry.reading = true;
    guard.unlock();
    json_t *reply = HfclRequest(domain, SerialPath("devices/retrieve/%s/", serial), nullptr);
    json_t *data = nullptr;
@@ -69,9 +58,26 @@ AccessPointCacheEntry &ReadDetails(std::unique_lock<std::recursive_mutex> &guard
       data = json_incref(json_object_get(reply, "data"));
    json_decref(reply);
    guard.lock();
-   StoreEntryData(entry, data, BridgeNow());
-   entry.reading = false;
-   return entry;
+   return data;
+}
+
+// The details of an access point the list answer names (a new reference,
+// or null), through the details cache while it has room; the caller holds
+// the lock.
+json_t *ReadDetails(std::unique_lock<std::recursive_mutex> &guard, WirelessDomain *domain, const std::string &serial)
+{
+   AccessPointCacheEntry *entry = s_details.answerEntry(serial);
+   if (entry == nullptr)
+      return FetchDetails(guard, domain, serial);
+   if (IsFreshEntry(*entry, 10))
+      return json_incref(entry->data);
+   if (entry->reading)
+      return json_incref(s_details.waitForRead(guard, serial).data);
+   entry->reading = true;
+   json_t *data = FetchDetails(guard, domain, serial);
+   StoreEntryData(*entry, json_incref(data), BridgeNow());
+   entry->reading = false;
+   return data;
 }
 
 void AddRadios(AccessPointInfo *ap, json_t *details)
@@ -115,9 +121,10 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *domain)
                                     UTF8ToWide(JsonText(element, "ap_model").c_str()).c_str(), UTF8ToWide(serial.c_str()).c_str());
       {
          std::unique_lock<std::recursive_mutex> guard(s_lock);
-         AccessPointCacheEntry &entry = ReadDetails(guard, domain, serial);
-         if (entry.data != nullptr)
-            AddRadios(ap, entry.data);
+         json_t *details = ReadDetails(guard, domain, serial);
+         if (details != nullptr)
+            AddRadios(ap, details);
+         json_decref(details);
       }
       list->add(ap);
    }
@@ -179,14 +186,18 @@ void StoreDeviceList(json_t *reply, const std::string &serial)
    json_array_foreach(json_object_get(reply, "results"), i, element)
    {
       std::string elementSerial = JsonText(element, "serial_no");
+      bool requested = (elementSerial == serial);
+      AccessPointCacheEntry *entry = requested ? &s_states.entry(serial) : s_states.answerEntry(elementSerial);
+      if (entry == nullptr)
+         continue;
       ovlog_debug_tag(HFCL_DEBUG_TAG, 8, L"GetAccessPointState(%hs): adding cache entry for AP %hs", serial.c_str(), elementSerial.c_str());
-      StoreEntryData(s_states[elementSerial], json_incref(element), now);
-      found = found || (elementSerial == serial);
+      StoreEntryData(*entry, json_incref(element), now);
+      found = found || requested;
    }
    if (!found)
    {
       ovlog_debug_tag(HFCL_DEBUG_TAG, 6, L"GetAccessPointState(%hs): AP data not found in device list retrieved from controller", serial.c_str());
-      StoreEntryData(s_states[serial], nullptr, 0);
+      StoreEntryData(s_states.entry(serial), nullptr, 0);
    }
 }
 
@@ -195,7 +206,7 @@ AccessPointState GetAccessPointState(WirelessDomain *domain, uint32_t, const Mac
 {
    std::string serial = WideToUTF8(serialText);
    std::unique_lock<std::recursive_mutex> guard(s_lock);
-   if (!IsFreshEntry(s_states[serial], 30))
+   if (!IsFreshEntry(s_states.entry(serial), 30))
    {
       if (s_listReading)
       {
@@ -216,7 +227,7 @@ AccessPointState GetAccessPointState(WirelessDomain *domain, uint32_t, const Mac
          s_listReading = false;
       }
    }
-   json_t *data = s_states[serial].data;
+   json_t *data = s_states.entry(serial).data;
    if (data == nullptr)
    {
       ovlog_debug_tag(HFCL_DEBUG_TAG, 6, L"GetAccessPointState(%ls): cannot get AP state from controller", serialText);
@@ -230,36 +241,33 @@ int GetAccessPointMetric(WirelessDomain *domain, uint32_t, const MacAddress &, c
 {
    std::string serial = WideToUTF8(serialText);
    std::unique_lock<std::recursive_mutex> guard(s_lock);
-   auto found = s_metrics.find(serial);
-   if (found == s_metrics.end())
-   {
-      found = s_metrics.emplace(serial, AccessPointCacheEntry()).first;
+   bool made;
+   AccessPointCacheEntry *entry = &s_metrics.entry(serial, &made);
+   if (made)
       ovlog_debug_tag(HFCL_DEBUG_TAG, 8, L"ReadAccessPointData(%ls [%u]): added cache entry for AP %hs", domain->getName(), domain->getId(),
                       serial.c_str());
-   }
-   AccessPointCacheEntry &entry = found->second;
-   if (!IsFreshEntry(entry, 30))
+   if (!IsFreshEntry(*entry, 30))
    {
-      if (entry.reading)
+      if (entry->reading)
       {
-         WaitWhileReading(guard, entry.reading);
+         entry = &s_metrics.waitForRead(guard, serial);
       }
       else
       {
-         entry.reading = true;
+         entry->reading = true;
          guard.unlock();
          json_t *data = ReadAccessPointDataThroughReader(domain, serial);
          guard.lock();
-         StoreEntryData(entry, data, BridgeNow());
-         entry.reading = false;
+         StoreEntryData(*entry, data, BridgeNow());
+         entry->reading = false;
       }
    }
-   if (entry.data == nullptr)
+   if (entry->data == nullptr)
    {
       ovlog_debug_tag(HFCL_DEBUG_TAG, 6, L"GetAccessPointMetric(%ls/%ls, %ls): cannot read access point data", domain->getName(), serialText, name);
       return WLANLINK_RESULT_COLLECTION_ERROR;
    }
-   return ReadMetricFromDocument(entry.data, name, value, size);
+   return ReadMetricFromDocument(entry->data, name, value, size);
 }
 
 ObjectArray<WirelessStationInfo> *GetAccessPointWirelessStations(WirelessDomain *domain, uint32_t, const MacAddress &, const InetAddress &,
@@ -274,6 +282,12 @@ ObjectArray<WirelessStationInfo> *GetAccessPointWirelessStations(WirelessDomain 
    return list;
 }
 } // namespace
+
+size_t HfclCacheEntryCount()
+{
+   std::lock_guard<std::recursive_mutex> guard(s_lock);
+   return s_details.size() + s_states.size() + s_metrics.size();
+}
 
 WirelessControllerBridge g_hfclBridge = {GetAccessPoints, GetWirelessStations, GetAccessPointState, GetAccessPointMetric,
                                          GetAccessPointWirelessStations};

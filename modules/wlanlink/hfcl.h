@@ -8,6 +8,7 @@
 
 #include <jansson.h>
 
+#include <cstddef>
 #include <string>
 
 class WirelessDomain;
@@ -21,3 +22,5 @@ json_t *HfclRequest(WirelessDomain *domain, const std::string &endpoint, json_t 
 // number, read in a batch by the domain's reader; null when the controller
 // returned none or the answer did not come within the request time-out.
 json_t *ReadAccessPointDataThroughReader(WirelessDomain *domain, const std::string &serial);
+// The entries the bridge's three caches hold now.
+size_t HfclCacheEntryCount();

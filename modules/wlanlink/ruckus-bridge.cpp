@@ -7,9 +7,10 @@
 #include <ovlog.h>
 #include <ovunicode-string.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 #define DEBUG_TAG L"wlanlink.ruckus"
@@ -17,7 +18,8 @@
 namespace
 {
 std::recursive_mutex s_lock;
-std::map<std::string, AccessPointCacheEntry> s_cache;
+// Keyed by the MAC address text of the access points the server asks about.
+AccessPointCache s_cache;
 
 json_t *ReadBridgeDocument(const std::string &name)
 {
@@ -81,6 +83,21 @@ AccessPointState StateOf(json_t *ap)
    return (state == 1) ? AP_UP : ((state == 2) ? AP_DOWN : AP_UNKNOWN);
 }
 
+// The decimal text of "txPower", held to what 32 bits hold.
+int32_t PowerDBm(json_t *radio)
+{
+   long dBm = strtol(JsonHasText(radio, "txPower") ? JsonText(radio, "txPower").c_str() : "0", nullptr, 10);
+   return static_cast<int32_t>(std::clamp<long>(dBm, INT32_MIN, INT32_MAX));
+}
+
+// Truncated; a power past what 32 bits of milliwatts hold (from 94 dBm)
+// reads as the most they hold.
+int32_t Milliwatts(int32_t dBm)
+{
+   double milliwatts = pow(10.0, dBm / 10.0);
+   return (milliwatts < static_cast<double>(INT32_MAX)) ? static_cast<int32_t>(milliwatts) : INT32_MAX;
+}
+
 void AddRadios(AccessPointInfo *ap, json_t *radios)
 {
    const char *key;
@@ -91,8 +108,8 @@ void AddRadios(AccessPointInfo *ap, json_t *radios)
       radio.index = static_cast<uint32_t>(strtoul(key, nullptr, 10));
       swprintf(radio.name, 64, L"radio%u", radio.index);
       radio.channel = static_cast<uint16_t>(JsonNumber(radioObject, "channel"));
-      radio.powerDBm = static_cast<int32_t>(strtol(JsonHasText(radioObject, "txPower") ? JsonText(radioObject, "txPower").c_str() : "0", nullptr, 10));
-      radio.powerMW = static_cast<int32_t>(pow(10.0, radio.powerDBm / 10.0));
+      radio.powerDBm = PowerDBm(radioObject);
+      radio.powerMW = Milliwatts(radio.powerDBm);
       if (JsonHasText(radioObject, "band"))
       {
          std::string band = JsonText(radioObject, "band");
@@ -179,14 +196,11 @@ ObjectArray<WirelessStationInfo> *GetAccessPointWirelessStations(WirelessDomain 
 json_t *GetAccessPointData(std::unique_lock<std::recursive_mutex> &guard, const MacAddress &mac)
 {
    std::string key = MacText(mac);
-   AccessPointCacheEntry &entry = s_cache[key];
+   AccessPointCacheEntry &entry = s_cache.entry(key);
    if (IsFreshEntry(entry, 10))
       return entry.data;
    if (entry.reading)
-   {
-      WaitWhileReading(guard, entry.reading);
-      return entry.data;
-   }
+      return s_cache.waitForRead(guard, key).data;
    entry.reading = true;
    guard.unlock();
    json_t *document = ReadBridgeDocument("inventory/" + key);

@@ -2,7 +2,8 @@
 // link with commands 543 and 544: a real netconfd behind the test sshd's
 // "netconf" subsystem, its documents compared with what ncclient reads, and
 // the SSH key fetched from the server over command 427; unloading while a
-// request waits for that key.
+// request waits for that key, and a request left unanswered, which fails
+// its test without taking the others down.
 #include "agent-test-fixture.h"
 #include "netconfd-peer.h"
 #include "private-sshd.h"
@@ -14,6 +15,8 @@
 #include <ovsrv-agent-errors.h>
 #include <ovthread.h>
 #include <wait-until.h>
+
+#include <gtest/gtest-spi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +114,9 @@ class NetconfSubagentTest : public AgentLinkTest
       startAgent();
       conn = connectToAgent<KeyServingConnection>();
       ASSERT_TRUE(conn->isConnected());
+      // A request opens an SSH session to the device: on a small busy
+      // machine that takes far longer than the connection's default 5 s.
+      conn->setCommandTimeout(60000);
    }
 
    // A request to the test sshd's device; fill adds the command's fields.
@@ -124,7 +130,16 @@ class NetconfSubagentTest : public AgentLinkTest
       msg.setFieldFromUtf8String(VID_PASSWORD, password);
       msg.setField(VID_SSH_KEY_ID, keyId);
       fill(msg);
-      return std::unique_ptr<OVCPMessage>(conn->customRequest(&msg));
+      std::unique_ptr<OVCPMessage> reply(conn->customRequest(&msg));
+      if (reply == nullptr)
+      {
+         // The test's own expectations then fail on this reply instead of
+         // the whole binary dying on a null one.
+         ADD_FAILURE() << "no reply within the command time-out";
+         reply = std::make_unique<OVCPMessage>(CMD_REQUEST_COMPLETED, msg.getId(), conn->getProtocolVersion());
+         reply->setField(VID_RCC, static_cast<uint32_t>(ERR_REQUEST_TIMEOUT));
+      }
+      return reply;
    }
 
    std::unique_ptr<OVCPMessage> getConfig(const std::vector<std::string> &xpaths, uint32_t retention, uint32_t keyId = TEST_KEY_ID,
@@ -284,7 +299,6 @@ TEST_F(NetconfSubagentTest, UnloadingWaitsForTheRequestsBeingServed)
 {
    start(EnvValue("ORVANE_TEST_SSH_KNOWN_HOSTS"));
    conn->keysHeld = true;
-   conn->setCommandTimeout(60000);
    std::unique_ptr<OVCPMessage> reply;
    std::thread requester([&] { reply = getConfig({ "/data/interfaces/interface/name" }, 0); });
    bool asked = WaitUntil([&] { return conn->keyRequests.load() > 0; }, 20000);
@@ -295,5 +309,22 @@ TEST_F(NetconfSubagentTest, UnloadingWaitsForTheRequestsBeingServed)
    ASSERT_TRUE(asked);
    ASSERT_NE(reply, nullptr);
    EXPECT_NE(reply->getFieldAsUInt32(VID_RCC), ERR_SUCCESS) << "served with a key that came after unloading";
+}
+
+// A request the agent does not answer (it is gone) fails the test that
+// made it and leaves a reply to read.
+TEST_F(NetconfSubagentTest, ARequestLeftUnansweredFailsItsTestWithoutACrash)
+{
+   start(EnvValue("ORVANE_TEST_SSH_KNOWN_HOSTS"));
+   agent.stop();
+   conn->setCommandTimeout(1000);
+   testing::TestPartResultArray failures;
+   std::unique_ptr<OVCPMessage> reply;
+   {
+      testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      reply = getConfig({ "/data/interfaces/interface/name" }, 0);
+   }
+   EXPECT_EQ(failures.size(), 1);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), ERR_REQUEST_TIMEOUT);
 }
 } // namespace

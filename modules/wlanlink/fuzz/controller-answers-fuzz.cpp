@@ -8,12 +8,9 @@
 // never outnumber the entries of the answer's list and are numbered in
 // order, from 1 (UniFi) or 0 (HFCL), stations never outnumber the entries
 // of the lists asked, and every SSID fits its 32 bytes.
-#include "../../../libs/base/fuzz/fuzz-http-peer.h"
-
 #include "access-point-checks.h"
+#include "bridge-fuzz-input.h"
 #include "wlanlink.h"
-
-#include <fuzz-server.h>
 
 #include <ovcore-classes-wirelessdomain.h>
 #include <ovcore-objects-insert.h>
@@ -116,9 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    static FuzzHttpPeer peer;
    static std::vector<Bridge> bridges = Prepare(peer);
-   FuzzPeerInput input;
-   if (ServeFuzzInput(peer, data, size, READINGS * bridges.size(), STATUSES, &input))
-      Read(bridges[input.operation / READINGS], input.operation % READINGS, input.body);
-   CollectFuzzOutput();
+   RunBridgeInput(peer, data, size, READINGS * bridges.size(), STATUSES,
+                  [](const FuzzPeerInput &input) { Read(bridges[input.operation / READINGS], input.operation % READINGS, input.body); });
    return 0;
 }

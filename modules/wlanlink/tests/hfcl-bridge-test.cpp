@@ -1,8 +1,10 @@
 // The HFCL bridge against its stand-in: access points with their details,
 // stations by serial number, states from one cached device list, metric
 // reads merged into batches of at most 64, serial numbers that share a long
-// prefix kept apart, one new login on a 401 status, and a metric read of a
-// controller too slow to answer within the time-out.
+// prefix kept apart, one new login on a 401 status, a metric read of a
+// controller too slow to answer within the time-out, and caches that stay
+// bounded however many serial numbers the answers name.
+#include "ap-cache.h"
 #include "bridge-fixture.h"
 #include "hfcl.h"
 
@@ -181,4 +183,33 @@ TEST_F(HfclBridgeTest, ASlowControllerFailsTheMetricReadWithinTheTimeOut)
    advanceClock(31);
    EXPECT_EQ(metric(L"HFCLSERIAL12345A", L"uptime", &value), 0) << "the next read after the cached failure";
    EXPECT_EQ(value, L"3600");
+}
+
+TEST_F(HfclBridgeTest, AnswersNamingEverNewSerialNumbersKeepTheCachesBounded)
+{
+   const std::string polled =
+       R"({"serial_no": "HFCLSERIAL12345A", "is_connected": 1}, {"serial_no": "HFCLSERIAL12345B", "is_connected": 0})";
+   size_t before = HfclCacheEntryCount();
+   for (int round = 0; round < 3; round++)
+   {
+      std::string devices;
+      for (int i = 0; i < 5000; i++)
+         devices += R"({"serial_no": "NEW-)" + std::to_string(round) + "-" + std::to_string(i) + R"(", "is_connected": 1}, )";
+      fakes->control(R"({"hfcl": {"devices": [)" + devices + polled + "]}}");
+      EXPECT_EQ(state(L"HFCLSERIAL12345A"), AP_UP) << "round " << round;
+      advanceClock(31);
+   }
+   EXPECT_EQ(state(L"HFCLSERIAL12345B"), AP_DOWN) << "an access point first asked about when the cache is full";
+   EXPECT_LE(HfclCacheEntryCount(), before + AccessPointCache::ANSWER_ENTRY_LIMIT + 2);
+
+   std::wstring value;
+   EXPECT_EQ(metric(L"HFCLSERIAL12345A", L"uptime", &value), 0);
+   fakes->control(R"({"hfcl": {"devices": [)" + polled + "]}}");
+   advanceClock(2 * AccessPointCache::ENTRY_LIFETIME);
+   EXPECT_EQ(state(L"HFCLSERIAL12345A"), AP_UP);
+   EXPECT_EQ(metric(L"HFCLSERIAL12345A", L"uptime", &value), 0) << "an entry dropped is read again";
+   EXPECT_EQ(value, L"3600");
+   std::unique_ptr<ObjectArray<AccessPointInfo>> aps(g_hfclBridge.getAccessPoints(domain.get()));
+   ASSERT_NE(aps, nullptr);
+   EXPECT_EQ(HfclCacheEntryCount(), 5u) << "two states, two details and one metric: the serial numbers named no more are gone";
 }

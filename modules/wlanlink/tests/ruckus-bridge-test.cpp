@@ -1,7 +1,7 @@
 // The Ruckus bridge against the bridge process's stand-in (127.0.0.1:5000
-// routed to it): inventory positions, radios per WLAN with power in mW,
-// stations, and the access point document cached ten seconds, a failed read
-// included.
+// routed to it): inventory positions, radios per WLAN with power in mW (at
+// any power the document names), stations, and the access point document
+// cached ten seconds, a failed read included.
 #include "bridge-fixture.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +112,31 @@ TEST_F(RuckusBridgeTest, TheAccessPointDocumentIsCachedTenSecondsEvenWhenItFaile
    advanceClock(1);
    EXPECT_EQ(state("24:79:2a:00:00:02"), AP_DOWN);
    EXPECT_EQ(fakes->paths("/inventory/").size(), 3u);
+}
+
+TEST_F(RuckusBridgeTest, PowersPastWhat32BitsHoldSaturate)
+{
+   struct
+   {
+      const char *txPower;
+      int32_t dBm;
+      int32_t mW;
+   } cases[] = {{"93", 93, 1995262314},
+                {"94", 94, INT32_MAX},
+                {"400", 400, INT32_MAX},
+                {"-400", -400, 0},
+                {"99999999999", INT32_MAX, INT32_MAX},
+                {"-99999999999", INT32_MIN, 0}};
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.txPower);
+      fakes->control(std::string(R"({"ruckus": {"inventory": [{"ap": "24:79:2a:00:00:01", "radios": {"0": {"txPower": ")") + c.txPower +
+                     R"(", "wlans": [{"bssid": "24:79:2a:00:01:01", "ssid": "Main"}]}}}]}})");
+      std::unique_ptr<ObjectArray<AccessPointInfo>> aps(g_ruckusBridge.getAccessPoints(domain.get()));
+      ASSERT_NE(aps, nullptr);
+      ASSERT_EQ(aps->size(), 1);
+      ASSERT_EQ(aps->get(0)->radioInterfaces.size(), 1);
+      EXPECT_EQ(aps->get(0)->radioInterfaces.get(0)->powerDBm, c.dBm);
+      EXPECT_EQ(aps->get(0)->radioInterfaces.get(0)->powerMW, c.mW);
+   }
 }
