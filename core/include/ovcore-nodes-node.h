@@ -832,6 +832,9 @@ class Node : public DataCollectionTarget
    // The status poll's own (node-status-poll*.cpp), in memory only.
    friend class NodeStatusPoll;
 
+   // Consecutive interface updates that got an empty list (in memory only).
+   std::atomic<int32_t> m_emptyInterfaceListsInRow{0};
+
    // The distinct source nodes of the agent items at the last data collection change.
    std::vector<uint32_t> m_sourceNodes;
 };

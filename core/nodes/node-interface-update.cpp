@@ -389,9 +389,12 @@ bool NodeInterfaceSync::deleteReportedInterfaces(Node &node)
    return !doomed.empty();
 }
 
-// Without a usable list: the interfaces a capability recheck or an empty
-// list leaves, and the fake interface that stands for a node that reports
-// none.
+// Without a usable list: the interfaces a confirmed empty list leaves, and
+// the fake interface that stands for a node that reports none. A failed
+// read, or one empty answer, may be a device in trouble rather than one
+// without interfaces; taking it at its word would drop every interface
+// with its data collection and history, so the list is believed empty
+// only when the device answered so twice in a row.
 bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
 {
    bool changed = false;
@@ -399,11 +402,10 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
                       L"eUnable to get interface list from node\r\n");
    ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): Unable to get interface list from node",
                    node.name, node.id);
-   if ((node.getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0)
-      changed = deleteReportedInterfaces(node);
+   bool confirmedEmpty = emptyList && (node.m_emptyInterfaceListsInRow >= 2);
    Interface *last = nullptr;
    int count = getInterfaceCount(node, &last);
-   if (emptyList && ((count >= 2) || ((count == 1) && !IsFakeInterface(*last))))
+   if (confirmedEmpty && ((count >= 2) || ((count == 1) && !IsFakeInterface(*last))))
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): clearing interface list", node.name,
                       node.id);
@@ -425,7 +427,7 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
 // reports to the session of the poll (sendPollerMsg).
 //
 // Brings the interface objects in line with getInterfaceList: duplicate,
-// obsolete and (with an empty list) all reported interfaces go, new ones
+// obsolete and (with an empty list twice in a row) all reported interfaces go, new ones
 // come, changes of existing ones are copied in with their events and
 // "Hook::UpdateInterface"; a node that reports none keeps a fake
 // interface on its primary address; the subnet bindings are checked
@@ -435,10 +437,12 @@ bool Node::updateInterfaceConfiguration(uint32_t requestId)
    sendPollerMsg(L"Checking interface configuration...\r\n");
    bool changed = NodeInterfaceSync::deleteDuplicateInterfaces(*this, requestId);
    std::unique_ptr<InterfaceList> interfaces(getInterfaceList());
+   bool emptyList = (interfaces != nullptr) && (interfaces->size() == 0);
+   m_emptyInterfaceListsInRow = emptyList ? m_emptyInterfaceListsInRow + 1 : 0;
    if ((interfaces != nullptr) && (interfaces->size() > 0))
       changed = NodeInterfaceSync::applyInterfaceList(*this, interfaces.get()) || changed;
    else if (!isExternalGateway())
-      changed = NodeInterfaceSync::handleMissingInterfaceList(*this, interfaces != nullptr) || changed;
+      changed = NodeInterfaceSync::handleMissingInterfaceList(*this, emptyList) || changed;
    interfaces.reset();
    checkSubnetBinding();
    sendPollerMsg(L"Interface configuration check finished\r\n");

@@ -209,23 +209,6 @@ TEST_F(InterfaceUpdate, EachScenarioLeavesItsChildrenAndEvents)
         {L"1:eth1"},
         {SYS_IF_DELETED, SYS_IF_ADDED},
         true},
-       {"an empty list clears all but manual interfaces",
-        [](InterfaceUpdate &t)
-        {
-           t.child(1, L"eth1");
-           t.child(2, L"eth2");
-           t.child(3, L"mine", nullptr, true);
-        },
-        list({}),
-        {L"3:mine"},
-        {SYS_IF_DELETED, SYS_IF_DELETED},
-        true},
-       {"an empty list that leaves nothing makes the fake interface",
-        [](InterfaceUpdate &t) { t.child(1, L"eth1"); },
-        list({}),
-        {L"1:unknown"},
-        {SYS_IF_DELETED, SYS_IF_ADDED},
-        true},
        {"no list and no interfaces: the fake interface", [](InterfaceUpdate &) {}, nullptr, {L"1:unknown"}, {SYS_IF_ADDED}, false},
        {"three children with one index: the first stays, silently",
         [](InterfaceUpdate &t)
@@ -254,6 +237,65 @@ TEST_F(InterfaceUpdate, EachScenarioLeavesItsChildrenAndEvents)
       events.erase(SYS_NODE_UNKNOWN);
       EXPECT_EQ(events, c.events);
    }
+}
+
+// A reply per poll: "-" no list, "0" an empty one, "1" eth1 alone.
+TEST_F(InterfaceUpdate, OnlyAnEmptyListTwiceInARowClearsTheReportedInterfaces)
+{
+   struct Case
+   {
+      const char *replies;
+      bool recheck;
+      std::multiset<std::wstring> children;
+   };
+   const std::multiset<std::wstring> kept = {L"1:eth1", L"2:eth2", L"3:mine"};
+   const Case cases[] = {
+       {"-", false, kept},
+       {"-", true, kept},
+       {"0", false, kept},
+       {"0", true, kept},
+       {"--", true, kept},
+       {"-0", false, kept},
+       {"0-0", false, kept},
+       {"010", false, {L"1:eth1", L"3:mine"}},
+       {"00", false, {L"3:mine"}},
+       {"00", true, {L"3:mine"}},
+       {"000", false, {L"3:mine"}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(std::string(c.replies) + (c.recheck ? " during a capability recheck" : ""));
+      TearDown();
+      SetUp();
+      child(1, L"eth1");
+      child(2, L"eth2");
+      child(3, L"mine", nullptr, true);
+      if (c.recheck)
+         node->setRuntimeFlags(NDF_RECHECK_CAPABILITIES);
+      for (const char *reply = c.replies; *reply != 0; reply++)
+      {
+         if (*reply == '-')
+            driver.reported.reset();
+         else
+            driver.reported = std::make_unique<std::vector<Reported>>(
+                (*reply == '1') ? std::vector<Reported>{{1, L"eth1", nullptr}} : std::vector<Reported>{});
+         node->updateInterfaceConfiguration(0);
+      }
+      EXPECT_EQ(children(), c.children);
+   }
+}
+
+TEST_F(InterfaceUpdate, AConfirmedEmptyListThatLeavesNothingMakesTheFakeInterface)
+{
+   child(1, L"eth1");
+   driver.reported = std::make_unique<std::vector<Reported>>();
+   EXPECT_FALSE(node->updateInterfaceConfiguration(0));
+   queuedEventCodes();
+   EXPECT_TRUE(node->updateInterfaceConfiguration(0));
+   EXPECT_EQ(children(), (std::multiset<std::wstring>{L"1:unknown"}));
+   std::multiset<uint32_t> events = queuedEventCodes();
+   EXPECT_EQ(events.count(SYS_IF_DELETED), 1u);
+   EXPECT_EQ(events.count(SYS_IF_ADDED), 1u);
 }
 
 TEST_F(InterfaceUpdate, NoFakeInterfaceForAnUnusablePrimaryAddress)
