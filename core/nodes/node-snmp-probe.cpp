@@ -79,11 +79,17 @@ bool NodeConfPollSteps::findSnmpSettings(Node &node, std::unique_ptr<SNMP_Transp
    return true;
 }
 
+// A failed read keeps the stored id: the driver is chosen by it, and
+// another driver would start without the node's driver data.
 bool NodeConfPollSteps::updateSnmpObjectId(Node &node, SNMP_Transport *transport)
 {
-   // A failed read leaves the two-zero-part id, which counts as none.
-   SNMP_ObjectId oid({0, 0});
-   SnmpGet(node.getSnmpVersion(), transport, L".1.3.6.1.2.1.1.2.0", nullptr, 0, &oid, sizeof(oid), SG_OBJECT_ID_RESULT);
+   SNMP_ObjectId oid;
+   if (SnmpGet(node.getSnmpVersion(), transport, L".1.3.6.1.2.1.1.2.0", nullptr, 0, &oid, sizeof(oid), SG_OBJECT_ID_RESULT) !=
+       SNMP_ERR_SUCCESS)
+   {
+      ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): cannot read sysObjectID, the stored one stays", node.name);
+      return false;
+   }
    LockGuard guard(node.m_mutex);
    if (node.m_snmp.objectId.equals(oid))
       return false;

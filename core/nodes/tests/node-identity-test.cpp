@@ -1,16 +1,48 @@
 // What a node is called and what it is: names from its agent through the
 // name checks, its type from the agent, the primary address moving its
-// fake interface, and clusters joined and left by their rules.
+// fake interface, clusters joined and left by their rules, and the
+// sysObjectID a failed read does not overwrite.
+#include "nodes/node-conf-poll-internal.h"
+#include "python-snmp-peer.h"
 #include "reconcile-fixture.h"
+#include "snmp-peer.h"
 #include "test-agent.h"
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-events-codes.h>
 
+#include <fstream>
+#include <unistd.h>
+
 namespace
 {
 using Identity = ReconcileTest;
+
+// The test snmpd gives the node its sysObjectID; then one agent that has
+// no such object, and the test snmpd under a community it ignores, leave it.
+TEST_F(Identity, AFailedSysObjectIdReadKeepsTheStoredOne)
+{
+   REQUIRE_SNMP_PEER();
+   const std::string ticksFile = "/tmp/ovuptime-oid-" + std::to_string(getpid());
+   std::ofstream(ticksFile) << 0;
+   PythonSnmpPeer withoutObjectId(UPTIME_AGENT, {ticksFile});
+   ASSERT_NE(withoutObjectId.port(), 0);
+   auto node = Insert(std::make_shared<Node>(L"snmp", InetAddress::LOOPBACK, 0));
+   node->setSnmpVersion(SNMP_VERSION_2C);
+   ASSERT_TRUE(NodeConfPollSteps::updateSnmpObjectId(*node, SnmpPeer::get().community(SNMP_VERSION_2C).get()));
+   const SNMP_ObjectId stored = node->getSnmpObjectId();
+   ASSERT_GT(stored.length(), 2u);
+
+   std::unique_ptr<SNMP_UDPTransport> failing[] = {SnmpPeer::get().community(SNMP_VERSION_2C, "public", withoutObjectId.port()),
+                                                   SnmpPeer::get().community(SNMP_VERSION_2C, "no-such-community")};
+   for (const std::unique_ptr<SNMP_UDPTransport> &transport : failing)
+   {
+      EXPECT_FALSE(NodeConfPollSteps::updateSnmpObjectId(*node, transport.get()));
+      EXPECT_TRUE(node->getSnmpObjectId().equals(stored));
+   }
+   unlink(ticksFile.c_str());
+}
 
 TEST_F(Identity, AgentNamesPassTheNameChecks)
 {
