@@ -13,17 +13,21 @@
 #include <ovlog.h>
 #include <ovtable.h>
 
+#include <algorithm>
+#include <vector>
+
 static const wchar_t *TextOf(const wchar_t *text)
 {
    return (text != nullptr) ? text : L"";
 }
 
-bool NodeIdentitySteps::readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
-                                                   const wchar_t *tableName)
+DataCollectionError NodeIdentitySteps::readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
+                                                                  const wchar_t *tableName)
 {
    std::shared_ptr<Table> table;
-   if (node.getTableFromAgent(tableName, &table) != DCE_SUCCESS)
-      return false;
+   DataCollectionError rc = node.getTableFromAgent(tableName, &table);
+   if (rc != DCE_SUCCESS)
+      return rc;
    int first = components->size();
    bool repeatedIndex = false;
    for (int row = 0; row < table->getNumRows(); row++)
@@ -38,11 +42,20 @@ bool NodeIdentitySteps::readHardwareComponentTable(Node &node, ObjectArray<Hardw
    if (repeatedIndex)
       for (int i = first; i < components->size(); i++)
          components->get(i)->setIndex(static_cast<uint32_t>(i - first));
-   return true;
+   return DCE_SUCCESS;
 }
 
-// One baseboard made of the four metrics, when any of them answered.
-static HardwareComponent *ReadBaseboard(Node *node)
+// The agent did not answer, or failed inside: what the device has is
+// unknown, which is not the same as having nothing.
+static bool IsFailedRead(DataCollectionError rc)
+{
+   return (rc == DCE_COMM_ERROR) || (rc == DCE_COLLECTION_ERROR);
+}
+
+// One baseboard made of the four metrics, appended when any of them
+// answered; a metric the agent does not know stays empty, one it failed
+// to read fails the baseboard.
+static DataCollectionError ReadBaseboard(Node *node, ObjectArray<HardwareComponent> *components)
 {
    static const wchar_t *const metrics[] = {L"Hardware.Baseboard.Type", L"Hardware.Baseboard.Manufacturer", L"Hardware.Baseboard.Product",
                                             L"Hardware.Baseboard.SerialNumber"};
@@ -50,12 +63,27 @@ static HardwareComponent *ReadBaseboard(Node *node)
    bool answered = false;
    for (int i = 0; i < 4; i++)
    {
-      if (node->getMetricFromAgent(metrics[i], values[i], 256) == DCE_SUCCESS)
-         answered = true;
-      else
+      DataCollectionError rc = node->getMetricFromAgent(metrics[i], values[i], 256);
+      if (IsFailedRead(rc))
+         return rc;
+      answered = (rc == DCE_SUCCESS) || answered;
+      if (rc != DCE_SUCCESS)
          values[i][0] = 0;
    }
-   return answered ? new HardwareComponent(HWC_BASEBOARD, 0, values[0], values[1], values[2], nullptr, values[3]) : nullptr;
+   if (!answered)
+      return DCE_NOT_SUPPORTED;
+   components->add(new HardwareComponent(HWC_BASEBOARD, 0, values[0], values[1], values[2], nullptr, values[3]));
+   return DCE_SUCCESS;
+}
+
+// A category whose read failed keeps the components last read for it, so
+// that one time-out does not report them removed and then added again.
+static void KeepUnreadCategories(const ObjectArray<HardwareComponent> &kept, const std::vector<int32_t> &unread,
+                                 ObjectArray<HardwareComponent> *components)
+{
+   for (const HardwareComponent *c : kept)
+      if (std::find(unread.begin(), unread.end(), c->getCategory()) != unread.end())
+         components->add(new HardwareComponent(*c));
 }
 
 void NodeIdentitySteps::reportHardwareChange(Node &node, const HardwareComponent &c)
@@ -92,8 +120,9 @@ void NodeIdentitySteps::reportHardwareChange(Node &node, const HardwareComponent
 // and the five hardware tables of the node's agent. A read after the
 // first one posts SYS_HARDWARE_COMPONENT_ADDED or
 // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
-// which the new one then replaces. False, keeping the list, without an
-// agent or when the agent answered none of them.
+// which the new one then replaces; a category whose read failed keeps its
+// components. False, keeping the list, without an agent or when the agent
+// answered none of them.
 bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
 {
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
@@ -103,17 +132,21 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
    sendPollerMsg(L"Reading list of installed hardware components\r\n");
 
    auto components = std::make_unique<ObjectArray<HardwareComponent>>(0, 16, Ownership::True);
-   HardwareComponent *baseboard = ReadBaseboard(this);
-   bool anyRead = baseboard != nullptr;
-   if (baseboard != nullptr)
-      components->add(baseboard);
+   std::vector<int32_t> unread;
+   auto note = [&unread](int32_t category, DataCollectionError rc)
+   {
+      if (IsFailedRead(rc))
+         unread.push_back(category);
+      return rc == DCE_SUCCESS;
+   };
+   bool anyRead = note(HWC_BASEBOARD, ReadBaseboard(this, components.get()));
    static const std::pair<int32_t, const wchar_t *> tables[] = {{HWC_PROCESSOR, L"Hardware.Processors"},
                                                                 {HWC_MEMORY, L"Hardware.MemoryDevices"},
                                                                 {HWC_STORAGE, L"Hardware.StorageDevices"},
                                                                 {HWC_BATTERY, L"Hardware.Batteries"},
                                                                 {HWC_NETWORK_ADAPTER, L"Hardware.NetworkAdapters"}};
    for (const auto &[category, table] : tables)
-      anyRead = NodeIdentitySteps::readHardwareComponentTable(*this, components.get(), category, table) || anyRead;
+      anyRead = note(category, NodeIdentitySteps::readHardwareComponentTable(*this, components.get(), category, table)) || anyRead;
    if (!anyRead)
    {
       sendPollerMsg(L"\x7Fw"
@@ -123,9 +156,11 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
    sendPollerMsg(L"\x7Fi"
                  L"Received information on %d hardware components\r\n",
                  components->size());
-   components->sort(CompareHardwareComponents);
 
    LockGuard guard(m_mutex);
+   if (m_inventory.hardwareComponents != nullptr)
+      KeepUnreadCategories(*m_inventory.hardwareComponents, unread, components.get());
+   components->sort(CompareHardwareComponents);
    if (m_inventory.hardwareComponents != nullptr)
    {
       std::unique_ptr<ObjectArray<HardwareComponent>> changes(CalculateHardwareChanges(m_inventory.hardwareComponents.get(), components.get()));

@@ -24,8 +24,8 @@ struct NodeIdentitySteps
    static void clearPrimaryAddressAfterDnsFailure(Node &node, const String &hostName, const InetAddress &current);
    static bool isPrimaryAddressConflict(Node &node, const String &hostName, const InetAddress &address);
    // Appends a component of the category for every row of the agent table;
-   // false when the table cannot be read.
-   static bool readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
+   // the agent's answer to the table read.
+   static DataCollectionError readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
                                           const wchar_t *tableName);
    static void reportHardwareChange(Node &node, const HardwareComponent &component);
    // Caller holds the node's mutex.

@@ -11,6 +11,7 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-objects.h>
 
+#include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 
 #include <csignal>
@@ -116,6 +117,54 @@ TEST_F(NodeHardwareInventory, LaterReadsPostTheAddedAndRemovedComponents)
    EXPECT_STREQ(vendor.cstr(), L"Samsung");
    EXPECT_STREQ(model.cstr(), L"SSD 980");
    EXPECT_FALSE(node->getComponentIdentification(L"DISK-1", &vendor, &model));
+}
+
+// One read refused with the code, then the next poll, against the kept
+// inventory; "replaced" changes the processor, a memory module and the disks.
+TEST_F(NodeHardwareInventory, ACategoryWhoseReadFailedKeepsItsComponents)
+{
+   struct Case
+   {
+      const char *refused;
+      uint32_t code;
+      bool replaced;
+      std::vector<std::wstring> events;
+   };
+   const Case cases[] = {
+       {"table:Hardware.StorageDevices", ERR_REQUEST_TIMEOUT, false, {}},
+       {"table:Hardware.Processors", ERR_INTERNAL_ERROR, false, {}},
+       {"table:Hardware.MemoryDevices", ERR_NOT_CONNECTED, false, {}},
+       {"metric:Hardware.Baseboard.SerialNumber", ERR_REQUEST_TIMEOUT, false, {}},
+       {"table:Hardware.StorageDevices",
+        ERR_REQUEST_TIMEOUT,
+        true,
+        {L"98 Processor Xeon E-2236 CPU-2", L"99 Processor Xeon E-2236 CPU-1", L"99 Memory DIMM MEM-2"}},
+       // A table the agent does not have is an answer: nothing of its kind.
+       {"table:Hardware.NetworkAdapters",
+        ERR_UNKNOWN_METRIC,
+        false,
+        {L"99 NetworkAdapter I350 00:1B:21:00:00:01", L"99 NetworkAdapter I350 00:1B:21:00:00:02"}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.code));
+      TearDown();
+      SetUp();
+      ASSERT_TRUE(node->updateHardwareComponents(nullptr, 0));
+      std::vector<std::string> kept = Inventory(*node);
+      agent.config().options[c.refused] = std::to_string(c.code);
+      if (c.replaced)
+         agent.config().options["hardware"] = "replaced";
+      ASSERT_TRUE(node->updateHardwareComponents(nullptr, 0));
+      EXPECT_EQ(TakeEvents(), c.events);
+      if (c.events.empty())
+         EXPECT_EQ(Inventory(*node), kept);
+      agent.config().options.erase(c.refused);
+      ASSERT_TRUE(node->updateHardwareComponents(nullptr, 0));
+      if (c.events.empty())
+         EXPECT_EQ(TakeEvents(), std::vector<std::wstring>()) << "the next good read finds what was kept";
+      TakeEvents();
+   }
 }
 
 TEST_F(NodeHardwareInventory, AnAgentThatAnswersNothingLeavesTheKeptList)
