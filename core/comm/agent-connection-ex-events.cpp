@@ -187,5 +187,5 @@ void AgentConnectionEx::onNotify(OVCPMessage *msg)
       return;
    std::shared_ptr<Node> node = findNode(0);
    if (node != nullptr)
-      node->setAgentRestartTime(time(nullptr));
+      node->agentRestarted();
 }

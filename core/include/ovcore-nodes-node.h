@@ -249,7 +249,7 @@ class Node : public DataCollectionTarget
    bool checkSyslogMessageId(uint64_t id);
    bool checkWindowsEventId(uint64_t id);
    bool checkAgentPushRequestId(uint64_t id);
-   // Relay ids of SNMP packets that agents received for the server.
+   // Relay ids of SNMP packets that agents received for the server; they wrap.
    bool checkSNMPTrapId(uint32_t id);
    uint64_t getLastAgentTrapId() const;
    // Kept in memory only.
@@ -259,6 +259,8 @@ class Node : public DataCollectionTarget
    // When the agent last said it restarts; 0 never.
    time_t getAgentRestartTime() const;
    void setAgentRestartTime(time_t restartTime);
+   // Sets the restart time to now and forgets the highest relay id.
+   void agentRestarted();
    // Bytes the node's agent connections exchanged with its agent.
    void addAgentBytesSent(uint64_t bytes) { m_agentState.bytesSent.fetch_add(bytes, std::memory_order_relaxed); }
    void addAgentBytesReceived(uint64_t bytes) { m_agentState.bytesReceived.fetch_add(bytes, std::memory_order_relaxed); }

@@ -2,12 +2,11 @@
 // expiry of a capability the method no longer shows.
 #include "access-hysteresis.h"
 
-AccessStep CountAnswer(AccessReachability *state, int32_t required, bool keepsCountWhileReachable)
+AccessStep CountAnswer(AccessReachability *state, int32_t required)
 {
    if (!state->unreachable)
    {
-      if (!keepsCountWhileReachable)
-         state->count = 0;
+      state->count = 0;
       return AccessStep::NONE;
    }
    if (++state->count < required)

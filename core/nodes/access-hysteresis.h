@@ -27,10 +27,9 @@ enum class AccessStep
 };
 
 // An answer counts towards recovery while the method is unreachable. While
-// it is reachable, an answer resets the count of failures unless
-// keepsCountWhileReachable (SSH and NETCONF, whose failures add up across
-// answers).
-AccessStep CountAnswer(AccessReachability *state, int32_t required, bool keepsCountWhileReachable);
+// it is reachable, an answer resets the count of failures: only failures in
+// a row make it unreachable.
+AccessStep CountAnswer(AccessReachability *state, int32_t required);
 // A failure counts towards loss while the method is reachable; at the
 // threshold the count is left for the caller, which marks the loss with
 // MarkUnreachable. While unreachable a failure changes nothing.

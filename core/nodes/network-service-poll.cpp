@@ -84,12 +84,16 @@ int NetworkService::checkStatus(const std::shared_ptr<Node> &checker, const Node
    return STATUS_CRITICAL;
 }
 
-// Caller holds m_mutex. A poll back at the current status leaves the count
-// of the pending one as it is.
+// Caller holds m_mutex. Only polls in a row count: one back at the
+// current status drops the pending one.
 bool NetworkService::countPoll(int newStatus)
 {
    if (newStatus == m_status)
+   {
+      m_pendingStatus = -1;
+      m_pollCount = 0;
       return false;
+   }
    if (newStatus == m_pendingStatus)
    {
       m_pollCount++;

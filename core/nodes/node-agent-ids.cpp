@@ -39,10 +39,17 @@ bool Node::checkAgentPushRequestId(uint64_t id)
    return AcceptGrowingId(&m_agentState.lastPushRequestId, id);
 }
 
+// A relay id is the agent's 32-bit message id, which wraps and starts
+// again after a restart. Compared as serial numbers, so an id past the
+// wrap is newer than the ids just below it; before the first, any is new.
 bool Node::checkSNMPTrapId(uint32_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_agentState.lastSnmpTrapId, id);
+   uint32_t highest = m_agentState.lastSnmpTrapId;
+   if ((highest != 0) && (static_cast<int32_t>(id - highest) <= 0))
+      return false;
+   m_agentState.lastSnmpTrapId = id;
+   return true;
 }
 
 uint64_t Node::getLastAgentTrapId() const
@@ -55,6 +62,14 @@ time_t Node::getAgentRestartTime() const
 {
    LockGuard guard(m_mutex);
    return m_agentState.restartTime;
+}
+
+// A restarted agent numbers its relayed packets from the start again.
+void Node::agentRestarted()
+{
+   LockGuard guard(m_mutex);
+   m_agentState.restartTime = time(nullptr);
+   m_agentState.lastSnmpTrapId = 0;
 }
 
 void Node::setAgentRestartTime(time_t restartTime)

@@ -37,8 +37,6 @@ struct AccessMethodTraits
    uint32_t restoreEvent;
    const wchar_t *restoreMessage; // null: none
    const wchar_t *expiryMessage;
-   // SSH and NETCONF failures add up across answers.
-   bool keepsCountWhileReachable;
    // A failure may mean the host name moved: resolved again in "On failure" mode.
    bool resolvesOnFailure;
 };
@@ -46,18 +44,16 @@ struct AccessMethodTraits
 // In the order of StatusPollAccessMethod.
 static const AccessMethodTraits s_accessMethods[] = {
     {NC_IS_NATIVE_AGENT, NSF_AGENT_UNREACHABLE, SYS_AGENT_UNREACHABLE, SYS_AGENT_OK,
-     POLL_MSG_INFO L"Connectivity with Orvane agent restored\r\n", POLL_MSG_WARNING L"Attribute isOrvaneAgent set to FALSE\r\n", false,
-     true},
+     POLL_MSG_INFO L"Connectivity with Orvane agent restored\r\n", POLL_MSG_WARNING L"Attribute isOrvaneAgent set to FALSE\r\n", true},
     {NC_IS_SNMP, NSF_SNMP_UNREACHABLE, SYS_SNMP_UNREACHABLE, SYS_SNMP_OK, POLL_MSG_INFO L"Connectivity with SNMP agent restored\r\n",
-     POLL_MSG_WARNING L"Attribute isSNMP set to FALSE\r\n", false, true},
-    {NC_IS_SSH, NSF_SSH_UNREACHABLE, SYS_SSH_UNREACHABLE, SYS_SSH_OK, nullptr, POLL_MSG_WARNING L"Attribute isSSH set to FALSE\r\n", true,
-     false},
+     POLL_MSG_WARNING L"Attribute isSNMP set to FALSE\r\n", true},
+    {NC_IS_SSH, NSF_SSH_UNREACHABLE, SYS_SSH_UNREACHABLE, SYS_SSH_OK, nullptr, POLL_MSG_WARNING L"Attribute isSSH set to FALSE\r\n", false},
     {NC_IS_NETCONF, NSF_NETCONF_UNREACHABLE, SYS_NETCONF_UNREACHABLE, SYS_NETCONF_OK, nullptr,
-     POLL_MSG_WARNING L"Attribute isNetconf set to FALSE\r\n", true, false},
+     POLL_MSG_WARNING L"Attribute isNetconf set to FALSE\r\n", false},
     {NC_IS_ETHERNET_IP, NSF_ETHERNET_IP_UNREACHABLE, SYS_ETHERNET_IP_UNREACHABLE, SYS_ETHERNET_IP_OK,
-     POLL_MSG_INFO L"EtherNet/IP connectivity restored\r\n", POLL_MSG_WARNING L"Attribute isEtherNetIP set to FALSE\r\n", false, true},
+     POLL_MSG_INFO L"EtherNet/IP connectivity restored\r\n", POLL_MSG_WARNING L"Attribute isEtherNetIP set to FALSE\r\n", true},
     {NC_IS_MODBUS_TCP, NSF_MODBUS_UNREACHABLE, SYS_MODBUS_UNREACHABLE, SYS_MODBUS_OK, POLL_MSG_INFO L"Modbus TCP connectivity restored\r\n",
-     POLL_MSG_WARNING L"Attribute isModbusTCP set to FALSE\r\n", false, true},
+     POLL_MSG_WARNING L"Attribute isModbusTCP set to FALSE\r\n", true},
 };
 
 time_t &NodeStatusPoll::failTime(StatusPollAccessMethod method)
@@ -92,7 +88,7 @@ void NodeStatusPoll::methodAnswered(StatusPollAccessMethod method)
    {
       LockGuard guard(m_node.m_mutex);
       AccessReachability reachability = {(m_node.m_state & traits.stateBit) != 0, m_node.m_pollState.accessPollCounts[method]};
-      step = CountAnswer(&reachability, m_requiredPolls, traits.keepsCountWhileReachable);
+      step = CountAnswer(&reachability, m_requiredPolls);
       m_node.m_pollState.accessPollCounts[method] = reachability.count;
       if (step == AccessStep::RESTORED)
          m_node.m_state &= ~traits.stateBit;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -27,9 +28,20 @@ namespace
 constexpr size_t STREAM_GROWTH_STEP = 32768;
 constexpr size_t INFLATE_CHUNK_SIZE = 32768;
 
+struct NumberRange
+{
+   int64_t min;
+   int64_t max;
+};
+
+constexpr NumberRange INT32_RANGE = {INT32_MIN, INT32_MAX};
+constexpr NumberRange UINT32_RANGE = {0, UINT32_MAX};
+constexpr NumberRange INT64_RANGE = {INT64_MIN, INT64_MAX};
+
 // Hexadecimal after a "0x" prefix, else decimal with leading zeros; false
-// when anything follows the number.
-bool ParseNumber(const char *text, bool isSigned, int64_t *value)
+// when anything follows the number or it lies outside the range, so that a
+// number too large never wraps round to a small one.
+bool ParseNumber(const char *text, NumberRange range, int64_t *value)
 {
    const char *digits = text;
    int base = 10;
@@ -40,15 +52,30 @@ bool ParseNumber(const char *text, bool isSigned, int64_t *value)
    }
    char *end;
    errno = 0;
-   *value = isSigned ? strtoll(digits, &end, base) : static_cast<int64_t>(strtoull(digits, &end, base));
-   return (*end == 0) && (end != digits || *digits == 0) && (errno == 0);
+   if (range.min < 0)
+   {
+      *value = strtoll(digits, &end, base);
+   }
+   else
+   {
+      // Unsigned conversion would take a minus sign as a wrap to a large number.
+      if (strchr(digits, '-') != nullptr)
+         return false;
+      unsigned long long unsignedValue = strtoull(digits, &end, base);
+      if (unsignedValue > static_cast<unsigned long long>(range.max))
+         return false;
+      *value = static_cast<int64_t>(unsignedValue);
+   }
+   return (*end == 0) && (end != digits || *digits == 0) && (errno == 0) && (*value >= range.min) && (*value <= range.max);
 }
 
-bool ParseNumberW(const wchar_t *text, int64_t *value)
+// A text that does not fit the buffer whole is no number: its cut-off part
+// could hide what follows the digits.
+bool ParseNumberW(const wchar_t *text, NumberRange range, int64_t *value)
 {
    char buffer[64];
-   snprintf(buffer, sizeof(buffer), "%ls", text);
-   return ParseNumber(buffer, false, value);
+   int length = snprintf(buffer, sizeof(buffer), "%ls", text);
+   return (length >= 0) && (static_cast<size_t>(length) < sizeof(buffer)) && ParseNumber(buffer, range, value);
 }
 } // namespace
 
@@ -92,7 +119,7 @@ uint32_t Context::getPlaceholderValueAsUInt32(const wchar_t *name, uint32_t defa
 {
    const wchar_t *text = getPlaceholderValue(name);
    int64_t value;
-   return ((text != nullptr) && ParseNumberW(text, &value)) ? static_cast<uint32_t>(value) : defaultValue;
+   return ((text != nullptr) && ParseNumberW(text, UINT32_RANGE, &value)) ? static_cast<uint32_t>(value) : defaultValue;
 }
 
 const char *Context::getQueryParameter(const char *name) const
@@ -104,14 +131,14 @@ int32_t Context::getQueryParameterAsInt32(const char *name, int32_t defaultValue
 {
    const char *text = getQueryParameter(name);
    int64_t value;
-   return ((text != nullptr) && (*text != 0) && ParseNumber(text, true, &value)) ? static_cast<int32_t>(value) : defaultValue;
+   return ((text != nullptr) && (*text != 0) && ParseNumber(text, INT32_RANGE, &value)) ? static_cast<int32_t>(value) : defaultValue;
 }
 
 uint32_t Context::getQueryParameterAsUInt32(const char *name, uint32_t defaultValue) const
 {
    const char *text = getQueryParameter(name);
    int64_t value;
-   return ((text != nullptr) && (*text != 0) && ParseNumber(text, false, &value)) ? static_cast<uint32_t>(value) : defaultValue;
+   return ((text != nullptr) && (*text != 0) && ParseNumber(text, UINT32_RANGE, &value)) ? static_cast<uint32_t>(value) : defaultValue;
 }
 
 bool Context::getQueryParameterAsBoolean(const char *name, bool defaultValue) const
@@ -123,7 +150,7 @@ bool Context::getQueryParameterAsBoolean(const char *name, bool defaultValue) co
       return true;
    // A value given but not understood is a "no": the default speaks only for an absent one.
    int64_t value;
-   return ParseNumber(text, true, &value) && (value != 0);
+   return ParseNumber(text, INT64_RANGE, &value) && (value != 0);
 }
 
 int64_t Context::getQueryParameterAsTime(const char *name, int64_t defaultValue) const

@@ -177,7 +177,7 @@ TEST_F(AgentConnectionExTest, RelayedWindowsEventsAreProcessedOnceForTheAgentsNo
    EXPECT_EQ(EventParameter(*events[0], L"wevtLevel"), L"2");
 }
 
-TEST_F(AgentConnectionExTest, AgentRestartOnAConnectionWithoutNodeFindsTheNodeByAddress)
+TEST_F(AgentConnectionExTest, AgentRestartOnAConnectionWithoutNodeFindsTheNodeAndRestartsItsRelayIds)
 {
    auto session = connectThroughProxy(0);
    ASSERT_NE(session, nullptr);
@@ -185,8 +185,10 @@ TEST_F(AgentConnectionExTest, AgentRestartOnAConnectionWithoutNodeFindsTheNodeBy
    PushAgentNotification(*session, L"SomethingElse");
    std::this_thread::sleep_for(std::chrono::milliseconds(200));
    EXPECT_EQ(node->getAgentRestartTime(), 0);
+   ASSERT_TRUE(node->checkSNMPTrapId(5000));
    PushAgentNotification(*session, L"AgentRestart");
    EXPECT_TRUE(WaitUntil([&] { return node->getAgentRestartTime() >= before; }));
+   EXPECT_TRUE(node->checkSNMPTrapId(1)) << "the restarted agent's relay ids start again";
 }
 
 TEST_F(AgentConnectionExTest, AnUnknownCodeGoesToTheFirstModuleThatTakesIt)

@@ -12,7 +12,6 @@ namespace
 struct ResultRun
 {
    const char *method;
-   bool keepsCountWhileReachable; // SSH and NETCONF
    int32_t required;
    bool startsUnreachable;
    const char *results;
@@ -22,11 +21,12 @@ struct ResultRun
 };
 
 const ResultRun s_resultRuns[] = {
-    {"SNMP", false, 1, false, "FA", "LR", false},     {"SNMP", false, 3, false, "FAFF", "----", false},
-    {"SSH", true, 3, false, "FAFF", "---L", true},    {"NETCONF", true, 2, false, "FAF", "--L", true},
-    {"agent", false, 2, true, "AFA", "--R", false},   {"agent", false, 2, false, "FFFF", "-L--", true},
-    {"Modbus", false, 3, true, "AFFA", "----", true}, {"Modbus", false, 1, true, "AAF", "R-L", true},
-    {"SSH", true, 2, true, "AAFA", "-R--", false},
+    {"SNMP", 1, false, "FA", "LR", false},     {"SNMP", 3, false, "FAFF", "----", false},
+    {"SSH", 3, false, "FAFF", "----", false},  {"SSH", 3, false, "FFAFFF", "-----L", true},
+    {"NETCONF", 2, false, "FAF", "---", false}, {"NETCONF", 2, false, "FAFF", "---L", true},
+    {"agent", 2, true, "AFA", "--R", false},   {"agent", 2, false, "FFFF", "-L--", true},
+    {"Modbus", 3, true, "AFFA", "----", true}, {"Modbus", 1, true, "AAF", "R-L", true},
+    {"SSH", 2, true, "AAFA", "-R--", false},
 };
 } // namespace
 
@@ -39,7 +39,7 @@ TEST(AccessHysteresisTest, ResultRunsFlipTheMethodOnlyAfterTheRequiredCount)
       for (const char *result = run.results; *result != 0; result++)
       {
          AccessStep step =
-             (*result == 'A') ? CountAnswer(&state, run.required, run.keepsCountWhileReachable) : CountNoAnswer(&state, run.required);
+             (*result == 'A') ? CountAnswer(&state, run.required) : CountNoAnswer(&state, run.required);
          if (step == AccessStep::THRESHOLD_REACHED)
             MarkUnreachable(&state);
          steps += (step == AccessStep::THRESHOLD_REACHED) ? 'L' : ((step == AccessStep::RESTORED) ? 'R' : '-');

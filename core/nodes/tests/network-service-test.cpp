@@ -101,10 +101,10 @@ TEST_F(NetworkServiceTest, AStatusChangesAfterTheRequiredPollsOfOnePendingStatus
       std::vector<int> statuses;
    };
    const Case cases[] = {
-       {"three required: a return to the current status keeps the count",
+       {"three required: a return to the current status starts the count again",
         3,
-        {false, false, true, false},
-        {STATUS_NORMAL, STATUS_NORMAL, STATUS_NORMAL, STATUS_CRITICAL}},
+        {false, false, true, false, false, false},
+        {STATUS_NORMAL, STATUS_NORMAL, STATUS_NORMAL, STATUS_NORMAL, STATUS_NORMAL, STATUS_CRITICAL}},
        {"none required: the server's one", 0, {false, true}, {STATUS_CRITICAL, STATUS_NORMAL}},
    };
    for (const Case &c : cases)

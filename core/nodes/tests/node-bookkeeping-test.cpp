@@ -61,6 +61,37 @@ TEST_F(NodeReadTest, EachKindOfMessageIdMustGrowOnItsOwn)
    }
 }
 
+// Relay ids are the agent's 32-bit message ids: they wrap, and a
+// restarted agent numbers from 1 again.
+TEST_F(NodeReadTest, RelayIdsSurviveTheWrapAndTheAgentsRestart)
+{
+   const struct
+   {
+      const char *name;
+      uint32_t accepted;
+      bool restart;
+      uint32_t next;
+      bool expected;
+   } cases[] = {
+       {"first id in the upper half", 0, false, 0x90000000u, true},
+       {"wrapped past the top", 0xFFFFFFF0u, false, 3, true},
+       {"wrapped, then a resend from before the wrap", 3, false, 0xFFFFFFF0u, false},
+       {"older, no restart", 1000, false, 999, false},
+       {"from 1 again, no restart", 1000, false, 1, false},
+       {"from 1 again after the restart", 1000, true, 1, true},
+       {"high id after the restart", 0x90000000u, true, 0x10u, true},
+   };
+   for (const auto &c : cases)
+   {
+      auto node = Insert(std::make_shared<Node>(L"relay", Address(L"10.1.0.9"), 0));
+      if (c.accepted != 0)
+         ASSERT_TRUE(node->checkSNMPTrapId(c.accepted)) << c.name;
+      if (c.restart)
+         node->agentRestarted();
+      EXPECT_EQ(node->checkSNMPTrapId(c.next), c.expected) << c.name;
+   }
+}
+
 bool IsPropertyChangeMarked(const Node &node)
 {
    return (node.getModified() & CHANGE_NODE_PROPERTIES) != 0;

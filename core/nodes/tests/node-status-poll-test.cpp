@@ -114,6 +114,19 @@ class StatusPollTest : public StatusPollTestBase
       return node;
    }
 
+   // A NETCONF device behind the proxy, which the test agent answers for.
+   std::shared_ptr<TestNode> netconfDevice(const std::shared_ptr<TestNode> &proxy, const wchar_t *name, const wchar_t *address)
+   {
+      char text[64];
+      agent.config().options[std::string("netconf.") + Address(address).toStringA(text) + ".capabilities"] =
+          "urn:ietf:params:netconf:base:1.1";
+      auto node = Insert(std::make_shared<TestNode>(name, Address(address), 0));
+      node->setCapabilities(NC_IS_NETCONF);
+      node->setProxy(ProxyKind::NETCONF, proxy->getId());
+      node->setSshCredentials(L"admin", L"");
+      return node;
+   }
+
    TestAgent agent;
 };
 
@@ -247,12 +260,7 @@ TEST_F(StatusPollTest, ANetconfDeviceThatStopsAnsweringThroughTheProxyAgentBecom
 {
    std::shared_ptr<TestNode> proxy = agentNode();
    ASSERT_NE(proxy, nullptr);
-   agent.config().options["netconf.192.0.2.51.capabilities"] = "urn:ietf:params:netconf:base:1.1";
-
-   auto node = Insert(std::make_shared<TestNode>(L"netconf-device", Address(L"192.0.2.51"), 0));
-   node->setCapabilities(NC_IS_NETCONF);
-   node->setProxy(ProxyKind::NETCONF, proxy->getId());
-   node->setSshCredentials(L"admin", L"");
+   auto node = netconfDevice(proxy, L"netconf-device", L"192.0.2.51");
    PollerSession session;
    ForcedStatusPoll(*node, &session);
    EXPECT_NE(session.messages.find(L"NETCONF connection available"), std::wstring::npos) << session.messages;
@@ -265,6 +273,27 @@ TEST_F(StatusPollTest, ANetconfDeviceThatStopsAnsweringThroughTheProxyAgentBecom
    EXPECT_NE(std::find(codes.begin(), codes.end(), SYS_NETCONF_UNREACHABLE), codes.end());
    EXPECT_NE(node->getState() & NSF_NETCONF_UNREACHABLE, 0u);
    EXPECT_NE(session.messages.find(L"Cannot connect to NETCONF"), std::wstring::npos) << session.messages;
+}
+
+// Failures spread between answers never add up to a loss.
+TEST_F(StatusPollTest, OnlyNetconfFailuresInARowMakeItUnreachable)
+{
+   std::shared_ptr<TestNode> proxy = agentNode();
+   ASSERT_NE(proxy, nullptr);
+   auto node = netconfDevice(proxy, L"netconf-flaky", L"192.0.2.52");
+   node->setRequiredPollCount(2);
+   PollerSession session;
+   for (bool answers : {false, true, false, true, false})
+   {
+      if (answers)
+         agent.config().options.erase("netconf.192.0.2.52.error");
+      else
+         agent.config().options["netconf.192.0.2.52.error"] = "440";
+      ForcedStatusPoll(*node, &session);
+      EXPECT_EQ(node->getState() & NSF_NETCONF_UNREACHABLE, 0u) << session.messages;
+   }
+   ForcedStatusPoll(*node, &session);
+   EXPECT_NE(node->getState() & NSF_NETCONF_UNREACHABLE, 0u) << "the second failure in a row";
 }
 
 TEST_F(StatusPollTest, AModbusDeviceThatStopsAnsweringLosesItsCapabilityAfterTheExpiration)

@@ -127,6 +127,12 @@ TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
       {"", "/v1/alarms/0X1a", 200, "\"asNumber\": 999"},
       {"", "/v1/alarms/12abc", 200, "\"asNumber\": 999"},
       {"", "/v1/alarms/", 200, "{\"alarmId\": \"\", \"asNumber\": 0"},
+      // Out of range reads as no number, never as the number it wraps to.
+      {"", "/v1/alarms/4294967295?limit=-2147483648", 200, "\"asNumber\": 4294967295, \"limit\": -2147483648}"},
+      {"", "/v1/alarms/4294967297?limit=2147483648", 200, "\"asNumber\": 999, \"limit\": -1}"},
+      {"", "/v1/alarms/0x100000001?limit=-2147483649", 200, "\"asNumber\": 999, \"limit\": -1}"},
+      {"", "/v1/alarms/-1?limit=0x80000000", 200, "\"asNumber\": 999, \"limit\": -1}"},
+      {"", "/v1/alarms/00000000000000000000000000000000000000000000000000000000000000001abc", 200, "\"asNumber\": 999"},
       {"", "/v1/objects/17/x", 200, "\"route\": \"object-x\""},
       {"", "/v1/objects/query", 200, "\"route\": \"query\""},
       // No backtracking into the placeholder branch.

@@ -151,6 +151,9 @@ TEST_F(ObjectReadTest, AnAddressedObjectMustBeNamedExistAndBeReadable)
           {t.reader, "/v1/objects/0" + std::string(tail), 400},
           {t.reader, "/v1/objects/12abc" + std::string(tail), 400},
           {t.reader, "/v1/objects/4000000000" + std::string(tail), 404},
+          // Past 32 bits or below zero: never another object by wrapping round.
+          {t.reader, "/v1/objects/" + std::to_string((1ull << 32) + t.siteAlpha->getId()) + tail, 400},
+          {t.reader, "/v1/objects/-1" + std::string(tail), 400},
           {t.limited, path(t.siteAlpha, tail), 403},
           {t.reader, path(t.vault, tail), 403},
       };
