@@ -90,7 +90,13 @@ bool InitRestAPI()
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Invalid web API listener address %ls", address);
       return false;
    }
-   s_listenerPort = static_cast<uint16_t>(g_serverConfig.getValueAsUInt(L"/RESTAPI/Port", 8000));
+   uint32_t port = g_serverConfig.getValueAsUInt(L"/RESTAPI/Port", 8000);
+   if (port > 65535)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Invalid web API listener port %u", port);
+      return false;
+   }
+   s_listenerPort = static_cast<uint16_t>(port);
    s_threadPoolSize = g_serverConfig.getValueAsUInt(L"/RESTAPI/ThreadPoolSize", 16);
    RegisterBuiltInRoutes();
    s_enabled = true;

@@ -242,7 +242,7 @@ TEST_F(WebApiServerTest, IdleConnectionsBeyondTheAddressLimitAreRefusedWhileOthe
       close(s);
 }
 
-TEST_F(WebApiServerTest, OnlyAListenerBeyondLoopbackWarnsOfClearText)
+TEST_F(WebApiServerTest, OnlyAListenerBeyondLoopbackWarnsOfClearTextAndABadListenerIsRefused)
 {
    const std::wstring warning = L"Web API listens without TLS on a non-loopback address";
    for (const auto &[address, warns] : {std::pair{L"LOCALHOST", false}, std::pair{L"any", true}})
@@ -258,6 +258,14 @@ TEST_F(WebApiServerTest, OnlyAListenerBeyondLoopbackWarnsOfClearText)
    ShutdownRestAPI();
    LoadRestAPIConfig(L"192.0.2.300");
    EXPECT_FALSE(InitRestAPI());
+   // A port past 16 bits is refused, not cut to another one (65536 + 80 was
+   // port 80).
+   LoadRestAPIConfig(L"localhost");
+   for (uint32_t port : {65536u, 65536u + 80u})
+   {
+      ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/Port", port));
+      EXPECT_FALSE(InitRestAPI()) << port;
+   }
    LoadRestAPIConfig(L"localhost");
    ASSERT_TRUE(InitRestAPI());
    StartRestAPIServer();
