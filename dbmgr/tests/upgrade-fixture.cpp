@@ -96,6 +96,7 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"interfaces", "peer_last_updated", TIMES_ON_SQLITE},
     {"maintenance_journal", "creation_time", TIMES_ON_SQLITE},
     {"maintenance_journal", "modification_time", TIMES_ON_SQLITE},
+    {"connection_history", "event_timestamp", TIMES_ON_SQLITE},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
     {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},

@@ -618,7 +618,7 @@ bool UpgradeFrom70_63To70_64()
        {L"ai_operator_checks", L"created", false},             {L"ai_operator_checks", L"modified", false},
        {L"access_points", L"grace_period_start", false},       {L"access_points", L"down_since", false},
        {L"interfaces", L"peer_last_updated", false},           {L"maintenance_journal", L"creation_time", true},
-       {L"maintenance_journal", L"modification_time", true},
+       {L"maintenance_journal", L"modification_time", true}, {L"connection_history", L"event_timestamp", true},
    };
    for (const TimeColumn &c : columns)
    {

@@ -12,7 +12,7 @@ CREATE INDEX idx_address_lists_list_type ON address_lists(list_type);
 
 CREATE TABLE connection_history (
    record_id $SQL:INT64 not null,
-   event_timestamp integer not null,
+   event_timestamp $SQL:INT64 not null,
    mac_address varchar(16) not null,
    ip_address varchar(48) null,
    node_id integer not null,

@@ -99,12 +99,9 @@ TEST_F(ConnectionHistoryRequestTest, RowsAreSelectedByTheFiltersNewestFirstUpToT
    EXPECT_FALSE(all->isFieldExist(laptop + 3)) << "no address field for a NULL address";
 }
 
-// Seconds past 32 bits, as from 2106 on: only the PostgreSQL schema's
-// column is too narrow to hold them.
+// Seconds past 32 bits, as from 2106 on.
 TEST_F(ConnectionHistoryRequestTest, TimesPast32BitsAreFilteredAndAnsweredWhole)
 {
-   if (CurrentBackend() == Backend::PostgreSQL)
-      GTEST_SKIP() << "the event_timestamp column holds 32 bits there";
    record(1, INT64_C(5000000000), PRINTER_MAC, nullptr, 0, 5, 51, 0);
    record(2, INT64_C(6000000000), PRINTER_MAC, nullptr, 0, 5, 51, 2);
    record(3, 1000, LAPTOP_MAC, nullptr, 0, 5, 52, 0);
