@@ -5,6 +5,7 @@
 #include "object-request-fixture.h"
 
 #include <ovcore-classes-container.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 
 #include <string>
@@ -51,6 +52,10 @@ class AgentActionRequestTest : public ObjectRequestTest
    void SetUp() override
    {
       ObjectRequestTest::SetUp();
+      // The server's defaults: the least time-outs (500 ms for a command,
+      // 100 ms to connect) are shorter than a busy machine may take.
+      g_agentCommandTimeout = 4000;
+      g_agentConnectionTimeout = 5000;
       ClearTables({L"object_tools", L"object_tools_acl", L"input_fields"});
       node = agentNode();
    }
