@@ -2,6 +2,7 @@
 // catalogues by kind of object, and SNMP walks of the test snmpd streamed as
 // snmpwalk sees the same subtree.
 #include "dc-read-fixture.h"
+#include "loopback-socket.h"
 
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-interface.h>
@@ -234,14 +235,9 @@ TEST_F(SnmpWalkRequestTest, ASubtreeWithoutVariablesGivesOneEmptyLastMessage)
 TEST_F(SnmpWalkRequestTest, AWalkThatFailsEndsWithTheError)
 {
    // An agent that never answers, given up on quickly.
-   int silent = socket(AF_INET, SOCK_DGRAM, 0);
+   uint16_t silentPort = 0;
+   int silent = BindUdpOnLoopback(&silentPort);
    ASSERT_GE(silent, 0);
-   sockaddr_in sa = {};
-   sa.sin_family = AF_INET;
-   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   socklen_t length = sizeof(sa);
-   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)), 0);
-   ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr *>(&sa), &length), 0);
    SnmpSetDefaultTimeout(200);
    SnmpSetDefaultRetryCount(0);
    std::shared_ptr<void> restore(nullptr,
@@ -260,7 +256,7 @@ TEST_F(SnmpWalkRequestTest, AWalkThatFailsEndsWithTheError)
    };
    const Case cases[] = {
        {"a node without SNMP", 0, SnmpPeer::get().agentPort()},
-       {"an agent that does not answer", NC_IS_SNMP, ntohs(sa.sin_port)},
+       {"an agent that does not answer", NC_IS_SNMP, silentPort},
    };
    for (const Case &c : cases)
    {

@@ -1,6 +1,7 @@
-// TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port,
+// Sockets on 127.0.0.1 for receiver tests: a TCP listener on a free port,
 // connections from chosen loopback addresses, whether the other end closed,
-// a port that refuses, whether a port accepts, and a connected pair.
+// a port that refuses, whether a port accepts, a connected pair, and a UDP
+// socket that takes datagrams and never answers.
 #pragma once
 
 #include <arpa/inet.h>
@@ -28,6 +29,26 @@ inline int ListenOnLoopback(uint16_t *port, int backlog = 1)
    }
    *port = ntohs(addr.sin_port);
    return listener;
+}
+
+// A UDP socket bound to 127.0.0.1 on a port the kernel chose, written to
+// port: a peer that receives every request and answers none. -1 on failure.
+inline int BindUdpOnLoopback(uint16_t *port)
+{
+   int s = socket(AF_INET, SOCK_DGRAM, 0);
+   sockaddr_in addr = {};
+   addr.sin_family = AF_INET;
+   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   socklen_t len = sizeof(addr);
+   if ((s < 0) || bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
+       getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+   {
+      if (s >= 0)
+         close(s);
+      return -1;
+   }
+   *port = ntohs(addr.sin_port);
+   return s;
 }
 
 // A connection to that loopback port from that source address (any of

@@ -4,6 +4,7 @@
 // answer, and the refusals before any request.
 #include "aikit-fixture.h"
 #include "device-operations.h"
+#include "loopback-socket.h"
 
 #include <ovcore-nodes-node-flags.h>
 #include <ovunicode-string.h>
@@ -127,15 +128,10 @@ TEST_F(SnmpFunctionsTest, AWalkCutAtItsLimitMatchesTheReferenceWalk)
 TEST_F(SnmpFunctionsTest, ANodeThatDoesNotAnswerTimesOutAndAClosedPortFails)
 {
    // A socket that takes the requests and never answers.
-   int silent = socket(AF_INET, SOCK_DGRAM, 0);
+   uint16_t silentPort = 0;
+   int silent = BindUdpOnLoopback(&silentPort);
    ASSERT_GE(silent, 0);
-   sockaddr_in address = {};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-   socklen_t length = sizeof(address);
-   ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
-   AddSnmpNode(L"snmp-silent", ntohs(address.sin_port));
+   AddSnmpNode(L"snmp-silent", silentPort);
    std::string timedOut = "Error: SNMP request failed: " + WideToUTF8(SnmpGetErrorText(SNMP_ERR_TIMEOUT));
    EXPECT_EQ(Call(F_SNMPRead, R"({"object": "snmp-silent", "oid": "1.3.6.1.2.1.1.1.0"})", user), timedOut);
    EXPECT_EQ(Call(F_SNMPWalk, R"({"object": "snmp-silent", "oid": "1.3.6.1.2.1.1"})", user), timedOut);

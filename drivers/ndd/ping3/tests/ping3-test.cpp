@@ -3,6 +3,7 @@
 // retries whatever the library's default.
 #include "ping3.h"
 #include "driver-test-context.h"
+#include "loopback-socket.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -45,16 +46,11 @@ TEST(Ping3, OneInterfaceFromTheVendorObjects)
 // A device that never answers: each datagram the driver sends is one try.
 TEST(Ping3, TheInterfaceRequestIsRetriedThreeTimesWhateverTheDefault)
 {
-   int silent = socket(AF_INET, SOCK_DGRAM, 0);
+   uint16_t silentPort = 0;
+   int silent = BindUdpOnLoopback(&silentPort);
    ASSERT_GE(silent, 0);
-   sockaddr_in address = {};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
-   socklen_t length = sizeof(address);
-   ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length));
    SNMP_UDPTransport transport;
-   ASSERT_EQ(SNMP_ERR_SUCCESS, transport.createUDPTransport(InetAddress(INADDR_LOOPBACK), ntohs(address.sin_port)));
+   ASSERT_EQ(SNMP_ERR_SUCCESS, transport.createUDPTransport(InetAddress(INADDR_LOOPBACK), silentPort));
    DriverTestContext context(&transport);
 
    uint32_t savedTimeout = SnmpGetDefaultTimeout();
