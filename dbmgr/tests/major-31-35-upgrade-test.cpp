@@ -19,11 +19,12 @@ using Check = UpgradeStepTest::Check;
 const std::vector<KnownShapeDifference> s_fixtureAt36Gaps = {
     {"snmp_ports", "port", "not null from 33.7 -> 33.8; the creation script's well_known_ports has it nullable"},
     {"snmp_ports", "", "(id,zone) from 33.7 -> 33.8; the undo rows of 41.11 -> 41.12 give (zone,id)"},
+    {"index", "sqlite_autoindex_snmp_ports_1", "SQLite's index of that key"},
 };
 
 std::vector<std::string> CompareWithFixtureAt36(const FreshDatabase &upgraded, const FreshDatabase &fixture)
 {
-   std::vector<KnownShapeDifference> known = UpgradedSchemaKnownDifferences();
+   std::vector<KnownShapeDifference> known = TablesTheUpgradeKeeps();
    known.insert(known.end(), s_fixtureAt36Gaps.begin(), s_fixtureAt36Gaps.end());
    SchemaShape shapes[2];
    const FreshDatabase *databases[2] = {&fixture, &upgraded};

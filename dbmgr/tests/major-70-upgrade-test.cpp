@@ -1,5 +1,5 @@
 // The steps of major 70 on real fixtures: chains from several versions to
-// 70.64 that must end equal to a fresh schema, and the rows single steps
+// 70.65 that must end equal to a fresh schema, and the rows single steps
 // write, checked right after their step.
 #include "upgrade-step-test.h"
 #include <upgrade/major-70-steps.h>
@@ -113,7 +113,7 @@ TEST_P(Major70UpgradeTest, ChainsReachTheFreshSchema)
       EXPECT_NE(result.output.find("Upgrading from version 70." + std::to_string(c.minor) + " to 70." + std::to_string(c.minor + 1) + "\n"),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "64");
+      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }

@@ -1,8 +1,9 @@
 // Databases of every old major, upgraded by the program itself to the
-// current schema, must equal a fresh init: the whole chain from the oldest
-// version that has steps, from each entry into the later majors, and from
-// the points of major 40 where its back-ports and the business service
-// conversion stand.
+// current schema (with the background upgrades it leaves pending done),
+// must equal a fresh init with nothing but the tables the upgrade keeps:
+// the whole chain from the oldest version that has steps, from each entry
+// into the later majors, and from the points of major 40 where its
+// back-ports and the business service conversion stand.
 #include "upgrade-fixture.h"
 #include <dbmgr.h>
 
@@ -32,6 +33,10 @@ std::vector<StartVersion> StartVersions()
        {"From40_55", 40, 55, LevelsOfOlderMajors(40), 0},
        {"From40_69", 40, 69, LevelsOfOlderMajors(40), 0},
        {"From40_88", 40, 88, LevelsOfOlderMajors(40), 0},
+       {"From50_0", 50, 0, LevelsOfOlderMajors(50), 0},
+       {"From60_0SingleTable", 60, 0, LevelsOfOlderMajors(60), 1},
+       {"From70_0", 70, 0, LevelsOfOlderMajors(70), 0},
+       {"From70_0CreatedAt70", 70, 0, {}, 0},
    };
 }
 
@@ -61,9 +66,16 @@ TEST_P(OldVersionChainTest, ReachesTheFreshSchema)
    EXPECT_EQ(result.exitCode, 0) << result.output;
    EXPECT_NE(result.output.find("Database upgrade succeeded\n"), std::string::npos) << result.output;
    EXPECT_EQ(result.output.find("Rolling back"), std::string::npos) << result.output;
-   EXPECT_NE((stopped + result.output).find("Upgrading from version 40.103 to 41.0\n"), std::string::npos) << result.output;
+   if (start.major <= 40)
+      EXPECT_NE((stopped + result.output).find("Upgrading from version 40.103 to 41.0\n"), std::string::npos) << result.output;
    EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
-   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "64");
+   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+   // Where the upgrade did not stop for them, the background upgrades still wait for the server or the operator.
+   if (!db.queryValue("SELECT var_value FROM metadata WHERE var_name='PendingOnlineUpgrades'").empty())
+   {
+      ToolResult background = RunTool({"-c", db.config(), "background-upgrade"});
+      ASSERT_EQ(background.exitCode, 0) << background.output;
+   }
    EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
 }
 

@@ -89,8 +89,14 @@ struct Operation
 const Operation s_operations[] = {
     {"add-column", 4, -1},  {"drop-column", 2, 1},       {"rename-column", 3, 1}, {"resize-column", 4, 1}, {"set-not-null", 2, 1},
     {"drop-not-null", 2, 1}, {"add-primary-key", 2, -1}, {"drop-primary-key", 1, -1}, {"create-index", 3, -1}, {"drop-index", 2, -1},
-    {"create-table", 1, -1}, {"drop-table", 1, -1},      {"rename-table", 2, -1},
+    {"create-table", 1, -1}, {"drop-table", 1, -1},      {"rename-table", 2, -1}, {"change-type", 4, 1},
+    {"sqlite-change-type", 4, 1},
 };
+
+bool TakesTypeAndNullability(const std::string &operation)
+{
+   return operation == "add-column" || operation == "change-type" || operation == "sqlite-change-type";
+}
 
 const Operation *FindOperation(const std::string &name)
 {
@@ -128,6 +134,11 @@ bool Run(db_handle_t *db, int syntax, const std::vector<std::string> &w, const s
       return DBRenameColumn(db, table.c_str(), a.c_str(), b.c_str());
    if (op == "resize-column")
       return DBResizeColumn(db, table.c_str(), a.c_str(), std::stoi(w[3]), w[4] == "null");
+   if ((op == "change-type") || ((op == "sqlite-change-type") && (syntax == DB_SYNTAX_SQLITE)))
+      return DBAlterTable(db, table.c_str(), {DBColumnForm{a.c_str(), Wide(ExpandTypeMacros(w[3], syntax)).c_str(), w[4] == "not-null", String()}},
+                          nullptr);
+   if (op == "sqlite-change-type")
+      return true;
    if (op == "set-not-null")
       return DBSetNotNullConstraint(db, table.c_str(), a.c_str());
    if (op == "drop-not-null")
@@ -154,9 +165,9 @@ std::string CheckArguments(const Operation &operation, const std::vector<std::st
       return std::to_string(operation.arguments) + " arguments expected";
    for (size_t i = 1; i < w.size(); i++)
    {
-      bool flag = (w[0] == "add-column" || w[0] == "resize-column") && (i == 4);
+      bool flag = (TakesTypeAndNullability(w[0]) || w[0] == "resize-column") && (i == 4);
       bool list = (w[0] == "add-primary-key" && i == 2) || (w[0] == "create-index" && i == 3);
-      bool typeOrLength = (w[0] == "add-column" || w[0] == "resize-column") && (i == 3);
+      bool typeOrLength = (TakesTypeAndNullability(w[0]) || w[0] == "resize-column") && (i == 3);
       if (flag && w[i] != "null" && w[i] != "not-null")
          return "null or not-null expected, not " + w[i];
       if (list && !IsColumnList(w[i]))
@@ -166,7 +177,7 @@ std::string CheckArguments(const Operation &operation, const std::vector<std::st
    }
    if (w[0] == "resize-column" && !std::regex_match(w[3], std::regex("[0-9]+")))
       return "not a length: " + w[3];
-   if (w[0] == "add-column" && !std::regex_match(w[3], std::regex("[A-Za-z0-9_$:(),]+")))
+   if (TakesTypeAndNullability(w[0]) && !std::regex_match(w[3], std::regex("[A-Za-z0-9_$:(),]+")))
       return "not a type: " + w[3];
    return "";
 }

@@ -13,6 +13,8 @@
 //   drop-column     <table> <column>
 //   rename-column   <table> <name in the target> <name before the step>
 //   resize-column   <table> <column> <length> null|not-null
+//   change-type     <table> <column> <type> null|not-null
+//   sqlite-change-type <table> <column> <type> null|not-null   (on SQLite only)
 //   set-not-null    <table> <column>
 //   drop-not-null   <table> <column>
 //   add-primary-key <table> <column>,<column>...

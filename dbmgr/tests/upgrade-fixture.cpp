@@ -1,7 +1,8 @@
 // The stages of an upgrade fixture (schema-only script, then the undo rows
 // of each major, newest first, each stage kept as a snapshot for the
 // fixtures that pass it; then the bookkeeping rows and the test's rows) and
-// the comparison of an upgraded schema with a fresh one.
+// the comparison of an upgraded schema with a fresh one, which allows
+// nothing but the tables the upgrade keeps.
 #include "upgrade-fixture.h"
 #include "fixture-snapshots.h"
 #include "undo-rows.h"
@@ -17,7 +18,7 @@ namespace
 {
 // The newest step start there is: the step to the version this tool is built for.
 const int32_t NEWEST_STEP_MAJOR = 70;
-const int32_t NEWEST_STEP_MINOR = 63;
+const int32_t NEWEST_STEP_MINOR = 64;
 
 // Each major's last minor, the one its level records once the database has left it.
 const std::pair<int32_t, int32_t> s_lastMinors[] = {
@@ -45,163 +46,10 @@ SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
    return levels;
 }
 
-const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwise than the step of major 60 that creates its table";
-const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
-const char *const TIMES_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; 70.63 -> 70.64 widens it on PostgreSQL";
-const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
-const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
-const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
-const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
-
-const std::vector<KnownShapeDifference> s_knownDifferences = {
-    {"event_cfg", "message", "the creation script makes it text; upgraded databases keep varchar(2000) until a step widens it"},
-    {"index", "idx_policy_timer_cancellation_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
-    {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
-    {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
-    {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
-    {"index", "idx_alarms_source_object_id", "upgraded databases only; the creation script indexes the column as idx_alarms_source_object"},
-    {"index", "idx_alarms_last_change_time", "upgraded databases only; the creation script has no index on the column"},
-    {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
-    {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
-    {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
-    {"idata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
-    {"idata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
-    {"tdata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
-    {"tdata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
-    {"object_properties", "flags", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
-    {"object_properties", "state", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
-    {"software_inventory", "name", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
-    {"software_inventory", "version", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
-    {"software_inventory", "install_date", "the creation script makes it 64-bit; 30.56 -> 30.57 creates it as integer and no step widens it"},
-    {"sensors", "mac_address", "the creation script makes it varchar(24); 30.0 -> 30.1 creates it as varchar(16) and no step widens it"},
-    {"address_lists", "comments", "the creation script makes it text; 30.79 -> 30.80 adds it as varchar(255) and no step widens it"},
-    {"index", "idx_ap_common_owner", "fresh databases only; no step creates it"},
-    {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
-    {"user_agent_notifications", "start_time", TIMES_ON_SQLITE},
-    {"user_agent_notifications", "end_time", TIMES_ON_SQLITE},
-    {"user_agent_notifications", "creation_time", TIMES_ON_SQLITE},
-    {"ai_tasks", "last_execution_time", TIMES_ON_SQLITE},
-    {"ai_tasks", "next_execution_time", TIMES_ON_SQLITE},
-    {"ai_operator_instances", "last_execution_time", TIMES_ON_SQLITE},
-    {"ai_operator_instances", "next_execution_time", TIMES_ON_SQLITE},
-    {"ai_operator_instances", "created", TIMES_ON_SQLITE},
-    {"ai_operator_instances", "modified", TIMES_ON_SQLITE},
-    {"ai_operator_instr_history", "change_timestamp", TIMES_ON_SQLITE},
-    {"ai_operator_checks", "last_run", TIMES_ON_SQLITE},
-    {"ai_operator_checks", "last_fire", TIMES_ON_SQLITE},
-    {"ai_operator_checks", "created", TIMES_ON_SQLITE},
-    {"ai_operator_checks", "modified", TIMES_ON_SQLITE},
-    {"access_points", "grace_period_start", TIMES_ON_SQLITE},
-    {"access_points", "down_since", TIMES_ON_SQLITE},
-    {"interfaces", "peer_last_updated", TIMES_ON_SQLITE},
-    {"maintenance_journal", "creation_time", TIMES_ON_SQLITE},
-    {"maintenance_journal", "modification_time", TIMES_ON_SQLITE},
-    {"connection_history", "event_timestamp", TIMES_ON_SQLITE},
-    {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
-    {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
-    {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},
-    {"items", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
-    {"dc_tables", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
-    {"object_properties", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
-    {"thresholds", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
-    {"certificate_action_log", "serial", ADDED_BY_MAJOR_21_OR_22},
-    {"alarms", "zone_uin", "nullable until the background upgrade that 22.20 -> 22.21 registers runs in the server"},
-    {"event_log", "zone_uin", "nullable until the background upgrade that 22.20 -> 22.21 registers runs in the server"},
-    {"snmp_trap_log", "zone_uin", "nullable until the background upgrade that 22.20 -> 22.21 registers runs in the server"},
-    {"syslog", "zone_uin", "nullable until the background upgrade that 22.20 -> 22.21 registers runs in the server"},
-    {"alarms", "rca_script_name", "varchar(255) from 32.1 -> 32.2; the creation script has 256"},
-    {"event_policy", "rca_script_name", "varchar(255) from 32.0 -> 32.1; the creation script has 256"},
-    {"nc_persistent_storage", "entry_value", "varchar(2000) from 31.1 -> 31.2; the creation script has a long text"},
-    {"nodes", "chassis_placement_config", "varchar(2000) from 32.4 -> 32.5; the creation script has a long text"},
-    {"object_properties", "creation_time", "integer from 32.3 -> 32.4; the creation script has 64 bits"},
-    {"physical_links", "description", "nullable from 31.8 -> 31.9; the creation script has not null"},
-    {"well_known_ports", "port", "not null from 33.7 -> 33.8 (as snmp_ports); the creation script has it nullable"},
-    {"address_lists", "", "primary key: the creation script gives none; step 22.41 to 22.42 and its repetition in major 30 give one"},
-    {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
-    {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
-    {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
-    {"pollable_objects", "config_poll_timestamp", "40.71 -> 40.72 creates integer times; the creation script 64-bit ones"},
-    {"pollable_objects", "instance_poll_timestamp", "40.71 -> 40.72 creates integer times; the creation script 64-bit ones"},
-    // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
-    {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
-    {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
-    {"radios", "bssid", "50.20 -> 50.21 creates char(12); the creation script varchar(12)"},
-    {"nodes", "vnc_password", "51.5 -> 51.6 adds varchar(63); the creation script text"},
-    {"table", "vnc_credentials", "51.5 -> 51.6 creates it and no later step drops it; the creation script has none"},
-    {"active_downtimes", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
-    {"downtime_log", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
-    {"downtime_log", "end_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
-    {"downtime_log", "", "50.38 -> 50.39 keys it; the creation script gives it two indexes instead"},
-    {"index", "idx_downtime_log_object", "fresh databases only; no step creates it"},
-    {"index", "idx_downtime_log_start_time", "fresh databases only; no step creates it"},
-    {"notification_log", "event_code", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
-    {"notification_log", "event_id", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
-    {"package_deployment_jobs", "creation_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
-    {"package_deployment_jobs", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
-    {"package_deployment_jobs", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
-    {"package_deployment_log", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
-    {"package_deployment_log", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
-    {"index", "idx_pkglog_exec_time", "52.5 -> 52.6 names it so; the creation script idx_pkg_deploy_log_exec_time"},
-    {"index", "idx_pkg_deploy_log_exec_time", "the creation script's name of the index 52.5 -> 52.6 calls idx_pkglog_exec_time"},
-    {"index", "idx_pkglog_node", "52.5 -> 52.6 creates it; the creation script has none"},
-    {"ai_messages", "title", CREATED_BY_MAJOR_60},
-    {"ai_messages", "source_task_id", CREATED_BY_MAJOR_60},
-    {"ai_messages", "related_object_id", CREATED_BY_MAJOR_60},
-    {"ai_messages", "message_text", CREATED_BY_MAJOR_60},
-    {"ai_message_recipients", "read_time", CREATED_BY_MAJOR_60},
-    {"incidents", "title", CREATED_BY_MAJOR_60},
-    {"incidents", "source_alarm_id", CREATED_BY_MAJOR_60},
-    {"incidents", "resolved_by_user", CREATED_BY_MAJOR_60},
-    {"incidents", "resolve_time", CREATED_BY_MAJOR_60},
-    {"incidents", "last_change_time", CREATED_BY_MAJOR_60},
-    {"incidents", "creation_time", CREATED_BY_MAJOR_60},
-    {"incidents", "closed_by_user", CREATED_BY_MAJOR_60},
-    {"incidents", "close_time", CREATED_BY_MAJOR_60},
-    {"incidents", "assigned_user_id", CREATED_BY_MAJOR_60},
-    {"incident_comments", "creation_time", CREATED_BY_MAJOR_60},
-    {"incident_comments", "comment_text", CREATED_BY_MAJOR_60},
-    {"incident_alarms", "linked_time", CREATED_BY_MAJOR_60},
-    {"incident_activity_log", "timestamp", CREATED_BY_MAJOR_60},
-    {"items", "anomaly_profile_timestamp", ADDED_BY_MAJOR_53_OR_60},
-    {"event_policy", "modification_time", ADDED_BY_MAJOR_53_OR_60},
-    {"nodes", "decommission_time", ADDED_BY_MAJOR_53_OR_60},
-    {"items", "thresholds_disable_end_time", ADDED_BY_MAJOR_53_OR_60},
-    {"dc_tables", "thresholds_disable_end_time", ADDED_BY_MAJOR_53_OR_60},
-    {"interfaces", "state_before_maintenance", ADDED_BY_MAJOR_53_OR_60},
-    {"idata", "idata_timestamp", MILLISECONDS_ON_SQLITE},
-    {"tdata", "tdata_timestamp", MILLISECONDS_ON_SQLITE},
-    {"raw_dci_values", "last_poll_time", MILLISECONDS_ON_SQLITE},
-    {"raw_dci_values", "cache_timestamp", MILLISECONDS_ON_SQLITE},
-    {"index", "idx_auth_tokens_user_id", INDEX_OF_MAJOR_60},
-    {"index", "idx_ai_messages_expiration", INDEX_OF_MAJOR_60},
-    {"index", "idx_ai_msg_recipients_user", INDEX_OF_MAJOR_60},
-    {"index", "idx_ai_task_exec_log_timestamp", INDEX_OF_MAJOR_60},
-    {"index", "idx_ai_task_exec_log_asset_id", INDEX_OF_MAJOR_60},
-    {"index", "idx_psl_object", INDEX_OF_MAJOR_60},
-    {"index", "idx_incidents_assigned_user", INDEX_OF_MAJOR_60},
-    {"index", "idx_incident_alarms_alarm", INDEX_OF_MAJOR_60},
-    {"mobile_devices", "speed", ADDED_BY_MAJORS_36_TO_39},
-    {"nodes", "agent_cert_mapping_method", ADDED_BY_MAJORS_36_TO_39},
-    {"nodes", "agent_cert_mapping_data", ADDED_BY_MAJORS_36_TO_39},
-    {"nodes", "snmp_engine_id", ADDED_BY_MAJORS_36_TO_39},
-    {"win_event_log", "event_timestamp", ADDED_BY_MAJORS_36_TO_39},
-    {"win_event_log", "origin_timestamp", ADDED_BY_MAJORS_36_TO_39},
-    {"network_map_links", "color_provider", ADDED_BY_MAJORS_36_TO_39},
-    {"notification_log", "success", ADDED_BY_MAJORS_36_TO_39},
-    {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
-    // What the move to business services (40.69 -> 40.70) leaves otherwise than the creation script, and no later step changes.
-    {"auto_bind_target", "flags", "40.69 -> 40.70 adds it nullable; the creation script makes it not null"},
-    {"business_service_downtime", "from_timestamp", "40.69 -> 40.70 creates integer times; the creation script 64-bit ones"},
-    {"business_service_downtime", "to_timestamp", "40.69 -> 40.70 creates integer times; the creation script 64-bit ones"},
-    {"index", "idx_business_service_checks_service", "fresh databases only; no step creates it"},
-    {"index", "idx_business_service_downtime_service", "fresh databases only; no step creates it"},
-    {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
-    {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
-    // The alarm state history as 40.98 -> 40.99 makes it, which no later step changes.
-    {"alarm_state_changes", "change_time", "40.98 -> 40.99 creates it integer; the creation script makes it 64-bit"},
-    {"alarms", "last_state_change_time", "40.98 -> 40.99 adds it integer; the creation script makes it 64-bit"},
-    {"index", "idx_alarm_state_changes_by_id", "upgraded databases only: 40.98 -> 40.99 names the index on alarm_id so"},
-    {"index", "idx_alarm_state_changes_alarm_id", "fresh databases only: the creation script's name of the index 40.98 -> 40.99 creates"},
+// What an upgraded database may hold beyond a fresh one: tables the upgrade
+// keeps with their rows though a new database has none, with their indexes.
+const std::vector<KnownShapeDifference> s_keptTables = {
+    {"table", "vnc_credentials", "51.5 -> 51.6 creates it and no later step drops it; the credentials stay where the operator put them"},
 };
 
 const char *const s_secondsDataTableTemplates[] = {
@@ -428,9 +276,9 @@ std::string BuildFreshSchema(const FreshDatabase &db)
    return failure.empty() ? BuildInStages(db, {schema}, nullptr) : failure;
 }
 
-const std::vector<KnownShapeDifference> &UpgradedSchemaKnownDifferences()
+const std::vector<KnownShapeDifference> &TablesTheUpgradeKeeps()
 {
-   return s_knownDifferences;
+   return s_keptTables;
 }
 
 std::vector<std::string> CompareWithFreshSchema(const FreshDatabase &upgraded, const FreshDatabase &fresh)
@@ -442,5 +290,5 @@ std::vector<std::string> CompareWithFreshSchema(const FreshDatabase &upgraded, c
          shapes[i] = ReadSchemaShape(handle);
          return std::string();
       });
-   return CompareSchemaShapes(shapes[1], shapes[0], s_knownDifferences);
+   return CompareSchemaShapes(shapes[1], shapes[0], s_keptTables);
 }

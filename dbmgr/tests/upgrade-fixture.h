@@ -43,8 +43,8 @@ std::string BuildUpgradeFixture(const FreshDatabase &db, const UpgradeFixture &f
 // The schema of this engine's schema-only creation script, as "init" makes it.
 std::string BuildFreshSchema(const FreshDatabase &db);
 
-// Where an upgraded schema may stand apart from a fresh one, each with its reason.
-const std::vector<KnownShapeDifference> &UpgradedSchemaKnownDifferences();
+// The tables an upgraded database keeps that a fresh one has not, each with its reason.
+const std::vector<KnownShapeDifference> &TablesTheUpgradeKeeps();
 
-// The differences of the upgraded database from the fresh one that the known list does not hold.
+// Every difference of the upgraded database from the fresh one, but for the tables the upgrade keeps.
 std::vector<std::string> CompareWithFreshSchema(const FreshDatabase &upgraded, const FreshDatabase &fresh);

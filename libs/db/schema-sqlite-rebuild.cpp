@@ -85,14 +85,25 @@ static String ColumnList(const std::vector<TableColumn> &columns)
    return list;
 }
 
+static String SourceList(const std::vector<TableColumn> &columns)
+{
+   StringBuffer list;
+   for (size_t i = 0; i < columns.size(); i++)
+   {
+      if (i > 0)
+         list.append(L',');
+      list.append(columns[i].source.isEmpty() ? QuotedIdentifier(columns[i].name) : columns[i].source);
+   }
+   return list;
+}
+
 static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::vector<TableColumn> &columns,
                              const std::vector<String> &indexes)
 {
    String temporary = String(L"ovdb_rebuild_") + table;
-   String columnList = ColumnList(columns);
    if (!DBQuery(hdb, CreateTableStatement(temporary, columns)) ||
-       !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), columnList.cstr(),
-                                               columnList.cstr(), QuotedIdentifier(table).cstr())) ||
+       !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), ColumnList(columns).cstr(),
+                                               SourceList(columns).cstr(), QuotedIdentifier(table).cstr())) ||
        !DBQuery(hdb, String(L"DROP TABLE ") + QuotedIdentifier(table)) ||
        !DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", QuotedIdentifier(temporary).cstr(), QuotedIdentifier(table).cstr())))
       return false;

@@ -293,3 +293,60 @@ bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
       return Unsupported(L"DBDropColumn");
    return DBQuery(hdb, String::format(L"ALTER TABLE %ls DROP COLUMN %ls", table, column));
 }
+
+static bool SQLiteAlterTable(db_handle_t *hdb, const wchar_t *table, const std::vector<DBColumnForm> &forms, const wchar_t *primaryKey)
+{
+   return SQLiteRebuildTable(hdb, table, [&](std::vector<TableColumn> &columns) {
+      for (const DBColumnForm &form : forms)
+      {
+         auto match = std::find_if(columns.begin(), columns.end(), [&](const TableColumn &c) { return c.name.equalsIgnoreCase(form.column); });
+         if (match == columns.end())
+            return false;
+         match->type = form.type;
+         match->notNull = form.notNull;
+         match->source = form.conversion;
+      }
+      if ((primaryKey != nullptr) && (*primaryKey == 0))
+         for (TableColumn &c : columns)
+            c.primaryKeyOrder = 0;
+      return (primaryKey == nullptr) || (*primaryKey == 0) || SetPrimaryKeyColumns(columns, primaryKey);
+   });
+}
+
+static bool PostgresAlterTable(db_handle_t *hdb, const wchar_t *table, const std::vector<DBColumnForm> &forms, const wchar_t *primaryKey)
+{
+   if ((primaryKey != nullptr) && !PostgresDropPrimaryKey(hdb, table))
+      return false;
+   StringBuffer query(L"ALTER TABLE ");
+   query.append(table);
+   for (size_t i = 0; i < forms.size(); i++)
+   {
+      const DBColumnForm &form = forms[i];
+      query.append((i > 0) ? L", " : L" ").append(L"ALTER COLUMN ").append(form.column).append(L" TYPE ").append(form.type);
+      if (!form.conversion.isEmpty())
+         query.append(L" USING ").append(form.conversion);
+      query.append(L", ALTER COLUMN ").append(form.column).append(form.notNull ? L" SET NOT NULL" : L" DROP NOT NULL");
+   }
+   if (!forms.empty() && !DBQuery(hdb, query))
+      return false;
+   return (primaryKey == nullptr) || (*primaryKey == 0) ||
+          DBQuery(hdb, String::format(L"ALTER TABLE %ls ADD PRIMARY KEY (%ls)", table, primaryKey));
+}
+
+bool DBAlterTable(db_handle_t *hdb, const wchar_t *table, const std::vector<DBColumnForm> &columns, const wchar_t *primaryKey)
+{
+   bool valid = IsValidIdentifier(table) && ((primaryKey == nullptr) || (*primaryKey == 0) || IsValidIdentifierList(primaryKey));
+   for (const DBColumnForm &form : columns)
+      valid = valid && IsValidIdentifier(form.column) && !form.type.isEmpty();
+   if (!valid)
+      return Refuse(L"DBAlterTable", L"invalid table, column, type or key");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return SQLiteAlterTable(hdb, table, columns, primaryKey);
+      case Engine::PostgreSQL:
+         return PostgresAlterTable(hdb, table, columns, primaryKey);
+      default:
+         return Unsupported(L"DBAlterTable");
+   }
+}

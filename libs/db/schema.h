@@ -14,6 +14,7 @@ struct TableColumn
    bool hasDefault;
    bool notNull;
    int primaryKeyOrder; // 1-based position in the primary key, 0 when not in it
+   String source;       // what the rebuild copies into it; empty: the column itself
 };
 
 // SQLite cannot alter key and constraint definitions in place; the table is

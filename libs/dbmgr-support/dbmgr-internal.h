@@ -3,9 +3,6 @@
 
 #include "ovdbmgr.h"
 
-// Replaces the type macros by the types of the current syntax; nothing when
-// the syntax is unknown. Batches keep "$SQL:DOUBLE" as it stands.
-void ReplaceTypeMacros(StringBuffer &query, bool includeDouble);
 // "SQL query failed" with the error text and the (masked) statement.
 void ShowQueryFailure(const wchar_t *errorText, const wchar_t *query);
 // Runs a prepared select with trace and failure output like SQLSelect.

@@ -72,6 +72,8 @@ CREATE TABLE ai_task_execution_log (
    explanation $SQL:TEXT null,
    PRIMARY KEY(record_id)
 );
+CREATE INDEX idx_ai_task_exec_log_timestamp ON ai_task_execution_log(execution_timestamp);
+CREATE INDEX idx_ai_task_exec_log_asset_id ON ai_task_execution_log(task_id);
 
 CREATE TABLE ai_messages (
    id integer not null,
@@ -88,6 +90,7 @@ CREATE TABLE ai_messages (
    status integer not null,
    PRIMARY KEY(id)
 );
+CREATE INDEX idx_ai_messages_expiration ON ai_messages(expiration_time);
 
 CREATE TABLE ai_message_recipients (
    message_id integer not null,
@@ -96,6 +99,7 @@ CREATE TABLE ai_message_recipients (
    read_time integer not null,
    PRIMARY KEY(message_id,user_id)
 );
+CREATE INDEX idx_ai_msg_recipients_user ON ai_message_recipients(user_id);
 
 CREATE TABLE ai_operator_instances (
    id integer not null,

@@ -66,6 +66,7 @@ CREATE TABLE package_deployment_log (
 );
 
 CREATE INDEX idx_pkg_deploy_log_exec_time ON package_deployment_log(execution_time);
+CREATE INDEX idx_pkglog_node ON package_deployment_log(node_id);
 
 CREATE TABLE hardware_inventory (
    node_id integer not null,

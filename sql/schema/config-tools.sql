@@ -118,7 +118,8 @@ CREATE TABLE kpi_methods (
    tier char(1) not null,
    coverage_level $SQL:DOUBLE not null,
    registered_at $SQL:INT64 not null,
-   PRIMARY KEY(id)
+   PRIMARY KEY(id),
+   UNIQUE(method_id,version)
 );
 
 CREATE TABLE graphs (

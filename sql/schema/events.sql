@@ -466,6 +466,7 @@ CREATE TABLE alarms (
 
 CREATE INDEX idx_alarms_state ON alarms(alarm_state);
 CREATE INDEX idx_alarms_source_object ON alarms(source_object_id);
+CREATE INDEX idx_alarms_last_change_time ON alarms(last_change_time);
 
 CREATE TABLE alarm_events (
    alarm_id integer not null,
@@ -532,6 +533,7 @@ CREATE TABLE incidents (
 
 CREATE INDEX idx_incidents_state ON incidents(state);
 CREATE INDEX idx_incidents_source_object ON incidents(source_object_id);
+CREATE INDEX idx_incidents_assigned_user ON incidents(assigned_user_id);
 
 CREATE TABLE incident_alarms (
    incident_id integer not null,
@@ -540,6 +542,7 @@ CREATE TABLE incident_alarms (
    linked_by_user integer not null,
    PRIMARY KEY(incident_id,alarm_id)
 );
+CREATE INDEX idx_incident_alarms_alarm ON incident_alarms(alarm_id);
 
 CREATE TABLE incident_comments (
    id integer not null,

@@ -102,6 +102,7 @@ CREATE TABLE port_stop_list (
    protocol char(1) not null,
    PRIMARY KEY(object_id,id)
 );
+CREATE INDEX idx_psl_object ON port_stop_list(object_id);
 INSERT INTO metadata (var_name,var_value) VALUES ('LocationHistory','CREATE TABLE gps_history_%u (latitude varchar(20), longitude varchar(20), accuracy integer not null, start_timestamp bigint not null, end_timestamp bigint not null, PRIMARY KEY(start_timestamp))');
 
 CREATE TABLE object_categories (

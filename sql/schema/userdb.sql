@@ -112,6 +112,7 @@ CREATE TABLE auth_tokens (
    token_data char(64) not null,
    PRIMARY KEY(id)
 );
+CREATE INDEX idx_auth_tokens_user_id ON auth_tokens(user_id);
 
 CREATE TABLE audit_log (
    record_id integer not null,

@@ -174,7 +174,7 @@ TEST_P(CreatedDatabaseTest, CarriesSchemaVersionAndDialect)
    int32_t major = 0, minor = 0;
    ASSERT_TRUE(DBGetSchemaVersion(db(), &major, &minor));
    EXPECT_EQ(major, 70);
-   EXPECT_EQ(minor, 64);
+   EXPECT_EQ(minor, 65);
    EXPECT_EQ(value(L"SELECT var_value FROM metadata WHERE var_name='SchemaVersion'"), "700");
    EXPECT_EQ(DBGetSyntax(db()), (GetParam() == Backend::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL);
 }

@@ -194,7 +194,7 @@ struct RecordedSteps
    {
       HAControllerServices s;
       s.requiredSchemaMajor = schemaMajor;
-      s.requiredSchemaMinor = 64;
+      s.requiredSchemaMinor = 65;
       s.reloadServerCaches = [this] { add("caches"); };
       s.raiseRecordCounters = [this] { add("counters"); };
       s.reloadThresholdStates = [this] { add("thresholds"); return failing != "thresholds"; };

@@ -364,6 +364,21 @@ bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_
 bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 
+// The form a column is given: its type as the engine spells it, whether it
+// refuses NULL, and the expression of the old value that gives the new one
+// (empty: the value as it is). Rows holding NULL must be filled first.
+struct DBColumnForm
+{
+   String column;
+   String type;
+   bool notNull;
+   String conversion;
+};
+// Gives the table's columns their forms and, when primaryKey is not null,
+// that primary key ("" for none), all in one change: one rebuild on SQLite,
+// one ALTER TABLE on PostgreSQL. Conversions are the caller's own SQL text.
+bool DBAlterTable(db_handle_t *hdb, const wchar_t *table, const std::vector<DBColumnForm> &columns, const wchar_t *primaryKey);
+
 // Connection pool. Acquire never fails: it waits until a connection is free
 // (the bounded form below excepted).
 struct DBConnectionPoolInfo

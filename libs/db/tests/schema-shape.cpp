@@ -29,7 +29,7 @@ struct CatalogueQueries
 {
    const wchar_t *columns;    // table, column, type, nullable (1/0)
    const wchar_t *primaryKey; // table, column, in key order
-   const wchar_t *indexes;    // index, table, column, in column order
+   const wchar_t *indexes;    // index, table, column, unique (1/0), origin ("u": a unique constraint's), in column order
 };
 
 const CatalogueQueries s_sqlite = {
@@ -37,8 +37,8 @@ const CatalogueQueries s_sqlite = {
     L"WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
     L"SELECT m.name,p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p "
     L"WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND p.pk>0 ORDER BY m.name,p.pk",
-    L"SELECT m.name,m.tbl_name,i.name FROM sqlite_master m JOIN pragma_index_info(m.name) i "
-    L"WHERE m.type='index' AND m.sql IS NOT NULL ORDER BY m.name,i.seqno",
+    L"SELECT m.name,m.tbl_name,i.name,l.\"unique\",l.origin FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) l ON l.name=m.name "
+    L"JOIN pragma_index_info(m.name) i WHERE m.type='index' AND l.origin<>'pk' ORDER BY m.name,i.seqno",
 };
 
 const CatalogueQueries s_postgres = {
@@ -52,7 +52,7 @@ const CatalogueQueries s_postgres = {
     L"JOIN pg_namespace n ON n.oid=t.relnamespace JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum,ord) ON true "
     L"JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=k.attnum "
     L"WHERE n.nspname=current_schema() AND x.indisprimary ORDER BY t.relname,k.ord",
-    L"SELECT i.relname,t.relname,a.attname FROM pg_index x JOIN pg_class i ON i.oid=x.indexrelid "
+    L"SELECT i.relname,t.relname,a.attname,CASE WHEN x.indisunique THEN 1 ELSE 0 END,'' FROM pg_index x JOIN pg_class i ON i.oid=x.indexrelid "
     L"JOIN pg_class t ON t.oid=x.indrelid JOIN pg_namespace n ON n.oid=t.relnamespace "
     L"JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum,ord) ON true "
     L"JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=k.attnum "
@@ -118,6 +118,11 @@ void CompareTables(const SchemaShape &expected, const SchemaShape &actual, const
    }
 }
 
+std::string Describe(const IndexShape &index)
+{
+   return std::string(index.unique ? "unique on " : "on ") + index.table + Join(index.columns);
+}
+
 void CompareIndexes(const SchemaShape &expected, const SchemaShape &actual, const std::vector<KnownShapeDifference> &known,
                     std::vector<std::string> *differences)
 {
@@ -129,12 +134,11 @@ void CompareIndexes(const SchemaShape &expected, const SchemaShape &actual, cons
       if (other == actual.indexes.end())
          differences->push_back("index " + name + " is missing");
       else if (!(other->second == index))
-         differences->push_back("index " + name + " is on " + other->second.table + Join(other->second.columns) + ", expected " +
-                                index.table + Join(index.columns));
+         differences->push_back("index " + name + " is " + Describe(other->second) + ", expected " + Describe(index));
    }
    for (const auto &[name, index] : actual.indexes)
    {
-      if (!expected.indexes.count(name) && !IsKnown(known, "index", name))
+      if (!expected.indexes.count(name) && !IsKnown(known, "index", name) && !IsKnown(known, "table", index.table))
          differences->push_back("index " + name + " is extra");
    }
 }
@@ -149,11 +153,21 @@ SchemaShape ReadSchemaShape(db_handle_t *db)
    });
    ReadRows(db, queries.primaryKey,
             [&shape](db_result_t *result, int row) { shape.tables[Text(result, row, 0)].primaryKey.push_back(Text(result, row, 1)); });
-   ReadRows(db, queries.indexes, [&shape](db_result_t *result, int row) {
-      IndexShape &index = shape.indexes[Text(result, row, 0)];
+   std::map<std::string, IndexShape> constraintIndexes;
+   ReadRows(db, queries.indexes, [&shape, &constraintIndexes](db_result_t *result, int row) {
+      IndexShape &index = ((Text(result, row, 4) == "u") ? constraintIndexes : shape.indexes)[Text(result, row, 0)];
       index.table = Text(result, row, 1);
       index.columns.push_back(Text(result, row, 2));
+      index.unique = DBGetFieldInt32(result, row, 3) != 0;
    });
+   // SQLite numbers the indexes of unique constraints; they take the name PostgreSQL gives them.
+   for (const auto &[name, index] : constraintIndexes)
+   {
+      std::string named = index.table;
+      for (const std::string &column : index.columns)
+         named += "_" + column;
+      shape.indexes[named + "_key"] = index;
+   }
    return shape;
 }
 

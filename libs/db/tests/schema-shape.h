@@ -1,6 +1,7 @@
 // The shape of a database schema as the tests compare it: tables, their
 // columns with a normalized type and nullability, primary key columns, and
-// indexes by name with their table and columns. Defaults are not read.
+// indexes by name with their table, columns and uniqueness (those of unique
+// constraints included, by the name PostgreSQL gives them). Defaults are not read.
 // SQLite and PostgreSQL (the connection's current schema) only.
 #pragma once
 
@@ -27,7 +28,8 @@ struct IndexShape
 {
    std::string table;
    std::vector<std::string> columns;
-   bool operator==(const IndexShape &other) const { return table == other.table && columns == other.columns; }
+   bool unique = false;
+   bool operator==(const IndexShape &other) const { return table == other.table && columns == other.columns && unique == other.unique; }
 };
 
 struct SchemaShape
@@ -41,7 +43,7 @@ SchemaShape ReadSchemaShape(db_handle_t *db);
 
 // A difference the comparison expects: of a table's column ("" for the table's
 // primary key), of an index when the table is "index", or a table that only
-// the actual schema has when the table is "table".
+// the actual schema has, with its indexes, when the table is "table".
 struct KnownShapeDifference
 {
    const char *table;

@@ -87,6 +87,9 @@ bool SQLBatch(const wchar_t *batch);
 // Creates a table, first dropping an existing table of that name when it is
 // empty; a table holding rows is kept and the create fails.
 bool CreateTable(const wchar_t *statement);
+// Replaces the type macros by the types of the current syntax; nothing when
+// the syntax is unknown. Batches keep "$SQL:DOUBLE" as it stands.
+void ReplaceTypeMacros(StringBuffer &query, bool includeDouble);
 // Nothing to do on Oracle and SQLite, where integer columns already hold 64 bits.
 bool ConvertColumnToInt64(const wchar_t *table, const wchar_t *column, bool notNull);
 bool IsIndexExists(const wchar_t *table, const wchar_t *index);
