@@ -200,8 +200,7 @@ class LatencySampler
       for (size_t i = 0; i < road.items.size(); i += step)
       {
          const DCItem &item = *road.items[i];
-         m_queries.push_back(String::format(L"SELECT max(idata_timestamp) FROM idata WHERE node_id=%u AND item_id=%u", item.getOwnerId(),
-                                            item.getId()));
+         m_queries.push_back(String::format(L"SELECT max(idata_timestamp) FROM idata WHERE item_id=%u", item.getId()));
       }
       m_newest.assign(m_queries.size(), 0);
       m_thread = std::thread([this] { run(); });

@@ -89,8 +89,8 @@ bool Prepare(std::shared_ptr<Node> *node, std::vector<uint32_t> *items)
    std::string first = std::to_string(items->front()), last = std::to_string(items->back());
    std::string samples = std::to_string(YEAR_MS / STEP_MS), hours = std::to_string(YEAR_MS / HOUR_MS);
    bool ok = RunRawPostgres(conn, "SET search_path TO " + PostgresSchema()) &&
-             RunRawPostgres(conn, "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) SELECT " + id +
-                            ", i, " + std::to_string(YEAR_START) + " + n * " + std::to_string(STEP_MS) +
+             RunRawPostgres(conn, "INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) SELECT i, " +
+                            std::to_string(YEAR_START) + " + n * " + std::to_string(STEP_MS) +
                             ", ((n * 37 + i) % 1000 / 10.0)::text, '' FROM generate_series(" + first + ", " + last +
                             ") AS i, generate_series(0::bigint, " + samples + " - 1) AS n") &&
              RunRawPostgres(conn, WideToUTF8(AggregateTableStatement(DB_SYNTAX_PGSQL, true, (*node)->getId()).cstr())) &&
@@ -260,7 +260,7 @@ int BenchMain(int, char **)
    std::string range = std::to_string(YEAR_START) + " AND " + std::to_string(YEAR_START + YEAR_MS - 1);
    std::string metrics = MetricIdValues(*node, items);
    std::string rawSelect = "SELECT m.metric_id, " + IsoTimestamp("idata_timestamp") + ", idata_value" + EmptyColumns(8) + " FROM idata JOIN (" +
-                           metrics + ") AS m(item_id, metric_id) USING (item_id) WHERE node_id=" + id + " AND idata_timestamp BETWEEN " +
+                           metrics + ") AS m(item_id, metric_id) USING (item_id) WHERE idata_timestamp BETWEEN " +
                            range + " ORDER BY item_id, idata_timestamp";
    std::string hourlySelect = "SELECT m.metric_id, " + IsoTimestamp("bucket_start") + ", avg_value, min_value, max_value, sample_count" +
                               EmptyColumns(5) + " FROM idata_1h_" + id + " JOIN (" + metrics +

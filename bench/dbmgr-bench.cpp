@@ -380,12 +380,12 @@ std::string NumberSeries(bool postgres, long long count)
                    : "(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + last + ") SELECT i FROM n)";
 }
 
-// The rows of the single table in seconds, as a database at 60.7 holds them: each item's in a run, in key order, so that the
-// tables fill by appending.
-std::string StepRowsInsert(bool postgres)
+// The rows of the single table in seconds, as a database at 60.7 holds them (at 30.86 the node's id comes first): each item's in
+// a run, in key order, so that the tables fill by appending.
+std::string StepRowsInsert(bool postgres, bool withNodeId)
 {
    std::string perItem = std::to_string(std::max(1LL, StepRows() / ITEMS));
-   return "INSERT INTO idata SELECT 1, i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " +
+   return std::string("INSERT INTO idata SELECT ") + (withNodeId ? "1, " : "") + "i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " +
           NumberSeries(postgres, StepRows());
 }
 
@@ -427,7 +427,7 @@ const std::string &StepSQLiteSource()
       unlink(path.c_str());
       if (!InitDatabase(SQLiteConfig("dbmgr-step-source.conf", path), "sqlite"))
          return std::string();
-      return RunSQLiteScript(path, std::string("BEGIN;") + AT_60_7 + ";" + StepRowsInsert(false) + ";COMMIT") ? path : std::string();
+      return RunSQLiteScript(path, std::string("BEGIN;") + AT_60_7 + ";" + StepRowsInsert(false, false) + ";COMMIT") ? path : std::string();
    }();
    return file;
 }
@@ -507,9 +507,9 @@ void StepOnSQLite(benchmark::State &state)
 void DirectOnSQLite(benchmark::State &state)
 {
    ScriptOnSQLiteCopies(state, StepSQLiteSource(), "dbmgr-step-run.db",
-                        "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
-                        "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
-                        "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
+                        "BEGIN;CREATE TABLE idata_new (item_id integer not null,idata_timestamp bigint not null,idata_value "
+                        "varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
+                        "INSERT INTO idata_new SELECT item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
                         "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT");
 }
 
@@ -529,7 +529,7 @@ const std::string &StepPostgresSource()
             "ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE integer",
             "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE integer"})
          ok = ok && Exec(db, table);
-      ok = ok && Exec(db, StepRowsInsert(true));
+      ok = ok && Exec(db, StepRowsInsert(true, false));
       DBDisconnect(db);
       RunRawPostgres(RawConnection(), "VACUUM");
       return ok ? source : std::string();
@@ -580,7 +580,7 @@ const std::string &SingleTableSQLiteSource()
    static std::string file = []
    {
       std::string path = SQLiteFile("dbmgr-30-86-source.db");
-      return RunSQLiteScript(path, std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;" + StepRowsInsert(false) + ";COMMIT") ? path
+      return RunSQLiteScript(path, std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;" + StepRowsInsert(false, true) + ";COMMIT") ? path
                                                                                                                        : std::string();
    }();
    return file;
@@ -613,7 +613,7 @@ const std::string &SingleTablePostgresSource()
       if (!RunRawPostgres(RawConnection(), "CREATE DATABASE " + source))
          return std::string();
       PGconn *conn = ConnectRawPostgresTo(source);
-      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) && RunRawPostgres(conn, StepRowsInsert(true)) &&
+      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) && RunRawPostgres(conn, StepRowsInsert(true, true)) &&
                 RunRawPostgres(conn, "VACUUM ANALYZE idata");
       PQfinish(conn);
       return ok ? source : std::string();

@@ -95,7 +95,7 @@ void ThroughWriters(benchmark::State &state)
    state.SetItemsProcessed(state.iterations() * VALUES);
 }
 
-const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?,?)";
+const char INSERT_ROW[] = "INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?)";
 
 void SQLiteRaw(benchmark::State &state)
 {
@@ -111,11 +111,10 @@ void SQLiteRaw(benchmark::State &state)
          if (i % ROWS_PER_TRANSACTION == 0)
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
          const Value &v = values[i];
-         sqlite3_bind_int64(stmt, 1, v.nodeId);
-         sqlite3_bind_int64(stmt, 2, v.itemId);
-         sqlite3_bind_int64(stmt, 3, v.timestamp);
+         sqlite3_bind_int64(stmt, 1, v.itemId);
+         sqlite3_bind_int64(stmt, 2, v.timestamp);
+         sqlite3_bind_text(stmt, 3, v.text.c_str(), static_cast<int>(v.text.size()), SQLITE_STATIC);
          sqlite3_bind_text(stmt, 4, v.text.c_str(), static_cast<int>(v.text.size()), SQLITE_STATIC);
-         sqlite3_bind_text(stmt, 5, v.text.c_str(), static_cast<int>(v.text.size()), SQLITE_STATIC);
          if (sqlite3_step(stmt) != SQLITE_DONE)
             state.SkipWithError(sqlite3_errmsg(db));
          sqlite3_reset(stmt);
@@ -187,12 +186,12 @@ void CollectPipeline(benchmark::State &state, PGconn *conn)
 
 std::string MultiRowInsert(int rows)
 {
-   std::string sql = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES ";
+   std::string sql = "INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES ";
    for (int r = 0; r < rows; r++)
    {
       sql += (r == 0) ? "(" : ",(";
-      for (int c = 1; c <= 5; c++)
-         sql += "$" + std::to_string(r * 5 + c) + ((c < 5) ? "," : ")");
+      for (int c = 1; c <= 4; c++)
+         sql += "$" + std::to_string(r * 4 + c) + ((c < 4) ? "," : ")");
    }
    return sql;
 }
@@ -200,20 +199,18 @@ std::string MultiRowInsert(int rows)
 // The parameters of the rows from first on, for one prepared multi-row insert.
 struct RowParameters
 {
-   std::vector<std::string> numbers = std::vector<std::string>(ROWS_PER_STATEMENT * 3);
-   std::vector<const char *> params = std::vector<const char *>(ROWS_PER_STATEMENT * 5);
+   std::vector<std::string> numbers = std::vector<std::string>(ROWS_PER_STATEMENT * 2);
+   std::vector<const char *> params = std::vector<const char *>(ROWS_PER_STATEMENT * 4);
 
    void set(const std::vector<Value> &values, size_t first)
    {
       for (int r = 0; r < ROWS_PER_STATEMENT; r++)
       {
          const Value &v = values[first + r];
-         numbers[r * 3] = std::to_string(v.nodeId);
-         numbers[r * 3 + 1] = std::to_string(v.itemId);
-         numbers[r * 3 + 2] = std::to_string(v.timestamp);
-         const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(),
-                              v.text.c_str()};
-         std::copy(row, row + 5, params.begin() + r * 5);
+         numbers[r * 2] = std::to_string(v.itemId);
+         numbers[r * 2 + 1] = std::to_string(v.timestamp);
+         const char *row[] = {numbers[r * 2].c_str(), numbers[r * 2 + 1].c_str(), v.text.c_str(), v.text.c_str()};
+         std::copy(row, row + 4, params.begin() + r * 4);
       }
    }
 };
@@ -261,11 +258,11 @@ void PostgresCopy(benchmark::State &state)
       return;
    RunRawPostgres(state, [&](PGconn *conn) {
       PQclear(PQexec(conn, "BEGIN"));
-      PQclear(PQexec(conn, "COPY idata (node_id,item_id,idata_timestamp,idata_value,raw_value) FROM STDIN"));
+      PQclear(PQexec(conn, "COPY idata (item_id,idata_timestamp,idata_value,raw_value) FROM STDIN"));
       std::string line;
       for (const Value &v : Values())
       {
-         line = std::to_string(v.nodeId) + '\t' + std::to_string(v.itemId) + '\t' + std::to_string(v.timestamp) + '\t' + v.text + '\t' +
+         line = std::to_string(v.itemId) + '\t' + std::to_string(v.timestamp) + '\t' + v.text + '\t' +
                 v.text + '\n';
          PQputCopyData(conn, line.data(), static_cast<int>(line.size()));
       }

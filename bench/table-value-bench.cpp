@@ -37,7 +37,6 @@
 static constexpr int VALUES = 200;
 static constexpr int ROWS = 500;
 static constexpr int64_t BASE_MS = 1700000000000;
-static constexpr uint32_t NODE_ID = 1;
 static constexpr uint32_t ITEM_ID = 1;
 static constexpr int THREADS = 8;
 
@@ -152,7 +151,7 @@ void ThroughItems(benchmark::State &state, const BenchDatabase &db, int threads)
    DBConnectionPoolShutdown();
 }
 
-const char INSERT_VALUE[] = "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (?,?,?,?)";
+const char INSERT_VALUE[] = "INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (?,?,?)";
 
 // Raw sqlite3 on threads connections, thread t inserting as item t + 1.
 void SQLiteRaw(benchmark::State &state, bool pack, int threads)
@@ -179,10 +178,9 @@ void SQLiteRaw(benchmark::State &state, bool pack, int threads)
          {
             const std::string &text = TextToInsert(t, i, pack, &scratch);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_bind_int64(stmt, 1, NODE_ID);
-            sqlite3_bind_int64(stmt, 2, ITEM_ID + t);
-            sqlite3_bind_int64(stmt, 3, at += 1000);
-            sqlite3_bind_text(stmt, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 1, ITEM_ID + t);
+            sqlite3_bind_int64(stmt, 2, at += 1000);
+            sqlite3_bind_text(stmt, 3, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
             if (sqlite3_step(stmt) != SQLITE_DONE)
                state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(stmt);
@@ -218,7 +216,7 @@ void PostgresRaw(benchmark::State &state, bool pack, int threads)
    {
       conn = ConnectRawPostgres();
       PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
-      PQclear(PQprepare(conn, "bench_insert", "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES ($1,$2,$3,$4)", 0,
+      PQclear(PQprepare(conn, "bench_insert", "INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES ($1,$2,$3)", 0,
                         nullptr));
    }
    PQclear(PQexec(connections[0], "TRUNCATE tdata"));
@@ -228,15 +226,15 @@ void PostgresRaw(benchmark::State &state, bool pack, int threads)
    {
       OnThreads(threads, [&](int t) {
          PGconn *conn = connections[t];
-         std::string node = std::to_string(NODE_ID), item = std::to_string(ITEM_ID + t), scratch;
+         std::string item = std::to_string(ITEM_ID + t), scratch;
          int64_t at = ms;
          for (int i = 0; i < VALUES; i++)
          {
             const std::string &text = TextToInsert(t, i, pack, &scratch);
             PQclear(PQexec(conn, "BEGIN"));
             std::string timestamp = std::to_string(at += 1000);
-            const char *params[] = {node.c_str(), item.c_str(), timestamp.c_str(), text.c_str()};
-            ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", 4, params, nullptr, nullptr, 0));
+            const char *params[] = {item.c_str(), timestamp.c_str(), text.c_str()};
+            ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", 3, params, nullptr, nullptr, 0));
             PQclear(PQexec(conn, "COMMIT"));
          }
       });

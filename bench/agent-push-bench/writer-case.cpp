@@ -62,7 +62,7 @@ double ThroughCopy(const Link &link)
    PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
    auto start = std::chrono::steady_clock::now();
    PQclear(PQexec(conn, "BEGIN"));
-   PQclear(PQexec(conn, "COPY idata (node_id,item_id,idata_timestamp,idata_value,raw_value) FROM STDIN"));
+   PQclear(PQexec(conn, "COPY idata (item_id,idata_timestamp,idata_value,raw_value) FROM STDIN"));
    std::string line;
    wchar_t value[64];
    for (const std::vector<uint8_t> &bytes : link.messages)
@@ -73,7 +73,7 @@ double ThroughCopy(const Link &link)
          uint32_t base = VID_LIST_BASE + static_cast<uint32_t>(i) * 10;
          msg->getFieldAsString(base + 5, value, 64);
          std::string text(value, value + wcslen(value));
-         line = std::to_string(link.node->getId()) + '\t' + std::to_string(msg->getFieldAsUInt32(base)) + '\t' +
+         line = std::to_string(msg->getFieldAsUInt32(base)) + '\t' +
                 std::to_string(msg->getFieldAsInt64(base + 7)) + '\t' + text + '\t' + text + '\n';
          PQputCopyData(conn, line.data(), static_cast<int>(line.size()));
       }

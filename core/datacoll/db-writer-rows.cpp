@@ -71,8 +71,7 @@ String ValueInsertStatement(const IDataRecord &first, size_t rows, StorageLayout
          sql.append(L"idata_").append(first.targetId).append(L" (item_id,idata_timestamp,idata_value,raw_value) VALUES ");
          break;
       case StorageLayout::SingleTable:
-         sql.append(L"idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES ");
-         row = L"(?,?,?,?,?)";
+         sql.append(L"idata (item_id,idata_timestamp,idata_value,raw_value) VALUES ");
          break;
       case StorageLayout::StorageClasses:
          sql.append(L"idata_sc_").append(StorageClassName(first.storageClass));
@@ -99,10 +98,8 @@ void BindText(db_statement_t *stmt, int pos, const std::string &text)
    DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(text.c_str()), DB_BIND_STATIC);
 }
 
-int BindValueRow(db_statement_t *stmt, int pos, const IDataRecord &r, StorageLayout layout)
+int BindValueRow(db_statement_t *stmt, int pos, const IDataRecord &r)
 {
-   if (layout == StorageLayout::SingleTable)
-      DBBind(stmt, pos++, DB_SQLTYPE_INTEGER, r.targetId);
    DBBind(stmt, pos++, DB_SQLTYPE_INTEGER, r.dciId);
    DBBind(stmt, pos++, DB_SQLTYPE_BIGINT, r.timestamp);
    BindText(stmt, pos++, r.transformedValue);
@@ -201,7 +198,7 @@ bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size
          return false;
       int pos = 1;
       for (size_t i = 0; i < count; i++)
-         pos = (kind == RowKind::Value) ? BindValueRow(stmt, pos, *rows[i], pass.layout) : BindAttributeRow(stmt, pos, *rows[i]);
+         pos = (kind == RowKind::Value) ? BindValueRow(stmt, pos, *rows[i]) : BindAttributeRow(stmt, pos, *rows[i]);
       return pass.pipelined() ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
    });
 }

@@ -32,7 +32,7 @@ static String TableValueInsert(uint32_t ownerId, DCObjectStorageClass storageCla
    switch (CurrentStorageLayout())
    {
       case StorageLayout::SingleTable:
-         return String::format(L"INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (%u,?,?,?)", ownerId);
+         return String(L"INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (?,?,?)");
       case StorageLayout::StorageClasses:
          return String::format(L"INSERT INTO tdata_sc_%ls (item_id,tdata_timestamp,tdata_value) VALUES (?,ms_to_timestamptz(?),?)",
                                DCObject::getStorageClassName(storageClass));

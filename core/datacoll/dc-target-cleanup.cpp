@@ -55,13 +55,14 @@ using RetainedItems = std::vector<std::pair<uint32_t, int32_t>>;
 class CleanupStatement
 {
  public:
-   CleanupStatement(const wchar_t *kind, uint32_t targetId, int64_t nowMs) : m_kind(kind), m_nowMs(nowMs)
+   // owners: the table of the kind's items ("items" or "dc_tables").
+   CleanupStatement(const wchar_t *kind, const wchar_t *owners, uint32_t targetId, int64_t nowMs)
+       : m_kind(kind), m_nowMs(nowMs), m_sharedTable(CurrentStorageLayout() == StorageLayout::SingleTable)
    {
-      // In the shared table the conditions are one term beside the node's.
-      if (CurrentStorageLayout() == StorageLayout::SingleTable)
+      if (m_sharedTable)
       {
-         m_text.appendFormattedString(L"DELETE FROM %ls WHERE node_id=%u AND (", kind, targetId);
-         m_closing = L")";
+         m_text.appendFormattedString(L"DELETE FROM %ls WHERE ", kind);
+         m_targetsItems = String::format(L"item_id IN (SELECT item_id FROM %ls WHERE node_id=%u)", owners, targetId);
       }
       else
       {
@@ -69,7 +70,13 @@ class CleanupStatement
       }
    }
 
-   void addExpiry(int32_t days) { add(String::format(L"%ls_timestamp<%lld", m_kind, cutoff(days))); }
+   // The shared table holds every target's rows: a cutoff of the whole
+   // target is held to its items there. The other terms name their items.
+   void addExpiry(int32_t days)
+   {
+      String expiry = String::format(L"%ls_timestamp<%lld", m_kind, cutoff(days));
+      add(m_sharedTable ? String::format(L"(%ls AND %ls)", expiry.cstr(), m_targetsItems.cstr()) : expiry);
+   }
    void addExpiry(int32_t days, const wchar_t *itemIds)
    {
       add(String::format(L"(%ls_timestamp<%lld AND item_id IN (%ls))", m_kind, cutoff(days), itemIds));
@@ -78,7 +85,7 @@ class CleanupStatement
    void addDeleted(uint32_t itemId) { add(String::format(L"item_id=%u", itemId)); }
 
    bool isEmpty() const { return m_conditions == 0; }
-   String text() const { return String(m_text.cstr()) + m_closing; }
+   String text() const { return String(m_text.cstr()); }
 
  private:
    long long cutoff(int32_t days) const { return static_cast<long long>(m_nowMs - static_cast<int64_t>(days) * 86400000); }
@@ -91,8 +98,9 @@ class CleanupStatement
 
    const wchar_t *m_kind;
    int64_t m_nowMs;
+   bool m_sharedTable;
+   String m_targetsItems;
    StringBuffer m_text;
-   String m_closing;
    int m_conditions = 0;
 };
 
@@ -189,7 +197,7 @@ bool DataCollectionTarget::runCleanupStatement(db_handle_t *hdb, const String &s
 void DataCollectionTarget::cleanDCIData(db_handle_t *hdb, const std::function<bool()> &throttle)
 {
    int64_t nowMs = GetCurrentTimeMs();
-   CleanupStatement itemStatement(L"idata", id, nowMs), tableStatement(L"tdata", id, nowMs);
+   CleanupStatement itemStatement(L"idata", L"items", id, nowMs), tableStatement(L"tdata", L"dc_tables", id, nowMs);
    RetainedItems items, tables;
    collectRetentions(&items, &tables);
    AddExpiryConditions(&itemStatement, items);

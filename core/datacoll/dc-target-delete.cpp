@@ -11,11 +11,31 @@
 #include <ovcore-kernel-ids.h>
 #include <ovdb.h>
 
+#include <algorithm>
 #include <vector>
 
-// The single tables keep the owning target in node_id, so its rows are
-// found without the item rows: the owner deletes those in the same
-// transaction, long before the writer gets to these statements.
+// The ids one statement names at most: some databases take no more than
+// 1000 terms in a list.
+static const int ITEMS_PER_STATEMENT = 500;
+
+static void AddDeletesByItem(std::vector<String> *statements, const wchar_t *table, const IntegerArray<uint32_t> &itemIds)
+{
+   for (int first = 0; first < itemIds.size(); first += ITEMS_PER_STATEMENT)
+   {
+      StringBuffer statement;
+      statement.appendFormattedString(L"DELETE FROM %ls WHERE item_id IN (", table);
+      int end = std::min(first + ITEMS_PER_STATEMENT, itemIds.size());
+      for (int i = first; i < end; i++)
+         statement.append((i > first) ? L"," : L"").append(itemIds.get(i));
+      statement.append(L")");
+      statements->push_back(String(statement.cstr()));
+   }
+}
+
+// The shared tables know a row's item only. The owner deletes the item rows
+// in the same transaction, long before the writer gets to these statements,
+// so the items are named here: those the target has and those it deleted
+// before whose values the cleanup has not removed yet.
 std::vector<String> DataCollectionTarget::collectedDataRemoval() const
 {
    std::vector<String> statements;
@@ -28,9 +48,26 @@ std::vector<String> DataCollectionTarget::collectedDataRemoval() const
          statements.push_back(String::format(L"DROP TABLE tdata_%u", id));
          break;
       case StorageLayout::SingleTable:
-         statements.push_back(String::format(L"DELETE FROM idata WHERE node_id=%u", id));
-         statements.push_back(String::format(L"DELETE FROM tdata WHERE node_id=%u", id));
+      {
+         IntegerArray<uint32_t> itemIds, tableIds;
+         itemsLock().readLock();
+         for (const std::shared_ptr<DCObject> &item : items())
+         {
+            if (item->getType() == DCO_TYPE_ITEM)
+               itemIds.add(item->getId());
+            else if (item->getType() == DCO_TYPE_TABLE)
+               tableIds.add(item->getId());
+         }
+         itemsLock().unlock();
+         {
+            LockGuard guard(m_mutex);
+            itemIds.addAll(m_deletedItems);
+            tableIds.addAll(m_deletedTables);
+         }
+         AddDeletesByItem(&statements, L"idata", itemIds);
+         AddDeletesByItem(&statements, L"tdata", tableIds);
          break;
+      }
    }
    LockGuard guard(m_mutex);
    for (const TargetOptionalTable &table : g_targetOptionalTables)

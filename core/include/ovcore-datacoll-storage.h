@@ -3,7 +3,7 @@
 // the metadata "SingleTablePerfData") and the database dialect:
 //
 //   per-object      "idata_<target id>" per data collection target
-//   single table    "idata" for all targets, with the target in node_id
+//   single table    "idata" for all targets; a row names its item only
 //   storage classes "idata_sc_<class name>" per storage class (TimescaleDB)
 //
 // Timestamps are 64-bit milliseconds since 1970 everywhere; the storage

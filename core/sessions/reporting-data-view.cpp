@@ -64,13 +64,13 @@ const wchar_t *SecondsToMilliseconds()
 }
 
 // The shared table holds every object's history, so it is limited to the
-// objects the user may read as the per-object tables are.
+// items of the objects the user may read, as the per-object tables are.
 std::wstring SingleTableSelect(const std::vector<ViewSource> &sources)
 {
-   std::wstring select = L"SELECT * FROM idata WHERE node_id IN (";
+   std::wstring select = L"SELECT * FROM idata WHERE item_id IN (SELECT item_id FROM items WHERE node_id IN (";
    for (size_t i = 0; i < sources.size(); i++)
       select += ((i > 0) ? L"," : L"") + std::to_wstring(sources[i].objectId);
-   return select + L")";
+   return select + L"))";
 }
 
 std::wstring PerObjectSelect(const std::vector<ViewSource> &sources)

@@ -170,8 +170,8 @@ TEST_P(Major60UpgradeTest, ChainsReachTheFreshSchema)
          seedPerObjectTables(db);
       if (c.singleTablePerfData != 0)
       {
-         ASSERT_TRUE(db.exec("INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value) VALUES (1,3,5,'1')"));
-         ASSERT_TRUE(db.exec("INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (1,4,6,'t')"));
+         ASSERT_TRUE(db.exec("INSERT INTO idata (item_id,idata_timestamp,idata_value) VALUES (3,5,'1')"));
+         ASSERT_TRUE(db.exec("INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (4,6,'t')"));
       }
       seed(db, "event_cfg", {{"event_code", "100000"}, {"event_name", "'TEST'"}, {"message", "'a\\nb'"}});
       ToolResult result = RunTool({"-c", db.config(), "upgrade"});
@@ -196,8 +196,8 @@ TEST_P(Major60UpgradeTest, CollectedDataTimesBecomeMilliseconds)
    const char *const raw[][3] = {{"1", "1700000000", "0"}, {"2", "1700000001", "1"}, {"3", "1700000002", "2"}, {"4", "0", "1700000003"}};
    for (const auto &r : raw)
       seed(db, "raw_dci_values", {{"item_id", r[0]}, {"last_poll_time", r[1]}, {"cache_timestamp", r[2]}});
-   ASSERT_TRUE(db.exec("INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value) VALUES (1,3,1700000000,'1')"));
-   ASSERT_TRUE(db.exec("INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (1,4,1700000001,'t')"));
+   ASSERT_TRUE(db.exec("INSERT INTO idata (item_id,idata_timestamp,idata_value) VALUES (3,1700000000,'1')"));
+   ASSERT_TRUE(db.exec("INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (4,1700000001,'t')"));
    seedPerObjectTables(db);
    // An index template of a higher number is still made, with the id in both places.
    ASSERT_TRUE(
@@ -221,7 +221,7 @@ TEST_P(Major60UpgradeTest, CollectedDataTimesBecomeMilliseconds)
                                        : "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_idata_100_value','idx_idata_101_value')";
    EXPECT_EQ(db.queryValue(indexQuery), "2");
    // The new single-table key holds two rows of one item at different times, as milliseconds give them.
-   EXPECT_TRUE(db.exec("INSERT INTO idata (node_id,item_id,idata_timestamp) VALUES (1,3,1700000000001)"));
+   EXPECT_TRUE(db.exec("INSERT INTO idata (item_id,idata_timestamp) VALUES (3,1700000000001)"));
 }
 
 // PostgreSQL's background upgrades still expect the old layout: the step stops and nothing of it stays.

@@ -1,18 +1,16 @@
 CREATE TABLE idata (
-   node_id integer not null,
    item_id integer not null,
    idata_timestamp $SQL:INT64 not null,
    idata_value varchar(255) null,
    raw_value varchar(255) null,
-   PRIMARY KEY(node_id,item_id,idata_timestamp)
+   PRIMARY KEY(item_id,idata_timestamp)
 );
 
 CREATE TABLE tdata (
-   node_id integer not null,
    item_id integer not null,
    tdata_timestamp $SQL:INT64 not null,
    tdata_value $SQL:TEXT null,
-   PRIMARY KEY(node_id,item_id,tdata_timestamp)
+   PRIMARY KEY(item_id,tdata_timestamp)
 );
 
 CREATE TABLE raw_dci_values (

@@ -70,15 +70,14 @@ class AnomalyProfileTest : public testing::Test
    {
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
       ASSERT_TRUE(DBBegin(hdb));
-      db_statement_t *insert = DBPrepare(hdb, L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value) VALUES (?,?,?,?)", true);
+      db_statement_t *insert = DBPrepare(hdb, L"INSERT INTO idata (item_id,idata_timestamp,idata_value) VALUES (?,?,?)", true);
       ASSERT_NE(insert, nullptr);
       int64_t now = static_cast<int64_t>(time(nullptr)) * 1000;
       for (int i = 0; i < count; i++)
       {
-         DBBind(insert, 1, DB_SQLTYPE_INTEGER, node->getId());
-         DBBind(insert, 2, DB_SQLTYPE_INTEGER, itemId);
-         DBBind(insert, 3, DB_SQLTYPE_BIGINT, now - static_cast<int64_t>(count - i + skippedMinutes) * 60000);
-         DBBind(insert, 4, DB_SQLTYPE_VARCHAR, std::to_wstring(value(i)).c_str(), DB_BIND_TRANSIENT);
+         DBBind(insert, 1, DB_SQLTYPE_INTEGER, itemId);
+         DBBind(insert, 2, DB_SQLTYPE_BIGINT, now - static_cast<int64_t>(count - i + skippedMinutes) * 60000);
+         DBBind(insert, 3, DB_SQLTYPE_VARCHAR, std::to_wstring(value(i)).c_str(), DB_BIND_TRANSIENT);
          ASSERT_TRUE(DBExecute(insert));
       }
       DBFreeStatement(insert);

@@ -93,8 +93,8 @@ TEST(DBWriterRecordBlocks, ValuesOfManyProducersAreAllStored)
       run.finish();
       for (uint32_t target = 1; target <= RECORD_PRODUCERS; target++)
       {
-         std::wstring table =
-             singleTable ? L"idata WHERE node_id=" + std::to_wstring(target) + L" AND " : L"idata_" + std::to_wstring(target) + L" WHERE ";
+         std::wstring table = singleTable ? L"idata WHERE item_id=" + std::to_wstring(target * 10) + L" AND "
+                                          : L"idata_" + std::to_wstring(target) + L" WHERE ";
          EXPECT_EQ(RowCount(table + L"item_id=" + std::to_wstring(target * 10)), perThread);
          EXPECT_EQ(QueryValue((L"SELECT raw_value FROM " + table + L"idata_timestamp=" + std::to_wstring(FIRST_RECORD_MS + 4321)).c_str()),
                    std::to_wstring((target - 1) * 1000000 + 4321));

@@ -46,7 +46,7 @@ TEST(DBWriter, AMillionValuesAllReachTheSingleTable)
       EXPECT_EQ(RowCount(L"idata"), values);
       EXPECT_EQ(QueryValue((L"SELECT idata_value FROM idata WHERE item_id=2 AND idata_timestamp=" + Number(BASE_MS + 499)).c_str()),
                 Number(499 * items + 1));
-      EXPECT_EQ(QueryValue(L"SELECT node_id FROM idata WHERE item_id=2 AND raw_value='1'"), L"3");
+      EXPECT_EQ(QueryValue(L"SELECT count(*) FROM idata WHERE item_id=2 AND raw_value='1'"), L"1");
       EXPECT_EQ(GetIDataWriterQueueSize(), 0u);
    }
 }

@@ -153,12 +153,9 @@ class CacheLoadTest : public testing::Test
       for (int second : seconds)
       {
          std::wstring timestamp = v5 ? Number(BASE_SECONDS + second) : Number((BASE_SECONDS + second) * 1000);
-         std::wstring columns =
-             (table == L"idata") ? L"node_id,item_id,idata_timestamp,idata_value" : L"item_id,idata_timestamp,idata_value";
-         std::wstring owner = (table == L"idata") ? Number(node->getId()) + L"," : L"";
-         ExecuteSQL(
-             (L"INSERT INTO " + table + L" (" + columns + L") VALUES (" + owner + L"700," + timestamp + L",'" + Number(second) + L"')")
-                 .c_str());
+         ExecuteSQL((L"INSERT INTO " + table + L" (item_id,idata_timestamp,idata_value) VALUES (700," + timestamp + L",'" + Number(second) +
+                     L"')")
+                        .c_str());
       }
    }
 

@@ -44,11 +44,8 @@ class StoredValuesTest : public testing::Test
       for (const auto &[second, value] : rows)
       {
          std::wstring timestamp = v5 ? Text(BASE_SECONDS + second) : Text((BASE_SECONDS + second) * 1000);
-         std::wstring columns =
-             (table == L"idata") ? L"node_id,item_id,idata_timestamp,idata_value" : L"item_id,idata_timestamp,idata_value";
-         std::wstring owner = (table == L"idata") ? Text(node->getId()) + L"," : L"";
-         ExecuteSQL(
-             (L"INSERT INTO " + table + L" (" + columns + L") VALUES (" + owner + L"8100," + timestamp + L",'" + value + L"')").c_str());
+         ExecuteSQL((L"INSERT INTO " + table + L" (item_id,idata_timestamp,idata_value) VALUES (8100," + timestamp + L",'" + value + L"')")
+                        .c_str());
       }
    }
 

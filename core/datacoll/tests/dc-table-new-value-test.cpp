@@ -146,7 +146,7 @@ TEST_F(TableValueTest, ThePackedTableIsStoredAndLoadsAsTheLastValue)
 {
    ASSERT_EQ(push(1, Disks({{L"/", 10, 100}})), DCE_SUCCESS);
    ASSERT_EQ(push(2, Disks({{L"/", 30, 100}, {L"/var", 5, 50}})), DCE_SUCCESS);
-   EXPECT_EQ(RowCount(L"tdata WHERE node_id=" + std::to_wstring(node->getId()) + L" AND item_id=" + std::to_wstring(item->getId())), 2);
+   EXPECT_EQ(RowCount(L"tdata WHERE item_id=" + std::to_wstring(item->getId())), 2);
 
    std::shared_ptr<DCTable> loaded = makeItem(DCI_RETENTION_DEFAULT);
    ExecuteSQL((L"UPDATE tdata SET item_id=" + std::to_wstring(loaded->getId())).c_str());

@@ -9,8 +9,10 @@
 #include "loaded-objects.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "persist-test-object.h"
 
 #include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-table.h>
 #include <ovsrvbufferconsole.h>
 
 #include <chrono>
@@ -31,19 +33,6 @@ bool TableExists(const std::wstring &table)
    bool exists = DBIsTableExist(hdb, table.c_str()) == 1;
    DBConnectionPoolReleaseConnection(hdb);
    return exists;
-}
-
-// As the syncer deletes an object: in a transaction of its own.
-bool DeleteInTransaction(NetObj &object)
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool deleted = DBBegin(hdb) && object.deleteFromDatabase(hdb);
-   if (deleted)
-      DBCommit(hdb);
-   else
-      DBRollback(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-   return deleted;
 }
 
 void QueueValuesOfBoth(const NetObj &a, const NetObj &b, int first, int count)
@@ -79,10 +68,18 @@ class TargetDeleteTest : public testing::Test
    }
 
    // Inserted after the writers start, so that the layout decides whether
-   // the node gets per-object tables.
+   // the node gets per-object tables. Its item is ten times its id, its
+   // table item one more.
    std::shared_ptr<LoadedNode> insertNode(const wchar_t *name, const wchar_t *address)
    {
       auto node = Insert(std::make_shared<LoadedNode>(name, address));
+      uint32_t itemId = node->getId() * 10;
+      EXPECT_TRUE(node->addDCObject(new DCItem(itemId, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                DCI_RETENTION_DEFAULT, nullptr, node, L"metric"),
+                                     false, false));
+      EXPECT_TRUE(node->addDCObject(new DCTable(itemId + 1, L"FileSystems", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                 DCI_RETENTION_DEFAULT, nullptr, node, L"File systems"),
+                                     false, false));
       m_tablesLeft.push_back(L"idata_" + IdText(*node));
       m_tablesLeft.push_back(L"tdata_" + IdText(*node));
       return node;
@@ -90,7 +87,7 @@ class TargetDeleteTest : public testing::Test
 
    std::wstring valueTable(const NetObj &node, bool singleTable) const
    {
-      return singleTable ? L"idata WHERE node_id=" + IdText(node) : L"idata_" + IdText(node);
+      return singleTable ? L"idata WHERE item_id=" + std::to_wstring(node.getId() * 10) : L"idata_" + IdText(node);
    }
 
    std::vector<std::wstring> m_tablesLeft;
@@ -199,9 +196,9 @@ TEST_F(TargetDeleteTest, DeletionRemovesTheTargetsRowsAndTheTablesItFoundAtLoad)
              (L"INSERT INTO dc_targets (id,geolocation_ctrl_mode,geo_areas,web_service_proxy) VALUES (" + IdText(*target) + L",0,'',0)")
                  .c_str());
          ExecuteSQL((L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (" + IdText(*target) + L",1,'i')").c_str());
-         ExecuteSQL(
-             (L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + IdText(*target) + L",1,1,'1','1')")
-                 .c_str());
+         ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(target->getId() * 10) +
+                     L",1,'1','1')")
+                        .c_str());
       }
       std::wstring v5 = L"idata_v5_" + IdText(*a), hourly = L"idata_1h_" + IdText(*a);
       ExecuteSQL((L"CREATE TABLE " + v5 + L" (item_id integer not null,idata_timestamp integer not null)").c_str());
@@ -221,8 +218,8 @@ TEST_F(TargetDeleteTest, DeletionRemovesTheTargetsRowsAndTheTablesItFoundAtLoad)
       EXPECT_EQ(RowCount(L"dc_targets WHERE id=" + IdText(*b)) + RowCount(L"dci_delete_list WHERE node_id=" + IdText(*b)), 2);
       EXPECT_EQ(TableExists(v5), !c.removesData);
       EXPECT_EQ(TableExists(hourly), !c.removesData);
-      EXPECT_EQ(RowCount(L"idata WHERE node_id=" + IdText(*a)), (c.removesData && c.singleTable) ? 0 : 1);
-      EXPECT_EQ(RowCount(L"idata WHERE node_id=" + IdText(*b)), 1);
+      EXPECT_EQ(RowCount(valueTable(*a, true)), (c.removesData && c.singleTable) ? 0 : 1);
+      EXPECT_EQ(RowCount(valueTable(*b, true)), 1);
       // Two for the values, two for the tables found at load.
       EXPECT_EQ(log.count(L"SQL request queued"), c.removesData ? 4u : 0u) << log.dump();
    }

@@ -416,11 +416,11 @@ TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    for (int minute = 0; minute < 5; minute++)
-      ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + id + L"," +
+      ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
                   std::to_wstring(EVERY_MINUTE) + L"," + std::to_wstring(EPOCH + minute * MINUTE) + L",'" + std::to_wstring(minute * 10) +
                   L"','')")
                      .c_str());
-   ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + id + L"," +
+   ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
                std::to_wstring(EVERY_MINUTE) + L"," + std::to_wstring(EPOCH + 2 * MINUTE + 1) + L",'abc','')")
                   .c_str());
    PooledConnection hdb;

@@ -19,10 +19,9 @@ TEST(StorageTables, MillisecondTimestampsBeyond32BitsSurviveInEveryTable)
    CreateObjectDataTables(77);
    const std::wstring ts = LATE_MS;
    const TableCase cases[] = {
-       {L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (7,1,%ts,'1','1')",
-        L"SELECT idata_timestamp FROM idata WHERE node_id=7 AND item_id=1"},
-       {L"INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (7,1,%ts,'<t/>')",
-        L"SELECT tdata_timestamp FROM tdata WHERE node_id=7 AND item_id=1"},
+       {L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (1,%ts,'1','1')",
+        L"SELECT idata_timestamp FROM idata WHERE item_id=1"},
+       {L"INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (1,%ts,'<t/>')", L"SELECT tdata_timestamp FROM tdata WHERE item_id=1"},
        {L"INSERT INTO idata_77 (item_id,idata_timestamp,idata_value,raw_value) VALUES (1,%ts,'1','1')",
         L"SELECT idata_timestamp FROM idata_77 WHERE item_id=1"},
        {L"INSERT INTO tdata_77 (item_id,tdata_timestamp,tdata_value) VALUES (1,%ts,'<t/>')", L"SELECT tdata_timestamp FROM tdata_77"},

@@ -67,11 +67,9 @@ class RecalculationTest : public testing::Test
    // the row number, stored value "old".
    void store(const std::wstring &table, int first, int count, bool v5 = false)
    {
-      std::wstring owner = (table == L"idata") ? Number(node->getId()) + L"," : L"";
       std::wstring timestamp = v5 ? Number(BASE_MS / 1000) + L"+i*60" : Number(BASE_MS) + L"+i*60000";
-      ExecuteSQL((L"INSERT INTO " + table + L" (" + ((table == L"idata") ? L"node_id," : L"") +
-                  L"item_id,idata_timestamp,idata_value,raw_value) WITH RECURSIVE n(i) AS (SELECT " + Number(first) +
-                  L" UNION ALL SELECT i+1 FROM n WHERE i<" + Number(first + count - 1) + L") SELECT " + owner + Number(ITEM_ID) + L"," +
+      ExecuteSQL((L"INSERT INTO " + table + L" (item_id,idata_timestamp,idata_value,raw_value) WITH RECURSIVE n(i) AS (SELECT " +
+                  Number(first) + L" UNION ALL SELECT i+1 FROM n WHERE i<" + Number(first + count - 1) + L") SELECT " + Number(ITEM_ID) + L"," +
                   timestamp + L",'old',CAST(3*i AS varchar(20)) FROM n")
                      .c_str());
    }

@@ -96,6 +96,26 @@ void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags)
    ReloadEvents();
 }
 
+static void StartPool(const ConnectionFacts &facts, const std::wstring &schema)
+{
+   ASSERT_TRUE(DBConnectionPoolStartup(TestDriver(CurrentBackend()), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"",
+                                       schema.c_str(), 1, 4, 60, 3600));
+}
+
+PoolOnOtherDatabase::PoolOnOtherDatabase(const std::wstring &database)
+{
+   ConnectionFacts facts = TestConnectionFacts(CurrentBackend());
+   facts.database = database;
+   DBConnectionPoolShutdown();
+   StartPool(facts, L"");
+}
+
+PoolOnOtherDatabase::~PoolOnOtherDatabase()
+{
+   DBConnectionPoolShutdown();
+   StartPool(TestConnectionFacts(CurrentBackend()), TestSchema());
+}
+
 namespace
 {
 class CoreDatabaseEnvironment : public testing::Environment
@@ -128,11 +148,8 @@ class CoreDatabaseEnvironment : public testing::Environment
       Backend backend = CurrentBackend();
       if (backend == Backend::PostgreSQL)
          createSchema();
-      db_driver_t *driver = TestDriver(backend);
-      ASSERT_NE(driver, nullptr);
-      ConnectionFacts facts = TestConnectionFacts(backend);
-      ASSERT_TRUE(DBConnectionPoolStartup(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", m_schema.c_str(),
-                                          1, 4, 60, 3600));
+      ASSERT_NE(TestDriver(backend), nullptr);
+      StartPool(TestConnectionFacts(backend), m_schema);
       g_dbSyntax = (backend == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
       // As the start-up finds it on the test server's PostgreSQL 15.
       SetServerFlag(AF_DB_SUPPORTS_MERGE, backend == Backend::PostgreSQL);

@@ -34,6 +34,19 @@ void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags 
 // on either engine.
 void LoadClusterMode(bool on);
 
+// The test's pool on another database of the test's engine while it lives
+// (a SQLite file, or a database of the PostgreSQL test server), then on the
+// environment's again: for a database made otherwise than by the creation
+// script. Nothing may hold a pooled connection across its start or end.
+class PoolOnOtherDatabase
+{
+ public:
+   explicit PoolOnOtherDatabase(const std::wstring &database);
+   ~PoolOnOtherDatabase();
+   PoolOnOtherDatabase(const PoolOnOtherDatabase &) = delete;
+   PoolOnOtherDatabase &operator=(const PoolOnOtherDatabase &) = delete;
+};
+
 // Holds every connection the test's pool can open (at most 4), as a pool
 // that has no connection to give.
 class ExhaustedPool

@@ -175,8 +175,7 @@ class DciRequestTest : public ObjectSessionTest
    void storeValues(uint32_t dciId, int count)
    {
       for (int i = 0; i < count; i++)
-         ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
-                     std::to_wstring(node->getId()) + L"," + std::to_wstring(dciId) + L"," + std::to_wstring(BASE_TIME + i * 60000) +
+         ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(dciId) + L"," + std::to_wstring(BASE_TIME + i * 60000) +
                      L",'" + std::to_wstring(i * 10) + L"','" + std::to_wstring(i) + L"')")
                         .c_str());
    }
@@ -540,7 +539,7 @@ TEST_F(DciRequestTest, TableHistoryGivesOneCellsValuesOrTheWholeTablesAndSkipsRo
                                  false, false));
    auto store = [&](int64_t timestamp, const std::string &value)
    {
-      ExecuteSQL((L"INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (" + std::to_wstring(node->getId()) + L"," +
+      ExecuteSQL((L"INSERT INTO tdata (item_id,tdata_timestamp,tdata_value) VALUES (" +
                   std::to_wstring(dciId) + L"," + std::to_wstring(timestamp) + L",'" + std::wstring(value.begin(), value.end()) + L"')")
                      .c_str());
    };

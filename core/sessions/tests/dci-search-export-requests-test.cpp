@@ -105,8 +105,7 @@ class DciSearchExportTest : public DataReadRequestTest
       int64_t timestamp = BASE_TIME;
       for (const wchar_t *value : values)
       {
-         ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
-                     std::to_wstring(item->getOwnerId()) + L"," + std::to_wstring(item->getId()) + L"," + std::to_wstring(timestamp) +
+         ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(item->getId()) + L"," + std::to_wstring(timestamp) +
                      L",'" + value + L"','" + value + L"')")
                         .c_str());
          timestamp += 60000;
@@ -462,7 +461,7 @@ TEST_F(DciSearchExportTest, RawHistoryIsReadInWindowsAndEventsOfTheOwnersFollowT
    constexpr int64_t WINDOW = 2678400000; // 31 days
    int64_t from = BASE_TIME - 1000;
    for (int64_t at : {from + 2 * WINDOW + 5, from + WINDOW, from + WINDOW - 1, from})
-      ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(node->getId()) + L"," +
+      ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
                   std::to_wstring(cpu->getId()) + L"," + std::to_wstring(at) + L",'" + std::to_wstring(at - from) + L"','')")
                      .c_str());
    ClearTables({L"event_log"});

@@ -217,23 +217,26 @@ TEST_F(ReportingServerRequestTest, AReportRunsOverAViewOfTheHistoryTheUserMayRea
    ASSERT_TRUE(InitIdTable());
    ClearTables({L"idata"});
    uint32_t readerId = NewUser(L"view-reader");
-   auto addNode = [readerId](const wchar_t *name, const wchar_t *address, bool readable, bool withItem)
+   // The node's item (stored, with two values), or 0 without one.
+   auto addNode = [readerId](const wchar_t *name, const wchar_t *address, bool readable, bool withItem) -> uint32_t
    {
       auto node = Insert(std::make_shared<Node>(name, Address(address), 0));
       if (readable)
          node->setUserAccess(readerId, ACCESS_READ);
-      if (withItem)
-      {
-         uint32_t itemId = CreateUniqueId(IDG_ITEM);
-         EXPECT_TRUE(node->addDCObject(new DCItem(itemId, L"load", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
-                                                  DCI_RETENTION_DEFAULT, nullptr, node),
-                                       false, false));
-         for (int i = 0; i < 2; i++)
-            ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
-                        std::to_wstring(node->getId()) + L"," + std::to_wstring(itemId) + L"," + std::to_wstring(1000 + i) + L",'1','1')")
-                           .c_str());
-      }
-      return node->getId();
+      if (!withItem)
+         return 0;
+      uint32_t itemId = CreateUniqueId(IDG_ITEM);
+      auto item = new DCItem(itemId, L"load", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                             nullptr, node);
+      EXPECT_TRUE(node->addDCObject(item, false, false));
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      EXPECT_TRUE(item->saveToDatabase(hdb));
+      DBConnectionPoolReleaseConnection(hdb);
+      for (int i = 0; i < 2; i++)
+         ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(itemId) + L"," +
+                     std::to_wstring(1000 + i) + L",'1','1')")
+                        .c_str());
+      return itemId;
    };
    uint32_t seen = addNode(L"rs-seen", L"10.41.0.1", true, true);
    uint32_t hidden = addNode(L"rs-hidden", L"10.41.0.2", false, true);
@@ -249,8 +252,8 @@ TEST_F(ReportingServerRequestTest, AReportRunsOverAViewOfTheHistoryTheUserMayRea
    std::wstring view = Text(*receivedOfCode(CMD_RS_EXECUTE_REPORT), VID_DATA_VIEW_NAME);
    ASSERT_FALSE(view.empty());
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view).c_str()), L"2");
-   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE node_id=" + std::to_wstring(seen)).c_str()), L"2");
-   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE node_id=" + std::to_wstring(hidden)).c_str()), L"0")
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE item_id=" + std::to_wstring(seen)).c_str()), L"2");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE item_id=" + std::to_wstring(hidden)).c_str()), L"0")
        << "the shared table shows only objects the user may read";
 
    wchar_t first[64], second[64];
@@ -274,7 +277,7 @@ TEST_F(ReportingServerRequestTest, AReportRunsOverAViewOfTheHistoryTheUserMayRea
    DBConnectionPoolReleaseConnection(hdb);
    EXPECT_EQ(QueryValue(countViews), L"1") << "a view of another name is never dropped";
    ExecuteSQL(L"DROP VIEW idata_view_kept");
-   ClearTables({L"idata"});
+   ClearTables({L"idata", L"items"});
 }
 
 TEST_F(ReportingServerRequestTest, ARunForAUserWithoutATokenNeverLeaves)

@@ -47,8 +47,7 @@ class HistoryFunctionTest : public AIKitTest
    }
    void store(uint32_t itemId, int64_t at, const std::wstring &value)
    {
-      ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(node->getId()) +
-                  L"," + std::to_wstring(itemId) + L"," + std::to_wstring(at) + L",'" + value + L"','')")
+      ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(itemId) + L"," + std::to_wstring(at) + L",'" + value + L"','')")
                      .c_str());
    }
 

@@ -58,8 +58,7 @@ class DataExportApiTest : public AuditedApiTest
                                                DCI_RETENTION_DEFAULT, nullptr, node),
                                     false, false));
       for (int i = 0; i < 3; i++)
-         ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(node->getId()) +
-                     L"," + std::to_wstring(itemId) + L"," + std::to_wstring((BASE_TIME + i) * 1000) + L",'" + std::to_wstring(i + 5) + L"','')")
+         ExecuteSQL((L"INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(itemId) + L"," + std::to_wstring((BASE_TIME + i) * 1000) + L",'" + std::to_wstring(i + 5) + L"','')")
                         .c_str());
       owner = NewUser(0);
       node->setUserAccess(owner.id, OBJECT_ACCESS_READ);
