@@ -387,5 +387,53 @@ TEST_P(Major70UpgradeTest, DeviceConfigTableIsCreatedOrCompleted)
    }
 }
 
+// The closing step brings the forms older steps left to those of a new
+// database with the values converted, none lost; a second run changes nothing.
+TEST_P(Major70UpgradeTest, ClosingStepConvertsTheValuesItsColumnsHold)
+{
+   FreshDatabase fresh(GetParam()), db(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
+   build(db, UpgradeFixture{70, 64, LevelsOfOlderMajors(70), {}, ""},
+         {{"nodes", {{"id", "100"}, {"agent_cert_mapping_method", "'2'"}, {"snmp_engine_id", "'80001f8804'"}, {"snmp_context_engine_id", "'zz'"}}},
+          {"nodes", {{"id", "101"}, {"agent_cert_mapping_method", "NULL"}, {"snmp_engine_id", "'ABCDEF'"}, {"fail_time_snmp", "2147483647"}}},
+          {"notification_log", {{"id", "1"}, {"success", "'1'"}, {"event_code", "NULL"}}},
+          {"notification_log", {{"id", "2"}, {"success", "'0'"}, {"event_code", "17"}}},
+          {"mobile_devices", {{"id", "100"}, {"speed", "'12.5'"}}},
+          {"mobile_devices", {{"id", "101"}, {"speed", "'fast'"}}},
+          {"thresholds", {{"threshold_id", "1"}, {"state_before_maint", "NULL"}}},
+          {"network_map_deleted_nodes", {{"map_id", "1"}, {"object_id", "100"}, {"element_index", "3"}}},
+          {"network_map_deleted_nodes", {{"map_id", "1"}, {"object_id", "101"}, {"element_index", "4"}}},
+          {"address_lists", {{"list_type", "1"}, {"addr1", "'10.0.0.1'"}, {"comments", "'kept'"}}}});
+   ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+   ASSERT_EQ(result.exitCode, 0) << result.output;
+   EXPECT_NE(result.output.find("Giving table nodes the form of a new database"), std::string::npos) << result.output;
+   EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+   std::string hex = postgres() ? "upper(encode(snmp_engine_id,'hex'))" : "hex(snmp_engine_id)";
+   expectValues(db, {{"SELECT agent_cert_mapping_method FROM nodes WHERE id=100", "2"},
+                     {"SELECT agent_cert_mapping_method FROM nodes WHERE id=101", "0"},
+                     {"SELECT " + hex + " FROM nodes WHERE id=100", "80001F8804"},
+                     {"SELECT " + hex + " FROM nodes WHERE id=101", "ABCDEF"},
+                     {"SELECT count(*) FROM nodes WHERE id=100 AND snmp_context_engine_id IS NULL", "1"},
+                     {"SELECT fail_time_snmp FROM nodes WHERE id=101", "2147483647"},
+                     {"SELECT success FROM notification_log WHERE id=1", "1"},
+                     {"SELECT success FROM notification_log WHERE id=2", "0"},
+                     {"SELECT event_code FROM notification_log WHERE id=1", "0"},
+                     {"SELECT speed FROM mobile_devices WHERE id=100", "12.5"},
+                     {"SELECT speed FROM mobile_devices WHERE id=101", "-1"},
+                     {"SELECT state_before_maint FROM thresholds WHERE threshold_id=1", "0"},
+                     {"SELECT count(*) FROM network_map_deleted_nodes WHERE map_id=1", "2"},
+                     {"SELECT comments FROM address_lists WHERE addr1='10.0.0.1'", "kept"}});
+   // What the old forms refused now fits.
+   EXPECT_TRUE(db.exec("UPDATE nodes SET fail_time_snmp=4294967296 WHERE id=101"));
+   EXPECT_TRUE(db.exec("UPDATE address_lists SET comments='" + std::string(300, 'c') + "'"));
+   EXPECT_TRUE(db.exec("INSERT INTO address_lists (list_type,community_id,zone_uin,proxy_id,addr_type,addr1,addr2) "
+                       "SELECT list_type,community_id,zone_uin,proxy_id,addr_type,addr1,addr2 FROM address_lists"));
+   runStepAgain(db, UpgradeFrom70_64To70_65);
+   expectValues(db, {{"SELECT fail_time_snmp FROM nodes WHERE id=101", "4294967296"},
+                     {"SELECT " + hex + " FROM nodes WHERE id=100", "80001F8804"},
+                     {"SELECT count(*) FROM address_lists", "2"}});
+   EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Major70UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace
