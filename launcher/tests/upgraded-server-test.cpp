@@ -484,6 +484,27 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(NumberMember(alarm.root(), "severity"), 3) << reply.body;
       EXPECT_EQ(NumberMember(alarm.root(), "dci"), ITEM_ID) << reply.body;
       expectTerminated(SEEDED_ALARM_ID);
+
+      // The alarm log is written behind the answer.
+      WebReply alarmRecord;
+      EXPECT_TRUE(WaitUntil(
+          [&]
+          {
+             alarmRecord = request("GET", "/v1/logs/AlarmLog/records/" + std::to_string(SEEDED_ALARM_ID));
+             return NumberMember(JsonBody(alarmRecord).root(), "alarm_state") == 3; // terminated
+          },
+          SERVER_WAIT_MS))
+          << alarmRecord.body;
+      JsonBody logged(alarmRecord);
+      EXPECT_EQ(NumberMember(logged.root(), "term_by"), 1) << alarmRecord.body;
+      EXPECT_EQ(TextMember(logged.root(), "creation_time"), UtcText(m_now - SEEDED_ALARM_AGE, false)) << alarmRecord.body;
+
+      WebReply eventRecord = request("GET", "/v1/logs/EventLog/records/500");
+      JsonBody event(eventRecord);
+      EXPECT_EQ(eventRecord.status, 200) << eventRecord.body;
+      EXPECT_EQ(TextMember(event.root(), "event_message"), "Threshold reached at 21.1") << eventRecord.body;
+      EXPECT_EQ(NumberMember(event.root(), "event_source"), NODE_ID) << eventRecord.body;
+      EXPECT_EQ(TextMember(event.root(), "event_timestamp"), UtcText(m_now - SEEDED_ALARM_AGE, false)) << eventRecord.body;
    }
    {
       SCOPED_TRACE("an alarm raised on the upgraded database");
