@@ -457,6 +457,12 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(ported.status, 200) << ported.body << "\n" << log();
       EXPECT_EQ(m_db.queryValue("SELECT snmp_port FROM nodes WHERE id=" + node), "1161");
 
+      // Rights past 31 bits, as the administrators' group holds them on a fresh database.
+      WebReply granted =
+          request("PUT", "/v1/objects/" + node + "/access-rights", "{\"accessList\":[{\"userId\":1,\"access\":3944218623}]}");
+      EXPECT_EQ(granted.status, 200) << granted.body << "\n" << log();
+      EXPECT_EQ(m_db.queryValue("SELECT access_rights FROM acl WHERE object_id=" + node + " AND user_id=1"), "3944218623");
+
       WebReply described =
           request("PATCH", "/v1/objects/" + node + "/data-collection/configuration/" + item, "{\"description\":\"Renamed value\"}");
       EXPECT_EQ(described.status, 200) << described.body << "\n" << log();
