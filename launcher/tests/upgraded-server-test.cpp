@@ -359,11 +359,12 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
       return exists != 0;
    }
 
-   // The item's values of the last two hours, newest first, each "<time> <value>".
-   std::vector<std::string> historyRows() const
+   // The item's values since two hours before the test, newest first, each "<time> <value>".
+   std::vector<std::string> historyRows(uint32_t objectId, uint32_t itemId) const
    {
-      WebReply reply = request("GET", "/v1/objects/" + std::to_string(NODE_ID) + "/data-collection/" + std::to_string(ITEM_ID) +
-                                          "/history?timeFrom=" + std::to_string(m_now - 7200) + "&timeTo=" + std::to_string(m_now + 60));
+      WebReply reply =
+          request("GET", "/v1/objects/" + std::to_string(objectId) + "/data-collection/" + std::to_string(itemId) +
+                             "/history?timeFrom=" + std::to_string(m_now - 7200) + "&timeTo=" + std::to_string(time(nullptr) + 60));
       EXPECT_EQ(reply.status, 200) << reply.body;
       JsonBody body(reply);
       std::vector<std::string> rows;
@@ -387,6 +388,26 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
             return id;
       }
       return 0;
+   }
+
+   // A new collector and item, their rows and data tables made on the upgraded schema, and a pushed value read back.
+   void expectNewTargetCollects() const
+   {
+      WebReply collector = request("POST", "/v1/objects", "{\"class\":\"Collector\",\"name\":\"created-after-upgrade\",\"parentId\":2}");
+      uint32_t created = LocatedId(collector);
+      ASSERT_EQ(collector.status, 201) << collector.body << "\n" << log();
+      WebReply newItem = request("POST", "/v1/objects/" + std::to_string(created) + "/data-collection/configuration",
+                                 "{\"type\":\"item\",\"name\":\"Created.Value\",\"origin\":\"push\",\"dataType\":\"int64\"}");
+      uint32_t createdItem = LocatedItemId(newItem);
+      ASSERT_EQ(newItem.status, 201) << newItem.body << "\n" << log();
+      WebReply pushed =
+          request("POST", "/v1/push-data",
+                  "[{\"objectId\":" + std::to_string(created) + ",\"dciId\":" + std::to_string(createdItem) + ",\"value\":7}]");
+      EXPECT_EQ(pushed.status, 204) << pushed.body;
+      std::vector<std::string> rows;
+      EXPECT_TRUE(WaitUntil([&] { return !(rows = historyRows(created, createdItem)).empty(); }, SERVER_WAIT_MS)) << log();
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(rows[0].ends_with(" 7")) << rows[0];
    }
 
    void expectTerminated(uint32_t alarmId) const
@@ -429,7 +450,7 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       std::vector<std::string> expected;
       for (int i = 2; i >= 0; i--)
          expected.push_back(UtcText(m_now - COLLECTED_AGES[i], true) + " " + COLLECTED_VALUES[i]);
-      EXPECT_EQ(historyRows(), expected);
+      EXPECT_EQ(historyRows(NODE_ID, ITEM_ID), expected);
    }
    {
       SCOPED_TRACE("network map");
@@ -479,6 +500,10 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(moved.status, 200) << moved.body << "\n" << log();
       JsonBody stored(request("GET", mapPath));
       EXPECT_EQ(NumberMember(ElementWith(stored.get("elements"), "objectId", NODE_ID), "posX"), 150);
+   }
+   {
+      SCOPED_TRACE("a target created on the upgraded database");
+      expectNewTargetCollects();
    }
    {
       SCOPED_TRACE("the alarm of 21.1");
