@@ -177,13 +177,19 @@ std::vector<Row> RowsOfVersion21(time_t now)
    return rows;
 }
 
-// The node's data tables as the server of 21.1 created them, timestamps in seconds.
-std::vector<std::string> DataTablesOfVersion21(time_t now)
+// The node's data tables as the server of 21.1 created them, timestamps in
+// seconds; indexed, as the index templates of its metadata make them.
+std::vector<std::string> DataTablesOfVersion21(time_t now, bool indexed)
 {
    std::string node = std::to_string(NODE_ID);
    std::vector<std::string> statements = {
        "CREATE TABLE idata_" + node + " (item_id integer not null,idata_timestamp integer not null,idata_value varchar(255) null)",
        "CREATE TABLE tdata_" + node + " (item_id integer not null,tdata_timestamp integer not null,tdata_value text null)"};
+   if (indexed)
+   {
+      statements.push_back("CREATE INDEX idx_idata_" + node + "_timestamp_id ON idata_" + node + "(idata_timestamp,item_id)");
+      statements.push_back("CREATE INDEX idx_tdata_" + node + "_timestamp_id ON tdata_" + node + "(tdata_timestamp,item_id)");
+   }
    for (int i = 0; i < 3; i++)
       statements.push_back("INSERT INTO idata_" + node + " (item_id,idata_timestamp,idata_value) VALUES (" + std::to_string(ITEM_ID) + "," +
                            std::to_string(now - COLLECTED_AGES[i]) + "," + Quoted(COLLECTED_VALUES[i]) + ")");
@@ -261,9 +267,11 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
    WebEndpoint m_endpoint;
    std::string m_token;
 
+   virtual bool indexedDataTables() const { return false; }
+
    void SetUp() override
    {
-      UpgradeFixture fixture{21, 1, {}, DataTablesOfVersion21(m_now), ""};
+      UpgradeFixture fixture{21, 1, {}, DataTablesOfVersion21(m_now, indexedDataTables()), ""};
       fixture.singleTablePerfData = -1; // the data layout row comes with 22.46; the data lie in per-object tables
       ASSERT_EQ(BuildUpgradeFixture(m_db, fixture), "");
       db_handle_t *handle = m_db.connect();
@@ -410,6 +418,25 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
       EXPECT_TRUE(rows[0].ends_with(" 7")) << rows[0];
    }
 
+   // The server moves the rows of 21.1, kept aside by the upgrade, into the
+   // table of the current layout, and serves them in milliseconds.
+   void expectHistoryOf21_1() const
+   {
+      EXPECT_TRUE(WaitUntil([&] { return !tableExists("idata_v5_" + std::to_string(NODE_ID)); }, SERVER_WAIT_MS)) << log();
+      std::vector<std::string> expected;
+      for (int i = 2; i >= 0; i--)
+         expected.push_back(UtcText(m_now - COLLECTED_AGES[i], true) + " " + COLLECTED_VALUES[i]);
+      EXPECT_EQ(historyRows(NODE_ID, ITEM_ID), expected);
+   }
+
+   void expectCleanShutdown()
+   {
+      m_server->sendLine("down");
+      EXPECT_EQ(m_server->waitForExit(), 0) << log();
+      m_server.reset();
+      EXPECT_EQ(FailedStatements(log()), std::vector<std::string>{});
+   }
+
    void expectTerminated(uint32_t alarmId) const
    {
       WebReply terminated = request("POST", "/v1/alarms/" + std::to_string(alarmId) + "/terminate");
@@ -445,12 +472,7 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
    }
    {
       SCOPED_TRACE("history");
-      // The server moves the rows of 21.1, kept aside by the upgrade, into the table of the current layout.
-      EXPECT_TRUE(WaitUntil([&] { return !tableExists("idata_v5_" + node); }, SERVER_WAIT_MS)) << log();
-      std::vector<std::string> expected;
-      for (int i = 2; i >= 0; i--)
-         expected.push_back(UtcText(m_now - COLLECTED_AGES[i], true) + " " + COLLECTED_VALUES[i]);
-      EXPECT_EQ(historyRows(NODE_ID, ITEM_ID), expected);
+      expectHistoryOf21_1();
    }
    {
       SCOPED_TRACE("network map");
@@ -559,12 +581,24 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
    }
    {
       SCOPED_TRACE("shutdown");
-      m_server->sendLine("down");
-      EXPECT_EQ(m_server->waitForExit(), 0) << log();
-      m_server.reset();
-      EXPECT_EQ(FailedStatements(log()), std::vector<std::string>{});
+      expectCleanShutdown();
    }
 }
 
+// The data tables of 21.1 with the indexes their templates gave, which the
+// upgrade keeps on the tables it moves aside while it indexes the new ones.
+class IndexedDataTablesTest : public UpgradedServerTest
+{
+ protected:
+   bool indexedDataTables() const override { return true; }
+};
+
+TEST_P(IndexedDataTablesTest, TheirHistoryIsServedAfterTheUpgrade)
+{
+   expectHistoryOf21_1();
+   expectCleanShutdown();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradedServerTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, IndexedDataTablesTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace
