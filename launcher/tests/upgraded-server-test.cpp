@@ -24,6 +24,9 @@ const uint32_t NODE_ID = 100;
 const uint32_t ITEM_ID = 200;
 const uint32_t SEEDED_ALARM_ID = 400;
 const uint32_t MAP_ID = 600;
+// The ids as the web API's paths and the queries hold them.
+const std::string NODE = std::to_string(NODE_ID);
+const std::string ITEM = std::to_string(ITEM_ID);
 const char *const ADMINS_GROUP = "1073741825";
 const char *const ADMIN_PASSWORD = "Upgraded-Admin-1";
 // The item's threshold fires above this value.
@@ -437,25 +440,14 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
       EXPECT_EQ(FailedStatements(log()), std::vector<std::string>{});
    }
 
-   void expectTerminated(uint32_t alarmId) const
+   // The node, its item's threshold and its last value as 21.1 left them.
+   void expectNodeAndItemOf21_1() const
    {
-      WebReply terminated = request("POST", "/v1/alarms/" + std::to_string(alarmId) + "/terminate");
-      EXPECT_EQ(terminated.status, 204) << terminated.body << "\n" << log();
-      EXPECT_EQ(request("GET", "/v1/alarms/" + std::to_string(alarmId)).status, 404);
-   }
-};
-
-TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
-{
-   const std::string node = std::to_string(NODE_ID);
-   const std::string item = std::to_string(ITEM_ID);
-   {
-      SCOPED_TRACE("the node and its item");
-      WebReply object = request("GET", "/v1/objects/" + node);
+      WebReply object = request("GET", "/v1/objects/" + NODE);
       EXPECT_EQ(object.status, 200) << object.body;
       EXPECT_EQ(TextMember(JsonBody(object).root(), "name"), "upgraded-node") << object.body;
 
-      WebReply configuration = request("GET", "/v1/objects/" + node + "/data-collection/configuration/" + item);
+      WebReply configuration = request("GET", "/v1/objects/" + NODE + "/data-collection/configuration/" + ITEM);
       JsonBody dci(configuration);
       json_t *threshold = json_array_get(dci.get("thresholds"), 0);
       EXPECT_EQ(configuration.status, 200) << configuration.body;
@@ -463,19 +455,17 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(TextMember(threshold, "value"), std::to_string(THRESHOLD)) << configuration.body;
       EXPECT_EQ(TextMember(threshold, "activationEvent"), "SYS_THRESHOLD_REACHED") << configuration.body;
 
-      WebReply current = request("GET", "/v1/objects/" + node + "/data-collection/current-values");
+      WebReply current = request("GET", "/v1/objects/" + NODE + "/data-collection/current-values");
       JsonBody values(current);
       json_t *last = ElementWith(values.get("values"), "id", ITEM_ID);
       EXPECT_EQ(current.status, 200) << current.body;
       EXPECT_EQ(TextMember(last, "value"), COLLECTED_VALUES[2]) << current.body;
       EXPECT_EQ(TextMember(last, "timestamp"), UtcText(m_now - COLLECTED_AGES[2], true)) << current.body;
    }
+
+   // The map's elements and link as 21.1 left them.
+   void expectMapOf21_1() const
    {
-      SCOPED_TRACE("history");
-      expectHistoryOf21_1();
-   }
-   {
-      SCOPED_TRACE("network map");
       WebReply reply = request("GET", "/v1/objects/" + std::to_string(MAP_ID) + "/map");
       JsonBody map(reply);
       json_t *element = ElementWith(map.get("elements"), "objectId", NODE_ID);
@@ -490,27 +480,32 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(NumberMember(link, "element1"), 1) << reply.body;
       EXPECT_EQ(NumberMember(link, "element2"), 2) << reply.body;
    }
+
+   // Each change is answered once it is stored, in every column of the rows it touches.
+   void expectChangesStored() const
    {
-      // Each change is answered once it is stored, in every column of the rows it touches.
-      SCOPED_TRACE("changes stored");
-      WebReply renamed = request("PATCH", "/v1/objects/" + node, "{\"name\":\"renamed-node\"}");
+      WebReply renamed = request("PATCH", "/v1/objects/" + NODE, "{\"name\":\"renamed-node\"}");
       EXPECT_EQ(renamed.status, 200) << renamed.body << "\n" << log();
-      EXPECT_EQ(m_db.queryValue("SELECT name FROM object_properties WHERE object_id=" + node), "renamed-node");
-      WebReply ported = request("PATCH", "/v1/objects/" + node + "/snmp", "{\"port\":1161}");
+      EXPECT_EQ(m_db.queryValue("SELECT name FROM object_properties WHERE object_id=" + NODE), "renamed-node");
+      WebReply ported = request("PATCH", "/v1/objects/" + NODE + "/snmp", "{\"port\":1161}");
       EXPECT_EQ(ported.status, 200) << ported.body << "\n" << log();
-      EXPECT_EQ(m_db.queryValue("SELECT snmp_port FROM nodes WHERE id=" + node), "1161");
+      EXPECT_EQ(m_db.queryValue("SELECT snmp_port FROM nodes WHERE id=" + NODE), "1161");
 
       // Rights past 31 bits, as the administrators' group holds them on a fresh database.
       WebReply granted =
-          request("PUT", "/v1/objects/" + node + "/access-rights", "{\"accessList\":[{\"userId\":1,\"access\":3944218623}]}");
+          request("PUT", "/v1/objects/" + NODE + "/access-rights", "{\"accessList\":[{\"userId\":1,\"access\":3944218623}]}");
       EXPECT_EQ(granted.status, 200) << granted.body << "\n" << log();
-      EXPECT_EQ(m_db.queryValue("SELECT access_rights FROM acl WHERE object_id=" + node + " AND user_id=1"), "3944218623");
+      EXPECT_EQ(m_db.queryValue("SELECT access_rights FROM acl WHERE object_id=" + NODE + " AND user_id=1"), "3944218623");
 
       WebReply described =
-          request("PATCH", "/v1/objects/" + node + "/data-collection/configuration/" + item, "{\"description\":\"Renamed value\"}");
+          request("PATCH", "/v1/objects/" + NODE + "/data-collection/configuration/" + ITEM, "{\"description\":\"Renamed value\"}");
       EXPECT_EQ(described.status, 200) << described.body << "\n" << log();
-      EXPECT_EQ(m_db.queryValue("SELECT description FROM items WHERE item_id=" + item), "Renamed value");
+      EXPECT_EQ(m_db.queryValue("SELECT description FROM items WHERE item_id=" + ITEM), "Renamed value");
+   }
 
+   // The map's content replaced whole, as an editor saves it.
+   void expectMapElementMoved() const
+   {
       const std::string mapPath = "/v1/objects/" + std::to_string(MAP_ID) + "/map";
       JsonBody map(request("GET", mapPath));
       json_object_set_new(ElementWith(map.get("elements"), "objectId", NODE_ID), "posX", json_integer(150));
@@ -523,12 +518,10 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       JsonBody stored(request("GET", mapPath));
       EXPECT_EQ(NumberMember(ElementWith(stored.get("elements"), "objectId", NODE_ID), "posX"), 150);
    }
+
+   // The alarm of 21.1 and its event, read, terminated, and so logged.
+   void expectAlarmOf21_1Terminated() const
    {
-      SCOPED_TRACE("a target created on the upgraded database");
-      expectNewTargetCollects();
-   }
-   {
-      SCOPED_TRACE("the alarm of 21.1");
       EXPECT_EQ(listedAlarm("SEEDED_AT_21_1"), SEEDED_ALARM_ID) << log();
       WebReply reply = request("GET", "/v1/alarms/" + std::to_string(SEEDED_ALARM_ID));
       JsonBody alarm(reply);
@@ -559,34 +552,55 @@ TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
       EXPECT_EQ(NumberMember(event.root(), "event_source"), NODE_ID) << eventRecord.body;
       EXPECT_EQ(TextMember(event.root(), "event_timestamp"), UtcText(m_now - SEEDED_ALARM_AGE, false)) << eventRecord.body;
    }
+
+   // A pushed value over the threshold of 21.1 raises an alarm through the event policy of 21.1.
+   void expectThresholdAlarmTerminated() const
    {
-      SCOPED_TRACE("an alarm raised on the upgraded database");
       WebReply pushed = request("POST", "/v1/push-data",
-                                "[{\"objectId\":" + node + ",\"dciId\":" + item + ",\"value\":" + std::to_string(THRESHOLD + 50) + "}]");
+                                "[{\"objectId\":" + NODE + ",\"dciId\":" + ITEM + ",\"value\":" + std::to_string(THRESHOLD + 50) + "}]");
       EXPECT_EQ(pushed.status, 204) << pushed.body;
       uint32_t raised = 0;
       EXPECT_TRUE(WaitUntil([&] { return (raised = listedAlarm("UPGRADED_THRESHOLD")) != 0; }, SERVER_WAIT_MS)) << log();
       if (raised != 0)
          expectTerminated(raised);
    }
+
+   // The node goes, and its data tables and items with it.
+   void expectNodeDeleted() const
    {
-      SCOPED_TRACE("node deletion");
-      WebReply deleted = request("DELETE", "/v1/objects/" + node);
+      WebReply deleted = request("DELETE", "/v1/objects/" + NODE);
       EXPECT_EQ(deleted.status, 204) << deleted.body << "\n" << log();
-      EXPECT_EQ(request("GET", "/v1/objects/" + node).status, 404);
-      for (const std::string &table : {"idata_" + node, "tdata_" + node, "idata_v5_" + node})
+      EXPECT_EQ(request("GET", "/v1/objects/" + NODE).status, 404);
+      for (const std::string &table : {"idata_" + NODE, "tdata_" + NODE, "idata_v5_" + NODE})
          EXPECT_TRUE(WaitUntil([&] { return !tableExists(table); }, SERVER_WAIT_MS)) << table << "\n" << log();
-      EXPECT_TRUE(WaitUntil([&] { return m_db.queryValue("SELECT count(*) FROM items WHERE node_id=" + node) == "0"; }, SERVER_WAIT_MS))
+      EXPECT_TRUE(WaitUntil([&] { return m_db.queryValue("SELECT count(*) FROM items WHERE node_id=" + NODE) == "0"; }, SERVER_WAIT_MS))
           << log();
    }
+
+   void expectTerminated(uint32_t alarmId) const
    {
-      SCOPED_TRACE("shutdown");
-      expectCleanShutdown();
+      WebReply terminated = request("POST", "/v1/alarms/" + std::to_string(alarmId) + "/terminate");
+      EXPECT_EQ(terminated.status, 204) << terminated.body << "\n" << log();
+      EXPECT_EQ(request("GET", "/v1/alarms/" + std::to_string(alarmId)).status, 404);
    }
+};
+
+TEST_P(UpgradedServerTest, AnAdministratorWorksOnTheUpgradedDatabase)
+{
+   expectNodeAndItemOf21_1();
+   expectHistoryOf21_1();
+   expectMapOf21_1();
+   expectChangesStored();
+   expectMapElementMoved();
+   expectNewTargetCollects();
+   expectAlarmOf21_1Terminated();
+   expectThresholdAlarmTerminated();
+   expectNodeDeleted();
+   expectCleanShutdown();
 }
 
-// The data tables of 21.1 with the indexes their templates gave, which the
-// upgrade keeps on the tables it moves aside while it indexes the new ones.
+// The data tables of 21.1 as a server left them that ran the index
+// templates of its metadata.
 class IndexedDataTablesTest : public UpgradedServerTest
 {
  protected:
