@@ -2,10 +2,11 @@
 // as an operator upgrades it, then served by the real server on SQLite and
 // on PostgreSQL: the administrator logs in over the web API, reads the node,
 // its item's last value and history and the network map written at 21.1,
-// changes them, terminates the alarm of 21.1 and one the server raises from
-// the item's threshold, and deletes the node, whose collected data goes with
-// it; the server stops cleanly, and its database refused none of its
-// statements.
+// changes them, creates a collector, terminates the alarm of 21.1 and one
+// the server raises from the item's threshold, and deletes the node, whose
+// collected data goes with it; the server stops cleanly, and its database
+// refused none of its statements. A second case gives the data tables of
+// 21.1 the indexes of their templates.
 #include "orvaned-process.h"
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
