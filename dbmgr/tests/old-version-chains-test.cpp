@@ -71,7 +71,8 @@ TEST_P(OldVersionChainTest, ReachesTheFreshSchema)
    EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
    EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
    // Where the upgrade did not stop for them, the background upgrades still wait for the server or the operator.
-   if (!db.queryValue("SELECT var_value FROM metadata WHERE var_name='PendingOnlineUpgrades'").empty())
+   std::string pending = db.queryValue("SELECT var_value FROM metadata WHERE var_name='PendingOnlineUpgrades'");
+   if (pending.find_first_not_of(' ') != std::string::npos)
    {
       ToolResult background = RunTool({"-c", db.config(), "background-upgrade"});
       ASSERT_EQ(background.exitCode, 0) << background.output;

@@ -44,6 +44,28 @@ bool SetNewGuidPerRow(const wchar_t *select, const wchar_t *update, const RowBin
                         });
 }
 
+// PostgreSQL names indexes per schema: the per-object table moved aside for
+// the server's migration (idata_v5_<id>) kept the index name its new table
+// is now to have, so that index takes its table's name first.
+static bool FreeIndexNameOnPostgres(const String &index, const String &table)
+{
+   if (g_dbSyntax != DB_SYNTAX_PGSQL)
+      return true;
+   db_statement_t *lookup = DBPrepare(g_dbHandle, L"SELECT tablename FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?");
+   if (lookup == nullptr)
+      return false;
+   DBBind(lookup, 1, DB_SQLTYPE_VARCHAR, index.cstr(), DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(lookup);
+   DBFreeStatement(lookup);
+   if (result == nullptr)
+      return false;
+   String owner = (DBGetNumRows(result) > 0) ? DBGetFieldAsString(result, 0, 0) : String();
+   DBFreeResult(result);
+   if (owner.isEmpty() || owner.equals(table))
+      return true;
+   return RunStepQuery(String::format(L"ALTER INDEX %ls RENAME TO idx_%ls_timestamp_id", index.cstr(), owner.cstr()));
+}
+
 bool IndexDataTablesByTimestamp()
 {
    if ((g_dbSyntax != DB_SYNTAX_MYSQL) && (g_dbSyntax != DB_SYNTAX_PGSQL) && (g_dbSyntax != DB_SYNTAX_MSSQL))
@@ -64,6 +86,8 @@ bool IndexDataTablesByTimestamp()
       if ((DBIsTableExist(g_dbHandle, table.cstr()) != 1) || IsIndexExists(table.cstr(), index.cstr()))
          continue;
       WriteToTerminalEx(L"Indexing table \x1b[1m%ls\x1b[0m...\n", table.cstr());
+      if (!FreeIndexNameOnPostgres(index, table))
+         return false;
       String query = String::format(L"CREATE INDEX %ls ON %ls(idata_timestamp,item_id)", index.cstr(), table.cstr());
       if (!RunStepQuery(query.cstr()))
          return false;
