@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds what the server runs and starts it on an
-# embedded SQLite database kept in ./run (configuration, database, log, data
-# folder and crash reports are created on first start), with the web API
-# module on 127.0.0.1:8000. The server finds its drivers beside the build's
-# libraries. Enter "down" at the prompt to stop it.
+# Installs what building and running the server needs and is missing
+# (scripts/setup-debian.sh --server: no test peer), builds what the server
+# runs and starts it on an embedded SQLite database kept in ./run
+# (configuration, database, log, data folder and crash reports are created
+# on first start), with the web API module on 127.0.0.1:8000. The server
+# finds its drivers beside the build's libraries. Enter "down" at the prompt
+# to stop it.
 #
 # The first start creates the database and shows the generated admin
 # password once, last, after the server's start-up lines, with the two
@@ -16,14 +18,20 @@
 # database and log (default run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh --server
 build=${ORVANE_BUILD_DIR:-build}
 jobs=()
 if [ -n "${ORVANE_BUILD_JOBS:-}" ]; then
   jobs=(-j "$ORVANE_BUILD_JOBS")
 fi
 # The same build type as scripts/test.sh, so neither rebuilds the other's work.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ORVANE_BUILD_TYPE:-CI}" >/dev/null
+# A new build folder leaves the tests out, since their libraries are not
+# installed here; one that scripts/test.sh configured keeps them.
+tests=()
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  tests=(-DORVANE_TESTS=OFF)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ORVANE_BUILD_TYPE:-CI}" "${tests[@]}" >/dev/null
 # The two programs, the database drivers they load, the creation scripts of
 # "ovdbmgr init", the web API module and the mail notification driver; no
 # tests.

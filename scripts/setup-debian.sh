@@ -1,63 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Packages already
-# present are left alone, so a second run only checks and returns.
-# --bench adds what only the benchmarks need (Lua and its library, the
-# yardstick of the script benchmarks; net-snmp's C library, the yardstick of
-# the SNMP ones; icinga2, the yardstick of the threshold event one;
-# prometheus-alertmanager, the yardstick of the notification one;
-# prometheus and prometheus-pushgateway, the yardsticks of the web API's
-# object, history and push one; hyperfine,
-# which times the program that command actions are set beside; sqlite3, the
-# command the log query one is set beside; wrk, the load of the web API
-# one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
-# the discovery one is set beside; victoria-metrics, the yardstick of the
-# OTLP one). ieee-data holds the registry files that
-# the build tree and the installation link as the server's vendor files
-# (cmake/OrvaneInstall.cmake). curl and jq carry the README's first steps.
-# clickhouse-server, influxdb and victoria-metrics are the storage drivers'
-# test peers; clickhouse-client loads the rows the ClickHouse benchmark is set
-# beside.
+# Installs the Debian packages that scripts/debian-packages/ lists: by
+# default what building and running the server needs (server) and what the
+# tests add (tests, with their npm clients); with --server the server's
+# alone, as scripts/run-server.sh asks; with --bench the benchmarks' too.
+# Packages already present are left alone, so a second run only checks and
+# returns.
 set -euo pipefail
+lists="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/debian-packages"
+case "${1:-}" in
+  "") sets=(server tests) ;;
+  --server) sets=(server) ;;
+  --bench) sets=(server tests bench) ;;
+  *) echo "usage: $0 [--server | --bench]" >&2; exit 2 ;;
+esac
+with_tests() {
+  [[ " ${sets[*]} " == *" tests "* ]]
+}
 
-packages=(
-  g++ cmake ninja-build ccache pkg-config
-  libssl-dev openssl libcurl4-openssl-dev libjansson-dev libcpp-httplib-dev libpcre2-dev zlib1g-dev uthash-dev
-  libargon2-dev argon2
-  libldap-dev slapd ldap-utils samba-ad-dc samba samba-ad-provision
-  libsqlite3-dev libpq-dev postgresql libpugixml-dev
-  snmpd snmptrapd snmp libsnmp-base smitools snmpsim frr frr-snmp lldpd
-  rsyslog rsyslog-openssl
-  libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
-  openssh-server libssh-dev
-  freeradius freeradius-utils python3-pyrad
-  oathtool python3-pyotp
-  python3-django-cas-server stunnel4
-  fping iputils-ping iproute2 socat tinyproxy nginx
-  netconfd python3-ncclient
-  ieee-data
-  gdb flex bison
-  unzip
-  tzdata
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libmicrohttpd-dev python3-websockets curl jq
-  libxml2-utils librsvg2-bin chromium
-  python3-aiosmtpd python3-aiohttp
-  libmosquitto-dev mosquitto mosquitto-clients
-  python3-numpy
-  kannel kannel-extras python3-serial
-  libstrophe-dev prosody python3-slixmpp
-  clickhouse-server clickhouse-client influxdb victoria-metrics
-  protobuf-compiler libprotobuf-dev python3-protobuf
-  libsnappy-dev prometheus prometheus-node-exporter python3-prometheus-client python3-snappy
-  gpsd gpsd-tools gpsd-clients
-)
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap victoria-metrics)
-fi
+packages=()
+for set in "${sets[@]}"; do
+  while read -ra names; do
+    packages+=("${names[@]}")
+  done < <(sed 's/#.*//' "$lists/$set")
+done
 
 # The SDK peer below runs on the machine's Node.js and npm; Debian's serve
 # where the machine has none of its own.
-if ! command -v npm >/dev/null 2>&1; then
+if with_tests && ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 
@@ -66,6 +35,7 @@ fi
 # each pinned by the lock file beside its peer, with the machine's Node.js
 # and npm.
 install_sdk_peer() {
+  with_tests || return 0
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   if [ ! -d "$root/modules/otlp/tests/sdk-peer/node_modules/@opentelemetry/sdk-metrics" ]; then

@@ -33,7 +33,9 @@ children_cpu_seconds() {
   cpu_seconds=$(tail -n 1 "$times_file" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f\n", s }')
 }
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+# The tests are switched on again in a folder that scripts/run-server.sh
+# configured without them.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DORVANE_TESTS=ON >/dev/null
 children_cpu_seconds
 start=$cpu_seconds
 cmake --build "$build" "${jobs[@]}"
