@@ -203,7 +203,27 @@ class RequestFlow:
         return tainted
 
 
-def handler_reads(table, flow, body_readers, query_readers, handler):
+def name_lists():
+    """The module's arrays of member names: {array: [names]}."""
+    found = {}
+    for path in sorted(glob.glob(SOURCES)):
+        with open(path) as f:
+            text = strip_comments(f.read())
+        for match in re.finditer(r'\bconst\s+char\s*\*\s*const\s+(\w+)\s*\[\s*\]\s*=\s*\{([^}]*)\}', text):
+            found[match.group(1)] = re.findall(r'"(%s)"' % NAME, match.group(2))
+    return found
+
+
+def member_names(argument, function, lists):
+    """The names a reader's name argument stands for: a literal, or the loop
+    variable of a for over an array of names."""
+    if literal(argument):
+        return {literal(argument)}
+    loop = re.search(r'for\s*\(\s*const\s+char\s*\*\s*%s\s*:\s*(\w+)\s*\)' % re.escape(argument), function.body)
+    return set(lists.get(loop.group(1), [])) if loop else set()
+
+
+def handler_reads(table, flow, body_readers, query_readers, handler, name_lists):
     reads = Reads()
     visited = set()
     pending = [(handler, frozenset(['context']))]
@@ -223,8 +243,8 @@ def handler_reads(table, flow, body_readers, query_readers, handler):
                         reads.query.add(literal(arguments[position]))
                 if callee in body_readers and arguments and flow.holds_request(arguments[0], tainted):
                     position = body_readers[callee]
-                    if len(arguments) > position and literal(arguments[position]):
-                        reads.body.add(literal(arguments[position]))
+                    if len(arguments) > position:
+                        reads.body.update(member_names(arguments[position], function, name_lists))
                 if callee in table:
                     for overload in table[callee]:
                         passed = frozenset(overload.parameters[i] for i, argument in enumerate(arguments)
@@ -281,13 +301,14 @@ def main():
     body_readers = wrapper_readers(table, MEMBER_READERS, query=False)
     query_readers = wrapper_readers(table, (), query=True)
     flow = RequestFlow(table)
+    lists = name_lists()
     with open(DOCUMENT) as f:
         documented = documented_members(f.read())
     faults = []
     served = set()
     for method, path, handler in routes():
         served.add((method, path))
-        reads = handler_reads(table, flow, body_readers, query_readers, handler)
+        reads = handler_reads(table, flow, body_readers, query_readers, handler, lists)
         docs = documented.get((method, path), Reads())
         for kind, label in (('body', 'body member'), ('query', 'query parameter')):
             if kind == 'body' and method == 'DELETE':
