@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 # docs/web-api.md names, for every route and method, exactly the body members
-# and query parameters that the route's handler reads. The members are found
-# by following the handler through modules/restapi/: from the request
-# document (and the request's query) through every helper it is passed to,
-# each reader call with a literal name counts. A member read but not
-# documented, or documented but no longer read, fails here. A DELETE takes
-# no body: the helpers it shares with PUT skip the body for it on a flag
-# that this reading cannot follow, so only its query is compared.
+# and query parameters that the route's handler reads, and its result-code
+# table holds the server's codes with their texts. The members are found by
+# following the handler through modules/restapi/: from the request document
+# (and the request's query) through every helper it is passed to, each reader
+# call with a literal name, or with a loop over an array of names, counts. A
+# member read but not documented, one documented but no longer read, and a
+# code or text that is not the server's each fail here. A DELETE takes no
+# body: the helpers it shares with PUT skip the body for it on a flag that
+# this reading cannot follow, so only its query is compared.
 import glob
 import re
 import sys
 
 SOURCES = 'modules/restapi/*.cpp'
 ROUTE_TABLE = 'modules/restapi/route-table.cpp'
+RESULT_CODES = 'libs/base/include/ovrcc.h'
+RESULT_TEXTS = 'libs/base/rcc-texts.cpp'
 DOCUMENT = 'docs/web-api.md'
 # In the order of the route table's handler columns.
 METHODS = ('DELETE', 'GET', 'PATCH', 'POST', 'PUT')
@@ -73,13 +77,19 @@ def identifier(argument):
     return match.group(1) if match else None
 
 
+def parameter_name(declaration):
+    """The name a parameter's declaration gives, its default left out."""
+    words = re.findall(r'\w+', declaration.split('=')[0])
+    return words[-1] if words else ''
+
+
 class Function:
     def __init__(self, name, parameters, body):
         self.name = name
-        self.parameters = [re.findall(r'\w+', p.split('=')[0])[-1] if re.findall(r'\w+', p.split('=')[0]) else ''
-                           for p in parameters.split(',')] if parameters.strip() not in ('', 'void') else []
-        self.text_parameters = [self.parameters[i] for i, p in enumerate(parameters.split(','))
-                                if re.search(r'\bconst\s+char\s*\*', p) and i < len(self.parameters)]
+        declarations = parameters.split(',') if parameters.strip() not in ('', 'void') else []
+        self.parameters = [parameter_name(declaration) for declaration in declarations]
+        self.text_parameters = [parameter_name(declaration) for declaration in declarations
+                                if re.search(r'\bconst\s+char\s*\*', declaration)]
         self.body = body
         self.calls = list(calls(body))
 
@@ -112,7 +122,7 @@ def wrapper_readers(table, base, query):
                         continue
                     position = readers.get(callee, 0)
                     if len(arguments) > position and identifier(arguments[position]) in function.text_parameters:
-                        readers[name] = [i for i, p in enumerate(function.parameters) if p == identifier(arguments[position])][0]
+                        readers[name] = function.parameters.index(identifier(arguments[position]))
                         changed = True
                         break
                 if name in readers:
@@ -165,13 +175,13 @@ class RequestFlow:
     def holds_request(self, expression, tainted):
         expression = expression.strip().lstrip('&*').strip()
         if re.fullmatch(PATH, expression):
-            return expression in tainted or re.split(r'\.|->', expression)[-1] in self.fields and bool(re.search(r'\.|->', expression))
+            steps = re.split(r'\.|->', expression)
+            return expression in tainted or (len(steps) > 1 and steps[-1] in self.fields)
         part = re.match(r'(?:json_object_get|json_array_get)\s*\(\s*(%s)\s*,' % PATH, expression)
         if part:
             return self.holds_request(part.group(1), tainted)
-        callee = re.match(r'(?:\w+\s*->\s*)?(\w+)\s*\(', expression)
-        return bool(DOCUMENT_SOURCES.match(expression) or DOCUMENT_SOURCES.search(expression[:len(callee.group(0))] if callee else '')
-                    or (callee and callee.group(1) in self.returners))
+        call = re.match(r'(?:\w+\s*->\s*)?(\w+)\s*\(', expression)
+        return bool(call) and (DOCUMENT_SOURCES.search(call.group(0)) is not None or call.group(1) in self.returners)
 
     def may_hold_request(self, expression, tainted):
         """For a returned value: true when any of its branches holds it."""
@@ -296,6 +306,38 @@ def documented_members(text):
     return documented
 
 
+def server_result_texts():
+    """{code: text} of the server's table of result texts."""
+    with open(RESULT_CODES) as f:
+        values = dict(re.findall(r'#define\s+(RCC_\w+)\s+(\w+)', f.read()))
+
+    def number(name):
+        value = values[name]
+        return int(value, 0) if value[0].isdigit() else number(value)
+
+    with open(RESULT_TEXTS) as f:
+        rows = re.findall(r'\{(RCC_\w+),\s*L"([^"]*)"\}', strip_comments(f.read()))
+    return {number(name): text for name, text in rows}
+
+
+def documented_result_texts(text):
+    """{code: text} of the rows under the document's "## Result codes"."""
+    section = re.search(r'^## Result codes\n(.*?)(?=^## |\Z)', text, flags=re.S | re.M)
+    rows = re.findall(r'^\|\s*(\d+)\s*\|\s*(.*?)\s*\|$', section.group(1), flags=re.M) if section else []
+    return {int(code): text for code, text in rows}
+
+
+def result_code_faults():
+    with open(DOCUMENT) as f:
+        documented = documented_result_texts(f.read())
+    server = server_result_texts()
+    faults = []
+    for code in sorted(set(server) | set(documented)):
+        if server.get(code) != documented.get(code):
+            faults.append('%s gives result code %d as "%s"; the server says "%s"' % (DOCUMENT, code, documented.get(code, ''), server.get(code, '')))
+    return faults
+
+
 def main():
     table = functions()
     body_readers = wrapper_readers(table, MEMBER_READERS, query=False)
@@ -320,6 +362,7 @@ def main():
                 faults.append('%s documents the %s "%s" of %s %s, which its handler does not read' % (DOCUMENT, label, member, method, path))
     for method, path in sorted(set(documented) - served):
         faults.append('%s documents %s %s, which the route table does not serve' % (DOCUMENT, method, path))
+    faults += result_code_faults()
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0
