@@ -234,6 +234,8 @@ def member_names(argument, function, lists):
 
 
 def handler_reads(table, flow, body_readers, query_readers, handler, name_lists):
+    """The body members and query parameters the handler reads, following
+    the request and the context into every helper of the module."""
     reads = Reads()
     visited = set()
     pending = [(handler, frozenset(['context']))]
@@ -338,7 +340,7 @@ def result_code_faults():
     return faults
 
 
-def main():
+def member_faults():
     table = functions()
     body_readers = wrapper_readers(table, MEMBER_READERS, query=False)
     query_readers = wrapper_readers(table, (), query=True)
@@ -362,7 +364,11 @@ def main():
                 faults.append('%s documents the %s "%s" of %s %s, which its handler does not read' % (DOCUMENT, label, member, method, path))
     for method, path in sorted(set(documented) - served):
         faults.append('%s documents %s %s, which the route table does not serve' % (DOCUMENT, method, path))
-    faults += result_code_faults()
+    return faults
+
+
+def main():
+    faults = member_faults() + result_code_faults()
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0
