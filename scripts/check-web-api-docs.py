@@ -233,7 +233,7 @@ def member_names(argument, function, lists):
     return set(lists.get(loop.group(1), [])) if loop else set()
 
 
-def handler_reads(table, flow, body_readers, query_readers, handler, name_lists):
+def handler_reads(table, flow, body_readers, query_readers, handler, lists):
     """The body members and query parameters the handler reads, following
     the request and the context into every helper of the module."""
     reads = Reads()
@@ -256,7 +256,7 @@ def handler_reads(table, flow, body_readers, query_readers, handler, name_lists)
                 if callee in body_readers and arguments and flow.holds_request(arguments[0], tainted):
                     position = body_readers[callee]
                     if len(arguments) > position:
-                        reads.body.update(member_names(arguments[position], function, name_lists))
+                        reads.body.update(member_names(arguments[position], function, lists))
                 if callee in table:
                     for overload in table[callee]:
                         passed = frozenset(overload.parameters[i] for i, argument in enumerate(arguments)
