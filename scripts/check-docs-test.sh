@@ -4,7 +4,10 @@
 # or by link, a setting, a route, an ovdbmgr command or a console command
 # that no source defines each fail it.
 set -euo pipefail
-check="$(cd "$(dirname "$0")" && pwd)/check-docs.py"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/check-fixture-lib.sh"
+fixture="docs check fixture"
+check="$here/check-docs.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -26,15 +29,6 @@ MD
   git add -A >/dev/null
 }
 
-expect() { # <exit code> <text in the output> <case>
-  local status=0
-  output=$(python3 "$check" 2>&1) || status=$?
-  if [ "$status" -ne "$1" ] || ! grep -qF -- "$2" <<<"$output"; then
-    echo "docs check fixture, $3: expected exit $1 and \"$2\", got exit $status:" >&2
-    echo "$output" >&2
-    exit 1
-  fi
-}
 
 write_readme ""
 expect 0 "" "a README true to its tree"

@@ -14,6 +14,7 @@ python3 scripts/check-opening-comments.py
 # The docs name only files, settings and commands the tree has.
 bash scripts/check-docs-test.sh
 python3 scripts/check-docs.py
+bash scripts/check-web-api-docs-test.sh; python3 scripts/check-web-api-docs.py
 build=${ORVANE_BUILD_DIR:-build}
 build_type=${ORVANE_BUILD_TYPE:-CI}
 # ORVANE_BUILD_JOBS compilations at once, as scripts/run-server.sh; ninja's
