@@ -68,11 +68,8 @@ announce_password() {
 
 The generated password of "admin": $password
 Change it now: until then every login spends one of its 5 grace logins, and
-with none left the account is locked. Log in and change it (in another
-terminal; README.md, "First steps", goes on from there):
-
-  TOKEN=\$(curl -s http://127.0.0.1:8000/v1/login -H 'Content-Type: application/json' -d '{"username": "admin", "password": "$password"}' | jq -r .token)
-  curl -s http://127.0.0.1:8000/v1/users/1/password -H "Authorization: Bearer \$TOKEN" -H 'Content-Type: application/json' -d '{"oldPassword": "$password", "newPassword": "NEW-PASSWORD"}'
+with none left the account is locked. Log in and change it in another
+terminal with the first step of README.md, "First steps".
 
 TEXT
 }

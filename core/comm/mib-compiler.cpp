@@ -130,6 +130,11 @@ String CommandLineText(const StringList &arguments)
 }
 } // namespace
 
+String GetMibCompilerCommandLine()
+{
+   return CommandLineText(CompilerArguments());
+}
+
 uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId)
 {
    if (!TryLockCompiler())

@@ -27,6 +27,11 @@ bool LoadMIBTree()
    if (rc == SNMP_ERR_FILE_IO)
    {
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"MIB file %ls not found - display hints will not be available", path);
+      // A new installation has no file: the administrator learns here how
+      // to make one, not from the code.
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG,
+                      L"To make it, put MIB modules into a \"mibs\" folder there, run %ls and enter \"reload mib\" at the console",
+                      GetMibCompilerCommandLine().cstr());
       return true;
    }
    if (rc != SNMP_ERR_SUCCESS)

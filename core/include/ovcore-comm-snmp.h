@@ -64,3 +64,7 @@ wchar_t *FormatSNMPValue(const SNMP_Variable *variable, wchar_t *buffer, size_t 
 // compiler's run replies), RCC_RESOURCE_BUSY while another thread's run goes
 // on, RCC_INTERNAL_ERROR when it cannot be started.
 uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId);
+// That run's command line, each argument in double quotes: the MIB modules
+// of the "mibs" folders of the shared and the data folder into the
+// compiled MIB file.
+String GetMibCompilerCommandLine();

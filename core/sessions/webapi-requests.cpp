@@ -18,6 +18,7 @@
 #include <ovstring.h>
 #include <ovunicode.h>
 
+#include <jansson.h>
 #include <openssl/sha.h>
 
 #include <cctype>
@@ -419,6 +420,64 @@ MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *
    return MHD_YES;
 }
 
+// A refusal that no handler saw still tells a person why; the texts are
+// static, as the response keeps a pointer to them.
+const char *RefusalBody(int status)
+{
+   switch (status)
+   {
+   case MHD_HTTP_BAD_REQUEST:
+      return "{\"reason\": \"Request body cannot be decoded\"}";
+   case MHD_HTTP_UNAUTHORIZED:
+      return "{\"reason\": \"Authentication token missing, invalid or expired\"}";
+   case MHD_HTTP_FORBIDDEN:
+      return "{\"reason\": \"The user of this token cannot log in\"}";
+   case MHD_HTTP_NOT_FOUND:
+      return "{\"reason\": \"No such path\"}";
+   case MHD_HTTP_METHOD_NOT_ALLOWED:
+      return "{\"reason\": \"Method not allowed on this path\"}";
+   case MHD_HTTP_UNSUPPORTED_MEDIA_TYPE:
+      return "{\"reason\": \"Unsupported content type\"}";
+   case MHD_HTTP_SERVICE_UNAVAILABLE:
+      return "{\"reason\": \"Request rejected: server is in standby role\"}";
+   default:
+      return "";
+   }
+}
+
+MHD_Result SendRefusal(MHD_Connection *connection, int status)
+{
+   const char *body = RefusalBody(status);
+   return SendResponse(connection, status, nullptr, nullptr, body, strlen(body));
+}
+
+// A handler answers a body that is not JSON as it answers an empty one, 400
+// without a body; a person then sees where the text stopped being JSON.
+void ExplainUnparsableBody(Context *context, int status)
+{
+   const char *type = MHD_lookup_connection_value(context->getConnection(), MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+   if ((status != MHD_HTTP_BAD_REQUEST) || (context->getResponseDataSize() != 0) || (context->getRequestDataSize() == 0) ||
+       (type == nullptr) || !IsTypeOrParameterised(type, "application/json"))
+      return;
+   json_error_t error;
+   json_t *document = json_loadb(reinterpret_cast<const char *>(context->getRequestData()), context->getRequestDataSize(), 0, &error);
+   if (document != nullptr)
+   {
+      json_decref(document);
+      return;
+   }
+   char reason[64];
+   snprintf(reason, sizeof(reason), "Invalid JSON at line %d, column %d", error.line, error.column);
+   context->setErrorResponse(reason);
+}
+
+int RunHandler(Context *context)
+{
+   int status = context->getHandler()(context);
+   ExplainUnparsableBody(context, status);
+   return status;
+}
+
 MHD_Result StartRequest(MHD_Connection *connection, const char *url, const char *method, void **requestContext)
 {
    ovlog_debug_tag(DEBUG_TAG, 6, L"Web API request: %hs %hs", method, LoggedPath(url).c_str());
@@ -430,7 +489,7 @@ MHD_Result StartRequest(MHD_Connection *connection, const char *url, const char 
    if (context == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"Cannot route request for %hs \"%hs\" (response code %d)", method, LoggedPath(url).c_str(), status);
-      return SendResponse(connection, status, nullptr, nullptr, "", 0);
+      return SendRefusal(connection, status);
    }
    *requestContext = context;
    return MHD_YES;
@@ -471,10 +530,10 @@ MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char 
       return MHD_NO;
    context->onUploadComplete();
    if (context->isInvalidBody())
-      return SendResponse(connection, MHD_HTTP_BAD_REQUEST, nullptr, nullptr, "", 0);
+      return SendRefusal(connection, MHD_HTTP_BAD_REQUEST);
    if (IsUpgradeRequest(connection))
       return UpgradeToWebSocket(context);
-   return SendContextResponse(context, context->getHandler()(context));
+   return SendContextResponse(context, RunHandler(context));
 }
 
 void RequestCompletedCallback(void *, MHD_Connection *, void **requestContext, MHD_RequestTerminationCode code)

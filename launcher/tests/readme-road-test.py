@@ -7,11 +7,13 @@ scripts/run-server.sh in a run folder of its own (a fresh SQLite database,
 the quick start's configuration), a real snmpd in a network namespace of
 its own as the device and aiosmtpd (drivers/ncd/tests/peers/smtp-peer.py) as
 the mail server, runs each block in bash with the addresses and passwords
-substituted, and checks each answer: the login, the changed password (the
-old one refused), the node polled over SNMP with values stored, the alarm
-raised when the device's value crosses the threshold, the mail that the
-rule's server action sends to its recipient with the node's name and the
-value, the alarm terminated.
+substituted, and checks each answer and the line it shows a person: the
+login, the changed password (the old one refused), the node polled over
+SNMP with values stored, the alarm raised when the device's value crosses
+the threshold, the mail that the rule's server action sends to its
+recipient with the node's name and the value, the alarm terminated. Before
+that it walks the road with a wrong password: the login and the step after
+it fail, with the server's reason on screen.
 
 The program runs in a network namespace of its own, so the server's fixed
 ports (the web API on 127.0.0.1:8000 among them) are spare there and the
@@ -93,11 +95,6 @@ def road_blocks(readme):
         lines = [line[len(indent):] if line.startswith(indent) else line for line in match.group(3).split('\n')]
         blocks.append((match.group(2), '\n'.join(lines)))
     return blocks
-
-
-def flattened(text):
-    """Shell text with its continuation lines joined and runs of blanks made one."""
-    return re.sub(r'\s+', ' ', text.replace('\\\n', ' ')).strip()
 
 
 def json_member(block, name):
@@ -205,15 +202,14 @@ class QuickStart:
             return self.text
 
     def announcement(self):
-        """The printed password and the two commands printed with it."""
+        """The printed password, once the server has started."""
         def announced():
             text = self.output()
-            match = re.search(r'The generated password of "admin": (\S+)\n(.*?)\n\n(  .*?)\n\n', text, re.S)
+            match = re.search(r'The generated password of "admin": (\S+)\n', text)
             if match is None and self.process.poll() is not None:
                 raise RoadFailure('run-server.sh ended before it showed the password:\n' + text)
             return match
-        match = wait_for('the password shown by run-server.sh', announced)
-        return match.group(1), [line.strip() for line in match.group(3).split('\n')]
+        return wait_for('the password shown by run-server.sh', announced).group(1)
 
     def stop(self):
         """Its exit code once the end of its input has stopped it."""
@@ -265,20 +261,31 @@ class Shell:
             block = block.replace(placeholder, value)
         return block
 
-    def run(self, step, block):
-        names = sorted(set(re.findall(r'^([A-Z][A-Z0-9_]*)=', block, re.M)))
-        script = 'set -eo pipefail\n. %s\n%s\n' % (self.state, self.substituted(block))
-        if names:
-            script += 'declare -p %s > %s\n' % (' '.join(names), self.state + '.new')
+    def attempt(self, block):
+        """The finished bash run of the block; what it set is kept for the
+        blocks after it, failed or not. A block ends with the status of its
+        last command, as it does typed in a terminal."""
+        names = sorted(set(re.findall(r'(?:^|&&|;)\s*([A-Z][A-Z0-9_]*)=', block, re.M)))
+        functions = sorted(set(re.findall(r'^(\w+)\(\) \{', block, re.M)))
+        saved = self.state + '.new'
+        script = 'set -eo pipefail\n. %s\n%s\nstatus=$?\n' % (self.state, self.substituted(block))
+        # A variable that a failed step never set is not there to keep.
+        for option, name in [('-p', name) for name in names] + [('-f', name) for name in functions]:
+            script += 'declare %s %s >> %s 2>/dev/null || true\n' % (option, name, saved)
+        script += 'exit $status\n'
+        open(saved, 'w').close()
         done = subprocess.run(['bash', '-c', script], capture_output=True, text=True, timeout=120)
+        with open(self.state, 'a') as f:
+            f.write(read_text(saved))
+        for name in names:
+            value = subprocess.run(['bash', '-c', '. %s; printf %%s "$%s"' % (self.state, name)], capture_output=True,
+                                   text=True, check=True).stdout
+            self.variables[name] = value
+        return done
+
+    def run(self, step, block):
+        done = self.attempt(block)
         check(done.returncode == 0, 'step %s failed (exit code %d):\n%s%s' % (step, done.returncode, done.stdout, done.stderr))
-        if names:
-            with open(self.state, 'a') as f:
-                f.write(read_text(self.state + '.new'))
-            for name in names:
-                value = subprocess.run(['bash', '-c', '. %s; printf %%s "$%s"' % (self.state, name)], capture_output=True,
-                                       text=True, check=True).stdout
-                self.variables[name] = value
         return done.stdout
 
 
@@ -306,8 +313,10 @@ class Road:
 
     def login(self, output):
         check(re.fullmatch(r'[a-z0-9]{20,}', self.token()) is not None, 'no token from the login: %r' % self.token())
+        check(re.fullmatch(r'Token of user 1, \d+ grace logins left\n', output) is not None, 'the login does not say whose token it got:\n' + output)
 
     def change_password(self, output):
+        check(output == 'Password changed\n', 'the change of the password does not say it succeeded:\n' + output)
         status, answer = request('v1/login', body={'username': 'admin', 'password': NEW_PASSWORD})
         check(status == 201 and not answer['changePassword'], 'the new password does not log in: %d %s' % (status, answer))
         status, answer = request('v1/login', body={'username': 'admin', 'password': self.password})
@@ -328,7 +337,7 @@ class Road:
         status, history = request(self.object_path('/data-collection/%s/history' % self.shell.variables['ITEM']), self.token())
         check(status == 200, 'no history: %d %s' % (status, history))
         stored = [value['value'] for value in history['values']]
-        return str(self.low) in stored and ('"%d"' % self.low) in output
+        return str(self.low) in stored and ('Load average: %d at ' % self.low) in output
 
     def add_channel(self, output):
         status, channel = request('v1/notification-channels/mail', self.token())
@@ -342,7 +351,7 @@ class Road:
               and answer['recipientAddress'] == self.recipient, 'not an enabled mail action: %d %s' % (status, answer))
 
     def add_rule(self, output):
-        check('"ruleCount":1' in output.replace(' ', ''), 'the rule is not stored:\n' + output)
+        check(output == '1 rule in the main chain\n', 'the rule is not stored:\n' + output)
         # A rule naming an unknown action is stored without it.
         status, chain = request('v1/event-processing-policy/chains/0', self.token())
         actions = [entry['id'] for entry in chain['rules'][0]['actions']] if status == 200 else None
@@ -362,6 +371,7 @@ class Road:
         check(len(mail) == 1 and mail[0][1]['to'] == [self.recipient], 'one mail to %s expected: %s' % (self.recipient, mail))
         status, alarms = request('v1/alarms', self.token())
         check(status == 200 and not [a for a in alarms if a['sourceName'] == self.node_name], 'the alarm is still active: %s' % alarms)
+        check(re.fullmatch(r'Alarm \d+ terminated\n', output) is not None, 'the termination does not say it succeeded:\n' + output)
 
     def walk(self, blocks):
         for step, block in blocks:
@@ -402,6 +412,22 @@ def check_build_is_current():
     check(dry.returncode == 0 and not steps, 'the build of what run-server.sh runs is not current: build it first\n' + dry.stdout[-2000:])
 
 
+def walk_with_wrong_password(blocks, folder):
+    """The road as a user with a mistyped password walks it: the login
+    fails with the server's refusal on screen, and so does the step after
+    it, which has no token; neither tells of success."""
+    wrong = os.path.join(folder, 'wrong-password')
+    os.mkdir(wrong)
+    shell = Shell(wrong, {'PRINTED-PASSWORD': 'mistyped-password', 'NEW-PASSWORD': NEW_PASSWORD})
+    expected = {'login': r'Refused \(403\): \{"errorCode": ?2\}\n',
+                'change-password': r'Refused \(401\): \{"reason": "Authentication token missing, invalid or expired"\}\n'}
+    for step, block in blocks:
+        if step in expected:
+            done = shell.attempt(block)
+            check(done.returncode != 0 and done.stdout == '' and re.fullmatch(expected[step], done.stderr) is not None,
+                  'step %s with a wrong password: exit code %d, shown:\n%s%s' % (step, done.returncode, done.stdout, done.stderr))
+
+
 def walk_road(folder):
     with open(os.path.join(SOURCE, 'README.md')) as f:
         readme = f.read()
@@ -423,10 +449,8 @@ def walk_road(folder):
         stoppers.insert(0, mail.stop)
         server = QuickStart(folder)
         try:
-            password, printed = server.announcement()
-            for command in printed:
-                expected = flattened(command.replace(password, 'PRINTED-PASSWORD'))
-                check(expected in flattened(text), 'run-server.sh printed a command the road does not hold: ' + expected)
+            password = server.announcement()
+            walk_with_wrong_password(blocks, folder)
             shell = Shell(folder, {'PRINTED-PASSWORD': password, 'NEW-PASSWORD': NEW_PASSWORD,
                                    DEVICE_ADDRESS: namespace.far_end, MAIL_SERVER: 'Server = 127.0.0.1',
                                    MAIL_PORT: 'Port = %d\\n' % mail.port})

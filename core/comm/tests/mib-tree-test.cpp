@@ -1,5 +1,7 @@
 // The MIB tree's tests: values formatted by the display hints of the loaded tree, a missing or
-// damaged file keeps the old tree, and readers always see one whole tree during reloads.
+// damaged file keeps the old tree (a missing one logs how to make it), and readers always see one
+// whole tree during reloads.
+#include "log-capture.h"
 #include "mib-test-folder.h"
 #include "test-mib-tree.h"
 
@@ -57,7 +59,15 @@ TEST(MibTree, MissingOrDamagedFileKeepsTheOldTree)
    ASSERT_TRUE(LoadMIBTree());
 
    folder.removeTreeFile();
-   EXPECT_TRUE(LoadMIBTree());
+   {
+      LogCapture log;
+      EXPECT_TRUE(LoadMIBTree());
+      std::wstring data(g_orvanedDataDir);
+      EXPECT_TRUE(log.contains(L"To make it, put MIB modules into a \"mibs\" folder there, run \"")) << log.dump();
+      EXPECT_TRUE(
+          log.contains(L"\"-d\" \"" + data + L"/mibs\" \"-o\" \"" + data + L"/orvane.cmib\" and enter \"reload mib\" at the console"))
+          << log.dump();
+   }
    EXPECT_EQ(L"0a:01:02:03", Formatted(value.get()));
 
    std::ofstream(folder.treeFileA()) << "not a MIB tree";

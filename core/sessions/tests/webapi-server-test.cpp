@@ -1,10 +1,10 @@
 // The web API server against curl on 127.0.0.1: routes registered by the
-// WEBTEST module through RouteBuilder::build, routing and method errors,
-// media types, body limits and encodings, bearer tokens of users on a
-// database made by the creation script, the fixed response headers, file
-// bodies read as they are sent, the refused WebSocket upgrade, the
-// per-address connection limit and the warning for a listener beyond the
-// loopback address.
+// WEBTEST module through RouteBuilder::build, routing and method errors
+// with their reasons, media types, body limits and encodings, bearer tokens
+// of users on a database made by the creation script, the fixed response
+// headers, file bodies read as they are sent, the refused WebSocket
+// upgrade, the per-address connection limit and the warning for a listener
+// beyond the loopback address.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "loopback-socket.h"
@@ -136,19 +136,25 @@ TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
       {"", "/v1/objects/17/x", 200, "\"route\": \"object-x\""},
       {"", "/v1/objects/query", 200, "\"route\": \"query\""},
       // No backtracking into the placeholder branch.
-      {"", "/v1/objects/query/x", 404, ""},
+      {"", "/v1/objects/query/x", 404, "{\"reason\": \"No such path\"}"},
       {"", "/V1/alarms/1", 404, ""},
       {"", "/nowhere", 404, ""},
-      {"", "/v1", 405, ""},
+      {"", "/v1", 405, "{\"reason\": \"Method not allowed on this path\"}"},
       {"-I", "/", 405, ""},
       {"-X OPTIONS", "/", 405, ""},
       {"", "/v1/replaced", 405, ""},
       {"-X POST", "/v1/replaced", 418, "{\"reason\": \"teapot\"}"},
       {"-H 'Content-Type: application/json; charset=utf-8' -d '{\"a\":1}'", "/v1/echo", 200, "{\"size\": 7, \"document\": {\"a\": 1}}"},
-      {"-H 'Content-Type: application/JSON' -d '{}'", "/v1/echo", 415, ""},
+      {"-H 'Content-Type: application/JSON' -d '{}'", "/v1/echo", 415, "{\"reason\": \"Unsupported content type\"}"},
       {"-H 'Content-Type:' -d hello", "/v1/echo", 415, ""},
       {"-X POST", "/v1/echo", 200, "{\"size\": 0, \"document\": null}"},
       {"-H 'Content-Type: application/json' -d 'not json'", "/v1/echo", 200, "{\"size\": 8, \"document\": null}"},
+      // A handler's 400 without a body for a body that is not JSON says
+      // where it stopped being JSON; for an empty or a valid body it stays
+      // empty.
+      {"-H 'Content-Type: application/json' -d '{\"username\": \"a\" \"password\": \"b\"}'", "/v1/login", 400,
+       "{\"reason\": \"Invalid JSON at line 1, column 27\"}"},
+      {"-H 'Content-Type: application/json' -d '{\n\"username\": }'", "/v1/login", 400, "{\"reason\": \"Invalid JSON at line 2, column"},
       {"-H 'Connection: keep-alive, Upgrade' -H 'Upgrade: WebSocket'", "/v1/alarms/1", 400,
        "{\"reason\": \"Upgrade to websocket is not allowed for this endpoint\"}"},
    };
@@ -157,6 +163,12 @@ TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
       Reply reply = Curl(c.arguments, c.path);
       EXPECT_EQ(reply.status, c.status) << c.arguments << " " << c.path;
       EXPECT_NE(reply.body.find(c.bodyPart), std::string::npos) << c.path << ": " << reply.body;
+   }
+   for (const char *arguments : {"-H 'Content-Type: application/json' -X POST", "-H 'Content-Type: application/json' -d '{\"user\": 1}'"})
+   {
+      Reply reply = Curl(arguments, "/v1/login");
+      EXPECT_EQ(reply.status, 400) << arguments;
+      EXPECT_EQ(reply.body, "") << arguments;
    }
 }
 
@@ -200,7 +212,9 @@ TEST_F(WebApiServerTest, BodiesAreLimitedBeforeAndAfterDecompression)
    std::string small = SizedFile("small.gz", 1000, true);
    EXPECT_EQ(Curl(json + "--data-binary @" + oversized, "/v1/echo").status, 413);
    EXPECT_EQ(Curl(json + "-H 'Content-Encoding: gzip' --data-binary @" + bomb, "/v1/echo").status, 400);
-   EXPECT_EQ(Curl(json + "-H 'Content-Encoding: br' -d '{}'", "/v1/echo").status, 400);
+   Reply undecodable = Curl(json + "-H 'Content-Encoding: br' -d '{}'", "/v1/echo");
+   EXPECT_EQ(undecodable.status, 400);
+   EXPECT_EQ(undecodable.body, "{\"reason\": \"Request body cannot be decoded\"}");
    Reply decoded = Curl(json + "-H 'Content-Encoding: GZIP' --data-binary @" + small, "/v1/echo");
    EXPECT_EQ(decoded.status, 200);
    EXPECT_NE(decoded.body.find("\"size\": 1000"), std::string::npos) << decoded.body;
@@ -215,13 +229,17 @@ TEST_F(WebApiServerTest, BearerTokensAdmitTheirUser)
    EXPECT_EQ(accepted.status, 200);
    EXPECT_NE(accepted.body.find("\"user\": " + std::to_string(s_userId) + ", \"login\": \"web-user\", \"workstation\": \"127.0.0.1\""),
              std::string::npos)
-      << accepted.body;
+       << accepted.body;
    EXPECT_EQ(accepted.headers.find("X-Token-Expires-In"), std::string::npos);
 
-   for (const std::string &header : {std::string(), "-H 'Authorization: Basic " + token + "'",
-                                     std::string("-H 'Authorization: Bearer ") + std::string(32, 'a') + "'",
-                                     std::string("-H 'Authorization: Bearer short'")})
-      EXPECT_EQ(Curl(header, "/v1/secret").status, 401) << header;
+   for (const std::string &header :
+        {std::string(), "-H 'Authorization: Basic " + token + "'", std::string("-H 'Authorization: Bearer ") + std::string(32, 'a') + "'",
+         std::string("-H 'Authorization: Bearer short'")})
+   {
+      Reply refused = Curl(header, "/v1/secret");
+      EXPECT_EQ(refused.status, 401) << header;
+      EXPECT_EQ(refused.body, "{\"reason\": \"Authentication token missing, invalid or expired\"}") << header;
+   }
 
    Reply nearEnd = Curl("-H 'Authorization: Bearer " + IssueToken(600) + "'", "/v1/secret");
    EXPECT_EQ(nearEnd.status, 200);

@@ -151,7 +151,7 @@ TEST_F(RequestReadersTest, DocumentsMissingOrOfTheWrongShapeAre400)
       const char *reason;
    };
    const Case cases[] = {
-       {"/v1/probe/document", "", 400, ""},        {"/v1/probe/document", "not json", 400, ""},
+       {"/v1/probe/document", "", 400, ""},        {"/v1/probe/document", "not json", 400, "Invalid JSON at line 1, column 3"},
        {"/v1/probe/document", "[1,2]", 204, ""},   {"/v1/probe/object", "", 400, ""},
        {"/v1/probe/object", "{\"a\":1}", 204, ""}, {"/v1/probe/object", "[1,2]", 400, "Request body must be a JSON object"},
    };

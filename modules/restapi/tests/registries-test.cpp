@@ -257,7 +257,7 @@ TEST_F(RegistryTest, AMailChannelIsCreatedUsedRenamedAndDeleted)
 
    AuditTrail refusals;
    ExpectAnswers({
-      {&admin, "POST", "/v1/notification-channels", "not json", 400, ""},
+      {&admin, "POST", "/v1/notification-channels", "not json", 400, "Invalid JSON at line 1, column 3"},
       {&admin, "POST", "/v1/notification-channels", R"({"name":"mail","driverName":"SMTP"})", 409, "Notification channel with this name already exists"},
       {&admin, "POST", "/v1/notification-channels", R"({"name":"x"})", 400, "Missing or invalid required fields (name, driverName)"},
       {&admin, "POST", "/v1/notification-channels", R"({"name":"x","driverName":3})", 400, "Missing or invalid required fields (name, driverName)"},
@@ -367,7 +367,7 @@ TEST_F(RegistryTest, CategoriesAndGeoAreasAreCreatedReadChangedAndDeleted)
       AuditTrail refusals;
       ExpectAnswers({
          {&editor, "PUT", path, R"({"comments":"x"})", 400, k.emptyName},
-         {&editor, "PUT", path, "not json", 400, ""},
+         {&editor, "PUT", path, "not json", 400, "Invalid JSON at line 1, column 3"},
          {&editor, "POST", k.path, R"({"name":""})", 400, k.emptyName},
          {&editor, "POST", k.path, R"({"icon":"x"})", 400, "Missing or invalid name field"},
          {&editor, "POST", k.path, R"({"name":5})", 400, "Missing or invalid name field"},
