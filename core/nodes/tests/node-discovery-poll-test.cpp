@@ -152,7 +152,7 @@ TEST_F(NodeDiscoveryPollTest, ANewArpNeighbourIsQueuedOnceAndAKnownOneReportsIts
    EXPECT_NE(messages.find(L"Starting discovery poll\r\n"), std::wstring::npos) << std::string(messages.begin(), messages.end());
    EXPECT_NE(messages.find(L"   Checking ARP cache entry: IP=" + std::wstring(peer.farEnd().toString().cstr())), std::wstring::npos);
    EXPECT_NE(messages.find(L"Finished discovery poll\r\n"), std::wstring::npos);
-   ASSERT_TRUE(WaitUntil([] { return HeldCount() == 1; }));
+   ASSERT_TRUE(WaitUntil([] { return HeldCount() == 1; })) << HeldCount() << " held after\n" << std::string(messages.begin(), messages.end());
    {
       const DiscoveredAddress &record = *HeldRecord(0);
       EXPECT_TRUE(record.ipAddr.equals(peer.farEnd()));
@@ -204,7 +204,7 @@ TEST_F(NodeDiscoveryPollTest, ADevicesGatewaysAreCheckedUnlessItsRoutingTablePol
 
    auto device = snmpNode(L"device", peer.farEnd());
    std::unique_ptr<InterfaceList> interfaces(device->getInterfaceList());
-   ASSERT_NE(interfaces, nullptr);
+   ASSERT_NE(interfaces, nullptr) << "the namespace's snmpd answers";
    InterfaceInfo *veth = interfaces->findByIpAddress(peer.farEnd());
    ASSERT_NE(veth, nullptr);
    InetAddressList addresses;

@@ -62,6 +62,12 @@ class NetworkNamespace
        : m_name(prefix + std::to_string(getpid())), m_hostEnd(prefix.substr(0, 3) + "h" + std::to_string(getpid())),
          m_farEnd(prefix.substr(0, 3) + "f" + std::to_string(getpid())), m_network(network)
    {
+      std::string holder = waitUntilSubnetIsFree();
+      if (!holder.empty())
+      {
+         m_unavailable = "another interface of this host still holds the subnet: " + holder;
+         return;
+      }
       if (!RunQuietly("ip netns add " + m_name))
       {
          m_unavailable = "no network namespace can be made here (ip netns add failed; root is needed)";
@@ -78,10 +84,14 @@ class NetworkNamespace
       else if (!waitForCarrier())
          m_unavailable = "the veth pair into the namespace never came up";
    }
+   // The next namespace of the process takes the same subnet, so the pair
+   // must be gone before this returns.
    ~NetworkNamespace()
    {
       RunQuietly("ip link del " + m_hostEnd);
       RunQuietly("ip netns del " + m_name);
+      if (m_unavailable.empty())
+         waitUntilSubnetIsFree();
    }
    NetworkNamespace(const NetworkNamespace &) = delete;
    NetworkNamespace &operator=(const NetworkNamespace &) = delete;
@@ -149,6 +159,24 @@ class NetworkNamespace
       return true;
    }
    static bool isUp(const std::string &operstate) { return operstate.compare(0, 2, "up") == 0; }
+
+   // A host end left by a namespace before, still being torn down or never
+   // deleted, would take this subnet's packets: pings and ARP entries would
+   // come from its far end, not this one's. What holds the subnet after a
+   // bounded wait, or empty once nothing does.
+   std::string waitUntilSubnetIsFree() const
+   {
+      char text[64];
+      std::string command = "ip -o -4 addr show to " + std::string(InetAddress(m_network).toStringA(text)) + "/30";
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      std::string holder = OutputOf(command);
+      while (!holder.empty() && (std::chrono::steady_clock::now() < deadline))
+      {
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         holder = OutputOf(command);
+      }
+      return holder;
+   }
 
    std::string m_name;
    std::string m_hostEnd;
@@ -297,6 +325,32 @@ constexpr uint32_t PEER_NETWORKS_BASE = 0xC612F000;
 constexpr uint32_t PEER_BLOCK_NETWORKS = 4;
 constexpr uint32_t PEER_BLOCKS = 1024 / PEER_BLOCK_NETWORKS;
 
+// A process that died without its destructors (killed, crashed) leaves its
+// host ends behind, still holding addresses of the block it had: they
+// would answer for the block's next owner. Holding the block's lock, the
+// owner knows they are nobody's and deletes them.
+inline void RemoveLeftoversOfBlock(uint32_t first)
+{
+   char text[64];
+   std::string listing = OutputOf("ip -o -4 addr show to " + std::string(InetAddress(first).toStringA(text)) + "/28");
+   size_t start = 0;
+   while (start < listing.size())
+   {
+      size_t end = listing.find('\n', start);
+      std::string line = listing.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+      start = (end == std::string::npos) ? listing.size() : end + 1;
+      // "index: name    inet address/prefix ..."
+      size_t nameStart = line.find(": ");
+      if (nameStart == std::string::npos)
+         continue;
+      nameStart += 2;
+      size_t nameEnd = line.find_first_of(" @", nameStart);
+      std::string name = line.substr(nameStart, nameEnd - nameStart);
+      if (!name.empty() && (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") == std::string::npos))
+         RunQuietly("ip link del " + name);
+   }
+}
+
 inline uint32_t ReservedPeerBlock()
 {
    static const uint32_t block = []
@@ -310,7 +364,10 @@ inline uint32_t ReservedPeerBlock()
          if (fd < 0)
             continue;
          if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+         {
+            RemoveLeftoversOfBlock(PEER_NETWORKS_BASE + candidate * PEER_BLOCK_NETWORKS * 4);
             return candidate; // the descriptor stays open: the lock is the reservation
+         }
          close(fd);
       }
       return preferred;
