@@ -2,7 +2,8 @@
 # The docs check against a small tree of its own: a README and a doc that
 # name only what the tree holds pass; a missing file named by path, by name
 # or by link, a setting, a route, an ovdbmgr command or a console command
-# that no source defines each fail it.
+# that no source defines each fail it, and so does the README, the gaps
+# page or the benchmarks page one line past its limit.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/check-fixture-lib.sh"
@@ -46,4 +47,22 @@ write_readme 'Run `ovdbmgr vanish`.'
 expect 1 'uses "ovdbmgr vanish"' "an undefined ovdbmgr command"
 write_readme 'Run `ovadm -c "show ghosts"`.'
 expect 1 'uses the console command "show ghosts"' "an undefined console command"
+
+# Fills <file> with plain lines up to <count> lines, keeping what it holds.
+pad_to() {
+  local have
+  touch "$1"
+  have=$(wc -l < "$1")
+  for ((line = have; line < $2; line++)); do echo "A line." >> "$1"; done
+  git add -A >/dev/null
+}
+write_readme ""
+for page in "README.md 200" "docs/status.md 150" "docs/benchmarks.md 600"; do
+  read -r file limit <<<"$page"
+  pad_to "$file" "$limit"
+  expect 0 "" "$file at its limit"
+  pad_to "$file" $((limit + 1))
+  expect 1 "$file has $((limit + 1)) lines, over its limit of $limit" "$file past its limit"
+  if [ "$file" = README.md ]; then write_readme ""; else git rm -qf "$file"; fi
+done
 echo "Docs check fixture: passed"

@@ -3,6 +3,9 @@
 # (by path, or by name where they give only a name), and every setting, web
 # route, ovdbmgr command and console command the README tells a user to use
 # is one the sources define. A rename that forgets the docs fails here.
+# The front door and the two pages that tend to grow round by round keep to
+# a length a reader takes in: the README, the list of gaps and the
+# benchmarks' latest figures (earlier rounds live in git).
 import fnmatch
 import os
 import re
@@ -12,6 +15,7 @@ import sys
 SOURCE_SUFFIXES = ('.cpp', '.h', '.c', '.py', '.sh', '.sql', '.cmake')
 # Paths the docs name that the server or a build makes at run time.
 RUNTIME_PREFIXES = ('run/', 'build', 'lib/', 'bin/', '/', '~', 'share/', 'etc/', 'var/')
+LINE_LIMITS = {'README.md': 200, 'docs/status.md': 150, 'docs/benchmarks.md': 600}
 
 
 def tracked_files():
@@ -94,6 +98,14 @@ def named_file_faults(tree, document, text):
     return faults
 
 
+def length_faults(document, text):
+    limit = LINE_LIMITS.get(document)
+    lines = len(text.splitlines())
+    if limit is not None and lines > limit:
+        return ['has %d lines, over its limit of %d' % (lines, limit)]
+    return []
+
+
 def readme_usage_faults(tree, text):
     faults = []
     for name in sorted(set(re.findall(r'"([A-Z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+)"', text))):
@@ -119,6 +131,7 @@ def main():
     for document in documents():
         with open(document, errors='replace') as f:
             text = f.read()
+        faults += ['%s %s' % (document, fault) for fault in length_faults(document, text)]
         faults += ['%s %s' % (document, fault) for fault in named_file_faults(tree, document, text)]
         if document == 'README.md':
             faults += ['%s %s' % (document, fault) for fault in readme_usage_faults(tree, text)]

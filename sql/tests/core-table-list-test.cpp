@@ -1,8 +1,8 @@
 // The database manager's core table list, which export, clearing and import
 // walk, against the tables the generated creation scripts make. A name the
 // scripts do not make must stand in the list of docs/status.md that says so,
-// and a name of that list must still be missing, so the list shrinks as
-// each subsystem lands its tables. The storage-class tables are made only
+// and a name of that list must still be missing, so the list shrinks when
+// a creation script makes one of its tables. The storage-class tables are made only
 // by the conversion to TimescaleDB.
 #include <gtest/gtest.h>
 #include <transfer.h>
@@ -32,10 +32,10 @@ std::set<std::string> CreatedTables(const char *type)
    return tables;
 }
 
-// The names in backquotes of the status sentence that lists the tables no built subsystem creates yet.
+// The names in backquotes of the status sentence that lists the tables no creation script makes.
 std::set<std::string> TablesListedAsMissing()
 {
-   const std::string marker = "tables of the core list that no built subsystem creates yet:";
+   const std::string marker = "tables of the core list that no creation script makes:";
    std::string status = ReadFile(ORVANE_STATUS_DOC);
    size_t start = status.find(marker);
    if (start == std::string::npos)
