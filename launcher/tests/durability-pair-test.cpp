@@ -187,6 +187,8 @@ TEST_F(PairDurabilityTest, WhileThePairsDatabaseRefusesNoCreationIsAnsweredAsDon
    EXPECT_EQ(m_pair->rows("SELECT taskid,schedule FROM scheduled_tasks GROUP BY taskid,schedule HAVING count(*)>1"),
              std::set<std::string>{});
    WebEndpoint endpoint = endpointOf(active, onA ? ADDRESS_A : ADDRESS_B);
-   EXPECT_NE(CreateContainer(endpoint, WebLogin(endpoint, m_password), "after refusal"), 0u) << active.log();
+   std::string token = WebLogin(endpoint, m_password);
+   ASSERT_FALSE(token.empty()) << "the active node takes a login on port " << endpoint.port << "\n" << active.log();
+   EXPECT_NE(CreateContainer(endpoint, token, "after refusal"), 0u) << active.log();
 }
 } // namespace
