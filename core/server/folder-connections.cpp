@@ -3,6 +3,7 @@
 #include "ovcore-server-folder-connections.h"
 
 #include "ovcore-events-script-errors.h"
+#include "ovcore-events-watchdog.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
@@ -20,5 +21,6 @@ void ConnectServerFolders()
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
    InstallScriptErrorEventReporter();
+   InstallWatchdogEventSink();
    RegisterAllObjectClasses();
 }
