@@ -6,6 +6,7 @@
 #include "ovcore-events-watchdog.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
 #include "ovcore-nodes-server-readers.h"
+#include "ovcore-nodes-ssh-key-users.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
@@ -24,6 +25,7 @@ void ConnectServerFolders()
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
    SetManagementServerReaders({GetLocalManagementServerMetric, GetAllQueueStatistics});
+   InstallNodeSshKeyUsers();
    InstallScriptErrorEventReporter();
    InstallWatchdogEventSink();
    RegisterAllObjectClasses();
