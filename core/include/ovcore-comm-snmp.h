@@ -19,12 +19,12 @@
 #include <string>
 
 class ClientSession;
-class Node;
+class NetObj;
 
 // The node's routing table from inetCidrRouteTable, ipCidrRouteTable,
 // ipForwardTable or ipRouteTable, the first that gives routes; null when
 // none of them can be read.
-std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const Node &node);
+std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const NetObj &node);
 
 // Whether the agent answers a GET of the test OIDs (texts such as
 // ".1.3.6.1.2.1.1.2.0"); separateRequests asks them one at a time.

@@ -3,12 +3,17 @@
 #include "ovcore-server-folder-connections.h"
 
 #include "ovcore-events-script-errors.h"
+#include "ovcore-events-watchdog.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
+#include "ovcore-nodes-server-readers.h"
+#include "ovcore-nodes-ssh-key-users.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
+#include "ovcore-server-internal-metrics.h"
 #include "ovcore-server-object-classes.h"
 #include "ovcore-server-saved-id-counters.h"
+#include "ovcore-server-statcoll.h"
 #include "ovcore-sessions.h"
 
 void ConnectServerFolders()
@@ -19,6 +24,9 @@ void ConnectServerFolders()
    InstallMaintenanceScheduledSetter();
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
+   SetManagementServerReaders({GetLocalManagementServerMetric, GetAllQueueStatistics});
+   InstallNodeSshKeyUsers();
    InstallScriptErrorEventReporter();
+   InstallWatchdogEventSink();
    RegisterAllObjectClasses();
 }

@@ -1,7 +1,8 @@
 // The zones' credential secrets in the stored form, under the zone's UIN
 // rather than the zone object's GUID: the global list (zone -1) has no
 // object, and the probes that read the lists know only the UIN.
-#include "ovcore-nodes-credentials.h"
+#include "ovcore-kernel-stored-secrets.h"
+#include "ovcore-kernel-zone-secrets.h"
 
 #include <string>
 

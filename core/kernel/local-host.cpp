@@ -1,6 +1,6 @@
 // The server machine's own addresses, the recognition of one of them, and a short description
 // of the system from its host name, kernel and architecture.
-#include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-localhost.h"
 
 #include <ovsrvndd.h>
 #include <ovtext.h>
