@@ -5,11 +5,11 @@
 #include "ovcore-classes-accesspoint-script.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-clock.h"
+#include "ovcore-classes-wireless-script.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-wireless.h"
 
 #include "../objects/status-algorithms.h"
 

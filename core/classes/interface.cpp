@@ -1,9 +1,9 @@
 // A network interface: its construction, the loopback flag, its addresses, names, speed,
 // port position, states and peer, and flags kept in step with the address index.
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-interface-script.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-interface.h"
 
 #include <ovsl-vm.h>
 

@@ -3,9 +3,9 @@
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-wireless-script.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-script-objects-wireless.h"
 
 #include <ovsl-vm.h>
 

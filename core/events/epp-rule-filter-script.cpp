@@ -5,11 +5,11 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
 #include "script-vm-pool.h"

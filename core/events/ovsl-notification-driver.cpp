@@ -4,9 +4,9 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovconfig.h>

@@ -77,7 +77,6 @@ class StringBuffer;
 class StringMap;
 class StringSet;
 class Table;
-class VlanInfo;
 class WirelessDomain;
 enum AgentConfigType : int;
 enum CertificateMappingMethod : int;
@@ -499,6 +498,7 @@ class Node : public DataCollectionTarget
    void setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo);
    // The first child interface that matches, or none; names compare case-blind.
    std::shared_ptr<Interface> findInterfaceByIndex(uint32_t ifIndex) const;
+   std::shared_ptr<NetObj> findInterfaceObjectByIndex(uint32_t ifIndex) const override;
    std::shared_ptr<Interface> findInterfaceByName(const wchar_t *interfaceName) const;
    std::shared_ptr<Interface> findInterfaceByAlias(const wchar_t *alias) const;
    std::shared_ptr<Interface> findInterfaceByLocation(const InterfacePhysicalLocation &location) const;
@@ -646,8 +646,6 @@ class Node : public DataCollectionTarget
    // Templates and parents that do not trust the node are left out.
    OVSL_Value *getParentsForOVSL(OVSL_VM *vm) override;
    OVSL_Value *getInterfacesForOVSL(OVSL_VM *vm);
-   // The VLAN's member ports resolved to the node's interfaces now, in port order; a port without such an interface is left out.
-   OVSL_Value *getVlanInterfacesForOVSL(OVSL_VM *vm, const VlanInfo &vlan) const;
    OVSL_Value *getHardwareComponentsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getComponentAssetsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getSoftwarePackagesForOVSL(OVSL_VM *vm) const;

@@ -164,6 +164,9 @@ class NetObj : public NObject
    virtual OVSL_Value *createOVSLObject(OVSL_VM *vm);
    virtual OVSL_Value *getParentsForOVSL(OVSL_VM *vm);
    virtual OVSL_Value *getChildrenForOVSL(OVSL_VM *vm);
+   // The child interface of the interface index, for readers that do not know the
+   // classes holding interfaces by index; null when there is none.
+   virtual std::shared_ptr<NetObj> findInterfaceObjectByIndex(uint32_t ifIndex) const { return nullptr; }
    virtual bool showThresholdSummary() const;
    virtual bool isEventSource() const;
    virtual bool isDataCollectionTarget() const;

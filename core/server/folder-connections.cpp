@@ -2,6 +2,7 @@
 // installs what it offers those below it, in the order given here.
 #include "ovcore-server-folder-connections.h"
 
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-events-script-errors.h"
 #include "ovcore-events-watchdog.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
@@ -28,5 +29,6 @@ void ConnectServerFolders()
    InstallNodeSshKeyUsers();
    InstallScriptErrorEventReporter();
    InstallWatchdogEventSink();
+   InstallObjectAlarmScripting();
    RegisterAllObjectClasses();
 }

@@ -1,9 +1,10 @@
 // The script class "Alarm": the attributes scripts read from their copy of an alarm, its method
 // table, and the alarms and alarm counts of an object as scripts get them.
-#include "ovcore-script-objects-alarm.h"
+#include "ovcore-events-alarm-script.h"
 
 #include "ovcore-events-alarms.h"
 #include "ovcore-script-env-userdb.h"
+#include "ovcore-script-objects-object-alarms.h"
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
@@ -76,7 +77,7 @@ OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy)
    return vm->createObjectValue(&g_ovslAlarmClass, copy);
 }
 
-OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId)
+static OVSL_Value *ObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId)
 {
    auto array = new OVSL_Array(vm);
    for (std::unique_ptr<Alarm> &alarm : GetAlarms(objectId, true))
@@ -84,10 +85,15 @@ OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId)
    return vm->createValue(array);
 }
 
-void AddObjectAlarmCounts(uint32_t objectId, uint32_t sums[5])
+static void AddAlarmCounts(uint32_t objectId, uint32_t sums[5])
 {
    uint32_t counts[5];
    GetObjectAlarmStats(counts, objectId);
    for (int severity = 0; severity < 5; severity++)
       sums[severity] += counts[severity];
+}
+
+void InstallObjectAlarmScripting()
+{
+   SetObjectAlarmScriptSource({ObjectAlarmsForOVSL, AddAlarmCounts});
 }

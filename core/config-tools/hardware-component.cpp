@@ -1,6 +1,6 @@
 // A hardware component as built from its sources, its order and the
 // comparison of two inventories.
-#include "ovcore-comm-hardware.h"
+#include "ovcore-config-tools-hardware.h"
 
 #include <ovdb.h>
 #include <ovtable.h>

@@ -1,9 +1,9 @@
 // The script classes "WirelessDomain", with the counts of its access points in each state, and
 // "RadioInterface", one radio of an access point.
-#include "ovcore-script-objects-wireless.h"
+#include "ovcore-classes-wireless-script.h"
 
+#include "../script-objects/record-class.h"
 #include "ovcore-classes-wirelessdomain.h"
-#include "record-class.h"
 
 #include <ovsl-vm.h>
 #include <ovsrv-wireless.h>

@@ -4,9 +4,8 @@
 // alarm object owns the copy it wraps, whose attributes stay as they were
 // when it was copied; its methods act on the live alarm of the same
 // identifier through the alarm manager, each under its right on the
-// alarm's source object, and are defined by the alarm manager
-// (core/events/alarm-script-methods.cpp, with "AlarmComment", whose
-// objects own a copy of one comment each).
+// alarm's source object (core/events/alarm-script-methods.cpp, with
+// "AlarmComment", whose objects own a copy of one comment each).
 //
 // Thread-safety: one class instance shared by every VM; a script object
 // belongs to the VM (and thread) running it.
@@ -47,8 +46,6 @@ bool MayActOnAlarm(OVSL_VM *vm, const Alarm &alarm, uint64_t right);
 
 // A new object value of class "Alarm" that takes the copy over.
 OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy);
-// The active alarms of the object and of everything below it as an array of
-// "Alarm" objects, each owning its copy, in the alarm list's order.
-OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId);
-// Adds the object's active alarm counts by severity (normal to critical).
-void AddObjectAlarmCounts(uint32_t objectId, uint32_t sums[5]);
+
+// Gives the "NetObj" script class the alarms of its objects.
+void InstallObjectAlarmScripting();

@@ -1,6 +1,6 @@
 // The forms a hardware component leaves the server in: client message,
 // JSON and its hardware_inventory row.
-#include "ovcore-comm-hardware.h"
+#include "ovcore-config-tools-hardware.h"
 
 #include <ovcp.h>
 #include <ovdb.h>

@@ -1,6 +1,6 @@
 // The script class "Event": what scripts read and change of an event, its methods, and the event
 // set as the script's "$event".
-#include "ovcore-script-objects-event.h"
+#include "ovcore-events-event-script.h"
 
 #include "ovcore-dc-services-script.h"
 #include "ovcore-events-event.h"

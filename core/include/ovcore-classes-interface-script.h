@@ -11,10 +11,6 @@
 
 #include "ovcore-script-objects-netobj.h"
 
-#include <memory>
-
-class Interface;
-
 class OVSL_InterfaceClass : public OVSL_NetObjClass
 {
  public:
@@ -32,7 +28,3 @@ int ExpectedInterfaceStateOf(OVSL_Value *value);
 
 // The name of an expected state: "UP", "DOWN", "IGNORE", "UNKNOWN" for 3.
 const wchar_t *ExpectedInterfaceStateName(int state);
-
-// The interface's own script object, or null for no interface: for callers
-// that hold an interface without its class.
-OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface);

@@ -2,8 +2,8 @@
 // its polling and protocol flags, the method that lists installed packages through a filter, and the
 // method groups whose handlers live with the node class (node-methods.h), and the traces of a path
 // to another node.
-#include "dctarget-methods.h"
-#include "node-methods.h"
+#include "../script-objects/dctarget-methods.h"
+#include "../script-objects/node-methods.h"
 
 #include "ovcore-script-objects-node.h"
 

@@ -2,9 +2,9 @@
 // addresses, physical place, peer, OSPF, spanning tree, utilisation, ICMP statistics), and the
 // methods that set or clear its peer, switch its status polls, topology and ICMP inclusion, set its
 // expected state and poll count, and wake the host behind it, each under the right it needs.
-#include "ovcore-script-objects-interface.h"
+#include "ovcore-classes-interface-script.h"
 
-#include "dctarget-methods.h"
+#include "../script-objects/dctarget-methods.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-script-read.h"
@@ -344,9 +344,4 @@ OVSL_Value *OVSL_InterfaceClass::getAttr(OVSL_Object *object, const OVSL_Identif
 {
    OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_interfaceAttributes);
-}
-
-OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface)
-{
-   return (iface != nullptr) ? iface->createOVSLObject(vm) : vm->createValue();
 }

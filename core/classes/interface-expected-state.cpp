@@ -1,6 +1,6 @@
 // The expected states of interfaces as scripts name them, shared by the
 // interface class's setter and the function that sets an interface's state.
-#include "ovcore-script-objects-interface.h"
+#include "ovcore-classes-interface-script.h"
 
 #include <ovsl-value.h>
 
