@@ -13,6 +13,7 @@
 #include "ovcore-events-object-changes.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-address-lookups.h"
+#include "ovcore-nodes-classes-access.h"
 #include "ovcore-nodes-dependencies.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-activation-steps.h"
@@ -31,6 +32,7 @@ void RegisterObjectModelHooks()
    InstallClassAddressLookups();
    InstallNodeAddressLookups();
    InstallNodeDependencyTest();
+   InstallClassesNodeAccess();
    SetBuiltInRootsFactory(CreateBuiltInRoots);
    SetUserDirectory({CheckUserMembership, ResolveUserId});
    RegisterAIMemoryObjectCleaner();
