@@ -41,6 +41,12 @@ uint32_t GetEffectiveSnmpProxy(const NetObj &node, bool backup)
    return (s_access.effectiveSnmpProxy != nullptr) ? s_access.effectiveSnmpProxy(node, backup) : 0;
 }
 
+void InvalidateNodeLinkLayerNeighbor(NetObj &node, uint32_t ifIndex)
+{
+   if (s_access.invalidateLinkLayerNeighbor != nullptr)
+      s_access.invalidateLinkLayerNeighbor(node, ifIndex);
+}
+
 DataCollectionError GetNodeIcmpStatistic(const NetObj &node, const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size)
 {
    return (s_access.icmpStatistic != nullptr) ? s_access.icmpStatistic(node, metric, function, buffer, size) : DCE_NOT_SUPPORTED;

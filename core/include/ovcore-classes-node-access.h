@@ -32,6 +32,8 @@ struct NodeAccess
    // The node's SNMP proxy, its backup when backup is set; asking selects
    // one when the node has none.
    uint32_t (*effectiveSnmpProxy)(const NetObj &node, bool backup);
+   // The node asks its neighbour on that port anew at its next topology poll.
+   void (*invalidateLinkLayerNeighbor)(NetObj &node, uint32_t ifIndex);
    DataCollectionError (*icmpStatistic)(const NetObj &node, const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size);
 };
 
@@ -44,5 +46,6 @@ void ScheduleNodeAgentSync(NetObj &node);
 std::shared_ptr<AgentConnectionEx> AcquireZoneProxyConnection(NetObj &node, bool validate);
 std::shared_ptr<AgentConnectionEx> AcquireIcmpProxyConnection(NetObj &node);
 uint32_t GetEffectiveSnmpProxy(const NetObj &node, bool backup);
+void InvalidateNodeLinkLayerNeighbor(NetObj &node, uint32_t ifIndex);
 DataCollectionError GetNodeIcmpStatistic(const NetObj &node, const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer,
                                          size_t size);

@@ -44,6 +44,11 @@ static uint32_t EffectiveSnmpProxyOfNode(const NetObj &node, bool backup)
    return NodeOfObject(node).getEffectiveProxy(ProxyKind::SNMP, backup ? ProxySelection::BACKUP : ProxySelection::PRIMARY);
 }
 
+static void InvalidateLinkLayerNeighborOfNode(NetObj &node, uint32_t ifIndex)
+{
+   NodeOfObject(node).invalidateLinkLayerNeighbor(ifIndex);
+}
+
 static DataCollectionError IcmpStatisticOfNode(const NetObj &node, const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer,
                                                size_t size)
 {
@@ -53,5 +58,5 @@ static DataCollectionError IcmpStatisticOfNode(const NetObj &node, const wchar_t
 void InstallClassesNodeAccess()
 {
    SetNodeAccess({CapabilitiesOfNode, MacAddressInArpCacheOfNode, ScheduleAgentSyncOfNode, ZoneProxyConnectionOfNode,
-                  IcmpProxyConnectionOfNode, EffectiveSnmpProxyOfNode, IcmpStatisticOfNode});
+                  IcmpProxyConnectionOfNode, EffectiveSnmpProxyOfNode, InvalidateLinkLayerNeighborOfNode, IcmpStatisticOfNode});
 }

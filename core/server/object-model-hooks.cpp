@@ -4,8 +4,10 @@
 
 #include "ovcore-ai-memory.h"
 #include "ovcore-business-assets.h"
+#include "ovcore-business-physical-links.h"
 #include "ovcore-business-rack-extent-check.h"
 #include "ovcore-classes-address-lookups.h"
+#include "ovcore-classes-interface-links.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
@@ -42,6 +44,7 @@ void RegisterObjectModelHooks()
    ConnectObjectModelSessionAccess();
    InstallObjectScripting();
    InstallRackExtentCheck();
+   SetInterfacePhysicalLinkRemoval(DeleteObjectPhysicalLinks);
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);
