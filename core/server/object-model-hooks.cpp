@@ -4,8 +4,10 @@
 
 #include "ovcore-ai-memory.h"
 #include "ovcore-business-assets.h"
+#include "ovcore-business-physical-links.h"
 #include "ovcore-business-rack-extent-check.h"
 #include "ovcore-classes-address-lookups.h"
+#include "ovcore-classes-interface-links.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
@@ -13,6 +15,7 @@
 #include "ovcore-events-object-changes.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-address-lookups.h"
+#include "ovcore-nodes-classes-access.h"
 #include "ovcore-nodes-dependencies.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-activation-steps.h"
@@ -31,6 +34,7 @@ void RegisterObjectModelHooks()
    InstallClassAddressLookups();
    InstallNodeAddressLookups();
    InstallNodeDependencyTest();
+   InstallClassesNodeAccess();
    SetBuiltInRootsFactory(CreateBuiltInRoots);
    SetUserDirectory({CheckUserMembership, ResolveUserId});
    RegisterAIMemoryObjectCleaner();
@@ -40,6 +44,7 @@ void RegisterObjectModelHooks()
    ConnectObjectModelSessionAccess();
    InstallObjectScripting();
    InstallRackExtentCheck();
+   SetInterfacePhysicalLinkRemoval(DeleteObjectPhysicalLinks);
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);

@@ -1,7 +1,8 @@
 // How fit and how loaded a zone's proxies are: availability from the proxy
 // node's state after its polls, load from three metrics of its agent,
 // measured on the main pool so that no agent request runs inside a poll or
-// under a zone lock.
+// under a zone lock. The zone keeps the samples (zone-proxy.cpp in
+// classes/); what a node answers is read here, beside the node's class.
 #include "ovcore-classes-zone.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
@@ -10,36 +11,6 @@
 #include <ovthreadpool.h>
 
 #define DEBUG_TAG L"zone.proxy"
-
-// Weights of the sender load's moving average, 11 fractional bits: 1916/2048
-// of the old value and 132/2048 of the new sample, which is whole and so
-// shifted into the fixed point (132 << 11).
-static constexpr int64_t OLD_LOAD_WEIGHT = 1916;
-static constexpr int64_t NEW_SAMPLE_WEIGHT = 270336;
-static constexpr int LOAD_FRACTION_BITS = 11;
-static constexpr double LOAD_ONE = 2048.0;
-
-void ZoneProxy::releaseAssignment()
-{
-   uint32_t current = assignments.load();
-   while ((current > 0) && !assignments.compare_exchange_weak(current, current - 1))
-      ;
-}
-
-void ZoneProxy::applyLoadSample(double cpu, double dataCollector, int32_t queueSize)
-{
-   if (cpu >= 0)
-      cpuLoad.store(cpu);
-   if (dataCollector >= 0)
-      dataCollectorLoad.store(dataCollector);
-   if (queueSize < 0)
-      return;
-   int64_t raw = (rawDataSenderLoad.load() * OLD_LOAD_WEIGHT + static_cast<int64_t>(queueSize) * NEW_SAMPLE_WEIGHT) >> LOAD_FRACTION_BITS;
-   rawDataSenderLoad.store(raw);
-   double load = static_cast<double>(raw) / LOAD_ONE;
-   dataSenderLoadTrend.store(load - dataSenderLoad.load());
-   dataSenderLoad.store(load);
-}
 
 // An agent that answers, on a node the server may use it on.
 static bool IsFitAsProxy(const Node &node)

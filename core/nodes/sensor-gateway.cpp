@@ -1,0 +1,19 @@
+// What a sensor asks of its gateway node: the Modbus values of its items,
+// read by the gateway with the sensor's unit id, and the gateway's trust,
+// which a sensor always has.
+#include "ovcore-classes-sensor.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+
+DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   auto gateway = std::static_pointer_cast<Node>(FindObjectById(getGatewayNodeId(), OBJECT_NODE));
+   if (gateway == nullptr)
+      return DCE_COMM_ERROR;
+   return gateway->getMetricFromModbus(name, buffer, size, getModbusUnitId());
+}
+
+bool Sensor::isTrustedBySourceNode(const Node &sourceNode) const
+{
+   return (sourceNode.getId() == getGatewayNodeId()) || DataCollectionTarget::isTrustedBySourceNode(sourceNode);
+}
