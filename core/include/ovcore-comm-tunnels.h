@@ -38,5 +38,4 @@ uint32_t UnbindAgentTunnel(uint32_t nodeId, uint32_t userId);
 void GetAgentTunnels(OVCPMessage *msg);
 json_t *GetAgentTunnelsAsJson();
 
-void ProcessUnboundTunnels();
 void RenewAgentCertificates();

@@ -42,8 +42,6 @@ THREAD StartTunnelListener();
 uint16_t AgentTunnelListeningPort();
 void CloseAgentTunnels();
 
-// Scheduled task handlers "Upload.File", "AgentTunnels.RenewCertificates",
-// "AgentTunnels.ProcessUnbound".
+// Scheduled task handlers "Upload.File", "AgentTunnels.RenewCertificates".
 void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
