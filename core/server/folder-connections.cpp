@@ -4,6 +4,7 @@
 
 #include "ovcore-events-script-errors.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
@@ -19,6 +20,7 @@ void ConnectServerFolders()
    InstallMaintenanceScheduledSetter();
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
+   InstallIssuedTunnelRecorder();
    InstallScriptErrorEventReporter();
    RegisterAllObjectClasses();
 }
