@@ -21,6 +21,7 @@ void ConnectServerFolders()
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
    InstallIssuedTunnelRecorder();
+   InstallTunnelAttacher();
    InstallScriptErrorEventReporter();
    RegisterAllObjectClasses();
 }
