@@ -8,6 +8,7 @@
 #include "ovcore-nodes-icmp-statistic-period.h"
 #include "ovcore-nodes-server-readers.h"
 #include "ovcore-nodes-ssh-key-users.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
@@ -27,6 +28,8 @@ void ConnectServerFolders()
    RegisterIcmpStatisticPeriodHandler();
    SetManagementServerReaders({GetLocalManagementServerMetric, GetAllQueueStatistics});
    InstallNodeSshKeyUsers();
+   InstallIssuedTunnelRecorder();
+   InstallTunnelAttacher();
    InstallScriptErrorEventReporter();
    InstallWatchdogEventSink();
    InstallObjectAlarmScripting();

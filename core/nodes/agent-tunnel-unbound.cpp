@@ -1,7 +1,7 @@
 // The scheduled handling of unbound tunnels that stayed idle too long:
 // reset, an event (repeated after each further idle period), a bind to a
 // matching node, or a new node created for the tunnel.
-#include "inbound-agent-tunnel.h"
+#include "../comm/inbound-agent-tunnel.h"
 
 #include <ovcore-classes-roots.h>
 #include <ovcore-kernel-configvars.h>
@@ -9,6 +9,7 @@
 #include <ovcore-kernel-thread-pools.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-nodes-unbound-tunnels.h>
 #include <ovcore-objects-index.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
@@ -262,4 +263,9 @@ void ProcessUnboundTunnels()
          break;
       }
    }
+}
+
+void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   ProcessUnboundTunnels();
 }

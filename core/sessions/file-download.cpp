@@ -1,6 +1,6 @@
 // A client's download of a file from a node's agent: its stat, the transfer relayed to the
 // session, following the file when asked, and the replies that open and close it.
-#include "ovcore-comm-file-download.h"
+#include "ovcore-sessions-file-download.h"
 
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-file-monitoring.h"

@@ -1,7 +1,7 @@
 // Values an agent, or a program on its host, pushes for items of origin
 // push: stored as if the server had polled them, without a reply.
+#include "../comm/collected-value-time.h"
 #include "ovcore-comm-agent-connection.h"
-#include "collected-value-time.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

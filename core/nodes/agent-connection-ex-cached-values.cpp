@@ -2,9 +2,9 @@
 // sent one at a time or in bulk when it reconnects with a backlog. Both
 // refuse while the data writers are over their limit, so the agent keeps
 // what it has instead of flooding them.
-#include "bulk-element-fields.h"
-#include "bulk-item-cache.h"
-#include "collected-value-time.h"
+#include "../comm/bulk-element-fields.h"
+#include "../comm/bulk-item-cache.h"
+#include "../comm/collected-value-time.h"
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-datacoll-housekeeping.h"
 #include "ovcore-datacoll-item.h"

@@ -1,6 +1,6 @@
 // Uploading a file from the server's file store to a node's agent as a background task, with
 // progress, a bandwidth limit, and retries scheduled while any remain.
-#include "ovcore-comm-file-upload.h"
+#include "ovcore-nodes-file-upload.h"
 
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-access-rights.h"

@@ -10,6 +10,8 @@
 // comma reads back whole; a text without them reads as it stands.
 #pragma once
 
+#include "ovcore-kernel-scheduler.h"
+
 #include <ovstring.h>
 
 #include <cstdint>
@@ -56,3 +58,6 @@ class FileUploadJob
 
 // The background task's identifier; 0 when it could not be queued.
 uint64_t StartFileUploadToAgent(const std::shared_ptr<Node> &node, const wchar_t *localFile, const wchar_t *remoteFile, uint32_t userId);
+
+// Scheduled task handler "Upload.File": a retry, for the task's node.
+void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

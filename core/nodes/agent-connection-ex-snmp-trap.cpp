@@ -7,7 +7,7 @@
 #include "ovcore-comm-snmp-traps.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
-#include "trap-context-cache.h"
+#include "../comm/trap-context-cache.h"
 
 #include <ovcp-fields.h>
 #include <ovshutdown.h>
