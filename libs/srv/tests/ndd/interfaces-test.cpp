@@ -4,12 +4,22 @@
 
 #include <ovsnmp-codes.h>
 
+#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
 
 namespace
 {
+// The test snmpd shows this host's interfaces, among them the host ends of
+// other tests' namespaces ("ov", a letter, "h", a process id), which come
+// and go between one read and the next: no comparison counts them.
+bool IsPassingTestLink(const std::string &name)
+{
+   static const std::regex pattern("ov[a-z]h[0-9]+");
+   return std::regex_match(name, pattern);
+}
+
 std::vector<uint32_t> Elements(const std::string &dotted)
 {
    std::vector<uint32_t> elements;
@@ -108,10 +118,16 @@ TEST_F(InterfacesTest, InterfacesMatchWhatSnmpwalkShows)
       auto mtus = Snmpwalk("1.3.6.1.2.1.2.2.1.4");
       auto macs = Snmpwalk("1.3.6.1.2.1.2.2.1.6", "-Ox");
       auto addresses = ExpectedAddresses(true);
-      ASSERT_EQ(descriptions.size(), static_cast<size_t>(ifList->size()));
+      size_t lasting = 0;
+      for (const auto &[index, description] : descriptions)
+         lasting += IsPassingTestLink(description) ? 0 : 1;
+      size_t compared = 0;
       for (int i = 0; i < ifList->size(); i++)
       {
          const InterfaceInfo *iface = ifList->get(i);
+         if (IsPassingTestLink(Narrow(iface->description)))
+            continue;
+         compared++;
          std::string index = std::to_string(iface->index);
          SCOPED_TRACE(index);
          EXPECT_EQ(descriptions[index], Narrow(iface->description));
@@ -122,6 +138,7 @@ TEST_F(InterfacesTest, InterfacesMatchWhatSnmpwalkShows)
          EXPECT_EQ(ExpectedSpeed(index), iface->speed);
          EXPECT_EQ(addresses[iface->index], AddressesOf(*iface));
       }
+      EXPECT_EQ(lasting, compared);
    }
 }
 
@@ -132,16 +149,22 @@ TEST_F(InterfacesTest, IgnoredIpAddressTableLeavesOnlyIpAddrTableAddresses)
    ASSERT_NE(nullptr, ifList);
    auto addresses = ExpectedAddresses(false);
    for (int i = 0; i < ifList->size(); i++)
-      EXPECT_EQ(addresses[ifList->get(i)->index], AddressesOf(*ifList->get(i))) << ifList->get(i)->index;
+   {
+      if (!IsPassingTestLink(Narrow(ifList->get(i)->description)))
+         EXPECT_EQ(addresses[ifList->get(i)->index], AddressesOf(*ifList->get(i))) << ifList->get(i)->index;
+   }
 }
 
 TEST_F(InterfacesTest, InterfaceStateFollowsIfTable)
 {
    auto admin = Snmpwalk("1.3.6.1.2.1.2.2.1.7");
    auto oper = Snmpwalk("1.3.6.1.2.1.2.2.1.8");
+   auto descriptions = Snmpwalk("1.3.6.1.2.1.2.2.1.2");
    ASSERT_FALSE(admin.empty());
    for (const auto &[index, adminStatus] : admin)
    {
+      if (IsPassingTestLink(descriptions[index]))
+         continue;
       SCOPED_TRACE(index);
       InterfaceAdminState adminState;
       InterfaceOperState operState;
