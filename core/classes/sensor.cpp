@@ -178,7 +178,7 @@ uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
    return sourceNodeOrCollector(item, getGatewayNodeId());
 }
 
-bool Sensor::isTrustedBySourceNode(const Node &sourceNode) const
+bool Sensor::isTrustedBySourceNode(const NetObj &sourceNode) const
 {
    return (sourceNode.getId() == getGatewayNodeId()) || DataCollectionTarget::isTrustedBySourceNode(sourceNode);
 }

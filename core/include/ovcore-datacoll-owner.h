@@ -76,6 +76,10 @@ class DataCollectionOwner : public NetObj
    virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
+   // Whether the cluster resource an item is bound to is on this owner now,
+   // so that the item is collected here: a node holds it while its cluster
+   // places the resource on it; other owners follow no resource.
+   virtual bool holdsClusterResource(uint32_t resourceId) const { return true; }
 
    // Persistence. The load reads the common part, the items in the order
    // the database returns them and their thresholds; the owner must

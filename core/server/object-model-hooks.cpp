@@ -7,6 +7,7 @@
 #include "ovcore-business-rack-extent-check.h"
 #include "ovcore-classes-address-lookups.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-zone-proxy-selector.h"
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-template-updates.h"
@@ -29,6 +30,7 @@
 void RegisterObjectModelHooks()
 {
    InstallClassAddressLookups();
+   InstallZoneProxySelector();
    InstallNodeAddressLookups();
    InstallNodeDependencyTest();
    SetBuiltInRootsFactory(CreateBuiltInRoots);
