@@ -172,6 +172,11 @@ uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
    return sourceNodeOrCollector(item, getGatewayNodeId());
 }
 
+bool Sensor::isTrustedBySourceNode(const NetObj &sourceNode) const
+{
+   return (sourceNode.getId() == getGatewayNodeId()) || DataCollectionTarget::isTrustedBySourceNode(sourceNode);
+}
+
 StringMap *Sensor::getInstanceList(DCObject *prototype)
 {
    return getInstanceListFromSourceNodeOrSelf(prototype);

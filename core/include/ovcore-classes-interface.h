@@ -267,6 +267,8 @@ class Interface : public NetObj
 
    void saveStateBeforeMaintenance(uint32_t targetId);
    void generateEventsAfterMaintenace(uint32_t targetId);
+   void saveStateForTargetMaintenance(uint32_t targetId) override { saveStateBeforeMaintenance(targetId); }
+   void announceChangesAfterTargetMaintenance(uint32_t targetId) override { generateEventsAfterMaintenace(targetId); }
 
    // Wakes the host by Wake-on-LAN; RCC_NO_MAC_ADDRESS without a MAC
    // address or an IPv4 address, RCC_COMM_FAILURE when the packet cannot go.

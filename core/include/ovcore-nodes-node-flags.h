@@ -6,6 +6,7 @@
 // Thread-safety: constants only.
 #pragma once
 
+#include "ovcore-datacoll-target-state.h"
 #include "ovcore-objects-node-capabilities.h"
 #include "ovcore-objects-pollable.h"
 
@@ -39,11 +40,8 @@
 #define NF_DISABLE_SSH 0x40000000u
 #define NF_DISABLE_MODBUS 0x80000000u
 
-// State flags (the object state word): the node, or one of its protocols,
-// does not answer.
-#define DCSF_UNREACHABLE 0x00000001u
-// The node's own checks failed because something on the way to it is down.
-#define DCSF_NETWORK_PATH_PROBLEM 0x00000002u
+// State flags (the object state word) beside the targets' own
+// (ovcore-datacoll-target-state.h): a protocol of the node does not answer.
 #define NSF_AGENT_UNREACHABLE 0x00010000u
 #define NSF_SNMP_UNREACHABLE 0x00020000u
 #define NSF_ETHERNET_IP_UNREACHABLE 0x00040000u

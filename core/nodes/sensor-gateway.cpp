@@ -1,6 +1,5 @@
 // What a sensor asks of its gateway node: the Modbus values of its items,
-// read by the gateway with the sensor's unit id, and the gateway's trust,
-// which a sensor always has.
+// read by the gateway with the sensor's unit id.
 #include "ovcore-classes-sensor.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
@@ -11,9 +10,4 @@ DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *bu
    if (gateway == nullptr)
       return DCE_COMM_ERROR;
    return gateway->getMetricFromModbus(name, buffer, size, getModbusUnitId());
-}
-
-bool Sensor::isTrustedBySourceNode(const Node &sourceNode) const
-{
-   return (sourceNode.getId() == getGatewayNodeId()) || DataCollectionTarget::isTrustedBySourceNode(sourceNode);
 }

@@ -9,6 +9,7 @@
 #include "ovcore-classes-address-lookups.h"
 #include "ovcore-classes-interface-links.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-zone-proxy-selector.h"
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-template-updates.h"
@@ -32,6 +33,7 @@
 void RegisterObjectModelHooks()
 {
    InstallClassAddressLookups();
+   InstallZoneProxySelector();
    InstallNodeAddressLookups();
    InstallNodeDependencyTest();
    InstallClassesNodeAccess();

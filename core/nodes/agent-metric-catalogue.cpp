@@ -1,5 +1,7 @@
 // The metric catalogue of an object for clients: one node's, or the union
 // over all nodes for templates and clusters.
+#include "ovcore-nodes-metric-catalogue.h"
+
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
@@ -7,14 +9,11 @@
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp.h>
-#include <ovcp-fields.h>
 #include <ovjson.h>
 
 #include <cwchar>
 #include <functional>
 
-// Ten field ids per list definition.
-constexpr uint32_t LIST_DEFINITION_STRIDE = 10;
 // Union arrays start with room for this many and grow by as many.
 constexpr int UNION_CHUNK = 64;
 
@@ -123,41 +122,6 @@ ObjectArray<AgentListDefinition> *GetFullAgentListList()
    return UnionOverNodes(s_listPart);
 }
 
-// Each definition starts at the id after the last one the one before used.
-template <typename T> static void WriteDefinitions(OVCPMessage *msg, uint32_t countField, uint32_t base, const ObjectArray<T> *definitions)
-{
-   msg->setField(countField, static_cast<int32_t>((definitions != nullptr) ? definitions->size() : 0));
-   if (definitions == nullptr)
-      return;
-   uint32_t fieldId = base;
-   for (const T *definition : *definitions)
-      fieldId += definition->fillMessage(msg, fieldId);
-}
-
-void WriteMetricDefinitions(OVCPMessage *msg, const ObjectArray<AgentParameterDefinition> *parameters)
-{
-   WriteDefinitions(msg, VID_NUM_PARAMETERS, VID_LIST_BASE, parameters);
-}
-
-void WriteTableDefinitions(OVCPMessage *msg, const ObjectArray<AgentTableDefinition> *tables)
-{
-   WriteDefinitions(msg, VID_NUM_TABLES, VID_LIST_BASE_4, tables);
-}
-
-void WriteListDefinitions(OVCPMessage *msg, const ObjectArray<AgentListDefinition> *lists)
-{
-   msg->setField(VID_NUM_LISTS, static_cast<int32_t>((lists != nullptr) ? lists->size() : 0));
-   if (lists == nullptr)
-      return;
-   uint32_t fieldId = VID_LIST_BASE_2;
-   for (const AgentListDefinition *list : *lists)
-   {
-      msg->setField(fieldId, list->name);
-      msg->setField(fieldId + 1, list->description);
-      fieldId += LIST_DEFINITION_STRIDE;
-   }
-}
-
 void FillAgentParameterAndTableList(OVCPMessage *msg, int origin, uint16_t flags)
 {
    if (flags & CATALOGUE_METRICS)
@@ -239,13 +203,4 @@ json_t *GetAvailableMetricsAsJson(NetObj &object, int origin)
       json_object_set_new(root, "lists", CatalogueAsJson(allNodes, node.get(), s_listPart));
    }
    return root;
-}
-
-int GetDCObjectType(uint32_t nodeId, uint32_t dciId)
-{
-   auto node = std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE));
-   if (node == nullptr)
-      return DCO_TYPE_ITEM;
-   std::shared_ptr<DCObject> item = node->getDCObjectById(dciId, 0, true);
-   return (item != nullptr) ? item->getType() : DCO_TYPE_ITEM;
 }

@@ -2,7 +2,7 @@
 // its configuration poll, the removal of a template from a target (now or
 // after the grace period, through a one-time scheduled task that a later
 // apply decision cancels) and the target's templates for scripts.
-#include "autobind-events.h"
+#include "../datacoll/autobind-events.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-target.h"

@@ -2,7 +2,7 @@
 // target's configuration poll each of them with automatic binding decides
 // whether the target belongs below it. The rules keep no state; a refused
 // binding is reported and tried again at the next poll.
-#include "autobind-events.h"
+#include "../datacoll/autobind-events.h"
 #include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-codes.h"
