@@ -2,6 +2,7 @@
 // installs what it offers those below it, in the order given here.
 #include "ovcore-server-folder-connections.h"
 
+#include "ovcore-datacoll-event-connections.h"
 #include "ovcore-events-script-errors.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
 #include "ovcore-objects-maintenance-scheduled.h"
@@ -20,5 +21,6 @@ void ConnectServerFolders()
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
    InstallScriptErrorEventReporter();
+   ConnectEventsToDataCollection();
    RegisterAllObjectClasses();
 }
