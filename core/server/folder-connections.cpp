@@ -4,7 +4,9 @@
 
 #include "ovcore-datacoll-event-connections.h"
 #include "ovcore-events-script-errors.h"
+#include "ovcore-nodes-event-correlation.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
+#include "ovcore-nodes-remote-actions.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
@@ -22,5 +24,7 @@ void ConnectServerFolders()
    RegisterIcmpStatisticPeriodHandler();
    InstallScriptErrorEventReporter();
    ConnectEventsToDataCollection();
+   InstallNodeEventCorrelation();
+   InstallRemoteActionRunners();
    RegisterAllObjectClasses();
 }
