@@ -2,10 +2,13 @@
 // installs what it offers those below it, in the order given here.
 #include "ovcore-server-folder-connections.h"
 
+#include "ovcore-datacoll-event-connections.h"
 #include "ovcore-events-alarm-script.h"
 #include "ovcore-events-script-errors.h"
 #include "ovcore-events-watchdog.h"
+#include "ovcore-nodes-event-correlation.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
+#include "ovcore-nodes-remote-actions.h"
 #include "ovcore-nodes-server-readers.h"
 #include "ovcore-nodes-ssh-key-users.h"
 #include "ovcore-nodes-tunnel-binding.h"
@@ -33,5 +36,8 @@ void ConnectServerFolders()
    InstallScriptErrorEventReporter();
    InstallWatchdogEventSink();
    InstallObjectAlarmScripting();
+   ConnectEventsToDataCollection();
+   InstallNodeEventCorrelation();
+   InstallRemoteActionRunners();
    RegisterAllObjectClasses();
 }

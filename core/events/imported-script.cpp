@@ -1,6 +1,6 @@
 // Scripts of exported definitions, converted from the earlier syntax unless the import says
 // they are current.
-#include "imported-script.h"
+#include "ovcore-events-imported-script.h"
 
 #include <ovsl-compiler.h>
 

@@ -12,8 +12,10 @@
 
 #include <ovdb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // A pooled connection for one write, given back at the end of the scope.
 // While the server runs it is waited for as long as it takes; once shutdown
@@ -49,6 +51,14 @@ bool BeginWithRetry(db_handle_t *hdb);
 // in it, the commit's too, goes on to the careful pass.
 using BatchWrite = std::function<bool(bool careful)>;
 bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
+// Pipelined batches chained in one pipeline, each in its own transaction;
+// how many of them, from the first, were written.
+size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
+// A statement or plain query, run again while SQLite answers busy after its
+// own time-out (until the shutdown's wait is over). The error text of the
+// last attempt goes to errorText.
+bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
+bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
 
 // Test seams: the begin and commit calls of the writers (by default
 // WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline

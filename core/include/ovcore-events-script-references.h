@@ -1,5 +1,8 @@
-// What items, thresholds and event processing rules add to the library
-// scripts they use: every script is added once, with everything it imports.
+// What items, thresholds, summary tables, templates and event processing
+// rules add to the library scripts they use, for exporting them together:
+// every script is added once, with everything it imports.
+//
+// Thread-safety: any thread; the library is locked for each lookup.
 #pragma once
 
 class OVSL_Program;

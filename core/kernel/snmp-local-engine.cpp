@@ -1,6 +1,7 @@
 // The server's own SNMP engine, which the trap receiver and the built-in
 // agent present to devices.
-#include "ovcore-comm-snmp-traps.h"
+#include "ovcore-kernel-snmp-engine.h"
+
 #include "ovcore-kernel-configvars.h"
 
 #include <ovsnmp.h>
