@@ -8,8 +8,8 @@
 #include "bench-core-main.h"
 #include "bench-script-reads.h"
 
+#include <ovcore-events-event-script.h>
 #include <ovcore-events-event.h>
-#include <ovcore-script-objects-event.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -14,6 +14,7 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-nodes-unbound-tunnels.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-security.h>
 #include <ovcore-server.h>

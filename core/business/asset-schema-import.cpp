@@ -4,7 +4,7 @@
 #include "ovcore-business-asset-schema-transfer.h"
 #include "ovcore-events-import.h"
 
-#include "../datacoll/imported-script.h"
+#include "ovcore-events-imported-script.h"
 
 #include <ovconfig.h>
 #include <ovjson.h>

@@ -5,11 +5,10 @@
 #include "ovcore-classes-accesspoint-script.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-clock.h"
+#include "ovcore-classes-wireless-script.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-wireless.h"
 
 #include "../objects/status-algorithms.h"
 
@@ -363,7 +362,7 @@ json_t *AccessPoint::getRadioInterfacesAsJson() const
    return radios;
 }
 
-void AccessPoint::setPeer(Node *node, Interface *iface, LinkLayerProtocol protocol)
+void AccessPoint::setPeer(NetObj *node, Interface *iface, LinkLayerProtocol protocol)
 {
    LockGuard guard(m_mutex);
    if ((m_peerNodeId == node->getId()) && (m_peerInterfaceId == iface->getId()) && (m_peerDiscoveryProtocol == protocol))

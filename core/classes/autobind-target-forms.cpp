@@ -2,7 +2,7 @@
 // them.
 #include "ovcore-classes-autobind.h"
 
-#include "../datacoll/script-dependencies.h"
+#include "ovcore-events-script-references.h"
 #include "ovcore-objects-netobj.h"
 
 #include <ovconfig.h>

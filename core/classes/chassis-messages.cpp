@@ -2,9 +2,9 @@
 // change of its controller and rack placement, checked whole before any
 // of it is applied.
 #include "ovcore-classes-chassis.h"
-#include "ovcore-objects-lookup.h"
+#include "ovcore-classes-requesting-user.h"
 #include "ovcore-kernel-generic-client-session.h"
-#include "ovcore-sessions.h"
+#include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -39,7 +39,7 @@ uint32_t Chassis::modifyFromMessageInternal(const OVCPMessage &msg, ClientSessio
    uint32_t controllerId = msg.getFieldAsUInt32(VID_CONTROLLER_ID);
    uint32_t rackId = msg.getFieldAsUInt32(VID_PHYSICAL_CONTAINER_ID);
    m_mutex.unlock();
-   uint32_t rcc = newController ? checkController(controllerId, (session != nullptr) ? session->getUserId() : 0) : RCC_SUCCESS;
+   uint32_t rcc = newController ? checkController(controllerId, RequestingUserId(session)) : RCC_SUCCESS;
    if ((rcc == RCC_SUCCESS) && newRack)
       rcc = CheckRack(rackId);
    m_mutex.lock();

@@ -1,10 +1,10 @@
-// A chassis's controller: its items collected through it, its deletion,
-// and the objects laid out in the chassis.
+// A chassis's controller: its items collected through it (what the
+// controller's proxy agent gets for them is in nodes/chassis-proxy-info.cpp),
+// its deletion, and the objects laid out in the chassis.
 #include "ovcore-classes-chassis.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-proxy.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovjson.h>
@@ -55,7 +55,7 @@ void Chassis::onDataCollectionChange()
    DataCollectionTarget::onDataCollectionChange();
    std::shared_ptr<NetObj> controller = FindObjectById(m_controllerId, OBJECT_NODE);
    if (controller != nullptr)
-      static_cast<Node &>(*controller).onDataCollectionChange();
+      static_cast<DataCollectionTarget &>(*controller).onDataCollectionChange();
    else
       ovlog_debug_tag(L"obj.relations", 4, L"Chassis::onDataCollectionChange(%ls [%d]): cannot find controller node object with id %d",
                       getName(), getId(), m_controllerId.load());
@@ -64,24 +64,6 @@ void Chassis::onDataCollectionChange()
 uint32_t Chassis::getEffectiveSourceNode(DCObject *item)
 {
    return sourceNodeOrCollector(item, m_controllerId);
-}
-
-void Chassis::collectProxyInfo(ProxyInfo *info)
-{
-   if (getStatus() == STATUS_UNMANAGED)
-      return;
-   auto controller = std::static_pointer_cast<Node>(FindObjectById(m_controllerId, OBJECT_NODE));
-   if (controller == nullptr)
-   {
-      ovlog_debug_tag(L"dc.agent.cache", 4, L"Chassis::collectProxyInfo(%ls [%u]): cannot find controller node object with id %u",
-                      getName(), getId(), m_controllerId.load());
-      return;
-   }
-   ProxyRoles roles;
-   roles.primarySnmpProxy = controller->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY);
-   roles.snmp = (info->proxyId == roles.primarySnmpProxy);
-   roles.backupSnmp = (info->proxyId == controller->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP));
-   addProxyItems(info, roles, controller.get());
 }
 
 json_t *Chassis::getChassisLayout(uint32_t userId)

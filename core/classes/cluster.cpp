@@ -1,9 +1,9 @@
 // A cluster of nodes: its zone and type, synchronisation networks and resources with their
-// owners, its members, maintenance passed on to the managed ones, and queued updates.
+// owners, maintenance passed on to the managed members, and queued updates (a node joins
+// and leaves in nodes/cluster-members.cpp).
 #include "ovcore-classes-cluster.h"
 
 #include "ovcore-events-builder.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
 
@@ -106,33 +106,6 @@ uint32_t Cluster::getResourceOwnerInternal(uint32_t resourceId, const wchar_t *r
    return 0;
 }
 
-bool Cluster::addNode(const std::shared_ptr<Node> &node)
-{
-   if ((node->getZoneUIN() != getZoneUIN()) || !applyToTarget(node))
-      return false;
-   node->requestFullConfigurationPoll();
-   return true;
-}
-
-// The updater only takes the items away, so a member still linked leaves
-// the cluster here.
-void Cluster::onChildUnbound(const std::shared_ptr<NetObj> &child, bool removeDCI)
-{
-   if (child->getObjectClass() != OBJECT_NODE)
-      return;
-   auto node = std::dynamic_pointer_cast<Node>(child);
-   if (node != nullptr)
-      removeNode(node);
-}
-
-void Cluster::removeNode(const std::shared_ptr<Node> &node)
-{
-   if (isDirectChild(node->getId()))
-      NetObj::unlinkObjects(self(), node);
-   queueRemoveFromTarget(node->getId(), true);
-   node->requestFullConfigurationPoll();
-}
-
 void Cluster::prepareForDeletion()
 {
    std::unique_ptr<SharedObjectArray<NetObj>> members(getChildren(-1));
@@ -145,26 +118,26 @@ void Cluster::prepareForDeletion()
 }
 
 // Unmanaged members stay out of maintenance as they stay out of polls.
-static void ForEachManagedMember(const Cluster &cluster, const std::function<void(Node &)> &action)
+static void ForEachManagedMember(const Cluster &cluster, const std::function<void(NetObj &)> &action)
 {
    std::unique_ptr<SharedObjectArray<NetObj>> members(cluster.getChildren(OBJECT_NODE));
    for (const std::shared_ptr<NetObj> &member : *members)
    {
       if (member->getStatus() != STATUS_UNMANAGED)
-         action(static_cast<Node &>(*member));
+         action(*member);
    }
 }
 
 void Cluster::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
 {
    DataCollectionTarget::enterMaintenanceMode(userId, comments);
-   ForEachManagedMember(*this, [userId, comments](Node &member) { member.enterMaintenanceMode(userId, comments); });
+   ForEachManagedMember(*this, [userId, comments](NetObj &member) { member.enterMaintenanceMode(userId, comments); });
 }
 
 void Cluster::leaveMaintenanceMode(uint32_t userId)
 {
    DataCollectionTarget::leaveMaintenanceMode(userId);
-   ForEachManagedMember(*this, [userId](Node &member) { member.leaveMaintenanceMode(userId); });
+   ForEachManagedMember(*this, [userId](NetObj &member) { member.leaveMaintenanceMode(userId); });
 }
 
 void Cluster::onDataCollectionChange()

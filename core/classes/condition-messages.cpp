@@ -2,13 +2,13 @@
 // script, settings and inputs. The inputs a client sends are checked whole
 // against the user's rights before anything of the request is applied.
 #include "ovcore-classes-condition.h"
+#include "ovcore-classes-requesting-user.h"
 
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -119,7 +119,7 @@ uint32_t ConditionObject::checkMessageModification(const OVCPMessage &msg, Clien
    uint32_t rcc = NetObj::checkMessageModification(msg, session);
    if ((rcc != RCC_SUCCESS) || (session == nullptr) || !msg.isFieldExist(VID_NUM_ITEMS))
       return rcc;
-   return checkInputAccess(readInputs(msg), session->getUserId());
+   return checkInputAccess(readInputs(msg), RequestingUserId(session));
 }
 
 uint32_t ConditionObject::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)

@@ -3,7 +3,7 @@
 // layout as JSON texts, GUID), and a client's change of them, checked whole
 // before anything is applied.
 #include "ovcore-classes-dashboard.h"
-#include "ovcore-sessions.h"
+#include "ovcore-classes-requesting-user.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -75,7 +75,7 @@ uint32_t DashboardBase::modifyFromMessageInternal(const OVCPMessage &msg, Client
    bool replacesElements = msg.isFieldExist(VID_NUM_ELEMENTS);
    if (replacesElements)
    {
-      uint32_t rcc = ReadDashboardElements(msg, (session != nullptr) ? session->getUserId() : 0, &elements);
+      uint32_t rcc = ReadDashboardElements(msg, RequestingUserId(session), &elements);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }

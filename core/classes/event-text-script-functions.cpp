@@ -3,6 +3,7 @@
 // object and, optionally, an event. They live with the object classes
 // because the expansion falls back on the network's root object.
 #include "ovcore-classes-roots.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-parameters.h"
 #include "ovcore-events-templates.h"
@@ -11,7 +12,6 @@
 #include "ovcore-objects-macros.h"
 #include "ovcore-objects.h"
 #include "ovcore-script-env-functions.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-helpers.h"
 
 #include <ovsl-errors.h>

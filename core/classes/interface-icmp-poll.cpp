@@ -3,11 +3,13 @@
 // and the statistics its node collects of the pings to it.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-node-access.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-comm-agent-connection.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-node-capabilities.h"
 
 #include <ovlog.h>
 #include <ovping.h>
@@ -26,7 +28,7 @@ void Interface::icmpStatusPoll(uint32_t, uint32_t proxyNodeId, Cluster *cluster,
    if (proxyNodeId == 0 && IsServerFlagSet(AF_ENABLE_ZONING) && zoneUIN != 0)
    {
       std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-      std::shared_ptr<Node> node = getParentNode();
+      std::shared_ptr<NetObj> node = getParentNodeObject();
       proxyNodeId = (zone != nullptr) ? zone->getAvailableProxyNodeId(node.get()) : 0;
    }
 
@@ -59,8 +61,8 @@ int Interface::pingViaProxy(uint32_t proxyNodeId, Cluster *cluster)
 {
    sendPollerMsg(L"      Starting ICMP ping via proxy\r\n");
    ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): ping via proxy [%u]", id, name, proxyNodeId);
-   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyNodeId, OBJECT_NODE));
-   if (proxy == nullptr || !(proxy->getCapabilities() & NC_IS_NATIVE_AGENT))
+   std::shared_ptr<NetObj> proxy = FindObjectById(proxyNodeId, OBJECT_NODE);
+   if (proxy == nullptr || !(NodeCapabilities(*proxy) & NC_IS_NATIVE_AGENT))
    {
       ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): proxy node not available", id, name);
       sendPollerMsg(L"\x7F"
@@ -68,7 +70,7 @@ int Interface::pingViaProxy(uint32_t proxyNodeId, Cluster *cluster)
       return -1;
    }
    ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): proxy node found: %ls", id, name, proxy->getName());
-   std::shared_ptr<AgentConnectionEx> connection = proxy->acquireProxyConnection(ICMP_PROXY);
+   std::shared_ptr<AgentConnectionEx> connection = AcquireIcmpProxyConnection(*proxy);
    if (connection == nullptr)
    {
       ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): cannot connect to agent on proxy node", id, name);
@@ -135,9 +137,9 @@ InetAddressList Interface::pingableAddresses(Cluster *cluster) const
 // The node keeps the interface's statistics under its name, as the "N:" target of an ICMP metric.
 bool Interface::getIcmpStatistic(IcmpStatFunction function, wchar_t *buffer, size_t size) const
 {
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    if (node == nullptr)
       return false;
    String metric = String(L"X(N:") + getName() + L")";
-   return node->getIcmpStatistic(metric.cstr(), function, buffer, size) == DCE_SUCCESS;
+   return GetNodeIcmpStatistic(*node, metric.cstr(), function, buffer, size) == DCE_SUCCESS;
 }

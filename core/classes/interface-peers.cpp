@@ -1,17 +1,17 @@
 // The interface's link-layer neighbour. Events are posted after the mutex is
 // released, and the other side is read under its own mutex only.
-#include "ovcore-business-physical-links.h"
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-interface-links.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-node-access.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
 
 void Interface::prepareForDeletion()
 {
-   DeleteObjectPhysicalLinks(id);
+   RemovePhysicalLinksOfInterface(id);
 }
 
 void Interface::onObjectDelete(const NetObj &object)
@@ -66,7 +66,7 @@ static void PostPeerChanged(const Interface &local, const RemoteSide &remote, Li
    delete parents;
 }
 
-void Interface::setPeer(Node *node, Interface *iface, LinkLayerProtocol protocol, bool reflection)
+void Interface::setPeer(NetObj *node, Interface *iface, LinkLayerProtocol protocol, bool reflection)
 {
    if (iface == this)
    {
@@ -127,8 +127,8 @@ bool Interface::setPeerInterface(const std::shared_ptr<Interface> &iface, const 
 {
    if (iface == other)
       return false;
-   std::shared_ptr<Node> node = iface->getParentNode();
-   std::shared_ptr<Node> otherNode = other->getParentNode();
+   std::shared_ptr<NetObj> node = iface->getParentNodeObject();
+   std::shared_ptr<NetObj> otherNode = other->getParentNodeObject();
    if (node == nullptr || otherNode == nullptr)
       return false;
    for (const auto &[side, sideOther] : {std::pair(iface, other), std::pair(other, iface)})
@@ -163,9 +163,9 @@ static void ForgetLinkLayerNeighbor(uint32_t interfaceId)
    auto iface = std::static_pointer_cast<Interface>(FindObjectById(interfaceId, OBJECT_INTERFACE));
    if (iface == nullptr)
       return;
-   std::shared_ptr<Node> node = iface->getParentNode();
+   std::shared_ptr<NetObj> node = iface->getParentNodeObject();
    if (node != nullptr)
-      node->invalidateLinkLayerNeighbor(iface->getIfIndex());
+      InvalidateNodeLinkLayerNeighbor(*node, iface->getIfIndex());
 }
 
 void Interface::clearPeer()
@@ -201,9 +201,9 @@ bool Interface::clearExpiredPeerData(uint32_t maxAge)
       peerInterfaceId = m_peerInterfaceId;
       clearPeerData();
    }
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    if (node != nullptr)
-      node->invalidateLinkLayerNeighbor(getIfIndex());
+      InvalidateNodeLinkLayerNeighbor(*node, getIfIndex());
    if (peerInterfaceId != 0)
       ForgetLinkLayerNeighbor(peerInterfaceId);
    return true;

@@ -1,9 +1,8 @@
 // A network interface: its construction, the loopback flag, its addresses, names, speed,
 // port position, states and peer, and flags kept in step with the address index.
 #include "ovcore-classes-interface.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-classes-interface-script.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-interface.h"
 
 #include <ovsl-vm.h>
 
@@ -77,20 +76,15 @@ std::shared_ptr<NetObj> Interface::getParentNodeObject() const
    return FindObjectById(m_parentNodeId, OBJECT_NODE);
 }
 
-std::shared_ptr<Node> Interface::getParentNode() const
-{
-   return std::static_pointer_cast<Node>(getParentNodeObject());
-}
-
 uint32_t Interface::getParentNodeId() const
 {
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    return (node != nullptr) ? node->getId() : 0;
 }
 
 String Interface::getParentNodeName() const
 {
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    return (node != nullptr) ? String(node->getName()) : String(L"<none>");
 }
 

@@ -3,11 +3,11 @@
 // attribute. They live with the object classes because the interface is
 // one of them; each checks its arguments, then the right on the object, and
 // leaves one audit record of what it changed.
+#include "ovcore-classes-interface-script.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects-helpers.h"
-#include "ovcore-script-objects-interface.h"
 
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>

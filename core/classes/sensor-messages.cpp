@@ -1,7 +1,7 @@
 // A sensor in client messages and JSON, and a client's change of its
 // fields.
 #include "ovcore-classes-sensor.h"
-#include "ovcore-sessions.h"
+#include "ovcore-classes-requesting-user.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -40,7 +40,7 @@ uint32_t Sensor::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession
       uint32_t gatewayNodeId = msg.getFieldAsUInt32(VID_GATEWAY_NODE);
       if (gatewayNodeId != m_gatewayNodeId)
       {
-         uint32_t rcc = checkGatewayAccess(gatewayNodeId, (session != nullptr) ? session->getUserId() : 0);
+         uint32_t rcc = checkGatewayAccess(gatewayNodeId, RequestingUserId(session));
          if (rcc != RCC_SUCCESS)
             return rcc;
       }

@@ -1,10 +1,12 @@
 // A sensor: its construction from a client's message or JSON, its device data, and its
-// gateway node, through which it is reached, its access checked and its Modbus items read.
+// gateway node, through which it is reached and its access checked (its Modbus items are
+// read through the gateway in nodes/sensor-gateway.cpp).
+#include "ovcore-classes-node-access.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-node-capabilities.h"
 #include "ovcore-classes-sensor-script.h"
 #include "ovcore-topology-map-objects.h"
 
@@ -149,11 +151,11 @@ uint32_t Sensor::checkGatewayAccess(uint32_t gatewayNodeId, uint32_t userId)
 {
    if (gatewayNodeId == 0)
       return RCC_SUCCESS;
-   auto gateway = std::static_pointer_cast<Node>(FindObjectById(gatewayNodeId, OBJECT_NODE));
+   std::shared_ptr<NetObj> gateway = FindObjectById(gatewayNodeId, OBJECT_NODE);
    if (gateway == nullptr)
       return RCC_INVALID_OBJECT_ID;
    uint64_t rights = ACCESS_READ | ACCESS_READ_AGENT | ACCESS_READ_SNMP;
-   if (gateway->getCapabilities() & NC_IS_MODBUS_TCP)
+   if (NodeCapabilities(*gateway) & NC_IS_MODBUS_TCP)
       rights |= ACCESS_CONTROL;
    return gateway->checkAccessRights(userId, rights) ? RCC_SUCCESS : RCC_ACCESS_DENIED;
 }
@@ -163,14 +165,6 @@ DataCollectionError Sensor::getMetricFromOwnSource(int origin, const wchar_t *na
    return (origin == DCI_ORIGIN_MODBUS) ? getMetricFromModbus(name, buffer, size) : DCE_NOT_SUPPORTED;
 }
 
-DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size)
-{
-   auto gateway = std::static_pointer_cast<Node>(FindObjectById(getGatewayNodeId(), OBJECT_NODE));
-   if (gateway == nullptr)
-      return DCE_COMM_ERROR;
-   return gateway->getMetricFromModbus(name, buffer, size, getModbusUnitId());
-}
-
 uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
 {
    if ((item->getSourceNode() == 0) && (item->getOrigin() == DCI_ORIGIN_MODBUS))
@@ -178,7 +172,7 @@ uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
    return sourceNodeOrCollector(item, getGatewayNodeId());
 }
 
-bool Sensor::isTrustedBySourceNode(const Node &sourceNode) const
+bool Sensor::isTrustedBySourceNode(const NetObj &sourceNode) const
 {
    return (sourceNode.getId() == getGatewayNodeId()) || DataCollectionTarget::isTrustedBySourceNode(sourceNode);
 }
@@ -197,5 +191,5 @@ void Sensor::populateInternalCommunicationTopologyMap(NetworkMapObjectList *list
    if (gateway == nullptr)
       return;
    list->addObject(gatewayId);
-   static_cast<Node &>(*gateway).populateInternalCommunicationTopologyMap(list, gatewayId, false, includeIPv6);
+   static_cast<DataCollectionTarget &>(*gateway).populateInternalCommunicationTopologyMap(list, gatewayId, false, includeIPv6);
 }

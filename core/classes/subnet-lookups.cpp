@@ -1,8 +1,9 @@
 // What a subnet finds among its addresses: a MAC address in its nodes' ARP caches, and the
 // map of which node or cluster owns each address of an IPv4 network.
+#include "ovcore-classes-node-access.h"
 #include "ovcore-classes-subnet.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-node-capabilities.h"
 
 #include <ovlog.h>
 
@@ -15,7 +16,7 @@ static bool CanAskArpCache(const NetObj &object)
 {
    if (object.getObjectClass() != OBJECT_NODE || object.getStatus() == STATUS_UNMANAGED)
       return false;
-   return (static_cast<const Node &>(object).getCapabilities() & (NC_IS_SNMP | NC_IS_NATIVE_AGENT)) != 0;
+   return (NodeCapabilities(object) & (NC_IS_SNMP | NC_IS_NATIVE_AGENT)) != 0;
 }
 
 MacAddress Subnet::findMacAddress(const InetAddress &ip)
@@ -30,7 +31,7 @@ MacAddress Subnet::findMacAddress(const InetAddress &ip)
          continue;
       ovlog_debug_tag(ARP_TAG, 6, L"Subnet[%ls]::findMacAddress: checking ARP cache on node %ls [%u]", name, child->getName(),
                       child->getId());
-      MacAddress mac = static_cast<Node &>(*child).findMacAddressInArpCache(ip);
+      MacAddress mac = FindMacAddressInNodeArpCache(*child, ip);
       if (mac.isValid())
       {
          ovlog_debug_tag(ARP_TAG, 6, L"Subnet[%ls]::findMacAddress: found MAC address %ls for IP address %ls", name,
@@ -43,9 +44,9 @@ MacAddress Subnet::findMacAddress(const InetAddress &ip)
 
 uint32_t Subnet::findAddressOwner(const InetAddress &address) const
 {
-   std::shared_ptr<Node> node = FindNodeByIP(m_zoneUIN, address);
-   if (node != nullptr)
-      return node->getId();
+   uint32_t nodeId = FindNodeIdByIP(m_zoneUIN, address);
+   if (nodeId != 0)
+      return nodeId;
    uint32_t clusterId = 0;
    bool isVirtual = false;
    return (IsClusterIP(m_zoneUIN, address, &clusterId, &isVirtual) && isVirtual) ? clusterId : 0;

@@ -2,7 +2,6 @@
 // with its items, its exclusion group, and its removal from targets on deletion.
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-nodes-node.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -37,13 +36,13 @@ bool Template::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target
                    target->getName());
    if (target->getObjectClass() == OBJECT_NODE)
    {
-      forceDeployPolicies(std::static_pointer_cast<Node>(target));
+      forceDeployPolicies(target);
    }
    else if (target->getObjectClass() == OBJECT_CLUSTER)
    {
       std::unique_ptr<SharedObjectArray<NetObj>> members(target->getChildren(OBJECT_NODE));
       for (const std::shared_ptr<NetObj> &member : *members)
-         forceDeployPolicies(std::static_pointer_cast<Node>(member));
+         forceDeployPolicies(member);
    }
    return DataCollectionOwner::applyToTarget(target);
 }
@@ -91,7 +90,7 @@ void Template::prepareForDeletion()
          continue;
       queueRemoveFromTarget(child->getId(), deletionRemovesItems());
       if (child->getObjectClass() == OBJECT_NODE)
-         removeAllPolicies(std::static_pointer_cast<Node>(child));
+         removeAllPolicies(child);
    }
    DataCollectionOwner::prepareForDeletion();
 }

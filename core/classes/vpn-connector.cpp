@@ -2,7 +2,6 @@
 // as clients and JSON set and see them, and whether an address lies in them.
 #include "ovcore-classes-vpnconnector.h"
 
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>
@@ -18,22 +17,6 @@ VPNConnector::VPNConnector(bool hidden)
 {
    m_isHidden = hidden;
    m_creationTime = time(nullptr);
-}
-
-std::shared_ptr<Node> VPNConnector::getParentNode() const
-{
-   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
-   {
-      if (static_cast<NetObj &>(*parent).getObjectClass() == OBJECT_NODE)
-         return std::static_pointer_cast<Node>(std::static_pointer_cast<NetObj>(parent));
-   }
-   return nullptr;
-}
-
-uint32_t VPNConnector::getParentNodeId() const
-{
-   std::shared_ptr<Node> node = getParentNode();
-   return (node != nullptr) ? node->getId() : 0;
 }
 
 static bool InAnyNetwork(const std::vector<InetAddress> &networks, const InetAddress &address)

@@ -1,11 +1,11 @@
-// A wireless domain: its controllers and access points, the lookups of an access point by MAC
-// address, radio, BSSID, serial or station, its bridge, and the stations of all of them.
+// A wireless domain: its access points, the lookups of an access point by MAC address, radio,
+// BSSID, serial or station, and its bridge (its controller nodes and the stations of all of
+// them are in nodes/wireless-domain-controllers.cpp).
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-wireless-script.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-script-objects-wireless.h"
 
 #include <ovsl-vm.h>
 
@@ -27,18 +27,6 @@ WirelessDomain::WirelessDomain(const wchar_t *domainName) : AbstractContainer(do
 OVSL_Value *WirelessDomain::createOVSLObject(OVSL_VM *vm)
 {
    return vm->createObjectValue(&g_ovslWirelessDomainClass, new std::shared_ptr<NetObj>(self()));
-}
-
-SharedObjectArray<Node> WirelessDomain::getControllers() const
-{
-   SharedObjectArray<Node> controllers;
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-   {
-      auto object = std::static_pointer_cast<NetObj>(child);
-      if ((object->getObjectClass() == OBJECT_NODE) && (static_cast<Node &>(*object).getCapabilities() & NC_IS_WIFI_CONTROLLER))
-         controllers.add(std::static_pointer_cast<Node>(object));
-   }
-   return controllers;
 }
 
 SharedObjectArray<AccessPoint> WirelessDomain::getAccessPoints() const
@@ -117,32 +105,6 @@ WirelessControllerBridge *WirelessDomain::getBridgeInterface() const
                          return bridge != nullptr;
                       });
    return bridge;
-}
-
-ObjectArray<WirelessStationInfo> *WirelessDomain::getWirelessStations()
-{
-   WirelessControllerBridge *bridge = getBridgeInterface();
-   ObjectArray<WirelessStationInfo> *stations = (bridge != nullptr) ? bridge->getWirelessStations(this) : nullptr;
-   if (stations == nullptr)
-      stations = new ObjectArray<WirelessStationInfo>(0, 16, Ownership::True);
-   for (WirelessStationInfo *station : *stations)
-   {
-      std::shared_ptr<AccessPoint> accessPoint = findAccessPointForStation(*station);
-      station->apObjectId = (accessPoint != nullptr) ? accessPoint->getId() : 0;
-      station->rfName[0] = 0;
-      if (accessPoint != nullptr)
-         accessPoint->getRadioName(station->rfIndex, station->rfName, sizeof(station->rfName) / sizeof(wchar_t));
-   }
-   for (const std::shared_ptr<Node> &controller : getControllers())
-   {
-      std::unique_ptr<ObjectArray<WirelessStationInfo>> controllerStations(controller->getWirelessStations(0));
-      if (controllerStations == nullptr)
-         continue;
-      controllerStations->setOwner(Ownership::False);
-      for (WirelessStationInfo *station : *controllerStations)
-         stations->add(station);
-   }
-   return stations;
 }
 
 AccessPointCounts WirelessDomain::getAccessPointCounts() const

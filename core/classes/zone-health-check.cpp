@@ -3,10 +3,11 @@
 // below it and moves nodes from each of the first to one of the second, so
 // that a quarter of the overloaded proxy's load goes. A proxy that took part
 // in a move is left alone for a while, so load does not swing back and forth.
+#include "ovcore-classes-node-access.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-thread-pools.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 
@@ -142,14 +143,19 @@ static void ScheduleAgentSync(uint32_t nodeId)
 {
    std::shared_ptr<NetObj> node = FindObjectById(nodeId, OBJECT_NODE);
    if (node != nullptr)
-      static_cast<Node &>(*node).scheduleDataCollectionSyncWithAgent();
+      ScheduleNodeAgentSync(*node);
 }
 
 // The moved node's backup was its new primary: it gets a new backup in the
 // background.
-static void ReselectBackupProxy(const std::shared_ptr<Node> &node)
+static void ReselectBackupProxy(const std::shared_ptr<NetObj> &node)
 {
-   ThreadPoolExecute(g_mainThreadPool, [node] { node->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP); });
+   ThreadPoolExecute(g_mainThreadPool, [node] { GetEffectiveSnmpProxy(*node, true); });
+}
+
+static double ProxyLoadFactor(const NetObj &node)
+{
+   return static_cast<const DataCollectionTarget &>(node).getProxyLoadFactor();
 }
 
 void Zone::migrateProxyLoad(ZoneProxy *source, ZoneProxy *target)
@@ -157,19 +163,19 @@ void Zone::migrateProxyLoad(ZoneProxy *source, ZoneProxy *target)
    uint32_t uin = static_cast<uint32_t>(getUIN());
    std::unique_ptr<SharedObjectArray<NetObj>> found =
        g_idxNodeById.getObjects([source](NetObj *object) { return object->getAssignedZoneProxyId(false) == source->nodeId; });
-   std::vector<std::shared_ptr<Node>> nodes;
+   std::vector<std::shared_ptr<NetObj>> nodes;
    for (int i = 0; i < found->size(); i++)
-      nodes.push_back(std::static_pointer_cast<Node>(found->getShared(i)));
-   std::sort(nodes.begin(), nodes.end(), [](const auto &a, const auto &b) { return a->getProxyLoadFactor() < b->getProxyLoadFactor(); });
+      nodes.push_back(found->getShared(i));
+   std::sort(nodes.begin(), nodes.end(), [](const auto &a, const auto &b) { return ProxyLoadFactor(*a) < ProxyLoadFactor(*b); });
    double load = 0;
-   for (const std::shared_ptr<Node> &node : nodes)
-      load += node->getProxyLoadFactor();
+   for (const std::shared_ptr<NetObj> &node : nodes)
+      load += ProxyLoadFactor(*node);
    double goal = load * LOAD_LEFT_ON_SOURCE;
    ovlog_debug_tag(DEBUG_TAG, 6, L"ZoneHealthCheck(%ls [%u]): %d nodes on proxy [%u], load factor %f, target %f", name, uin,
                    static_cast<int>(nodes.size()), source->nodeId, load, goal);
    for (size_t i = 0; (i < nodes.size()) && (load > goal); i++)
    {
-      const std::shared_ptr<Node> &node = nodes[i];
+      const std::shared_ptr<NetObj> &node = nodes[i];
       ovlog_debug_tag(DEBUG_TAG, 6, L"ZoneHealthCheck(%ls [%u]): moving node %ls [%u] from [%u] to [%u]", name, uin, node->getName(),
                       node->getId(), source->nodeId, target->nodeId);
       source->releaseAssignment();
@@ -183,7 +189,7 @@ void Zone::migrateProxyLoad(ZoneProxy *source, ZoneProxy *target)
          target->releaseAssignment();
          ReselectBackupProxy(node);
       }
-      load -= node->getProxyLoadFactor();
+      load -= ProxyLoadFactor(*node);
    }
    ScheduleAgentSync(target->nodeId);
    ScheduleAgentSync(source->nodeId);

@@ -1,8 +1,8 @@
 // A zone in client messages and JSON, and a client's change of its proxy
 // list.
 #include "ovcore-classes-zone.h"
+#include "ovcore-classes-requesting-user.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -51,7 +51,7 @@ uint32_t Zone::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *
 {
    if (msg.isFieldExist(VID_ZONE_PROXY_LIST))
    {
-      uint32_t rcc = CheckNewProxies(*this, ReadInt32Array(msg, VID_ZONE_PROXY_LIST), (session != nullptr) ? session->getUserId() : 0);
+      uint32_t rcc = CheckNewProxies(*this, ReadInt32Array(msg, VID_ZONE_PROXY_LIST), RequestingUserId(session));
       if (rcc != RCC_SUCCESS)
          return rcc;
    }

@@ -3,8 +3,9 @@
 // least load is chosen, written into the object's slot and counted, and the
 // agents of the proxies that lost or won the object are told to take the
 // changed configuration.
+#include "ovcore-classes-node-access.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-comm-agent-connection.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
@@ -65,7 +66,7 @@ static void ScheduleAgentSyncs(const std::set<uint32_t> &nodeIds)
    {
       std::shared_ptr<NetObj> node = FindObjectById(nodeId, OBJECT_NODE);
       if (node != nullptr)
-         static_cast<Node &>(*node).scheduleDataCollectionSyncWithAgent();
+         ScheduleNodeAgentSync(*node);
    }
 }
 
@@ -146,5 +147,5 @@ std::shared_ptr<AgentConnection> Zone::acquireConnectionToProxy(bool validate)
       return nullptr;
    }
    std::shared_ptr<NetObj> node = FindObjectById(proxyId, OBJECT_NODE);
-   return (node != nullptr) ? static_cast<Node &>(*node).acquireProxyConnection(ZONE_PROXY, validate) : nullptr;
+   return (node != nullptr) ? AcquireZoneProxyConnection(*node, validate) : nullptr;
 }

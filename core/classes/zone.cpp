@@ -1,9 +1,8 @@
 // A zone: its UIN and key, its proxy nodes, and its own address indexes of nodes, interfaces
-// and subnets.
+// and subnets (what takes the node class is in nodes/zone-nodes.cpp).
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-classes-zone-script.h"
 
 #include <ovlog.h>
@@ -67,14 +66,6 @@ std::vector<std::shared_ptr<ZoneProxy>> Zone::proxySnapshot() const
    return m_proxyNodes.getAll();
 }
 
-void Zone::addProxy(const Node &node)
-{
-   if (isProxyNode(node.getId()))
-      return;
-   m_proxyNodes.put(node.getId(), std::make_shared<ZoneProxy>(node.getId()));
-   setModified(CHANGE_CLASS_DATA);
-}
-
 void Zone::setProxyList(const IntegerArray<uint32_t> &nodeIds)
 {
    for (int i = 0; i < nodeIds.size(); i++)
@@ -89,11 +80,6 @@ void Zone::setProxyList(const IntegerArray<uint32_t> &nodeIds)
    }
 }
 
-void Zone::addToIndex(const std::shared_ptr<Node> &node)
-{
-   m_nodeIndex->put(node->getPrimaryIpAddress(), node);
-}
-
 void Zone::addToIndex(const std::shared_ptr<Interface> &iface)
 {
    InetAddressList addresses = iface->getIpAddressList();
@@ -103,11 +89,6 @@ void Zone::addToIndex(const std::shared_ptr<Interface> &iface)
 void Zone::addToIndex(const std::shared_ptr<Subnet> &subnet)
 {
    m_subnetIndex->put(subnet->getIpAddress(), subnet);
-}
-
-void Zone::removeFromIndex(const Node &node)
-{
-   m_nodeIndex->remove(node.getPrimaryIpAddress(), node.getId());
 }
 
 void Zone::removeFromIndex(const Interface &iface)
@@ -127,22 +108,11 @@ bool Zone::updateInterfaceIndex(const InetAddress &oldAddress, const InetAddress
    return m_interfaceIndex->put(newAddress, iface);
 }
 
-bool Zone::updateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Node> &node)
-{
-   m_nodeIndex->remove(oldAddress, node->getId());
-   return m_nodeIndex->put(newAddress, node);
-}
-
 void Zone::takeAddressIndexes(Zone *other)
 {
    std::swap(m_nodeIndex, other->m_nodeIndex);
    std::swap(m_interfaceIndex, other->m_interfaceIndex);
    std::swap(m_subnetIndex, other->m_subnetIndex);
-}
-
-std::shared_ptr<Node> Zone::getNodeByAddr(const InetAddress &address)
-{
-   return std::static_pointer_cast<Node>(m_nodeIndex->get(address));
 }
 
 std::shared_ptr<Interface> Zone::getInterfaceByAddr(const InetAddress &address)

@@ -2,7 +2,7 @@
 // connection, handed to every session that follows the file.
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-file-monitoring.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovshutdown.h>
@@ -11,7 +11,7 @@ void AgentConnectionEx::onFileMonitoringData(OVCPMessage *msg)
 {
    if (IsShutdownInProgress())
       return;
-   std::shared_ptr<Node> node = findNodeById();
+   std::shared_ptr<NetObj> node = findNodeObject();
    if (node == nullptr)
    {
       FileMonitoringList::removeByNode(m_nodeId);

@@ -1,15 +1,12 @@
 // An agent connection of the server: construction, the choice of channel,
 // what runs on the receiver thread (TCP proxy data, disconnection, messages
-// for server modules), SSH key requests and traffic accounting.
+// for server modules) and SSH key requests.
 #include "ovcore-comm-agent-connection.h"
 #include "trap-context-cache.h"
 #include "ovcore-comm-agent-relays.h"
 #include "ovcore-comm-file-monitoring.h"
-#include "ovcore-comm-traffic.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-codes.h>
@@ -60,17 +57,11 @@ std::shared_ptr<AbstractCommChannel> AgentConnectionEx::createChannel()
    return AgentConnection::createChannel();
 }
 
-std::shared_ptr<Node> AgentConnectionEx::findNodeById() const
+std::shared_ptr<NetObj> AgentConnectionEx::findNodeObject() const
 {
    if (m_nodeId == 0)
       return nullptr;
-   return std::static_pointer_cast<Node>(FindObjectById(m_nodeId, OBJECT_NODE));
-}
-
-std::shared_ptr<Node> AgentConnectionEx::findNode(int32_t zoneUIN) const
-{
-   std::shared_ptr<Node> node = findNodeById();
-   return (node != nullptr) ? node : FindNodeByIP(zoneUIN, getAddress());
+   return FindObjectById(m_nodeId, OBJECT_NODE);
 }
 
 void AgentConnectionEx::processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator)
@@ -101,25 +92,4 @@ bool AgentConnectionEx::processCustomMessage(OVCPMessage *msg)
    uint32_t nodeId = m_nodeId;
    return ForEachModuleEntry(&OVMODULE::pfProcessAgentCustomMessage,
                              [msg, nodeId](const OVMODULE &, auto process) { return process(msg, nodeId); });
-}
-
-void AgentConnectionEx::countNodeTraffic(uint64_t bytes, void (Node::*count)(uint64_t)) const
-{
-   if (bytes == 0)
-      return;
-   std::shared_ptr<Node> node = findNodeById();
-   if (node != nullptr)
-      ((*node).*count)(bytes);
-}
-
-void AgentConnectionEx::onBytesSent(uint64_t bytes)
-{
-   CountAgentBytesSent(bytes);
-   countNodeTraffic(bytes, &Node::addAgentBytesSent);
-}
-
-void AgentConnectionEx::onBytesReceived(uint64_t bytes)
-{
-   CountAgentBytesReceived(bytes);
-   countNodeTraffic(bytes, &Node::addAgentBytesReceived);
 }

@@ -1,21 +1,17 @@
 // The agent tunnel listener and the set-up of each accepted connection: the
-// TLS handshake, the checks on the agent's client certificate and the node
-// it names, and the socket poller the tunnel is watched by.
+// TLS handshake, the node the attacher the nodes install finds for the
+// agent's client certificate, and the socket poller the tunnel is watched
+// by.
 #include "inbound-agent-tunnel.h"
 
-#include <ovcore-comm-cert-mapping.h>
 #include <ovcore-comm.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-kernel-startup-completion.h>
-#include <ovcore-nodes-node.h>
-#include <ovcore-objects-lookup-address.h>
-#include <ovcore-objects-lookup.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-security.h>
 
-#include <ovagent-crl.h>
 #include <ovlistener.h>
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -23,11 +19,9 @@
 #include <ovsrvagent.h>
 #include <ovthread.h>
 #include <ovthreadpool.h>
-#include <ovtls-certificate.h>
 #include <ovtls-handshake.h>
 
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <atomic>
 #include <memory>
@@ -45,7 +39,7 @@ static int s_maxTunnelsPerPoller = MAX_TUNNELS_PER_POLLER;
 static Mutex s_pollerLock;
 static std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> s_pollers;
 
-static void ReportTunnelSetupError(const InetAddress &peer, const wchar_t *error)
+void ReportTunnelSetupError(const InetAddress &peer, const wchar_t *error)
 {
    ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): %ls", peer.toString().cstr(), error);
    EventBuilder(SYS_TUNNEL_SETUP_ERROR, ServerEventSourceId()).param(L"ipAddress", peer).param(L"error", error).post();
@@ -100,153 +94,16 @@ static SSL_CTX *CreateTunnelContext(const InetAddress &peer)
    return context;
 }
 
-// Clears the node's pending bind and has its next configuration poll run
-// at once with all capabilities checked again.
-static void CompleteBindAtConnect(Node *node)
+static TunnelAttacher s_tunnelAttacher = nullptr;
+
+void SetTunnelAttacher(TunnelAttacher attacher)
 {
-   if (node->getRuntimeFlags() & NDF_TUNNEL_BIND_PENDING)
-   {
-      node->clearRuntimeFlags(NDF_TUNNEL_BIND_PENDING);
-      node->requestFullConfigurationPoll();
-   }
+   s_tunnelAttacher = attacher;
 }
 
-static TunnelCertificateInfo ReadCertificateInfo(X509 *certificate)
+static TunnelAttachment AttachTunnel(SSL *ssl, const InetAddress &peer)
 {
-   TunnelCertificateInfo info;
-   info.expirationTime = GetCertificateExpirationTime(certificate);
-   info.issueTime = GetCertificateIssueTime(certificate);
-   info.subject = GetCertificateSubjectString(certificate);
-   info.issuer = GetCertificateIssuerString(certificate);
-   info.templateId = GetCertificateTemplateId(certificate);
-   wchar_t fingerprint[72];
-   EVP_PKEY *key = X509_get0_pubkey(certificate);
-   if ((key != nullptr) && GetPublicKeyFingerprint(key, fingerprint))
-      info.publicKeyFingerprint = fingerprint;
-   info.commonName = GetCertificateCN(certificate);
-   return info;
-}
-
-// The node an issued certificate names (OU node GUID, CN its tunnel id),
-// or null with the error reported.
-static std::shared_ptr<Node> FindNodeByIssuedCertificate(X509 *certificate, const TunnelCertificateInfo &info, const InetAddress &peer)
-{
-   String ou = GetCertificateOU(certificate);
-   if (info.commonName.isEmpty() || ou.isEmpty())
-   {
-      ReportTunnelSetupError(peer, L"Cannot get certificate OU and CN");
-      return nullptr;
-   }
-   ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): certificate OU=%ls CN=%ls", peer.toString().cstr(), ou.cstr(),
-                   info.commonName.cstr());
-   uuid nodeGuid = uuid::parse(ou);
-   uuid tunnelGuid = uuid::parse(info.commonName);
-   if (nodeGuid.isNull() || tunnelGuid.isNull())
-   {
-      ReportTunnelSetupError(peer, L"Certificate OU or CN is not a valid GUID");
-      return nullptr;
-   }
-   std::shared_ptr<Node> node = std::static_pointer_cast<Node>(FindObjectByGUID(nodeGuid, OBJECT_NODE));
-   wchar_t error[512];
-   if (node == nullptr)
-   {
-      swprintf(error, 512, L"Node with GUID %ls not found", ou.cstr());
-      ReportTunnelSetupError(peer, error);
-      return nullptr;
-   }
-   if (node->getTunnelId() != tunnelGuid)
-   {
-      swprintf(error, 512, L"Tunnel ID %ls is not valid for node %ls [%u]", info.commonName.cstr(), node->getName(), node->getId());
-      ReportTunnelSetupError(peer, error);
-      return nullptr;
-   }
-   ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): Tunnel attached to node %ls [%u]", peer.toString().cstr(), node->getName(),
-                   node->getId());
-   return node;
-}
-
-static std::shared_ptr<Node> FindNodeByMapping(const TunnelCertificateInfo &info)
-{
-   std::shared_ptr<Node> node;
-   if (!info.commonName.isEmpty())
-      node = FindNodeByCertificateMapping(MAP_CERTIFICATE_BY_CN, info.commonName);
-   if (node == nullptr)
-      node = FindNodeByCertificateMapping(MAP_CERTIFICATE_BY_SUBJECT, info.subject);
-   if ((node == nullptr) && !info.templateId.isEmpty())
-      node = FindNodeByCertificateMapping(MAP_CERTIFICATE_BY_TEMPLATE_ID, info.templateId);
-   if ((node == nullptr) && !info.publicKeyFingerprint.isEmpty())
-      node = FindNodeByCertificateMapping(MAP_CERTIFICATE_BY_PUBKEY, info.publicKeyFingerprint);
-   return node;
-}
-
-static bool IsClientCertificateRevoked(SSL *ssl, X509 *certificate, const InetAddress &peer)
-{
-   std::string crlPoint = GetCertificateCRLDistributionPoint(certificate);
-   if (!crlPoint.empty())
-   {
-      ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): certificate CRL DP: %hs", peer.toString().cstr(), crlPoint.c_str());
-      AddRemoteCRL(crlPoint.c_str(), true);
-   }
-   STACK_OF(X509) *chain = SSL_get0_verified_chain(ssl);
-   return (chain != nullptr) && (sk_X509_num(chain) > 1) && IsCertificateRevoked(certificate, sk_X509_value(chain, 1));
-}
-
-namespace
-{
-// What the certificate checks decided: the node (null: unbound) and
-// whether the connection must be refused.
-struct TunnelAttachment
-{
-   std::shared_ptr<Node> node;
-   TunnelCertificateInfo certificate;
-   bool refused = false;
-};
-} // namespace
-
-static TunnelAttachment AttachByCertificate(SSL *ssl, const InetAddress &peer)
-{
-   TunnelAttachment attachment;
-   X509 *certificate = SSL_get1_peer_certificate(ssl);
-   bool hasCertificate = (certificate != nullptr);
-   if (hasCertificate)
-   {
-      if (IsClientCertificateRevoked(ssl, certificate, peer))
-      {
-         ReportTunnelSetupError(peer, L"Certificate is revoked");
-         X509_free(certificate);
-         attachment.refused = true;
-         return attachment;
-      }
-      attachment.certificate = ReadCertificateInfo(certificate);
-      attachment.node = FindNodeByIssuedCertificate(certificate, attachment.certificate, peer);
-      if (attachment.node != nullptr)
-      {
-         CompleteBindAtConnect(attachment.node.get());
-      }
-      else if ((attachment.node = FindNodeByMapping(attachment.certificate)) != nullptr)
-      {
-         ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4,
-                         L"SetupTunnel(%ls): Tunnel attached to node %ls [%u] using externally provisioned certificate",
-                         peer.toString().cstr(), attachment.node->getName(), attachment.node->getId());
-         CompleteBindAtConnect(attachment.node.get());
-         attachment.node->setTunnelId(uuid::NULL_UUID, attachment.certificate.subject);
-      }
-      X509_free(certificate);
-   }
-   if ((attachment.node == nullptr) && ConfigReadBoolean(L"AgentTunnels.BindByIPAddress", false))
-   {
-      ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): Attempt to find node by IP address", peer.toString().cstr());
-      attachment.node = FindNodeByIP(0, peer);
-      if (attachment.node != nullptr)
-      {
-         ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): Tunnel attached to node %ls [%u] using IP address",
-                         peer.toString().cstr(), attachment.node->getName(), attachment.node->getId());
-         attachment.node->setTunnelId(uuid::NULL_UUID, nullptr);
-      }
-   }
-   if (!hasCertificate && (attachment.node == nullptr))
-      ReportTunnelSetupError(peer, L"Agent certificate not provided");
-   return attachment;
+   return (s_tunnelAttacher != nullptr) ? s_tunnelAttacher(ssl, peer) : TunnelAttachment();
 }
 
 static void CloseFailedSetup(SSL_CTX *context, SSL *ssl, SOCKET s)
@@ -282,7 +139,7 @@ static void SetupTunnel(SOCKET s, InetAddress peer)
       s_setupCount--;
       return;
    }
-   TunnelAttachment attachment = AttachByCertificate(ssl, peer);
+   TunnelAttachment attachment = AttachTunnel(ssl, peer);
    if (attachment.refused)
    {
       CloseFailedSetup(context, ssl, s);
@@ -290,9 +147,8 @@ static void SetupTunnel(SOCKET s, InetAddress peer)
       return;
    }
    BackgroundSocketPollerHandle *poller = AssignPoller(peer.toString());
-   uint32_t nodeId = (attachment.node != nullptr) ? attachment.node->getId() : 0;
-   int32_t zoneUIN = (attachment.node != nullptr) ? attachment.node->getZoneUIN() : 0;
-   auto tunnel = std::make_shared<InboundAgentTunnel>(context, ssl, s, peer, nodeId, zoneUIN, attachment.certificate, poller);
+   auto tunnel = std::make_shared<InboundAgentTunnel>(context, ssl, s, peer, attachment.nodeId, attachment.zoneUIN, attachment.certificate,
+                                                      poller);
    RegisterAgentTunnel(tunnel);
    tunnel->start();
    s_setupCount--;

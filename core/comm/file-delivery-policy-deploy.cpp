@@ -3,9 +3,8 @@
 // owner and permissions corrected. Windows agents report owners as
 // "DOMAIN\user" and permissions without execute bits, so those are
 // compared only as far as they can be.
+#include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-file-delivery-policy.h"
-#include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-node.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -16,6 +15,7 @@
 #include <ovsrvflags.h>
 
 #include <cstring>
+#include <utility>
 
 #define PERMISSION_BITS 0x1FFu
 #define OWNER_READ_WRITE 0x003u
@@ -206,19 +206,10 @@ static ObjectArray<RemoteFileInfo> *GetRemoteFiles(DeploymentRun *run, const std
    return remoteFiles;
 }
 
-void FileDeliveryPolicy::deploy(std::shared_ptr<AgentPolicyDeploymentData> data)
+void FileDeliveryPolicy::deployOver(const wchar_t *debugId, std::shared_ptr<AgentConnectionEx> connection, bool windows,
+                                    uint32_t bandwidthLimit)
 {
-   if (IsServerFlagSet(AF_SHUTDOWN))
-      return;
-   const wchar_t *debugId = data->debugId.cstr();
-   ovlog_debug_tag(AGENT_POLICY_DEBUG_TAG, 4, L"FileDeliveryPolicy::deploy(%ls): start deployment", debugId);
-   if (!data->newTypeFormat)
-   {
-      ovlog_debug_tag(AGENT_POLICY_DEBUG_TAG, 4, L"FileDeliveryPolicy::deploy(%ls): failed - file delivery policy not supported by agent", debugId);
-      return;
-   }
-   DeploymentRun run{debugId, data->node->createAgentConnection(), data->node->getPlatformName().startsWith(L"windows-"),
-                     1024 * data->node->getCustomAttributeAsUInt32(L"SysConfig:Agent.UploadBandwidthLimit", g_agentUploadBandwidthLimit)};
+   DeploymentRun run{debugId, std::move(connection), windows, bandwidthLimit};
    if (run.connection == nullptr)
    {
       ovlog_debug_tag(AGENT_POLICY_DEBUG_TAG, 4, L"FileDeliveryPolicy::deploy(%ls): failed - no connection to agent", debugId);

@@ -1,5 +1,5 @@
 // A tunnel an agent opened to the tunnel listener, and the parts of the
-// registry, binding and renewal that work on it.
+// registry, set-up, binding and renewal that work on it.
 #pragma once
 
 #include <ovcore-comm-tunnels.h>
@@ -78,6 +78,26 @@ bool IsTunnelBoundToNode(uint32_t nodeId);
 void ForEachAgentTunnel(bool bound, const std::function<void(const AgentTunnel &)> &callback);
 // Shuts down every tunnel and waits until all have unregistered.
 void ShutdownAllTunnels();
+
+// What the set-up of an accepted connection decided from the agent's
+// client certificate: the node the tunnel attaches to (0: none, the tunnel
+// waits unbound) and its zone, the certificate's data, and whether the
+// connection is refused.
+struct TunnelAttachment
+{
+   uint32_t nodeId = 0;
+   int32_t zoneUIN = 0;
+   TunnelCertificateInfo certificate;
+   bool refused = false;
+};
+
+// The nodes install the attacher at start-up (InstallTunnelAttacher);
+// without one every connection is accepted unbound.
+typedef TunnelAttachment (*TunnelAttacher)(SSL *ssl, const InetAddress &peer);
+void SetTunnelAttacher(TunnelAttacher attacher);
+
+// A failed set-up: a debug line and SYS_TUNNEL_SETUP_ERROR for the peer.
+void ReportTunnelSetupError(const InetAddress &peer, const wchar_t *error);
 
 // Posts with the server's own object as source.
 uint32_t ServerEventSourceId();

@@ -1,5 +1,5 @@
 // The helpers of the receivers' log table writers that are not per record type: the next
-// free id of a table, the records per transaction, the insert text per dialect, COPY text.
+// free id of a table, the records per transaction, COPY text.
 #include "log-table-writer.h"
 
 uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn)
@@ -26,22 +26,6 @@ int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction)
    if (t < s)
       return s;
    return (t + s - 1) / s * s;
-}
-
-String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
-                               int syntax, bool skipDuplicates)
-{
-   StringBuffer query(L"INSERT INTO ");
-   query.append(table).append(L" (").append(columns).append(L") VALUES ");
-   for (int i = 0; i < rows; i++)
-   {
-      if (i > 0)
-         query.append(L',');
-      query.append((syntax == DB_SYNTAX_TSDB) ? tsdbRow : row);
-   }
-   if (skipDuplicates && ((syntax == DB_SYNTAX_PGSQL) || (syntax == DB_SYNTAX_TSDB)))
-      query.append(L" ON CONFLICT DO NOTHING");
-   return String(query);
 }
 
 void AppendCopyText(std::string *row, const wchar_t *value, size_t maxLength)

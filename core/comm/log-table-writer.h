@@ -18,14 +18,15 @@
 //
 // A transaction that cannot be begun or committed, or whose insert cannot
 // be prepared, is tried again as the data writers try theirs
-// (ovcore-datacoll-retry.h): its records are kept until it is committed.
+// (ovcore-kernel-writer-retry.h): its records are kept until it is committed.
 // Once the shutdown has waited for the database long enough, the records
 // left are dropped and their count logged as an error.
 #pragma once
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-datacoll-retry.h>
 #include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-log-table-insert.h>
+#include <ovcore-kernel-writer-retry.h>
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -70,10 +71,6 @@ uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn);
 // Records per transaction for statements of recordsPerStatement rows: at
 // least one statement and a whole number of them.
 int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction);
-// The insert of rows records with a placeholder per value, in the form of
-// the dialect; with skipDuplicates, duplicate ids are skipped on PostgreSQL.
-String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
-                               int syntax, bool skipDuplicates);
 
 // A value of a COPY row and the tab that ends it.
 template <typename T> void AppendCopyNumber(std::string *row, T value)

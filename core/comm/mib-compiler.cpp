@@ -5,7 +5,7 @@
 // thread destroys the run's executor, so it is an owner id with a depth in
 // one atomic word rather than a mutex, which only its owner may unlock.
 #include <ovcore-comm-snmp.h>
-#include <ovcore-sessions.h>
+#include <ovcore-kernel-client-notifications.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp-notify-codes.h>
@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #define DEBUG_TAG L"snmp.mib"
 
@@ -64,29 +65,29 @@ void UnlockCompiler()
 class MibCompilerExecutor : public ProcessExecutor
 {
    uint32_t m_requestId;
-   ClientSession *m_session;
+   MibCompilerReplySender m_send;
 
  protected:
    void onOutput(const char *text, size_t) override
    {
       OVCPMessage msg(CMD_COMMAND_OUTPUT, m_requestId);
       msg.setFieldFromMBString(VID_MESSAGE, text);
-      m_session->sendMessage(msg);
+      m_send(msg);
    }
 
    void endOfOutput() override
    {
       OVCPMessage msg(CMD_REQUEST_COMPLETED, m_requestId);
       msg.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-      m_session->sendMessage(msg);
+      m_send(msg);
       ReloadMIBTree();
       NotifyClientSessions(NOTIFY_MIB_UPDATED, 0);
       ovlog_debug_tag(DEBUG_TAG, 6, L"CompileMibFiles: MIB compiler execution completed");
    }
 
  public:
-   MibCompilerExecutor(const StringList &arguments, ClientSession *session, uint32_t requestId)
-       : ProcessExecutor(arguments, true), m_requestId(requestId), m_session(session)
+   MibCompilerExecutor(const StringList &arguments, MibCompilerReplySender send, uint32_t requestId)
+       : ProcessExecutor(arguments, true), m_requestId(requestId), m_send(std::move(send))
    {
       m_sendOutput = true;
    }
@@ -135,7 +136,7 @@ String GetMibCompilerCommandLine()
    return CommandLineText(CompilerArguments());
 }
 
-uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId)
+uint32_t CompileMibFiles(MibCompilerReplySender send, uint32_t requestId)
 {
    if (!TryLockCompiler())
    {
@@ -145,7 +146,7 @@ uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId)
    StringList arguments = CompilerArguments();
    String commandLine = CommandLineText(arguments);
    ovlog_debug_tag(DEBUG_TAG, 6, L"CompileMibFiles: running MIB compiler as: %ls", commandLine.cstr());
-   auto *executor = new MibCompilerExecutor(arguments, session, requestId);
+   auto *executor = new MibCompilerExecutor(arguments, std::move(send), requestId);
    if (!executor->execute())
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"CompileMibFiles: cannot run MIB compiler (command line was %ls)", commandLine.cstr());

@@ -4,9 +4,9 @@
 
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -201,7 +201,7 @@ void PackageDeploymentJob::markAsFailed(const wchar_t *errorMessage, bool retrya
       return;
    }
    int32_t maxRetries = ConfigReadInt(L"PackageDeployment.MaxRetryCount", 16);
-   std::shared_ptr<Node> node = std::static_pointer_cast<Node>(FindObjectById(m_nodeId, OBJECT_NODE));
+   std::shared_ptr<NetObj> node = FindObjectById(m_nodeId, OBJECT_NODE);
    const wchar_t *nodeName = (node != nullptr) ? node->getName() : L"";
    if (m_retryCount >= maxRetries)
    {

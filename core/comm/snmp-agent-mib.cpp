@@ -2,7 +2,7 @@
 // the server itself.
 #include "snmp-agent.h"
 
-#include <ovcore-comm-snmp-traps.h>
+#include <ovcore-kernel-snmp-engine.h>
 #include <ovcore-kernel-start-time.h>
 
 #include <ovversion.h>

@@ -4,7 +4,7 @@
 // a community no version 1 or 2c request passes.
 #include "snmp-agent.h"
 
-#include <ovcore-comm-snmp-traps.h>
+#include <ovcore-kernel-snmp-engine.h>
 #include <ovcore-kernel-configvars.h>
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 #include "snmp-credentials.h"
 
 #include <ovcore-comm-snmp.h>
-#include <ovcore-nodes-credentials.h>
+#include <ovcore-kernel-zone-secrets.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovunicode.h>

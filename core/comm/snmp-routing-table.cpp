@@ -4,7 +4,7 @@
 // size limit is cut there and returned as read.
 #include <ovcore-comm-snmp.h>
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-nodes-node.h>
+#include <ovcore-objects-netobj.h>
 #include <ovlog.h>
 #include <ovsrvndd.h>
 
@@ -24,7 +24,7 @@ constexpr size_t IP_ROUTE_COLUMN_ELEMENT = 9;
 struct RouteSource
 {
    SNMP_Transport *transport;
-   const Node &node;
+   const NetObj &node;
    RoutingTable *table;
    uint32_t limit; // 0: no limit
 };
@@ -38,7 +38,7 @@ enum class RouteRead
    CUT
 };
 
-uint32_t RouteLimit(const Node &node)
+uint32_t RouteLimit(const NetObj &node)
 {
    uint32_t configured = static_cast<uint32_t>(ConfigReadInt(L"Topology.RoutingTable.MaxSize", 4000));
    return node.getCustomAttributeAsUInt32(L"SysConfig:Topology.RoutingTable.MaxSize", configured);
@@ -268,7 +268,7 @@ bool FoundRoutes(const RouteSource &source, RouteRead read, const wchar_t *table
 }
 } // namespace
 
-std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const Node &node)
+std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const NetObj &node)
 {
    auto table = std::make_shared<RoutingTable>(0);
    RouteSource source = {transport, node, table.get(), RouteLimit(node)};

@@ -8,6 +8,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-snmp-engine.h"
 #include "ovcore-objects-lookup-address.h"
 #include "snmp-socket-listener.h"
 #include "snmp-trap-record.h"

@@ -2,12 +2,11 @@
 // agent on a link no one else can read, and only for the nodes it serves:
 // its own node or a node that reaches SSH through it. Any other request is
 // refused and logged, so one connected agent cannot collect every key.
+#include "ssh-key-users.h"
+
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-agent-relays.h"
 #include "ovcore-comm-ssh-keys.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-index.h"
-#include "ovcore-objects-indexes.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -21,13 +20,7 @@ bool IsSshKeyServableTo(AgentConnectionEx *connection, uint32_t keyId)
    uint32_t agentNodeId = connection->getNodeId();
    if ((agentNodeId == 0) || !connection->isLinkConfidential())
       return false;
-   std::unique_ptr<SharedObjectArray<NetObj>> users = g_idxNodeById.getObjects(
-       [keyId, agentNodeId](NetObj *object)
-       {
-          Node *node = static_cast<Node *>(object);
-          return (node->getSshKeyId() == keyId) && ((node->getId() == agentNodeId) || (node->getEffectiveProxy(ProxyKind::SSH) == agentNodeId));
-       });
-   return users->size() > 0;
+   return IsSshKeyUsedByOrThrough(keyId, agentNodeId);
 }
 
 void FindSshKeyById(uint32_t keyId, OVCPMessage *msg)

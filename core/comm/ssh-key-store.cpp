@@ -2,16 +2,15 @@
 // written in the encrypted stored form under a login of their key id, so a
 // copied table does not give the keys away; rows written in clear before
 // still load.
+#include "ssh-key-users.h"
+
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-comm.h"
 #include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
+#include "ovcore-kernel-stored-secrets.h"
 #include "ovcore-kernel-thread-pools.h"
-#include "ovcore-nodes-credentials.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-index.h"
-#include "ovcore-objects-indexes.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
@@ -227,26 +226,18 @@ uint32_t CreateOrEditSshKey(uint32_t id, json_t *json, uint32_t *newId)
    return CreateOrEditSshKey(id, String(json_string_value(name)), (privateKey != nullptr) ? json_string_value(privateKey) : nullptr, newId);
 }
 
-static std::unique_ptr<SharedObjectArray<NetObj>> NodesUsingSshKey(uint32_t id)
-{
-   return g_idxNodeById.getObjects([id](NetObj *object) { return static_cast<Node *>(object)->getSshKeyId() == id; });
-}
-
 uint32_t DeleteSshKey(uint32_t id, bool force, std::vector<uint32_t> *nodes)
 {
    if (!s_sshKeys.contains(id))
       return RCC_INVALID_SSH_KEY_ID;
-   std::unique_ptr<SharedObjectArray<NetObj>> users = NodesUsingSshKey(id);
-   if ((users->size() > 0) && !force)
+   std::vector<uint32_t> users = NodesUsingSshKey(id);
+   if (!users.empty() && !force)
    {
       if (nodes != nullptr)
-         for (int i = 0; i < users->size(); i++)
-            nodes->push_back(users->get(i)->getId());
+         nodes->insert(nodes->end(), users.begin(), users.end());
       return RCC_SSH_KEY_IN_USE;
    }
-   // The nodes are not marked modified: the stored id changes with their next save.
-   for (int i = 0; i < users->size(); i++)
-      static_cast<Node *>(users->get(i))->setSshKeyId(0);
+   ReleaseSshKeyFromNodes(id);
    ThreadPoolExecuteSerialized(g_mainThreadPool, SshKeyLogin(id), DeleteSshKeyRow, id);
    s_sshKeys.remove(id);
    NotifyClientSessions(NOTIFY_SSHKEYS_MODIFIED, 0);

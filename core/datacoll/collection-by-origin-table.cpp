@@ -1,27 +1,14 @@
 // One read of a table by the table item's origin, on the object that
 // collects it.
-#include "ovcore-business-observation-hosts.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-table.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovtable.h>
 
-static DataCollectionError CollectTableFromNode(Node *node, DCTable *item, const wchar_t *name, std::shared_ptr<Table> *table)
+DataCollectionError DataCollectionTarget::collectDeviceTable(DCTable &item, const wchar_t *name, std::shared_ptr<Table> *table)
 {
-   switch (item->getOrigin())
-   {
-      case DCI_ORIGIN_AGENT:
-         return node->getTableFromAgent(name, table);
-      case DCI_ORIGIN_SNMP:
-         return node->getTableFromSNMP(item->getSnmpPort(), static_cast<SNMP_Version>(item->getSnmpVersion()), name, item->getColumns(),
-                                       table, item->getSnmpContext(), (item->getFlags() & DCObject::SNMP_INSTANCE_COLUMN) != 0,
-                                       item->getSnmpAgentName());
-      case DCI_ORIGIN_TRAFFIC_OBSERVER:
-         return GetObservationPointHostTable(node, name, table);
-      default:
-         return DCE_NOT_SUPPORTED;
-   }
+   return getTableFromOwnSource(item.getOrigin(), name, table);
 }
 
 static DataCollectionError CollectTable(DataCollectionTarget *source, DCTable *item, std::shared_ptr<Table> *table)
@@ -39,9 +26,7 @@ static DataCollectionError CollectTable(DataCollectionTarget *source, DCTable *i
       case DCI_ORIGIN_AGENT:
       case DCI_ORIGIN_SNMP:
       case DCI_ORIGIN_TRAFFIC_OBSERVER:
-         if (source->getObjectClass() == OBJECT_NODE)
-            return CollectTableFromNode(static_cast<Node *>(source), item, name, table);
-         return source->getTableFromOwnSource(item->getOrigin(), name, table);
+         return source->collectDeviceTable(*item, name, table);
       default:
          return DCE_NOT_SUPPORTED;
    }

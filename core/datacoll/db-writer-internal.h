@@ -2,8 +2,8 @@
 // queues, the data writers, and the pieces their threads share.
 #pragma once
 
-#include "ovcore-datacoll-retry.h"
 #include "ovcore-datacoll-writer.h"
+#include "ovcore-kernel-writer-retry.h"
 
 #include <ovdb.h>
 #include <ovqueue.h>
@@ -191,15 +191,6 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
 // in the shutdown are counted as not saved, and the writer goes on, so that
 // the rest of its queue is counted too.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
-
-// Pipelined batches chained in one pipeline, each in its own transaction;
-// how many of them, from the first, were written.
-size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
-// A statement or plain query, run again while SQLite answers busy after its
-// own time-out (until the shutdown's wait is over). The error text of the
-// last attempt goes to errorText.
-bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
-bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
 
 // A failed statement leaves the transaction usable everywhere but on PostgreSQL.
 inline bool TransactionSurvivesErrors()

@@ -6,7 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-settings.h"
 
@@ -17,34 +17,23 @@ static const wchar_t QUEUE_DEBUG_TAG[] = L"obj.dc.queue";
 
 static constexpr size_t SERIALIZATION_KEY_SIZE = 32;
 
-// What a node must have for one origin: a state bit that must be clear and
-// a capability that must be set, with the reason logged for a skip.
-struct ConnectivityCheck
+// The origins whose items reach a device through a node; the node tells
+// whether it can be reached over each one's protocol.
+static bool IsNodeBoundOrigin(int origin)
 {
-   int origin;
-   uint32_t unreachableState;
-   uint64_t capability;
-   const wchar_t *reason;
-};
-
-static const ConnectivityCheck CONNECTIVITY_CHECKS[] = {
-   {DCI_ORIGIN_AGENT, NSF_AGENT_UNREACHABLE, NC_IS_NATIVE_AGENT, L"agent is unreachable"},
-   {DCI_ORIGIN_WINPERF, NSF_AGENT_UNREACHABLE, NC_IS_NATIVE_AGENT, L"agent is unreachable"},
-   {DCI_ORIGIN_SNMP, NSF_SNMP_UNREACHABLE, NC_IS_SNMP, L"SNMP is unreachable"},
-   {DCI_ORIGIN_SMCLP, NSF_SSH_UNREACHABLE, NC_IS_SSH, L"SSH is unreachable"},
-   {DCI_ORIGIN_SSH, NSF_SSH_UNREACHABLE, NC_IS_SSH, L"SSH is unreachable"},
-   {DCI_ORIGIN_MODBUS, NSF_MODBUS_UNREACHABLE, NC_IS_MODBUS_TCP, L"MODBUS is unreachable"},
-   {DCI_ORIGIN_NETCONF, NSF_NETCONF_UNREACHABLE, NC_IS_NETCONF, L"NETCONF is unreachable"},
-};
-
-static const ConnectivityCheck *FindConnectivityCheck(int origin)
-{
-   for (const ConnectivityCheck &check : CONNECTIVITY_CHECKS)
+   switch (origin)
    {
-      if (check.origin == origin)
-         return &check;
+      case DCI_ORIGIN_AGENT:
+      case DCI_ORIGIN_WINPERF:
+      case DCI_ORIGIN_SNMP:
+      case DCI_ORIGIN_SMCLP:
+      case DCI_ORIGIN_SSH:
+      case DCI_ORIGIN_MODBUS:
+      case DCI_ORIGIN_NETCONF:
+         return true;
+      default:
+         return false;
    }
-   return nullptr;
 }
 
 static uint32_t SensorGateway(const DataCollectionTarget &target)
@@ -53,25 +42,14 @@ static uint32_t SensorGateway(const DataCollectionTarget &target)
 }
 
 // The node whose state decides; null when there is none to check.
-static std::shared_ptr<Node> NodeToCheck(const std::shared_ptr<DataCollectionTarget> &target, uint32_t sourceId)
+static std::shared_ptr<DataCollectionTarget> NodeToCheck(const std::shared_ptr<DataCollectionTarget> &target, uint32_t sourceId)
 {
    uint32_t nodeId = sourceId;
    if ((nodeId == 0) && (target->getObjectClass() == OBJECT_NODE))
-      return std::static_pointer_cast<Node>(target);
+      return target;
    if (nodeId == 0)
       nodeId = SensorGateway(*target);
-   return (nodeId != 0) ? std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE)) : nullptr;
-}
-
-// Why the node cannot be reached for this origin; null when it can.
-static const wchar_t *UnreachableReason(const Node &node, const ConnectivityCheck &check)
-{
-   uint32_t state = node.getState();
-   if (state & DCSF_UNREACHABLE)
-      return L"node is unreachable";
-   if ((state & check.unreachableState) || !(node.getCapabilities() & check.capability))
-      return check.reason;
-   return nullptr;
+   return (nodeId != 0) ? std::static_pointer_cast<DataCollectionTarget>(FindObjectById(nodeId, OBJECT_NODE)) : nullptr;
 }
 
 // The node the request goes to when the item names none.
@@ -95,20 +73,20 @@ static void DeferItem(const DataCollectionTarget &target, DCObject *item, time_t
 
 // False when the item was skipped.
 static bool QueueConnectivityBoundItem(const std::shared_ptr<DataCollectionTarget> &target, const std::shared_ptr<DCObject> &item,
-                                       const ConnectivityCheck &check, bool requireConnectivity, time_t now)
+                                       int origin, bool requireConnectivity, time_t now)
 {
    uint32_t sourceId = target->getEffectiveSourceNode(item.get());
-   std::shared_ptr<Node> node = requireConnectivity ? NodeToCheck(target, sourceId) : nullptr;
-   const wchar_t *reason = (node != nullptr) ? UnreachableReason(*node, check) : nullptr;
+   std::shared_ptr<DataCollectionTarget> node = requireConnectivity ? NodeToCheck(target, sourceId) : nullptr;
+   const wchar_t *reason = (node != nullptr) ? node->getUnreachableReason(origin) : nullptr;
    if (reason != nullptr)
    {
       DeferItem(*target, item.get(), now, reason);
       return false;
    }
    if (sourceId == 0)
-      sourceId = DefaultSerializationNode(*target, check.origin);
+      sourceId = DefaultSerializationNode(*target, origin);
    wchar_t key[SERIALIZATION_KEY_SIZE];
-   swprintf(key, SERIALIZATION_KEY_SIZE, L"%08X/%ls", sourceId, DCObject::getDataProviderName(check.origin));
+   swprintf(key, SERIALIZATION_KEY_SIZE, L"%08X/%ls", sourceId, DCObject::getDataProviderName(origin));
    ThreadPoolExecuteSerialized(g_dataCollectorThreadPool, key, DataCollector, item);
    return true;
 }
@@ -134,10 +112,10 @@ void DataCollectionTarget::queueItemsForPolling(std::vector<PoolCall> *batch)
    bool logQueued = ovlog_get_debug_level_tag(QUEUE_DEBUG_TAG) >= 8;
    for (const std::shared_ptr<DCObject> &item : dueItems)
    {
-      const ConnectivityCheck *check = FindConnectivityCheck(item->getOrigin());
-      if (check == nullptr)
+      int origin = item->getOrigin();
+      if (!IsNodeBoundOrigin(origin))
          batch->push_back(PoolCall{CollectQueuedItem, item});
-      else if (!QueueConnectivityBoundItem(target, item, *check, requireConnectivity, now))
+      else if (!QueueConnectivityBoundItem(target, item, origin, requireConnectivity, now))
          continue;
       if (logQueued)
          ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" added to queue",

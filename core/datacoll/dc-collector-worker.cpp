@@ -5,8 +5,8 @@
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-client-notifications.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-notify-codes.h>
@@ -24,7 +24,7 @@ std::shared_ptr<DataCollectionTarget> FindItemSource(const std::shared_ptr<DataC
    uint32_t sourceId = owner->getEffectiveSourceNode(item);
    if (sourceId == 0)
       return owner;
-   auto node = std::static_pointer_cast<Node>(FindObjectById(sourceId, OBJECT_NODE));
+   auto node = std::static_pointer_cast<DataCollectionTarget>(FindObjectById(sourceId, OBJECT_NODE));
    bool allowed = (node != nullptr) && (((owner->getObjectClass() == OBJECT_CHASSIS) && (owner->getCollectorNodeId() == sourceId)) ||
                                         node->isTrustedObject(owner->getId()));
    return allowed ? node : nullptr;

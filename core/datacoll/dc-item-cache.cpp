@@ -7,7 +7,6 @@
 #include "dc-item-cache-internal.h"
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-classes-condition.h"
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
@@ -44,7 +43,7 @@ uint32_t DCItem::calculateRequiredCacheSize(const std::shared_ptr<DataCollection
    g_idxConditionById.forEach(
        [this, &size](NetObj *object)
        {
-          size = std::max(size, static_cast<const ConditionObject &>(*object).getCacheSizeForDCI(m_id));
+          size = std::max(size, object->getCacheSizeForDCI(m_id));
           return EnumerationCallbackResult::CONTINUE;
        });
    return size;

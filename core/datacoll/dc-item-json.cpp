@@ -5,11 +5,10 @@
 
 #include "blank-script.h"
 #include "json-member-readers.h"
+#include "source-node-record.h"
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
-#include "ovcore-objects-lookup.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -60,18 +59,6 @@ bool ReadPredictionEngine(json_t *json, String *field)
    return true;
 }
 
-json_t *SourceNodeRecord(uint32_t nodeId)
-{
-   auto node = std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE));
-   if (node == nullptr)
-      return nullptr;
-   json_t *record = json_object();
-   json_object_set_new(record, "id", json_integer(nodeId));
-   json_object_set_new(record, "guid", json_string_w(node->getGuid().toString()));
-   json_object_set_new(record, "name", json_string_w(node->getName()));
-   json_object_set_new(record, "localManagement", json_boolean((node->getCapabilities() & NC_IS_LOCAL_MGMT) != 0));
-   return record;
-}
 } // namespace
 
 const CodeLookupElement g_dciDeltaCalculationNames[] = {{DCM_ORIGINAL_VALUE, L"none"},

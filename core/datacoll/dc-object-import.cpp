@@ -5,7 +5,7 @@
 // a re-import.
 #include "ovcore-datacoll-item.h"
 
-#include "imported-script.h"
+#include "ovcore-events-imported-script.h"
 #include "ovcore-config-tools-import.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-kernel-ids.h"

@@ -6,8 +6,8 @@
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-objects-macros.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-kernel-settings.h"
@@ -227,14 +227,9 @@ int16_t DCObject::getAgentCacheMode()
    if (node == nullptr)
       return AGENT_CACHE_OFF;
 
-   auto collector = std::static_pointer_cast<Node>(node);
-   if (m_origin == DCI_ORIGIN_SNMP && (collector->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE) == 0 || !m_snmpAgentName.isEmpty()))
-      return AGENT_CACHE_OFF;
-   if (m_origin == DCI_ORIGIN_MODBUS && collector->getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE) == 0)
-      return AGENT_CACHE_OFF;
-
+   auto collector = std::static_pointer_cast<DataCollectionTarget>(node);
    // An item's own "on" would leave it collected by nobody.
-   if (collector->getState() & NodeState::CacheModeNotSupported)
+   if (!collector->canCacheOnAgent(m_origin, !m_snmpAgentName.isEmpty()))
       return AGENT_CACHE_OFF;
    int16_t mode = static_cast<int16_t>((m_flags & CACHE_MODE_MASK) >> 12);
    if (mode != AGENT_CACHE_DEFAULT)

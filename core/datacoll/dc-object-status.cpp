@@ -1,10 +1,8 @@
 // An item's status, who may see it and whether it yields values itself.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-classes-cluster.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-kernel-client-notifications.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-security-users.h"
 
@@ -116,8 +114,5 @@ bool DCObject::matchClusterResource() const
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner == nullptr)
       return false;
-   if (owner->getObjectClass() != OBJECT_NODE)
-      return true;
-   std::shared_ptr<Cluster> cluster = std::static_pointer_cast<Node>(owner)->getCluster();
-   return (cluster != nullptr) && cluster->isResourceOnNode(resourceId, m_ownerId);
+   return owner->holdsClusterResource(resourceId);
 }

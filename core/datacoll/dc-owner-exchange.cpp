@@ -7,7 +7,6 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-events-reference.h"
-#include "ovcore-sessions.h"
 
 #include <ovconfig.h>
 #include <ovcp-codes.h>
@@ -22,10 +21,9 @@
 
 static const wchar_t DEFAULT_IMPORTED_NAME[] = L"Unnamed Object";
 
-void DataCollectionOwner::sendItemsToClient(ClientSession *client, uint32_t requestId) const
+void DataCollectionOwner::sendItemsToClient(uint32_t userId, uint32_t requestId, const std::function<bool(const OVCPMessage &)> &send) const
 {
    OVCPMessage msg(CMD_NODE_DCI, requestId);
-   uint32_t userId = client->getUserId();
    m_itemsLock.readLock();
    for (const std::shared_ptr<DCObject> &item : m_items)
    {
@@ -36,12 +34,12 @@ void DataCollectionOwner::sendItemsToClient(ClientSession *client, uint32_t requ
          continue;
       }
       item->createMessage(&msg);
-      client->sendMessage(msg);
+      send(msg);
       msg.deleteAllFields();
    }
    m_itemsLock.unlock();
    msg.setEndOfSequence();
-   client->sendMessage(msg);
+   send(msg);
 }
 
 void DataCollectionOwner::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)

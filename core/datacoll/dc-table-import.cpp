@@ -6,9 +6,8 @@
 
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-events.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-lookup.h"
 #include "blank-script.h"
+#include "source-node-record.h"
 
 #include <ovconfig.h>
 #include <ovjson.h>
@@ -158,15 +157,8 @@ json_t *DCTable::createExportRecord() const
       json_object_set_new(record, "instanceDiscoveryData", json_string_w(m_instanceDiscoveryData.cstr()));
    if (!IsBlankScript(m_instanceFilterSource.cstr()))
       json_object_set_new(record, "instanceFilter", json_string_w(m_instanceFilterSource.cstr()));
-   auto sourceNode = (m_sourceNode != 0) ? std::static_pointer_cast<Node>(FindObjectById(m_sourceNode, OBJECT_NODE)) : nullptr;
+   json_t *sourceNode = (m_sourceNode != 0) ? SourceNodeRecord(m_sourceNode) : nullptr;
    if (sourceNode != nullptr)
-   {
-      json_t *node = json_object();
-      json_object_set_new(node, "id", json_integer(sourceNode->getId()));
-      json_object_set_new(node, "guid", json_string_w(sourceNode->getGuid().toString()));
-      json_object_set_new(node, "name", json_string_w(sourceNode->getName()));
-      json_object_set_new(node, "localManagement", json_boolean((sourceNode->getCapabilities() & NC_IS_LOCAL_MGMT) != 0));
-      json_object_set_new(record, "sourceNode", node);
-   }
+      json_object_set_new(record, "sourceNode", sourceNode);
    return record;
 }

@@ -1,10 +1,8 @@
 // Ad-hoc metric, list and table reads that a client asks of a target: the
 // right the origin needs, the source, and the client code of the result.
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-business-observation-hosts.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-nodes-node.h"
 
 #include <ovrcc.h>
 #include <ovstrlist.h>
@@ -54,9 +52,9 @@ uint32_t DataCollectionTarget::getMetricForClient(int origin, uint32_t userId, c
       case DCI_ORIGIN_SCRIPT:
          return ClientResultCodeOf(getMetricFromScript(name, buffer, size, this, nullptr));
       default:
-         if (getObjectClass() == OBJECT_NODE)
-            return ClientResultCodeOf(GetObservationPointHostMetric(static_cast<Node *>(this), name, buffer, size));
-         if (getObjectClass() == OBJECT_TRAFFICOBSERVER)
+         // Traffic observation: the observer's own, or the one of the
+         // observation point a node hosts.
+         if ((getObjectClass() == OBJECT_NODE) || (getObjectClass() == OBJECT_TRAFFICOBSERVER))
             return ClientResultCodeOf(getMetricFromOwnSource(origin, name, buffer, size));
          return RCC_NOT_SUPPORTED;
    }
@@ -86,7 +84,7 @@ uint32_t DataCollectionTarget::getTableForClient(int origin, uint32_t userId, co
          return ClientResultCodeOf(getTableFromScript(name, table, this, nullptr));
       default:
          if (getObjectClass() == OBJECT_NODE)
-            return ClientResultCodeOf(GetObservationPointHostTable(static_cast<Node *>(this), name, table));
+            return ClientResultCodeOf(getTableFromOwnSource(origin, name, table));
          return RCC_NOT_SUPPORTED;
    }
 }

@@ -3,7 +3,6 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-changes.h"
 #include "ovcore-objects-status.h"
@@ -187,9 +186,10 @@ StringMap *DataCollectionTarget::instancesFromList(const StringList &list)
 
 // The node the prototype reads its instances through; null, having told
 // why, when it names one that is gone or that does not trust this target.
-static std::shared_ptr<Node> TrustingSourceNode(const DataCollectionTarget &target, DCObject *prototype, uint32_t sourceNodeId)
+static std::shared_ptr<DataCollectionTarget> TrustingSourceNode(const DataCollectionTarget &target, DCObject *prototype,
+                                                                uint32_t sourceNodeId)
 {
-   auto sourceNode = std::static_pointer_cast<Node>(FindObjectById(sourceNodeId, OBJECT_NODE));
+   auto sourceNode = std::static_pointer_cast<DataCollectionTarget>(FindObjectById(sourceNodeId, OBJECT_NODE));
    SharedString prototypeName = prototype->getName();
    if (sourceNode == nullptr)
    {
@@ -209,14 +209,14 @@ static std::shared_ptr<Node> TrustingSourceNode(const DataCollectionTarget &targ
    return sourceNode;
 }
 
-bool DataCollectionTarget::isTrustedBySourceNode(const Node &sourceNode) const
+bool DataCollectionTarget::isTrustedBySourceNode(const NetObj &sourceNode) const
 {
    return sourceNode.isTrustedObject(id);
 }
 
 StringMap *DataCollectionTarget::getInstanceListFromSourceNodeOrSelf(DCObject *prototype)
 {
-   std::shared_ptr<Node> sourceNode;
+   std::shared_ptr<DataCollectionTarget> sourceNode;
    uint32_t sourceNodeId = getEffectiveSourceNode(prototype);
    if (sourceNodeId != 0)
    {
@@ -248,7 +248,7 @@ StringMap *DataCollectionTarget::getInstanceListFromSourceNodeOrSelf(DCObject *p
       case IDM_SCRIPT:
       {
          StringMap *instances = nullptr;
-         DataCollectionTarget *runner = (sourceNode != nullptr) ? static_cast<DataCollectionTarget *>(sourceNode.get()) : this;
+         DataCollectionTarget *runner = (sourceNode != nullptr) ? sourceNode.get() : this;
          runner->getStringMapFromScript(definition.cstr(), &instances, this);
          return instances;
       }
@@ -264,7 +264,7 @@ StringMap *DataCollectionTarget::getInstanceListFromSourceNodeOrSelf(DCObject *p
       {
          std::shared_ptr<Table> table;
          parseInstanceDiscoveryTableName(definition.cstr(), tableName, columnName);
-         DataCollectionTarget *reader = (sourceNode != nullptr) ? static_cast<DataCollectionTarget *>(sourceNode.get()) : this;
+         DataCollectionTarget *reader = (sourceNode != nullptr) ? sourceNode.get() : this;
          if (reader->getInternalTable(tableName, &table) != DCE_SUCCESS)
             return nullptr;
          return instancesFromTable(*table, columnName);

@@ -7,12 +7,10 @@
 // passes maintenance to no child object: the classes that carry it to their
 // members (clusters, racks, data collection containers) choose which ones,
 // and would otherwise reach them twice.
-#include "ovcore-classes-interface.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-kernel-thread-pools.h"
-#include "ovcore-nodes-networkservice.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-security-users.h"
 
@@ -40,18 +38,12 @@ void DataCollectionTarget::forEachEnabledItem(const std::function<void(DCObject 
        const_cast<std::function<void(DCObject &)> *>(&action));
 }
 
-// Children of other classes pass maintenance on by themselves.
-void DataCollectionTarget::forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
-                                                  const std::function<void(NetworkService &)> &onService)
+// Children of other classes pass maintenance on by themselves: their
+// classes leave the target maintenance calls empty.
+void DataCollectionTarget::forEachChildObject(const std::function<void(NetObj &)> &action)
 {
    for (const std::shared_ptr<NObject> &element : childListSnapshot())
-   {
-      auto &child = static_cast<NetObj &>(*element);
-      if (child.getObjectClass() == OBJECT_INTERFACE)
-         onInterface(static_cast<Interface &>(child));
-      else if (child.getObjectClass() == OBJECT_NETWORKSERVICE)
-         onService(static_cast<NetworkService &>(child));
-   }
+      action(static_cast<NetObj &>(*element));
 }
 
 // The restored state may no longer be true: a status poll finds out, after
@@ -89,8 +81,7 @@ void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *
 
    forEachEnabledItem([](DCObject &item) { item.saveStateBeforeMaintenance(); });
    uint32_t targetId = id;
-   forEachMaintainedChild([targetId](Interface &iface) { iface.saveStateBeforeMaintenance(targetId); },
-                          [](NetworkService &service) { service.saveStateBeforeMaintenance(); });
+   forEachChildObject([targetId](NetObj &child) { child.saveStateForTargetMaintenance(targetId); });
 
    {
       LockGuard guard(m_mutex);
@@ -132,6 +123,5 @@ void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
    if (stateChanged)
       queueStatusPollAfterMaintenance();
    uint32_t targetId = id;
-   forEachMaintainedChild([targetId](Interface &iface) { iface.generateEventsAfterMaintenace(targetId); },
-                          [](NetworkService &service) { service.generateEventsAfterMaintenace(); });
+   forEachChildObject([targetId](NetObj &child) { child.announceChangesAfterTargetMaintenance(targetId); });
 }

@@ -1,12 +1,10 @@
 // Values and lists read from web services: the target's web service proxy
 // node asks its agent, which fetches the document and returns what lies at
 // the metric's path.
-#include "ovcore-classes-zone.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-datacoll-zone-proxy.h"
 #include "ovcore-dc-services-websvc.h"
 #include "ovcore-objects-macros.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "webservice-metric-name.h"
@@ -18,18 +16,21 @@
 #include <ovstrmap.h>
 #include <ovtext.h>
 
+static ZoneProxySelector s_zoneProxySelector = nullptr;
+
+void SetZoneProxySelector(ZoneProxySelector selector)
+{
+   s_zoneProxySelector = selector;
+}
+
 uint32_t DataCollectionTarget::getEffectiveWebServiceProxy()
 {
    uint32_t proxyId = getWebServiceProxy();
    if (proxyId != 0)
       return proxyId;
    int32_t zoneUIN = getZoneUIN();
-   if (IsServerFlagSet(AF_ENABLE_ZONING) && (zoneUIN != 0))
-   {
-      std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-      if (zone != nullptr)
-         proxyId = zone->isProxyNode(id) ? id : zone->getAvailableProxyNodeId(this);
-   }
+   if (IsServerFlagSet(AF_ENABLE_ZONING) && (zoneUIN != 0) && (s_zoneProxySelector != nullptr))
+      proxyId = s_zoneProxySelector(zoneUIN, this);
    return (proxyId != 0) ? proxyId : g_dwMgmtNode;
 }
 
@@ -74,7 +75,7 @@ static DataCollectionError ReadWebServiceResult(uint32_t agentRcc, int requestTy
 DataCollectionError DataCollectionTarget::queryWebService(const wchar_t *name, int requestType, wchar_t *buffer, size_t size, StringList *list)
 {
    uint32_t proxyId = getEffectiveWebServiceProxy();
-   std::shared_ptr<Node> proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   auto proxy = std::static_pointer_cast<DataCollectionTarget>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {
       ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot find proxy node [%u]", this->name, name, proxyId);
@@ -100,7 +101,7 @@ DataCollectionError DataCollectionTarget::queryWebService(const wchar_t *name, i
       ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot find web service definition", this->name, name);
       return DCE_NOT_SUPPORTED;
    }
-   std::shared_ptr<AgentConnection> connection = proxy->acquireProxyConnection(WEB_SERVICE_PROXY);
+   std::shared_ptr<AgentConnection> connection = proxy->acquireWebServiceProxyConnection();
    if (connection == nullptr)
    {
       ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot acquire proxy connection", this->name, name);

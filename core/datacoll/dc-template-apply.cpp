@@ -3,12 +3,10 @@
 // target's write lock, so the lock order is template list, then target
 // list; templates and targets are different objects, and a cluster's own
 // propagation to its members is queued, never nested.
-#include "ovcore-classes-template.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-nodes-node.h"
 
 #include <ovlog.h>
 
@@ -102,9 +100,6 @@ void DataCollectionTarget::cleanDeletedTemplateItems(uint32_t templateId, const 
 
 void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI)
 {
-   if ((getObjectClass() == OBJECT_NODE) && (source->getObjectClass() == OBJECT_TEMPLATE))
-      static_cast<Template &>(*source).removeAllPolicies(std::static_pointer_cast<Node>(self()));
-
    uint32_t templateId = source->getId();
    IntegerArray<uint32_t> copies;
    m_itemsLock.writeLock();

@@ -3,11 +3,10 @@
 #include "ovcore-datacoll-modbus.h"
 #include "ovcore-datacoll-proxy.h"
 #include "ovcore-datacoll-table.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-settings.h"
 
 #include <ovcp.h>
-#include <ovsnmp-security.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -56,7 +55,7 @@ static bool IsProxiedItem(const DCObject &item, uint32_t proxyId, const ProxyRol
    }
 }
 
-void DataCollectionTarget::addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const Node *snmpTarget)
+void DataCollectionTarget::addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const DataCollectionTarget *snmpTarget)
 {
    struct Walk
    {
@@ -80,7 +79,7 @@ void DataCollectionTarget::addProxyItems(ProxyInfo *info, const ProxyRoles &role
        },
        &walk);
    if (walk.snmpAdded && (snmpTarget != nullptr))
-      addProxySnmpTarget(info, snmpTarget);
+      snmpTarget->addAsProxySnmpTarget(info);
 }
 
 EnumerationCallbackResult DataCollectionTarget::collectProxyInfoCallback(NetObj *object, void *info)
@@ -173,23 +172,4 @@ void DataCollectionTarget::addProxyDataCollectionElement(ProxyInfo *info, const 
    info->elementFieldId += PROXY_ELEMENT_STRIDE;
    info->extraFieldId += PROXY_EXTRA_STRIDE;
    info->count++;
-}
-
-void DataCollectionTarget::addProxySnmpTarget(ProxyInfo *info, const Node *node)
-{
-   OVCPMessage *msg = info->msg;
-   uint32_t base = info->nodeInfoFieldId;
-   msg->setField(base, node->getGuid());
-   msg->setField(base + 1, node->getPrimaryIpAddress());
-   msg->setField(base + 2, static_cast<int32_t>(node->getSnmpVersion()));
-   msg->setField(base + 3, static_cast<int16_t>(node->getSnmpPort()));
-   std::unique_ptr<SNMP_SecurityContext> context(node->getSnmpSecurityContext());
-   msg->setField(base + 4, static_cast<int16_t>(context->getAuthMethod()));
-   msg->setField(base + 5, static_cast<int16_t>(context->getPrivMethod()));
-   bool userBased = (context->getSecurityModel() == SNMP_SECURITY_MODEL_USM);
-   msg->setFieldFromMBString(base + 6, userBased ? context->getUserName() : context->getCommunity());
-   msg->setFieldFromMBString(base + 7, context->getAuthPassword());
-   msg->setFieldFromMBString(base + 8, context->getPrivPassword());
-   info->nodeInfoFieldId += PROXY_NODE_STRIDE;
-   info->nodeInfoCount++;
 }

@@ -2,12 +2,12 @@
 // arguments runs for the object, alarm and event, and its result becomes the macro's text.
 #include "ovcore-datacoll-macros.h"
 
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-events-alarms.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-script-call.h"
-#include "ovcore-script-objects-alarm.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
 

@@ -2,7 +2,7 @@
 // must carry them along.
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-script-env-server.h"
-#include "script-dependencies.h"
+#include "ovcore-events-script-references.h"
 
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>

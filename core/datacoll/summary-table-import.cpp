@@ -2,7 +2,7 @@
 // stored ones by GUID: an existing one is kept unless overwriting is asked.
 #include "ovcore-datacoll-summary-table.h"
 
-#include "imported-script.h"
+#include "ovcore-events-imported-script.h"
 #include "ovcore-events-import.h"
 #include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"

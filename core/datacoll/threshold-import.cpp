@@ -3,7 +3,7 @@
 // may hold scripts in the old syntax, which are converted on the way in.
 #include "ovcore-datacoll-threshold.h"
 
-#include "imported-script.h"
+#include "ovcore-events-imported-script.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-events.h"
 

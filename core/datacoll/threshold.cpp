@@ -1,7 +1,7 @@
 // A single-value item's threshold: its definition by function, operation and value or script,
 // its comparison with another, error checks and rearming, and its saved state.
 #include "ovcore-datacoll-threshold.h"
-#include "script-dependencies.h"
+#include "ovcore-events-script-references.h"
 #include "threshold-state-writer.h"
 
 #include "ovcore-datacoll-item.h"

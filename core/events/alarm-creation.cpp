@@ -1,10 +1,9 @@
 // Events turn into alarms here: a new alarm, or an update of the active one
 // under the same key, and the links between parent and subordinate alarms.
 #include "alarm-list.h"
-#include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-target.h"
-#include "ovcore-datacoll-writer.h"
+#include "ovcore-events-alarm-row-queue.h"
 #include "ovcore-events-event.h"
+#include "ovcore-events-item-lookup.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
 
@@ -46,9 +45,9 @@ void QueueAlarmEventRow(uint32_t alarmId, const Event *event)
                              IntegerToString(event->getSourceId(), numbers[4]),
                              IntegerToString(static_cast<int64_t>(event->getTimestamp()), numbers[5]),
                              message};
-   QueueSQLRequest(L"INSERT INTO alarm_events (alarm_id,event_id,event_code,event_name,severity,source_object_id,event_timestamp,message) "
-                   L"VALUES (?,?,?,?,?,?,?,?)",
-                   8, sqlTypes, texts);
+   QueueAlarmRowRequest(L"INSERT INTO alarm_events (alarm_id,event_id,event_code,event_name,severity,source_object_id,event_timestamp,message) "
+                        L"VALUES (?,?,?,?,?,?,?,?)",
+                        8, sqlTypes, texts);
 }
 
 bool Alarm::relateEvent(const Event *event)
@@ -234,12 +233,9 @@ static void AddItemCommentsToAlarm(Alarm *alarm, const Event *event)
    if (event->getDciId() == 0)
       return;
    std::shared_ptr<NetObj> object = FindObjectById(event->getSourceId());
-   if (object == nullptr || !object->isDataCollectionTarget())
+   if (object == nullptr)
       return;
-   std::shared_ptr<DCObject> item = static_cast<DataCollectionTarget *>(object.get())->getDCObjectById(event->getDciId(), 0);
-   if (item == nullptr)
-      return;
-   SharedString comments = item->getComments();
+   SharedString comments = FindEventItemComments(*object, event->getDciId());
    if (comments.isEmpty())
       return;
    uint32_t noteId = 0;

@@ -1,9 +1,9 @@
 // The hook script run on each change of an alarm's state, given a copy of the alarm as
 // `$alarm` on the main thread pool.
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-script-objects-alarm.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>

@@ -7,7 +7,6 @@
 #include "ovcore-objects-relations.h"
 #include "ovcore-security-users.h"
 #include "ovcore-kernel-generic-client-session.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -31,9 +30,8 @@ std::vector<std::unique_ptr<Alarm>> GetAlarms(uint32_t objectId, bool recursive)
    return copies;
 }
 
-void SendAlarmsToClient(uint32_t requestId, ClientSession *session)
+void SendAlarmsToClient(uint32_t requestId, uint32_t userId, const ClientReply &reply)
 {
-   uint32_t userId = session->getUserId();
    uint64_t systemRights = GetEffectiveSystemRights(userId);
    OVCPMessage msg;
    msg.setCode(CMD_ALARM_DATA);
@@ -44,11 +42,11 @@ void SendAlarmsToClient(uint32_t requestId, ClientSession *session)
       if (object == nullptr || !object->checkAccessRights(userId, ACCESS_READ_ALARMS) || !alarm->checkCategoryAccess(userId, systemRights))
          continue;
       alarm->fillMessage(&msg);
-      session->sendMessage(msg);
+      reply(msg);
       msg.deleteAllFields();
    }
    msg.setField(VID_ALARM_ID, static_cast<uint32_t>(0));
-   session->sendMessage(msg);
+   reply(msg);
 }
 
 Alarm *FindAlarmById(uint32_t alarmId)

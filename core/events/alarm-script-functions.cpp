@@ -4,9 +4,9 @@
 // alarm whose source object the script may not view the alarms of is not
 // found.
 #include "alarm-list.h"
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-script-env-functions.h"
-#include "ovcore-script-objects-alarm.h"
 
 #include <ovregex.h>
 #include <ovsl-errors.h>

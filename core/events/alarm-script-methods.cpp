@@ -7,11 +7,11 @@
 
 #include "ovcore-events-alarm-comments.h"
 #include "ovcore-events-alarm-helpdesk.h"
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-env-userdb.h"
-#include "ovcore-script-objects-alarm.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>

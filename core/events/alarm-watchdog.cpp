@@ -6,9 +6,9 @@
 #include "alarm-manager.h"
 
 #include "ovcore-events-builder.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
 

@@ -4,7 +4,7 @@
 // savepoint, which tells the refused rows from the others.
 #include "alarm-writer-rows.h"
 
-#include "ovcore-datacoll-writer.h"
+#include "ovcore-events-alarm-row-queue.h"
 #include "ovcore-kernel-ha-journal.h"
 
 #include <ovlog.h>
@@ -128,7 +128,7 @@ static void QueueAlarmRowsDeletion(uint32_t alarmId, const wchar_t *query)
    static const int sqlTypes[] = {DB_SQLTYPE_INTEGER};
    String id = String::format(L"%u", alarmId);
    const wchar_t *values[] = {id.cstr()};
-   QueueSQLRequest(query, 1, sqlTypes, values);
+   QueueAlarmRowRequest(query, 1, sqlTypes, values);
 }
 
 // A terminated alarm keeps its row but loses its event list; a deleted one

@@ -1,8 +1,8 @@
 // An alarm: its clock, texts cut to their columns, its creation from an event or a row, its
 // categories, its message and JSON, the snapshots its writer stores, its state change log.
 #include "alarm-list.h"
-#include "ovcore-datacoll-writer.h"
 #include "ovcore-events-alarm-categories.h"
+#include "ovcore-events-alarm-row-queue.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-kernel-ids.h"
@@ -402,9 +402,9 @@ void Alarm::updateStateChangeLog(int previousState, uint32_t userId)
    const wchar_t *texts[7];
    for (int i = 0; i < 7; i++)
       texts[i] = values[i].cstr();
-   QueueSQLRequest(L"INSERT INTO alarm_state_changes (record_id,alarm_id,prev_state,new_state,change_time,prev_state_duration,change_by) "
-                   L"VALUES (?,?,?,?,?,?,?)",
-                   7, sqlTypes, texts);
+   QueueAlarmRowRequest(L"INSERT INTO alarm_state_changes (record_id,alarm_id,prev_state,new_state,change_time,prev_state_duration,change_by) "
+                        L"VALUES (?,?,?,?,?,?,?)",
+                        7, sqlTypes, texts);
    m_lastStateChangeTime = m_lastChangeTime;
 }
 

@@ -3,10 +3,10 @@
 // things, so it never gets the read-only context; its result is not used.
 #include "epp-rule-scripts.h"
 
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>

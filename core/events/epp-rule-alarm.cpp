@@ -4,13 +4,13 @@
 // incident opened from the alarm.
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events-alarms.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-incidents.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-ai.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-kernel-scheduler.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
 

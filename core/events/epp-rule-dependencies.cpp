@@ -1,6 +1,6 @@
 // The library scripts a rule needs, for exporting them with the rule.
 // Delays, snooze times, incident texts and comments are not searched.
-#include "../datacoll/script-dependencies.h"
+#include "ovcore-events-script-references.h"
 #include "ovcore-events-rule.h"
 
 #include <ovstrset.h>

@@ -3,13 +3,12 @@
 // silences the rule; each such failure is logged with the rule and chain.
 #include "epp-rule-scripts.h"
 
-#include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-owner.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
+#include "ovcore-events-item-lookup.h"
 #include "ovcore-events.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
 #include "script-vm-pool.h"
@@ -26,13 +25,10 @@ std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std::shared
 {
    if ((event.getDciId() == 0) || (source == nullptr) || !source->isDataCollectionTarget())
       return nullptr;
-   std::shared_ptr<DCObject> dci = static_cast<DataCollectionOwner *>(source.get())->getDCObjectById(event.getDciId(), 0, true);
+   std::shared_ptr<DCObjectInfo> dci = FindEventItemDescriptor(*source, event.getDciId());
    if (dci == nullptr)
-   {
       ovlog_debug_tag(DEBUG_TAG, 6, L"Event references DCI [%u] but it cannot be found in event source object", event.getDciId());
-      return nullptr;
-   }
-   return dci->createDescriptor();
+   return dci;
 }
 
 static void ReportVMFailure(const EPRule &rule, ScriptVMFailureReason reason, const std::shared_ptr<NetObj> &source,

@@ -2,7 +2,7 @@
 // server (events, actions) is dropped with a warning; a rule that named
 // events and kept none is disabled, since with no event codes it would
 // match every event.
-#include "../datacoll/imported-script.h"
+#include "ovcore-events-imported-script.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events-import.h"

@@ -1,11 +1,11 @@
 // Events are made and posted through here: parameters in their formats, origin, tags and
 // item, the source checked and the template applied at posting, and an observer told.
 #include "ovcore-events-builder.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-script-objects-event.h"
 
 #include <ovcp.h>
 #include <ovinetaddr.h>

@@ -14,12 +14,8 @@
 
 class Event;
 class NetObj;
-class Node;
 
 // May set the event's root event ID and the remembered event IDs.
 void CorrelateEvent(Event *event);
 // The same with the event's source object already found (null when there is none).
 void CorrelateEvent(Event *event, const std::shared_ptr<NetObj> &source);
-// True when it set the event's root to the agent-down event of the proxy,
-// which must be a node with an agent marked unreachable.
-bool CheckAgentDown(Node *node, Event *event, uint32_t proxyId, const wchar_t *proxyKind);

@@ -3,8 +3,8 @@
 // burst of events as event_log rows.
 #pragma once
 
-#include "ovcore-datacoll-retry.h"
 #include "ovcore-events-event.h"
+#include "ovcore-kernel-writer-retry.h"
 
 #include <ovdb.h>
 #include <ovqueue.h>

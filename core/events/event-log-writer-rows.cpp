@@ -6,10 +6,9 @@
 #include "event-log-writer-internal.h"
 #include "event-log-writer.h"
 
-#include "../comm/log-table-writer.h"
-
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-log-table-insert.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 

@@ -2,7 +2,6 @@
 // that clients read.
 #include "ovcore-events-policy.h"
 #include "ovcore-security-users.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -166,7 +165,7 @@ uint32_t EventProcessingPolicy::fillChainLoadResponse(OVCPMessage *msg, uint32_t
 // The messages are filled under the read lock and sent after it: a client
 // that reads slowly would otherwise hold the lock, and a waiting edit would
 // then hold back every event.
-void EventProcessingPolicy::sendChainRules(ClientSession *session, uint32_t requestId, uint32_t chainId)
+void EventProcessingPolicy::sendChainRules(const ClientReply &reply, uint32_t requestId, uint32_t chainId)
 {
    std::vector<std::unique_ptr<OVCPMessage>> records;
    readLock();
@@ -181,5 +180,5 @@ void EventProcessingPolicy::sendChainRules(ClientSession *session, uint32_t requ
    }
    unlock();
    for (const std::unique_ptr<OVCPMessage> &record : records)
-      session->sendMessage(*record);
+      reply(*record);
 }

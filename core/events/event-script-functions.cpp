@@ -10,9 +10,9 @@
 #include "../script-objects/netobj-methods.h"
 #include "event-log-writer.h"
 #include "ovcore-events-builder.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-node.h"
 #include "ovcore-security-system-rights.h"
 

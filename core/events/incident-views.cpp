@@ -4,11 +4,11 @@
 #include "incident-list.h"
 #include "ovcore-events-incidents.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-users.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -309,14 +309,13 @@ static bool NeedsDatabase(const IntegerArray<int> &states, int64_t timeFrom, int
 }
 
 void SendIncidentsToClient(uint32_t objectId, const IntegerArray<int> &states, int64_t timeFrom, int64_t timeTo, int maxRecords,
-                           uint32_t requestId, ClientSession *session)
+                           uint32_t requestId, uint32_t userId, const ClientReply &reply)
 {
    OVCPMessage msg(CMD_REQUEST_COMPLETED, requestId);
-   uint32_t userId = session->getUserId();
    if ((objectId != 0) && !MayRead(FindObjectById(objectId), userId))
    {
       msg.setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
-      session->sendMessage(msg);
+      reply(msg);
       return;
    }
    uint32_t count = 0;
@@ -338,7 +337,7 @@ void SendIncidentsToClient(uint32_t objectId, const IntegerArray<int> &states, i
    }
    msg.setField(VID_NUM_ELEMENTS, count);
    msg.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-   session->sendMessage(msg);
+   reply(msg);
 }
 
 json_t *GetIncidentSummariesAsJson(uint32_t userId, uint32_t objectId, const IntegerArray<int> *states, int64_t timeFrom, int64_t timeTo,

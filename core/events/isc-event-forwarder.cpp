@@ -2,7 +2,7 @@
 // service over a connection of its own.
 #include "event-forwarder.h"
 
-#include "ovcore-nodes-node.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-usable-address.h"
 
@@ -22,7 +22,7 @@ constexpr size_t MAX_HOST_NAME = 255;
 void FillForwardedEvent(OVCPMessage *msg, const Event &event, const std::shared_ptr<NetObj> &source)
 {
    if ((source != nullptr) && (source->getObjectClass() == OBJECT_NODE))
-      msg->setField(VID_IP_ADDRESS, static_cast<const Node &>(*source).getPrimaryIpAddress());
+      msg->setField(VID_IP_ADDRESS, source->getPrimaryIpAddress());
    msg->setField(VID_EVENT_CODE, event.getCode());
    msg->setField(VID_EVENT_NAME, event.getName());
    msg->setField(VID_TAGS, event.getTagsAsList());

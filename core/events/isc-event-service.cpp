@@ -5,7 +5,6 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-templates.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 
@@ -26,8 +25,7 @@ uint32_t SourceObjectId(const OVCPMessage &request)
    uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
    if (objectId != 0)
       return (FindObjectById(objectId) != nullptr) ? objectId : 0;
-   std::shared_ptr<Node> node = FindNodeByIP(0, request.getFieldAsInetAddress(VID_IP_ADDRESS));
-   return (node != nullptr) ? node->getId() : 0;
+   return FindNodeIdByIP(0, request.getFieldAsInetAddress(VID_IP_ADDRESS));
 }
 
 uint32_t EventCode(const OVCPMessage &request)

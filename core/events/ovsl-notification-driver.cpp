@@ -2,11 +2,11 @@
 // fresh VM for each message with recipient, subject, message and event, its result mapped.
 #include "notification-channel.h"
 
-#include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-target.h"
+#include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
+#include "ovcore-events-item-lookup.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovconfig.h>
@@ -55,9 +55,7 @@ std::shared_ptr<DCObjectInfo> EventItemDescriptor(const NCMessage &message)
 {
    if (message.event == nullptr || message.event->getDciId() == 0 || !message.object->isDataCollectionTarget())
       return nullptr;
-   std::shared_ptr<DCObject> item =
-       static_cast<DataCollectionTarget *>(message.object.get())->getDCObjectById(message.event->getDciId(), 0);
-   return (item != nullptr) ? item->createDescriptor() : nullptr;
+   return FindEventItemDescriptor(*message.object, message.event->getDciId());
 }
 
 // Delivers a message by running the channel's script; every message gets a

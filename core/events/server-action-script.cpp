@@ -3,10 +3,10 @@
 // as "$event" and the event's parameter values after the given arguments.
 #include "action-execution.h"
 
+#include "ovcore-events-event-script.h"
 #include "ovcore-objects-script-call.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>

@@ -6,8 +6,8 @@
 #include "ovcore-events-action-execution.h"
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -245,20 +245,20 @@ bool CheckForwarderIsUsedInAction(const wchar_t *name)
    return IsChannelUsedInActions(name, [](const Action &action) { return action.type == ACTION_FORWARD_EVENT; });
 }
 
-static EnumerationCallbackResult SendActionData(ClientSession *session, OVCPMessage *msg, const Action &action)
+static EnumerationCallbackResult SendActionData(const ClientReply &reply, OVCPMessage *msg, const Action &action)
 {
    action.fillMessage(msg);
-   session->sendMessage(*msg);
+   reply(*msg);
    msg->deleteAllFields();
    return EnumerationCallbackResult::CONTINUE;
 }
 
-void SendActionsToClient(ClientSession *session, uint32_t requestId)
+void SendActionsToClient(const ClientReply &reply, uint32_t requestId)
 {
    OVCPMessage msg(CMD_ACTION_DATA, requestId, 5);
-   s_actions.forEach([session, &msg](const uint32_t &, Action *action) { return SendActionData(session, &msg, *action); });
+   s_actions.forEach([&reply, &msg](const uint32_t &, Action *action) { return SendActionData(reply, &msg, *action); });
    msg.setField(VID_ACTION_ID, static_cast<uint32_t>(0));
-   session->sendMessage(msg);
+   reply(msg);
 }
 
 json_t *GetActions()

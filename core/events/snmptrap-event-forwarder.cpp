@@ -3,8 +3,8 @@
 // in the system's own enterprise subtree).
 #include "event-forwarder.h"
 
-#include "ovcore-comm-snmp-traps.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-snmp-engine.h"
 #include "ovcore-objects-netobj.h"
 
 #include <ovjson.h>

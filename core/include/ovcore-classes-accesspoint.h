@@ -123,7 +123,7 @@ class AccessPoint : public DataCollectionTarget
    json_t *getRadioInterfacesAsJson() const;
 
    // The wired side of the access point; setPeer marks a change only.
-   void setPeer(Node *node, Interface *iface, LinkLayerProtocol protocol);
+   void setPeer(NetObj *node, Interface *iface, LinkLayerProtocol protocol);
    void clearPeer();
    uint32_t getPeerNodeId() const;
    uint32_t getPeerInterfaceId() const;

@@ -64,7 +64,7 @@ class ConditionObject : public NetObj, public Pollable
    void check();
    // How many values the item must keep for the first input reading it; 0
    // when no input does.
-   uint32_t getCacheSizeForDCI(uint32_t dciId) const;
+   uint32_t getCacheSizeForDCI(uint32_t dciId) const override;
 
    bool isActive() const;
    // Whether the code is its activation or deactivation event.

@@ -213,7 +213,7 @@ class Interface : public NetObj
 
    // Link-layer peer. A change of peer raises SYS_IF_PEER_CHANGED for each
    // parent; the same peer again only renews the time it was last seen.
-   void setPeer(Node *node, Interface *iface, LinkLayerProtocol protocol, bool reflection);
+   void setPeer(NetObj *node, Interface *iface, LinkLayerProtocol protocol, bool reflection);
    void setPeer(AccessPoint *ap, LinkLayerProtocol protocol);
    // Makes the two interfaces each other's manual peers; false when they
    // are the same object or either has no parent node.
@@ -267,6 +267,8 @@ class Interface : public NetObj
 
    void saveStateBeforeMaintenance(uint32_t targetId);
    void generateEventsAfterMaintenace(uint32_t targetId);
+   void saveStateForTargetMaintenance(uint32_t targetId) override { saveStateBeforeMaintenance(targetId); }
+   void announceChangesAfterTargetMaintenance(uint32_t targetId) override { generateEventsAfterMaintenace(targetId); }
 
    // Wakes the host by Wake-on-LAN; RCC_NO_MAC_ADDRESS without a MAC
    // address or an IPv4 address, RCC_COMM_FAILURE when the packet cannot go.

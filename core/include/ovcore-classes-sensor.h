@@ -111,7 +111,7 @@ class Sensor : public DataCollectionTarget
    // Modbus TCP; RCC_INVALID_OBJECT_ID when it is no node. 0 is no gateway.
    static uint32_t checkGatewayAccess(uint32_t gatewayNodeId, uint32_t userId);
    // The gateway lends its protocols without naming the sensor trusted.
-   bool isTrustedBySourceNode(const Node &sourceNode) const override;
+   bool isTrustedBySourceNode(const NetObj &sourceNode) const override;
 
  private:
    // Under the mutex: clears SSF_MODBUS_UNREACHABLE and posts SYS_MODBUS_OK

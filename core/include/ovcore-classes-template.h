@@ -117,10 +117,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Polla
    // Queues a deployment of every policy; each policy decides from the
    // agent's version and hash whether to send itself.
    void checkPolicyDeployment(const std::shared_ptr<Node> &node, AgentPolicyInfo *inventory);
-   void forceDeployPolicies(const std::shared_ptr<Node> &node);
+   void forceDeployPolicies(const std::shared_ptr<NetObj> &node);
    void forceApplyPolicyChanges();
    // Queues the uninstall of every policy from the node.
-   void removeAllPolicies(const std::shared_ptr<Node> &node);
+   void removeAllPolicies(const std::shared_ptr<NetObj> &node);
    // Each policy checks itself (file delivery: the store has its files).
    void initiatePolicyValidation();
 
@@ -136,7 +136,7 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Polla
    std::shared_ptr<GenericAgentPolicy> findPolicy(const uuid &guid) const;
    void queueDeployment(const std::shared_ptr<GenericAgentPolicy> &policy, const std::shared_ptr<Node> &node, bool forceInstall,
                         AgentPolicyInfo *inventory, int inventoryIndex);
-   void queueRemoval(const GenericAgentPolicy &policy, const std::shared_ptr<Node> &node);
+   void queueRemoval(const GenericAgentPolicy &policy, const std::shared_ptr<NetObj> &node);
    // Nodes below the template and below its clusters.
    SharedObjectArray<NetObj> getNodesForPolicies() const;
 

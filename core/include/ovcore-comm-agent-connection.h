@@ -7,6 +7,10 @@
 // web service request), the choice of channel (direct, the agent's own
 // tunnel, a proxy agent's tunnel) and the accounting of agent traffic.
 //
+// What the agent sends for its node, the finding of that node and the
+// node's share of the traffic are defined with the nodes they go to
+// (core/nodes/agent-connection-ex-*.cpp).
+//
 // Always owned by shared references (std::make_shared): a pending
 // acknowledgement holds one until it has run.
 //
@@ -31,6 +35,7 @@ class AgentConnectionEx;
 class BulkItemCache;
 struct BulkItem;
 class DataCollectionTarget;
+class NetObj;
 class Node;
 class SNMP_PDU;
 class SNMP_ProxyTransport;
@@ -111,6 +116,8 @@ class AgentConnectionEx : public AgentConnection
    // no node.
    std::shared_ptr<Node> findNode(int32_t zoneUIN) const;
    std::shared_ptr<Node> findNodeById() const;
+   // The same node as an object, for what needs no more than that.
+   std::shared_ptr<NetObj> findNodeObject() const;
    // The node of a relayed record whose id is new to it; null drops it.
    std::shared_ptr<Node> acceptRelayedRecord(const OVCPMessage &msg, const RelayedRecordKind &kind);
    void countNodeTraffic(uint64_t bytes, void (Node::*count)(uint64_t)) const;

@@ -9,6 +9,9 @@
 // template holds policies by shared reference, so a queued deployment
 // keeps its policy alive after the template dropped it.
 //
+// A policy's deployment to its node and RemoveAgentPolicy are defined with
+// the nodes they go to (core/nodes/agent-policy-deployment.cpp).
+//
 // Thread-safety: m_lock guards the content, flags, version and last change
 // time against client changes, deployment and file-list reads; agent
 // requests run outside it. Name, type, GUID and owner change only before a

@@ -10,7 +10,9 @@
 // Thread-safety: the wrappers hold no lock; a module's interface is called
 // from poller, client and task threads at once and guards its own state.
 // Restores of one node run one after another as background tasks on the
-// pool "MAIN"; restores of different nodes run in parallel.
+// pool "MAIN"; restores of different nodes run in parallel. The restore's
+// functions are defined with the nodes they work on
+// (core/nodes/device-config-restore.cpp).
 #pragma once
 
 #include <cstddef>

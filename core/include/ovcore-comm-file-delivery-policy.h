@@ -17,12 +17,16 @@
 //
 // Thread-safety: as GenericAgentPolicy; store files are read and written
 // outside the policy lock.
+//
+// deploy itself, the part that reads the node, is defined with the nodes
+// (core/nodes/file-delivery-policy-target.cpp).
 #pragma once
 
 #include "ovcore-comm-agent-policy.h"
 
 #include <vector>
 
+class AgentConnectionEx;
 class Config;
 
 // Size limit of imported and exported bodies (AgentPolicy.MaxFileSize).
@@ -58,6 +62,11 @@ class FileDeliveryPolicy : public GenericAgentPolicy
    void validate() override;
 
    bool hasFile(const uuid &guid) const;
+
+ private:
+   // The deployment once deploy has its node's own connection (null: none):
+   // windows for an agent on Windows, the limit in bytes per second.
+   void deployOver(const wchar_t *debugId, std::shared_ptr<AgentConnectionEx> connection, bool windows, uint32_t bandwidthLimit);
 };
 
 // The files of a content (empty for none or content that does not parse).

@@ -5,6 +5,9 @@
 // comes; a retryable failure ends the job and schedules a new one with a
 // growing delay.
 //
+// A job's run on its node (execute and its steps) is defined with the
+// nodes (core/nodes/package-deployment-execute.cpp).
+//
 // Thread-safety: the jobs lock guards the registry's index and queue and
 // every job's state; execute runs on a pool worker without it. Job objects
 // are shared between the registry, the queue and the pool's call.

@@ -43,13 +43,6 @@ bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node);
 // "SysConfig:SNMP.Traps.ValidateCredentials" overrides.
 bool IsTrapCredentialCheckEnabled(const Node *node);
 
-// The system's private enterprise number: the first part of the default
-// engine ID and the branch of the built-in agent's sysObjectID.
-constexpr uint32_t SYSTEM_ENTERPRISE_NUMBER = 57163;
-
-// The engine of "SNMP.EngineId" (hexadecimal, colons ignored), or the
-// system's default one when that gives no byte; boots and time 0.
-SNMP_Engine GetLocalSnmpEngine();
 // An SNMPv3 get request naming no authoritative engine.
 bool IsEngineIdDiscovery(const SNMP_PDU &pdu);
 // Tells the requester the engine (usmStatsUnknownEngineIDs.0 = 2) through

@@ -15,16 +15,17 @@
 #include <ovsrv-routing-table.h>
 #include <ovstrlist.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
-class ClientSession;
-class Node;
+class NetObj;
+class OVCPMessage;
 
 // The node's routing table from inetCidrRouteTable, ipCidrRouteTable,
 // ipForwardTable or ipRouteTable, the first that gives routes; null when
 // none of them can be read.
-std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const Node &node);
+std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const NetObj &node);
 
 // Whether the agent answers a GET of the test OIDs (texts such as
 // ".1.3.6.1.2.1.1.2.0"); separateRequests asks them one at a time.
@@ -60,10 +61,14 @@ void ReleaseMIBTreeReadLock();
 // a null variable or buffer or a size of 0. size in characters.
 wchar_t *FormatSNMPValue(const SNMP_Variable *variable, wchar_t *buffer, size_t size);
 
+// How the compiler's run reaches the client that asked for it: the session's
+// send operation, as the sessions sit above this layer.
+typedef std::function<void(const OVCPMessage &)> MibCompilerReplySender;
+
 // Starts the MIB compiler for the session's request: RCC_SUCCESS (the
-// compiler's run replies), RCC_RESOURCE_BUSY while another thread's run goes
-// on, RCC_INTERNAL_ERROR when it cannot be started.
-uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId);
+// compiler's run replies through send), RCC_RESOURCE_BUSY while another
+// thread's run goes on, RCC_INTERNAL_ERROR when it cannot be started.
+uint32_t CompileMibFiles(MibCompilerReplySender send, uint32_t requestId);
 // That run's command line, each argument in double quotes: the MIB modules
 // of the "mibs" folders of the shared and the data folder into the
 // compiled MIB file.

@@ -49,6 +49,21 @@ std::shared_ptr<SshKeyPair> FindSshKey(uint32_t id);
 // node that uses that node as its SSH proxy.
 bool IsSshKeyServableTo(AgentConnectionEx *connection, uint32_t keyId);
 
+// The nodes that refer to the keys, as the node layer above keeps them: it
+// installs its side at start-up, before any key is deleted or served.
+struct SshKeyUsers
+{
+   // Identifiers of the nodes that use the key.
+   std::vector<uint32_t> (*nodesUsing)(uint32_t keyId);
+   // Whether the node itself uses the key, or a node that reaches SSH
+   // through it does.
+   bool (*usedByOrThrough)(uint32_t keyId, uint32_t nodeId);
+   // Takes the key off every node that uses it; the nodes are not marked
+   // modified, their stored id changes with their next save.
+   void (*release)(uint32_t keyId);
+};
+void SetSshKeyUsers(SshKeyUsers users);
+
 // "type Base64(blob) name" with the name in UTF-8.
 std::string SshPublicKeyLine(const char *typeName, const uint8_t *blob, size_t size, const wchar_t *name);
 // The PEM text of an RSA private key (PKCS #1, 64 columns) and its OpenSSH

@@ -2,7 +2,9 @@
 // a node or waiting unbound, including the ones the server opens itself;
 // binding a waiting tunnel to a node (by an issued certificate or by the
 // agent's own certificate's mapping data), unbinding, and the scheduled
-// handling of idle unbound tunnels and of certificate renewal.
+// certificate renewal. Binding and unbinding, which work on the node, are
+// defined with the nodes (core/nodes/tunnel-node-binding.cpp), as is the
+// handling of idle unbound tunnels (ovcore-nodes-unbound-tunnels.h).
 //
 // Thread-safety: any thread. One mutex guards the registry; lookups hand
 // out shared pointers, and no lock is held while an agent is waited for.
@@ -38,5 +40,4 @@ uint32_t UnbindAgentTunnel(uint32_t nodeId, uint32_t userId);
 void GetAgentTunnels(OVCPMessage *msg);
 json_t *GetAgentTunnelsAsJson();
 
-void ProcessUnboundTunnels();
 void RenewAgentCertificates();

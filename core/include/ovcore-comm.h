@@ -42,8 +42,5 @@ THREAD StartTunnelListener();
 uint16_t AgentTunnelListeningPort();
 void CloseAgentTunnels();
 
-// Scheduled task handlers "Upload.File", "AgentTunnels.RenewCertificates",
-// "AgentTunnels.ProcessUnbound".
-void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Scheduled task handler "AgentTunnels.RenewCertificates".
 void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -1,57 +1,27 @@
-// The metric catalogue clients offer when a user defines an item: which
-// node's catalogue of agent (or device driver) metrics, tables and lists
-// applies to an object, and for objects that stand for many nodes
-// (templates, clusters) the union of every node's catalogue, written into
-// client messages and JSON.
+// The parts of a metric catalogue (agent or device driver metrics, tables
+// and lists) as a client's reply carries them, whoever gathered them: one
+// node's catalogue or the union of every node's
+// (ovcore-nodes-metric-catalogue.h).
 //
-// Thread-safety: each node's catalogue is read under that node's lock, one
-// node at a time; the arrays returned are the caller's, holding copies.
+// Thread-safety: any thread; the definitions are read, not kept.
 #pragma once
 
 #include <ovarray.h>
 #include <ovsrv-agent-catalogue.h>
 
 #include <cstdint>
-#include <memory>
 
-class NetObj;
-class Node;
 class OVCPMessage;
-struct json_t;
 
-// Where an object's catalogue comes from.
-#define METRIC_SOURCE_NONE 0
-#define METRIC_SOURCE_NODE 1      // one node's, which may be gone
-#define METRIC_SOURCE_ALL_NODES 2 // the union over all nodes
-
-// Flags of FillAgentParameterAndTableList.
+// The parts a reply of metrics and tables carries.
 #define CATALOGUE_METRICS 0x0001
 #define CATALOGUE_TABLES 0x0002
-
-// A node is its own source, a chassis its controller's and a sensor its
-// gateway's; node is empty for the others and when that node is gone.
-int GetMetricSourceNode(const NetObj &object, std::shared_ptr<Node> *node);
-
-// Unions over the nodes in index order: the first definition seen of each
-// name (compared ignoring case) stays, in first-seen order. origin: 1
-// agent, 10 device driver.
-ObjectArray<AgentParameterDefinition> *GetFullAgentParameterList(int origin);
-ObjectArray<AgentTableDefinition> *GetFullAgentTableList();
-ObjectArray<AgentListDefinition> *GetFullAgentListList();
-
-// The unions in the fields of a client's reply.
-void FillAgentParameterAndTableList(OVCPMessage *msg, int origin, uint16_t flags);
-void FillAgentListList(OVCPMessage *msg);
 
 // One part of a catalogue in the fields of a client's reply: its count,
 // then the definitions from the part's list base; null sends count 0.
 void WriteMetricDefinitions(OVCPMessage *msg, const ObjectArray<AgentParameterDefinition> *parameters);
 void WriteTableDefinitions(OVCPMessage *msg, const ObjectArray<AgentTableDefinition> *tables);
 void WriteListDefinitions(OVCPMessage *msg, const ObjectArray<AgentListDefinition> *lists);
-
-// {"metrics": [...]} and, for the agent origin, "tables" and "lists"; null
-// when the object has no catalogue. The caller owns the result.
-json_t *GetAvailableMetricsAsJson(NetObj &object, int origin);
 
 // The type of the node's item (1 single value, 2 table); 1 when the node or
 // the item does not exist.

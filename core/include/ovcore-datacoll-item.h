@@ -29,6 +29,8 @@
 #pragma once
 
 #include "ovcore-datacoll-error.h"
+#include "ovcore-datacoll-instance-discovery.h"
+#include "ovcore-datacoll-item-transformation.h"
 #include "ovcore-datacoll-value.h"
 #include "ovcore-dc-services-data-types.h"
 #include "ovcore-dc-services-origins.h"
@@ -62,7 +64,6 @@ class DCObjectInfo;
 class ImportContext;
 class NetObj;
 class RowBinder;
-class InstanceDiscoveryData;
 class OVCPMessage;
 class OVSL_Program;
 class OVSL_SecurityContext;
@@ -72,7 +73,6 @@ class StringList;
 class StringMap;
 class StringSet;
 class Threshold;
-struct CodeLookupElement;
 struct SampleAttributes;
 template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
@@ -89,30 +89,9 @@ template <typename T> class StringObjectMap;
 #define ITEM_STATUS_DISABLED 1
 #define ITEM_STATUS_NOT_SUPPORTED 2
 
-// Delta calculation of single-value items, applied before the
-// transformation script.
-#define DCM_ORIGINAL_VALUE 0
-#define DCM_SIMPLE 1
-#define DCM_AVERAGE_PER_SECOND 2
-#define DCM_AVERAGE_PER_MINUTE 3
-
 #define DCO_TYPE_GENERIC 0
 #define DCO_TYPE_ITEM 1
 #define DCO_TYPE_TABLE 2
-
-#define IDM_NONE 0
-#define IDM_AGENT_LIST 1
-#define IDM_AGENT_TABLE 2
-#define IDM_SNMP_WALK_VALUES 3
-#define IDM_SNMP_WALK_OIDS 4
-#define IDM_SCRIPT 5
-#define IDM_WINPERF 6
-#define IDM_WEB_SERVICE 7
-#define IDM_INTERNAL_TABLE 8
-#define IDM_SMCLP_TARGETS 9
-#define IDM_SMCLP_PROPERTIES 10
-#define IDM_PUSH 11
-#define IDM_OTLP 12
 
 // Run-time state bits.
 #define DCI_STATE_DISABLED_BY_USER 0x00000001u
@@ -958,33 +937,3 @@ class DCItem : public DCObject
 DCObject *CreateDCObjectFromImport(int type, ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax,
                                    ImportContext *context);
 DCObject *CreateDCObjectFromImport(int type, json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
-
-// The exchange names of delta calculations and of SNMP raw value types, by code.
-extern const CodeLookupElement g_dciDeltaCalculationNames[];
-extern const CodeLookupElement g_dciSnmpRawTypeNames[];
-
-// Rewrites the value in the target type where the conversion from the
-// source type is meaningful (integers always, 64-bit signed and real only
-// from text or real).
-void ConvertItemValueToType(ItemValue *value, int targetType, int sourceType);
-
-// The collection error a transformation script reports by returning one of
-// the DataCollection:: marker constants; DCE_SUCCESS for any other GUID.
-DataCollectionError MapScriptErrorGuid(const uuid &guid);
-
-// One instance that instance discovery accepted: its display value and the
-// object it is related to (0 none).
-class InstanceDiscoveryData
-{
- public:
-   InstanceDiscoveryData(const wchar_t *instanceName, uint32_t relatedObject) : m_instanceName(instanceName), m_relatedObject(relatedObject)
-   {
-   }
-
-   const String &getInstanceName() const { return m_instanceName; }
-   uint32_t getRelatedObject() const { return m_relatedObject; }
-
- private:
-   String m_instanceName;
-   uint32_t m_relatedObject;
-};

@@ -35,7 +35,6 @@
 #include <memory>
 #include <vector>
 
-class ClientSession;
 class ConfigEntry;
 class DCObject;
 class DataCollectionTarget;
@@ -77,6 +76,10 @@ class DataCollectionOwner : public NetObj
    virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
+   // Whether the cluster resource an item is bound to is on this owner now,
+   // so that the item is collected here: a node holds it while its cluster
+   // places the resource on it; other owners follow no resource.
+   virtual bool holdsClusterResource(uint32_t resourceId) const { return true; }
 
    // Persistence. The load reads the common part, the items in the order
    // the database returns them and their thresholds; the owner must
@@ -177,9 +180,10 @@ class DataCollectionOwner : public NetObj
    // take the write lock after the object's mutex is released.
    //
    // The item messages the user may see, one CMD_NODE_DCI each under the
-   // request's identifier, then an empty one ending the sequence; a send
-   // that fails does not stop the rest.
-   void sendItemsToClient(ClientSession *client, uint32_t requestId) const;
+   // request's identifier, then an empty one ending the sequence, each
+   // given to send (the client's session); a send that fails does not stop
+   // the rest.
+   void sendItemsToClient(uint32_t userId, uint32_t requestId, const std::function<bool(const OVCPMessage &)> &send) const;
    // Adds the count of all items, whatever the user may see.
    void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    // The last values of the items the user may see, each in its own block of

@@ -39,6 +39,7 @@
 
 #include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-target-state.h"
 #include "ovcore-objects-pollable.h"
 
 #include <ovstrlist.h>
@@ -50,6 +51,7 @@
 #include <string>
 #include <vector>
 
+class AgentConnection;
 class DCItem;
 class DCTable;
 class DCObjectInfo;
@@ -139,6 +141,24 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    virtual uint32_t getCollectorNodeId() const { return 0; }
    // Estimated SNMP requests per hour that the items put on a proxy.
    double getProxyLoadFactor() const { return m_proxyLoadFactor.load(); }
+   // Adds the target's SNMP address and credentials to the configuration
+   // being built, for the proxy to reach it; nothing for targets that have
+   // no SNMP settings of their own.
+   virtual void addAsProxySnmpTarget(ProxyInfo *info) const {}
+
+   // The state of the device protocols, which only a node carries: why
+   // items of the origin cannot reach their device through this target now
+   // (null when they can, and for targets other than nodes).
+   virtual const wchar_t *getUnreachableReason(int origin) const { return nullptr; }
+   // Whether this target's agent may cache the values of an item of the
+   // origin it collects (namedSnmpAgent: the item names an SNMP agent of
+   // its own); the items of targets other than nodes are never cached.
+   virtual bool canCacheOnAgent(int origin, bool namedSnmpAgent) const { return false; }
+   // The target's own agent cache mode; AGENT_CACHE_DEFAULT (0) takes the
+   // server's default.
+   virtual int16_t getAgentCacheModeSetting() const { return 0; }
+   // Whether the target is the server's own management node.
+   virtual bool isLocalManagement() const { return false; }
 
    void onObjectDelete(const NetObj &object) override;
    void onInstanceDiscoveryChange() override;
@@ -160,7 +180,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    StringMap *getInstanceListFromSourceNodeOrSelf(DCObject *prototype);
    // Whether the source node lends its protocols to this target's instance
    // discovery: when it trusts the target.
-   virtual bool isTrustedBySourceNode(const Node &sourceNode) const;
+   virtual bool isTrustedBySourceNode(const NetObj &sourceNode) const;
    // "table:column", the separator being the last ':' after the last ')';
    // both buffers hold 256 characters.
    static void parseInstanceDiscoveryTableName(const wchar_t *definition, wchar_t *tableName, wchar_t *columnName);
@@ -312,9 +332,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // buffer must hold at least 64 characters for internal metrics.
    virtual DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size);
    virtual DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result);
-   // Device origins that a target other than a node reads itself (a sensor
-   // Modbus, a resource its cloud connector, traffic observation its
-   // connector); NOT_SUPPORTED for any other origin.
+   // Device origins that a target reads itself (a sensor Modbus, a resource
+   // its cloud connector, traffic observation its connector or a node the
+   // observation point it hosts); NOT_SUPPORTED for any other origin.
    virtual DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
    {
       return DCE_NOT_SUPPORTED;
@@ -323,6 +343,15 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    {
       return DCE_NOT_SUPPORTED;
    }
+   // An item of a device origin collected on this target: a node reads it
+   // over the item's protocol with the item's settings; any other target
+   // answers from its own source.
+   virtual DataCollectionError collectDeviceMetric(DCItem &item, const wchar_t *name, wchar_t *buffer, size_t size);
+   virtual DataCollectionError collectDeviceTable(DCTable &item, const wchar_t *name, std::shared_ptr<Table> *table);
+   // Reads from the target's own agent, for instance discovery through it;
+   // NOT_SUPPORTED for targets without one.
+   virtual DataCollectionError getListFromAgent(const wchar_t *name, StringList **list) { return DCE_NOT_SUPPORTED; }
+   virtual DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table) { return DCE_NOT_SUPPORTED; }
    // For a target that stands for a group of nodes (a cluster), an item's
    // value aggregated over the members (buffer of DCI_VALUE_BUFFER_SIZE
    // characters); NOT_SUPPORTED for any other target.
@@ -346,6 +375,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    DataCollectionError getListFromWebService(const wchar_t *name, StringList **list);
    // The node that runs this target's web service requests.
    uint32_t getEffectiveWebServiceProxy();
+   // A connection to this target's agent acting as web service proxy;
+   // empty for targets without an agent.
+   virtual std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() { return nullptr; }
 
    // Ad-hoc reads on a client's behalf: client result codes (ovrcc.h).
    virtual uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size);
@@ -377,14 +409,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // For objects collected through a node: the item's own source node,
    // else 0 for the origins that need no device, else collectingNode.
    static uint32_t sourceNodeOrCollector(DCObject *item, uint32_t collectingNode);
-   // The node's SNMP address and credentials, for the proxy to reach it.
-   void addProxySnmpTarget(ProxyInfo *info, const Node *node);
    // Adds, in list order, the enabled items with a value of their own and
    // the agent cache mode on that the roles give the agent: SNMP and Modbus
    // items without a source node when it is that proxy (a backup proxy
    // gets the primary's id), and agent items that name it as source node.
    // snmpTarget becomes an SNMP target when SNMP items went.
-   void addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const Node *snmpTarget);
+   void addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const DataCollectionTarget *snmpTarget);
    // Instance lists, new for the caller, from what a source gave: a table's
    // rows keyed by their instance string and named by the column's text
    // (the key where there is none), or a list's elements but null ones,
@@ -432,8 +462,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    void queueStatusPollAfterMaintenance();
    void forEachEnabledItem(const std::function<void(DCObject &)> &action);
-   void forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
-                               const std::function<void(NetworkService &)> &onService);
+   void forEachChildObject(const std::function<void(NetObj &)> &action);
 
    void checkRestrictedAreas(const GeoLocation &location);
    void checkAllowedAreas(const GeoLocation &location);

@@ -24,7 +24,7 @@
 // repeated item and timestamp is skipped. A transaction that cannot be
 // begun, or a SQLite database still busy after the driver's time-out, is
 // retried until it succeeds, the node is fenced, or the shutdown has waited
-// for the database for a bounded time (ovcore-datacoll-retry.h).
+// for the database for a bounded time (ovcore-kernel-writer-retry.h).
 //
 // Thread-safety: the queue calls from any thread; they copy what they are
 // given and never block on the database.

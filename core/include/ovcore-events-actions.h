@@ -12,6 +12,8 @@
 // then the registry's lock, then the client session registry's.
 #pragma once
 
+#include "ovcore-events-client-reply.h"
+
 #include <ovsharedstring.h>
 #include <ovstring.h>
 #include <ovuuid.h>
@@ -21,7 +23,6 @@
 #include <cstdint>
 #include <memory>
 
-class ClientSession;
 class ConfigEntry;
 class ImportContext;
 class OVCPMessage;
@@ -121,7 +122,7 @@ bool CheckForwarderIsUsedInAction(const wchar_t *name);
 
 // One CMD_ACTION_DATA per action under the request's ID, then one with
 // only VID_ACTION_ID 0 to end the list.
-void SendActionsToClient(ClientSession *session, uint32_t requestId);
+void SendActionsToClient(const ClientReply &reply, uint32_t requestId);
 json_t *GetActions();
 // Null when the action does not exist.
 json_t *GetActionById(uint32_t id);

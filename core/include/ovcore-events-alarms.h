@@ -11,6 +11,7 @@
 // below take that lock themselves.
 #pragma once
 
+#include "ovcore-events-client-reply.h"
 #include "ovcore-security-system-rights.h"
 
 #include <ovcp-notify-codes.h>
@@ -25,7 +26,6 @@
 #include <memory>
 #include <vector>
 
-class ClientSession;
 class Event;
 class GenericClientSession;
 class NetObj;
@@ -318,7 +318,9 @@ uint32_t TerminateAlarmByHDRef(const wchar_t *hdRef);
 void DeleteAlarm(uint32_t alarmId, bool objectCleanup);
 
 // Queries; they return copies, which the caller owns.
-void SendAlarmsToClient(uint32_t requestId, ClientSession *session);
+// The alarms the user may see, one CMD_ALARM_DATA each, then one with only
+// VID_ALARM_ID 0 to end the list.
+void SendAlarmsToClient(uint32_t requestId, uint32_t userId, const ClientReply &reply);
 std::vector<std::unique_ptr<Alarm>> GetAlarms(uint32_t objectId, bool recursive);
 uint32_t GetAlarm(uint32_t alarmId, OVCPMessage *msg, GenericClientSession *session);
 uint32_t GetAlarmEvents(uint32_t alarmId, OVCPMessage *msg, GenericClientSession *session);

@@ -11,6 +11,8 @@
 // the index and every caller hold shared references.
 #pragma once
 
+#include "ovcore-events-client-reply.h"
+
 #include <ovarray.h>
 #include <ovstring.h>
 
@@ -24,7 +26,6 @@
 
 struct db_handle_t;
 struct db_result_t;
-class ClientSession;
 class OVCPMessage;
 
 enum IncidentState : int32_t
@@ -146,7 +147,7 @@ std::shared_ptr<Incident> LoadIncidentById(uint32_t incidentId);
 // Views for clients. The lists hold only incidents whose source object
 // exists and which the user may read.
 void SendIncidentsToClient(uint32_t objectId, const IntegerArray<int> &states, int64_t timeFrom, int64_t timeTo, int maxRecords,
-                           uint32_t requestId, ClientSession *session);
+                           uint32_t requestId, uint32_t userId, const ClientReply &reply);
 uint32_t GetIncidentActivity(uint32_t incidentId, OVCPMessage *msg);
 // New JSON arrays, empty when the database cannot be read; the caller owns
 // them. The activity comes newest first.

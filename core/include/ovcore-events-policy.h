@@ -15,6 +15,7 @@
 #pragma once
 
 #include "ovcore-objects-access-list.h"
+#include "ovcore-events-client-reply.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-kernel-striped-count.h"
 #include "ovcore-security-system-rights.h"
@@ -33,7 +34,6 @@
 #include <memory>
 #include <vector>
 
-class ClientSession;
 class Event;
 class EventProcessingPolicy;
 class EventReference;
@@ -252,7 +252,7 @@ class EventProcessingPolicy
    bool hasAnyChainAccess(uint32_t userId);
    uint32_t fillChainRegistry(OVCPMessage *msg, uint32_t userId, bool fullAccess);
    uint32_t fillChainLoadResponse(OVCPMessage *msg, uint32_t chainId, uint32_t userId, bool fullAccess);
-   void sendChainRules(ClientSession *session, uint32_t requestId, uint32_t chainId);
+   void sendChainRules(const ClientReply &reply, uint32_t requestId, uint32_t chainId);
    uint32_t createChain(const wchar_t *name, const wchar_t *description, const StructArray<AccessListElement> &acl, uint32_t *chainId,
                         uuid *chainGuid);
    // A null access list leaves the chain's list as it is.

@@ -30,5 +30,11 @@ int WatchdogGetState(const wchar_t *name);
 void WatchdogGetThreads(StringList *list);
 void WatchdogPrintStatus(ServerConsole *console);
 
+// Where a missed deadline (WATCHDOG_THREAD_NOT_RESPONDING) and the report
+// after it (WATCHDOG_THREAD_RUNNING) go besides the log: the event layer
+// above installs its sink at start-up, before StartWatchdog.
+typedef void (*WatchdogStateSink)(int state, const wchar_t *threadName);
+void SetWatchdogStateSink(WatchdogStateSink sink);
+
 void StartWatchdog();
 void WaitForWatchdogThread();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "ovcore-kernel-stored-secrets.h"
+#include "ovcore-kernel-zone-secrets.h"
 
 #include <ovcp-notify-codes.h>
 #include <ovstring.h>
@@ -41,10 +42,6 @@ struct SSHCredentials
    wchar_t password[256];
    uint32_t keyId;
 };
-
-// Stored secrets (ovcore-kernel-stored-secrets.h) under the zone's UIN.
-bool EncryptZoneSecret(int32_t zoneUIN, const wchar_t *secret, String *stored);
-String DecryptZoneSecret(int32_t zoneUIN, const wchar_t *stored);
 
 void GetCommunityList(int32_t zoneUIN, OVCPMessage *reply);
 void GetFullCommunityList(uint32_t userId, OVCPMessage *reply);

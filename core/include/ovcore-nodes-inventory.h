@@ -7,7 +7,7 @@
 // mutex; a shared list is replaced whole, so a holder keeps its copy.
 #pragma once
 
-#include "ovcore-comm-hardware.h"
+#include "ovcore-config-tools-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 
 #include <ctime>

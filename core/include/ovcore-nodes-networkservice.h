@@ -55,6 +55,9 @@ class NetworkService : public NetObj
    // ends, on the system event queue.
    void saveStateBeforeMaintenance();
    void generateEventsAfterMaintenace();
+   // The only target a service is a child of is its host.
+   void saveStateForTargetMaintenance(uint32_t) override { saveStateBeforeMaintenance(); }
+   void announceChangesAfterTargetMaintenance(uint32_t) override { generateEventsAfterMaintenace(); }
    // The service's part of its host's status poll; pollerNode is the node
    // polling the host (the host's poller node or the management node), the
    // event goes to the poll's queue. Progress goes to the poll's session.

@@ -1,57 +1,16 @@
-// The bit words of a node: the capabilities its configuration poll finds,
-// the flags an operator sets, the state bits of what does not answer, the
-// change bits of its own rows and the runtime flags that are never stored.
+// The bit words of a node: the capabilities its configuration poll finds
+// (ovcore-objects-node-capabilities.h), the flags an operator sets, the
+// state bits of what does not answer, the change bits of its own rows and
+// the runtime flags that are never stored.
 //
 // Thread-safety: constants only.
 #pragma once
 
+#include "ovcore-datacoll-target-state.h"
+#include "ovcore-objects-node-capabilities.h"
 #include "ovcore-objects-pollable.h"
 
 #include <cstdint>
-
-// Capability bits (the node's capabilities word), as the configuration poll
-// finds them.
-#define NC_IS_SNMP UINT64_C(0x0000000000000001)
-#define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
-#define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
-#define NC_IS_ROUTER UINT64_C(0x0000000000000008)
-#define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
-#define NC_IS_PRINTER UINT64_C(0x0000000000000020)
-#define NC_IS_OSPF UINT64_C(0x0000000000000040)
-#define NC_IS_SSH UINT64_C(0x0000000000000080)
-#define NC_IS_CDP UINT64_C(0x0000000000000100)
-#define NC_IS_NDP UINT64_C(0x0000000000000200)
-#define NC_IS_LLDP UINT64_C(0x0000000000000400)
-#define NC_IS_VRRP UINT64_C(0x0000000000000800)
-#define NC_HAS_VLANS UINT64_C(0x0000000000001000)
-#define NC_IS_8021X UINT64_C(0x0000000000002000)
-#define NC_IS_STP UINT64_C(0x0000000000004000)
-#define NC_HAS_ENTITY_MIB UINT64_C(0x0000000000008000)
-#define NC_HAS_IFXTABLE UINT64_C(0x0000000000010000)
-#define NC_HAS_AGENT_IFXCOUNTERS UINT64_C(0x0000000000020000)
-#define NC_HAS_WINPDH UINT64_C(0x0000000000040000)
-#define NC_IS_WIFI_CONTROLLER UINT64_C(0x0000000000080000)
-#define NC_IS_SMCLP UINT64_C(0x0000000000100000)
-// The agent takes policy types as text.
-#define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
-#define NC_HAS_USER_AGENT UINT64_C(0x0000000000400000)
-#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
-#define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
-#define NC_IS_PROFINET UINT64_C(0x0000000002000000)
-#define NC_HAS_FILE_MANAGER UINT64_C(0x0000000004000000)
-#define NC_LLDP_V2_MIB UINT64_C(0x0000000008000000)
-#define NC_EMULATED_ENTITY_MIB UINT64_C(0x0000000010000000)
-#define NC_DEVICE_VIEW UINT64_C(0x0000000020000000)
-#define NC_IS_WIFI_AP UINT64_C(0x0000000040000000)
-#define NC_IS_VNC UINT64_C(0x0000000080000000)
-#define NC_IS_LOCAL_VNC UINT64_C(0x0000000100000000)
-#define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
-#define NC_HAS_SERVICE_MANAGER UINT64_C(0x0000000400000000)
-#define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
-#define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
-#define NC_HAS_AGENT_LLDP UINT64_C(0x0000002000000000)
-#define NC_IS_NETCONF UINT64_C(0x0000004000000000)
-#define NC_SUPPORTS_TLS_TUNNEL UINT64_C(0x0000008000000000)
 
 // Node flags (the object flags word): what an operator keeps the server
 // off, and how the node is reached.
@@ -81,11 +40,8 @@
 #define NF_DISABLE_SSH 0x40000000u
 #define NF_DISABLE_MODBUS 0x80000000u
 
-// State flags (the object state word): the node, or one of its protocols,
-// does not answer.
-#define DCSF_UNREACHABLE 0x00000001u
-// The node's own checks failed because something on the way to it is down.
-#define DCSF_NETWORK_PATH_PROBLEM 0x00000002u
+// State flags (the object state word) beside the targets' own
+// (ovcore-datacoll-target-state.h): a protocol of the node does not answer.
 #define NSF_AGENT_UNREACHABLE 0x00010000u
 #define NSF_SNMP_UNREACHABLE 0x00020000u
 #define NSF_ETHERNET_IP_UNREACHABLE 0x00040000u

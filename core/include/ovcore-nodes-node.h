@@ -77,7 +77,6 @@ class StringBuffer;
 class StringMap;
 class StringSet;
 class Table;
-class VlanInfo;
 class WirelessDomain;
 enum AgentConfigType : int;
 enum CertificateMappingMethod : int;
@@ -224,8 +223,8 @@ class Node : public DataCollectionTarget
    std::shared_ptr<AgentConnectionEx> createAgentConnection(bool sendServerId = true);
    // Over the primary connection, at most three requests; outputs are set only on success.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
-   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
-   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
+   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table) override;
+   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list) override;
    // The metric as a number; defaultValue when the request fails or the text is not one.
    double getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue);
    int32_t getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue);
@@ -452,6 +451,10 @@ class Node : public DataCollectionTarget
 
    // The node's items that an agent collects as its proxy or source.
    void collectProxyInfo(ProxyInfo *info) override;
+   void addAsProxySnmpTarget(ProxyInfo *info) const override;
+   std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() override;
+   // Removing a template also takes the agent policies it installed.
+   void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override;
 
    // States that cannot be read stay 0, the speed as it was.
    void getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
@@ -490,6 +493,7 @@ class Node : public DataCollectionTarget
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
+   bool holdsClusterResource(uint32_t resourceId) const override;
    // The interfaces as the device reports them now, new for the caller; null when they cannot be read.
    InterfaceList *getInterfaceList();
    void checkInterfaceNames(InterfaceList *interfaces);
@@ -499,6 +503,7 @@ class Node : public DataCollectionTarget
    void setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo);
    // The first child interface that matches, or none; names compare case-blind.
    std::shared_ptr<Interface> findInterfaceByIndex(uint32_t ifIndex) const;
+   std::shared_ptr<NetObj> findInterfaceObjectByIndex(uint32_t ifIndex) const override;
    std::shared_ptr<Interface> findInterfaceByName(const wchar_t *interfaceName) const;
    std::shared_ptr<Interface> findInterfaceByAlias(const wchar_t *alias) const;
    std::shared_ptr<Interface> findInterfaceByLocation(const InterfacePhysicalLocation &location) const;
@@ -511,7 +516,7 @@ class Node : public DataCollectionTarget
    // The other end of the node's link.
    std::shared_ptr<NetObj> findConnectionPoint(uint32_t *localIfId, uint8_t *localMac, int *type);
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the server's default.
-   int16_t getAgentCacheModeSetting() const;
+   int16_t getAgentCacheModeSetting() const override;
    // 0 while the node is in service.
    time_t getDecommissionTime() const;
    void setDecommissionTime(time_t decommissionTime);
@@ -646,8 +651,6 @@ class Node : public DataCollectionTarget
    // Templates and parents that do not trust the node are left out.
    OVSL_Value *getParentsForOVSL(OVSL_VM *vm) override;
    OVSL_Value *getInterfacesForOVSL(OVSL_VM *vm);
-   // The VLAN's member ports resolved to the node's interfaces now, in port order; a port without such an interface is left out.
-   OVSL_Value *getVlanInterfacesForOVSL(OVSL_VM *vm, const VlanInfo &vlan) const;
    OVSL_Value *getHardwareComponentsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getComponentAssetsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getSoftwarePackagesForOVSL(OVSL_VM *vm) const;
@@ -755,6 +758,14 @@ class Node : public DataCollectionTarget
    // What the node answers of itself; network reads run without a node lock held.
    DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
    DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result) override;
+   DataCollectionError collectDeviceMetric(DCItem &item, const wchar_t *name, wchar_t *buffer, size_t size) override;
+   DataCollectionError collectDeviceTable(DCTable &item, const wchar_t *name, std::shared_ptr<Table> *table) override;
+   // Traffic observation of the observation point the node hosts.
+   DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size) override;
+   DataCollectionError getTableFromOwnSource(int origin, const wchar_t *name, std::shared_ptr<Table> *table) override;
+   const wchar_t *getUnreachableReason(int origin) const override;
+   bool canCacheOnAgent(int origin, bool namedSnmpAgent) const override;
+   bool isLocalManagement() const override { return (getCapabilities() & NC_IS_LOCAL_MGMT) != 0; }
    // The statistic of the collector the metric names.
    DataCollectionError getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const;
    // The outputs are set only when a next hop is found.

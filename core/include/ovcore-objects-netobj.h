@@ -155,6 +155,11 @@ class NetObj : public NObject
    virtual void enterMaintenanceMode(uint32_t userId, const wchar_t *comments);
    virtual void leaveMaintenanceMode(uint32_t userId);
    virtual bool isMaintenanceApplicable() const;
+   // A data collection target's maintenance, passed to the children that
+   // keep state of their own through it (interfaces, network services):
+   // entering saves that state, leaving announces what changed since.
+   virtual void saveStateForTargetMaintenance(uint32_t targetId) {}
+   virtual void announceChangesAfterTargetMaintenance(uint32_t targetId) {}
    virtual void postModify();
    // True when the management status changed.
    virtual bool setMgmtStatus(bool managed);
@@ -164,7 +169,14 @@ class NetObj : public NObject
    virtual OVSL_Value *createOVSLObject(OVSL_VM *vm);
    virtual OVSL_Value *getParentsForOVSL(OVSL_VM *vm);
    virtual OVSL_Value *getChildrenForOVSL(OVSL_VM *vm);
+   // The child interface of the interface index, for readers that do not know the
+   // classes holding interfaces by index; null when there is none.
+   virtual std::shared_ptr<NetObj> findInterfaceObjectByIndex(uint32_t ifIndex) const { return nullptr; }
    virtual bool showThresholdSummary() const;
+   // How many of an item's latest values this object reads by the item's
+   // identifier alone, whoever owns the item (a condition's inputs do); 0
+   // for none.
+   virtual uint32_t getCacheSizeForDCI(uint32_t dciId) const { return 0; }
    virtual bool isEventSource() const;
    virtual bool isDataCollectionTarget() const;
    virtual bool isContainerObject() const;

@@ -4,7 +4,9 @@
 // objects and collections (an attribute a base class answers wins, custom
 // attributes come last); the switches of the node's polling and protocol
 // flags (enableAgent, enableSnmp, ...) and the method
-// getInstalledPackages([filter[, isRegex]]).
+// getInstalledPackages([filter[, isRegex]]). It reads the node, so the nodes
+// folder above builds it (core/nodes/node-script-class.cpp); it is declared
+// here for the folders below that name the class.
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once

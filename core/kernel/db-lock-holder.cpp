@@ -1,7 +1,7 @@
 // Who holds the lock: the name this server records for itself and the tests
 // of a recorded holder that only this host can answer truthfully.
 #include "db-lock.h"
-#include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-localhost.h"
 
 #include <ovinetaddr.h>
 

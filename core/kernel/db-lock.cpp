@@ -2,11 +2,11 @@
 // database: other servers and the database manager write them, so the
 // configuration cache may hold an old value.
 #include "db-lock.h"
-#include "ovcore-config-tools-localhost.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-localhost.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>

@@ -2,7 +2,6 @@
 // error line, and a second event when it reports again; its console status and its own thread.
 #include "watchdog.h"
 
-#include "ovcore-events-builder.h"
 #include "ovlog.h"
 #include "ovshutdown.h"
 #include "ovsrvconsole.h"
@@ -51,7 +50,7 @@ void ThreadWatchdog::report(uint32_t index, int newState)
    if (entry.state == WATCHDOG_THREAD_NOT_RESPONDING)
    {
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Thread \"%ls\" returned to running state", entry.name);
-      m_eventSink(SYS_THREAD_RUNNING, entry.name);
+      m_eventSink(WATCHDOG_THREAD_RUNNING, entry.name);
    }
    entry.lastReport = m_clock();
    entry.state = newState;
@@ -66,7 +65,7 @@ void ThreadWatchdog::checkThreads()
       // A clock set back leaves the elapsed time negative: not a missed deadline.
       if (entry.state != WATCHDOG_THREAD_RUNNING || now - entry.lastReport <= static_cast<int64_t>(entry.interval))
          continue;
-      m_eventSink(SYS_THREAD_HANG, entry.name);
+      m_eventSink(WATCHDOG_THREAD_NOT_RESPONDING, entry.name);
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Thread \"%ls\" does not respond to watchdog thread", entry.name);
       entry.state = WATCHDOG_THREAD_NOT_RESPONDING;
    }
@@ -102,12 +101,20 @@ void ThreadWatchdog::printStatus(ServerConsole *console) const
    }
 }
 
-static void PostThreadEvent(uint32_t code, const wchar_t *threadName)
+static WatchdogStateSink s_stateSink = nullptr;
+
+void SetWatchdogStateSink(WatchdogStateSink sink)
 {
-   EventBuilder(code, GetSystemEventSourceId()).param(L"threadName", threadName).post();
+   s_stateSink = sink;
 }
 
-static ThreadWatchdog s_watchdog([] { return time(nullptr); }, PostThreadEvent);
+void ReportWatchdogState(int state, const wchar_t *threadName)
+{
+   if (s_stateSink != nullptr)
+      s_stateSink(state, threadName);
+}
+
+static ThreadWatchdog s_watchdog([] { return time(nullptr); }, ReportWatchdogState);
 static THREAD s_watchdogThread = INVALID_THREAD_HANDLE;
 
 uint32_t WatchdogAddThread(const wchar_t *name, uint64_t interval)

@@ -17,8 +17,9 @@ class ThreadWatchdog
 {
  public:
    using Clock = std::function<time_t()>;
-   // Receives SYS_THREAD_HANG or SYS_THREAD_RUNNING and the thread's name.
-   using EventSink = std::function<void(uint32_t code, const wchar_t *threadName)>;
+   // Receives WATCHDOG_THREAD_NOT_RESPONDING for a missed deadline or
+   // WATCHDOG_THREAD_RUNNING for the report after it, and the thread's name.
+   using EventSink = std::function<void(int state, const wchar_t *threadName)>;
 
    ThreadWatchdog(Clock clock, EventSink eventSink);
 
@@ -47,3 +48,7 @@ class ThreadWatchdog
    mutable Mutex m_mutex;
    std::vector<Entry> m_entries;
 };
+
+// The sink of the process-wide watchdog: what SetWatchdogStateSink installed,
+// nothing before.
+void ReportWatchdogState(int state, const wchar_t *threadName);

@@ -4,7 +4,7 @@
 #include "ovcore-nodes.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-roots.h"
-#include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-localhost.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"

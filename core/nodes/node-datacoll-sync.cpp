@@ -15,6 +15,7 @@
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
+#include <ovsnmp-security.h>
 #include <ovsrvflags.h>
 
 #include <memory>
@@ -44,6 +45,26 @@ void Node::collectProxyInfo(ProxyInfo *info)
                    getName(), getId(), info->proxyId, BoolText(roles.snmp), BoolText(roles.backupSnmp), BoolText(roles.modbus),
                    BoolText(roles.backupModbus));
    addProxyItems(info, roles, this);
+}
+
+// The node's SNMP address and credentials, for the proxy to reach it.
+void Node::addAsProxySnmpTarget(ProxyInfo *info) const
+{
+   OVCPMessage *msg = info->msg;
+   uint32_t base = info->nodeInfoFieldId;
+   msg->setField(base, getGuid());
+   msg->setField(base + 1, getPrimaryIpAddress());
+   msg->setField(base + 2, static_cast<int32_t>(getSnmpVersion()));
+   msg->setField(base + 3, static_cast<int16_t>(getSnmpPort()));
+   std::unique_ptr<SNMP_SecurityContext> context(getSnmpSecurityContext());
+   msg->setField(base + 4, static_cast<int16_t>(context->getAuthMethod()));
+   msg->setField(base + 5, static_cast<int16_t>(context->getPrivMethod()));
+   bool userBased = (context->getSecurityModel() == SNMP_SECURITY_MODEL_USM);
+   msg->setFieldFromMBString(base + 6, userBased ? context->getUserName() : context->getCommunity());
+   msg->setFieldFromMBString(base + 7, context->getAuthPassword());
+   msg->setFieldFromMBString(base + 8, context->getPrivPassword());
+   info->nodeInfoFieldId += PROXY_NODE_STRIDE;
+   info->nodeInfoCount++;
 }
 
 uint32_t Node::fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink)

@@ -28,6 +28,11 @@ std::shared_ptr<Interface> Node::findInterfaceByIndex(uint32_t ifIndex) const
    return NodeInterfaceSync::findInterface(*this, [ifIndex](const Interface &iface) { return iface.getIfIndex() == ifIndex; });
 }
 
+std::shared_ptr<NetObj> Node::findInterfaceObjectByIndex(uint32_t ifIndex) const
+{
+   return findInterfaceByIndex(ifIndex);
+}
+
 std::shared_ptr<Interface> Node::findInterfaceByName(const wchar_t *interfaceName) const
 {
    if ((interfaceName == nullptr) || (*interfaceName == 0))

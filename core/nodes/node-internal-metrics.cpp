@@ -5,8 +5,8 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-server-readers.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-server-internal-metrics.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-client-view-internal.h"
 
@@ -179,7 +179,7 @@ static const struct
 // node-internal-tables.cpp, node-topology-tables.cpp, node-next-hop.cpp,
 // node-client-reads.cpp). Network reads run without a node lock held.
 // The target's names first, then the node's own; any other name goes to
-// GetLocalManagementServerMetric on the management node. A known name
+// the server's own metrics on the management node. A known name
 // whose condition fails is NOT_SUPPORTED.
 DataCollectionError Node::getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size)
 {
@@ -193,7 +193,7 @@ DataCollectionError Node::getInternalMetric(const wchar_t *name, wchar_t *buffer
    }
    if ((getCapabilities() & NC_IS_LOCAL_MGMT) == 0)
       return DCE_NOT_SUPPORTED;
-   return static_cast<DataCollectionError>(GetLocalManagementServerMetric(name, buffer, size));
+   return static_cast<DataCollectionError>(ReadManagementServerMetric(name, buffer, size));
 }
 
 int64_t Node::getSnmpTrapCount() const

@@ -8,7 +8,7 @@
 #include "ovcore-events-nc.h"
 #include "ovcore-events-statistics.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server-statcoll.h"
+#include "ovcore-nodes-server-readers.h"
 #include "node-client-view-internal.h"
 
 #include <ovtable.h>
@@ -76,7 +76,7 @@ static DataCollectionError ReadNotificationChannels(Node &node, std::shared_ptr<
 
 static DataCollectionError ReadQueues(Node &node, std::shared_ptr<Table> *result)
 {
-   return FillServerTable(node, GetAllQueueStatistics, result);
+   return FillServerTable(node, FillManagementServerQueues, result);
 }
 
 DataCollectionError Node::getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result)

@@ -21,7 +21,6 @@
 #include <ovlog.h>
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
-#include <ovsrv-vlan.h>
 #include <ovsrvflags.h>
 
 #include <vector>
@@ -55,19 +54,6 @@ OVSL_Value *Node::getInterfacesForOVSL(OVSL_VM *vm)
          interfaces.push_back(object);
    }
    return ReadableObjectsForOVSL(vm, interfaces);
-}
-
-OVSL_Value *Node::getVlanInterfacesForOVSL(OVSL_VM *vm, const VlanInfo &vlan) const
-{
-   std::vector<std::shared_ptr<NetObj>> members;
-   for (int i = 0; i < vlan.getNumPorts(); i++)
-   {
-      uint32_t ifIndex = vlan.getPort(i)->ifIndex;
-      std::shared_ptr<Interface> member = (ifIndex != 0) ? findInterfaceByIndex(ifIndex) : nullptr;
-      if (member != nullptr)
-         members.push_back(member);
-   }
-   return ReadableObjectsForOVSL(vm, members);
 }
 
 OVSL_Value *Node::getComponentAssetsForOVSL(OVSL_VM *vm) const

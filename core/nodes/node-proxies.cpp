@@ -212,3 +212,8 @@ std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, 
                    getName(), id, static_cast<int>(type), slot.failureCount, ProxyReconnectDelay(slot.failureCount));
    return nullptr;
 }
+
+std::shared_ptr<AgentConnection> Node::acquireWebServiceProxyConnection()
+{
+   return acquireProxyConnection(WEB_SERVICE_PROXY);
+}

@@ -1,13 +1,12 @@
 // The script classes of a node's inventory records: hardware components, software packages,
 // wireless stations, OSPF areas and neighbours, dependent nodes, VLANs, traced paths and their
 // hops and path check results.
-#include "ovcore-comm-hardware.h"
+#include "ovcore-config-tools-hardware.h"
 #include "ovcore-config-tools-software-package.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-relations.h"
 #include "ovcore-objects-script-read.h"
-#include "ovcore-script-objects-interface.h"
 #include "ovcore-script-objects-inventory.h"
 #include "ovcore-topology-ospf.h"
 #include "ovcore-topology-paths.h"
@@ -21,6 +20,7 @@
 
 #include <ctime>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -165,11 +165,20 @@ const OVSL_AttributeReader<DependentNode> s_dependencyAttributes[] = {
     {"type", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue(d.dependencyType); }},
 };
 
-// A node deleted since the copy was made leaves no members.
+// The member ports resolved to the node's interfaces now, in port order: a port without such an
+// interface is left out, and a node deleted since the copy was made leaves no members.
 OVSL_Value *VlanInterfaces(const VlanInfo &vlan, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> node = FindObjectById(vlan.getNodeId(), OBJECT_NODE);
-   return (node != nullptr) ? static_cast<const Node &>(*node).getVlanInterfacesForOVSL(vm, vlan) : vm->createValue(new OVSL_Array(vm));
+   std::vector<std::shared_ptr<NetObj>> members;
+   for (int i = 0; (node != nullptr) && (i < vlan.getNumPorts()); i++)
+   {
+      uint32_t ifIndex = vlan.getPort(i)->ifIndex;
+      std::shared_ptr<NetObj> member = (ifIndex != 0) ? node->findInterfaceObjectByIndex(ifIndex) : nullptr;
+      if (member != nullptr)
+         members.push_back(member);
+   }
+   return ReadableObjectsForOVSL(vm, members);
 }
 
 const OVSL_AttributeReader<VlanInfo> s_vlanAttributes[] = {
@@ -222,7 +231,8 @@ OVSL_Value *HopInterface(const Hop &hop, OVSL_VM *vm)
    if (((hop.type != NETWORK_PATH_HOP_ROUTE) && (hop.type != NETWORK_PATH_HOP_L2_LINK)) || (hop.ifIndex == 0) || (hop.object == nullptr) ||
        (hop.object->getObjectClass() != OBJECT_NODE))
       return vm->createValue();
-   return CreateInterfaceScriptObject(vm, static_cast<const Node &>(*hop.object).findInterfaceByIndex(hop.ifIndex));
+   std::shared_ptr<NetObj> iface = hop.object->findInterfaceObjectByIndex(hop.ifIndex);
+   return (iface != nullptr) ? iface->createOVSLObject(vm) : vm->createValue();
 }
 
 const OVSL_AttributeReader<Hop> s_hopAttributes[] = {

@@ -5,7 +5,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-categories.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-alarm.h"
+#include "ovcore-script-objects-object-alarms.h"
 
 #include <ovsl-array.h>
 #include <ovsl-netclasses.h>

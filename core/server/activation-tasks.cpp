@@ -13,6 +13,8 @@
 #include "ovcore-events-alarm-summary.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-agent-tasks.h"
+#include "ovcore-nodes-file-upload.h"
+#include "ovcore-nodes-unbound-tunnels.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-script-objects.h"

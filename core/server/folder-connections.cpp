@@ -2,13 +2,23 @@
 // installs what it offers those below it, in the order given here.
 #include "ovcore-server-folder-connections.h"
 
+#include "ovcore-datacoll-event-connections.h"
+#include "ovcore-events-alarm-script.h"
 #include "ovcore-events-script-errors.h"
+#include "ovcore-events-watchdog.h"
+#include "ovcore-nodes-event-correlation.h"
 #include "ovcore-nodes-icmp-statistic-period.h"
+#include "ovcore-nodes-remote-actions.h"
+#include "ovcore-nodes-server-readers.h"
+#include "ovcore-nodes-ssh-key-users.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
 #include "ovcore-security-object-access.h"
+#include "ovcore-server-internal-metrics.h"
 #include "ovcore-server-object-classes.h"
 #include "ovcore-server-saved-id-counters.h"
+#include "ovcore-server-statcoll.h"
 #include "ovcore-sessions.h"
 
 void ConnectServerFolders()
@@ -19,6 +29,15 @@ void ConnectServerFolders()
    InstallMaintenanceScheduledSetter();
    InstallMaintenanceAccessCheck();
    RegisterIcmpStatisticPeriodHandler();
+   SetManagementServerReaders({GetLocalManagementServerMetric, GetAllQueueStatistics});
+   InstallNodeSshKeyUsers();
+   InstallIssuedTunnelRecorder();
+   InstallTunnelAttacher();
    InstallScriptErrorEventReporter();
+   InstallWatchdogEventSink();
+   InstallObjectAlarmScripting();
+   ConnectEventsToDataCollection();
+   InstallNodeEventCorrelation();
+   InstallRemoteActionRunners();
    RegisterAllObjectClasses();
 }

@@ -4,15 +4,19 @@
 
 #include "ovcore-ai-memory.h"
 #include "ovcore-business-assets.h"
+#include "ovcore-business-physical-links.h"
 #include "ovcore-business-rack-extent-check.h"
 #include "ovcore-classes-address-lookups.h"
+#include "ovcore-classes-interface-links.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-zone-proxy-selector.h"
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-template-updates.h"
 #include "ovcore-events-object-changes.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-address-lookups.h"
+#include "ovcore-nodes-classes-access.h"
 #include "ovcore-nodes-dependencies.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-activation-steps.h"
@@ -29,8 +33,10 @@
 void RegisterObjectModelHooks()
 {
    InstallClassAddressLookups();
+   InstallZoneProxySelector();
    InstallNodeAddressLookups();
    InstallNodeDependencyTest();
+   InstallClassesNodeAccess();
    SetBuiltInRootsFactory(CreateBuiltInRoots);
    SetUserDirectory({CheckUserMembership, ResolveUserId});
    RegisterAIMemoryObjectCleaner();
@@ -40,6 +46,7 @@ void RegisterObjectModelHooks()
    ConnectObjectModelSessionAccess();
    InstallObjectScripting();
    InstallRackExtentCheck();
+   SetInterfacePhysicalLinkRemoval(DeleteObjectPhysicalLinks);
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);

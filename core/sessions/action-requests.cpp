@@ -39,7 +39,7 @@ void ClientSession::sendAllActions(const OVCPMessage &request)
    }
    sendResult(request.getId(), RCC_SUCCESS);
    LockGuard guard(m_actionListMutex);
-   SendActionsToClient(this, request.getId());
+   SendActionsToClient([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId());
 }
 
 void ClientSession::createAction(const OVCPMessage &request)

@@ -4,7 +4,7 @@
 #include "dc-request-object.h"
 #include "snmp-walk-task.h"
 
-#include "ovcore-datacoll-catalogue.h"
+#include "ovcore-nodes-metric-catalogue.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-snmp-agent.h"

@@ -50,7 +50,7 @@ void SendFilledReply(ClientSession *session, uint32_t requestId, const std::func
 void ClientSession::getAlarms(const OVCPMessage &request)
 {
    LockGuard guard(m_alarmListMutex);
-   SendAlarmsToClient(request.getId(), this);
+   SendAlarmsToClient(request.getId(), getUserId(), [this](const OVCPMessage &msg) { sendMessage(msg); });
 }
 
 void ClientSession::getAlarm(const OVCPMessage &request)

@@ -181,7 +181,7 @@ void ClientSession::openNodeDCIList(const OVCPMessage &request)
       m_openDciLists.insert(objectId);
    }
    sendResult(request.getId(), RCC_SUCCESS);
-   owner->sendItemsToClient(this, request.getId());
+   owner->sendItemsToClient(getUserId(), request.getId(), [this](const OVCPMessage &msg) { return sendMessage(msg); });
 }
 
 void ClientSession::closeNodeDCIList(const OVCPMessage &request)

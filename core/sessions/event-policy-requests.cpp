@@ -47,7 +47,7 @@ void ClientSession::getEventProcessingPolicy(const OVCPMessage &request)
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on opening event processing policy");
    sendMessage(reply);
    if ((rcc == RCC_SUCCESS) && oneChain)
-      policy->sendChainRules(this, request.getId(), chainId);
+      policy->sendChainRules([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId(), chainId);
 }
 
 // The chain must exist and the user may edit it.

@@ -2,7 +2,6 @@
 // node's agent, which the client may follow as it grows; and the end of
 // such a following.
 #include "ovcore-comm-data-folders.h"
-#include "ovcore-comm-file-download.h"
 #include "ovcore-comm-file-monitoring.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-nodes-node.h"
@@ -10,6 +9,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-security-system-rights.h"
+#include "ovcore-sessions-file-download.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

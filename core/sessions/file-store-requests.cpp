@@ -5,7 +5,7 @@
 // the opened folder, which is never reached through a symbolic link.
 #include "file-store-folder.h"
 
-#include "ovcore-comm-file-upload.h"
+#include "ovcore-nodes-file-upload.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"

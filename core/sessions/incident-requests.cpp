@@ -96,7 +96,8 @@ void ClientSession::getIncidents(const OVCPMessage &request)
       }
    }
    SendIncidentsToClient(request.getFieldAsUInt32(VID_OBJECT_ID), states, request.getFieldAsInt64(VID_TIME_FROM),
-                         request.getFieldAsInt64(VID_TIME_TO), request.getFieldAsInt32(VID_MAX_RECORDS), request.getId(), this);
+                         request.getFieldAsInt64(VID_TIME_TO), request.getFieldAsInt32(VID_MAX_RECORDS), request.getId(),
+                         getUserId(), [this](const OVCPMessage &msg) { sendMessage(msg); });
 }
 
 void ClientSession::getIncidentDetails(const OVCPMessage &request)

@@ -14,7 +14,7 @@ void ClientSession::compileMibs(const OVCPMessage &request)
 {
    if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_SERVER_FILES, L"Access denied on compiling MIB files"))
       return;
-   uint32_t rcc = CompileMibFiles(this, request.getId());
+   uint32_t rcc = CompileMibFiles([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId());
    if (rcc == RCC_SUCCESS)
       writeAuditLog(L"SYSCFG", true, 0, L"MIB compilation started");
    else

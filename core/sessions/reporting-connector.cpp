@@ -3,7 +3,7 @@
 // reporting server sends on its own.
 #include "reporting-link.h"
 
-#include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-localhost.h"
 #include "ovcore-events-nc.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"

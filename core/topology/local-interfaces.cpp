@@ -1,5 +1,5 @@
 // The server host's own interfaces, each with its type, MAC address and all its addresses.
-#include "ovcore-config-tools-localhost.h"
+#include "ovcore-kernel-localhost.h"
 #include "ovcore-topology-local.h"
 
 #include <ovsrvndd.h>

@@ -4,7 +4,7 @@
 #include "datacoll.h"
 #include "object-reads.h"
 
-#include <ovcore-datacoll-catalogue.h>
+#include <ovcore-nodes-metric-catalogue.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-target.h>
 #include <ovcore-dc-services-origins.h>

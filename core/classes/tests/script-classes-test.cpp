@@ -4,7 +4,7 @@
 #include "lookup-tree.h"
 #include "object-script-run.h"
 
-#include <ovcore-script-objects-interface.h>
+#include <ovcore-classes-interface-script.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-classes-subnet-script.h>
 

@@ -10,6 +10,7 @@
 #include "network-namespace.h"
 
 #include <ovcore-comm-console.h>
+#include <ovcore-nodes-unbound-tunnels.h>
 #include <ovlog.h>
 #include <ovsrvbufferconsole.h>
 

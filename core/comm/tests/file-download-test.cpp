@@ -4,9 +4,9 @@
 #include "file-transfer-test-support.h"
 #include "test-agent.h"
 
-#include <ovcore-comm-file-download.h>
 #include <ovcore-comm-file-monitoring.h>
 #include <ovcore-objects.h>
+#include <ovcore-sessions-file-download.h>
 
 #include <ovcp-codes.h>
 #include <ovrcc.h>

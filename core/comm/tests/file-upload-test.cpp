@@ -7,9 +7,9 @@
 #include "scheduler-test-support.h"
 #include "test-agent.h"
 
-#include <ovcore-objects-access-rights.h>
-#include <ovcore-comm-file-upload.h>
 #include <ovcore-comm.h>
+#include <ovcore-nodes-file-upload.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 

@@ -3,7 +3,7 @@
 // the PostgreSQL test server.
 #include "core-db-environment.h"
 
-#include <ovcore-comm-hardware.h>
+#include <ovcore-config-tools-hardware.h>
 
 #include <ovcp.h>
 #include <ovdb.h>

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <ovcore-comm-snmp.h>
-#include <ovcore-sessions.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -20,12 +19,10 @@
 namespace
 {
 // The messages a client would get, with a wait for the end of a run.
-class CompilerClient : public ClientSession
+class CompilerClient
 {
  public:
-   uint32_t getUserId() const override { return 0; }
-
-   bool sendMessage(const OVCPMessage &msg) override
+   void sendMessage(const OVCPMessage &msg)
    {
       std::lock_guard<std::mutex> guard(m_lock);
       if (msg.getCode() == CMD_COMMAND_OUTPUT)
@@ -38,7 +35,6 @@ class CompilerClient : public ClientSession
          m_completed.push_back({msg.getId(), msg.getFieldAsUInt32(VID_RCC)});
          m_changed.notify_all();
       }
-      return true;
    }
 
    bool awaitCompletions(size_t count)
@@ -72,10 +68,15 @@ class MibCompiler : public testing::Test
    void SetUp() override { setenv("ORVANE_BINDIR", MIB_COMPILER_FOLDER, 1); }
    void TearDown() override { unsetenv("ORVANE_BINDIR"); }
 
+   uint32_t compile(uint32_t requestId)
+   {
+      return CompileMibFiles([this](const OVCPMessage &msg) { m_client.sendMessage(msg); }, requestId);
+   }
+
    uint32_t compileOnOtherThread(uint32_t requestId)
    {
       uint32_t rc = 0;
-      std::thread([&] { rc = CompileMibFiles(&m_client, requestId); }).join();
+      std::thread([&] { rc = compile(requestId); }).join();
       return rc;
    }
 
@@ -101,7 +102,7 @@ bool AwaitCompiledTree()
 
 TEST_F(MibCompiler, RunSendsOutputThenCompletionAndLoadsTheNewTree)
 {
-   ASSERT_EQ(RCC_SUCCESS, CompileMibFiles(&m_client, 7));
+   ASSERT_EQ(RCC_SUCCESS, compile(7));
    ASSERT_TRUE(m_client.awaitCompletions(1));
    EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{7, RCC_SUCCESS}}), m_client.completed());
    EXPECT_NE(std::wstring::npos, m_client.output().find(L"Compiling MIB files"));
@@ -113,9 +114,9 @@ TEST_F(MibCompiler, RunSendsOutputThenCompletionAndLoadsTheNewTree)
 TEST_F(MibCompiler, SecondRunFromAnotherThreadIsBusy)
 {
    std::ofstream(m_folder.file("hold")) << "";
-   ASSERT_EQ(RCC_SUCCESS, CompileMibFiles(&m_client, 1));
+   ASSERT_EQ(RCC_SUCCESS, compile(1));
    EXPECT_EQ(RCC_RESOURCE_BUSY, compileOnOtherThread(2));
-   EXPECT_EQ(RCC_SUCCESS, CompileMibFiles(&m_client, 3));
+   EXPECT_EQ(RCC_SUCCESS, compile(3));
    std::filesystem::remove(m_folder.file("hold"));
    ASSERT_TRUE(m_client.awaitCompletions(2));
 
@@ -132,7 +133,7 @@ TEST_F(MibCompiler, MissingCompilerIsAnInternalErrorAndFreesTheLock)
    // The lock of an earlier test's last run is given back only when that
    // run's executor ends, a moment after its completion was sent.
    uint32_t rc;
-   WaitUntil([&] { return (rc = CompileMibFiles(&m_client, 5)) != RCC_RESOURCE_BUSY; }, 10000);
+   WaitUntil([&] { return (rc = compile(5)) != RCC_RESOURCE_BUSY; }, 10000);
    EXPECT_EQ(RCC_INTERNAL_ERROR, rc);
    EXPECT_EQ(RCC_INTERNAL_ERROR, compileOnOtherThread(6));
 }

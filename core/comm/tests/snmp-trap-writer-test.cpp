@@ -10,8 +10,8 @@
 #include "wait-until.h"
 
 #include <ovcore-comm-queues.h>
-#include <ovcore-datacoll-retry.h>
 #include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-writer-retry.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

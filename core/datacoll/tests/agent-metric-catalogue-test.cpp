@@ -11,6 +11,7 @@
 #include <ovcore-classes-sensor.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-catalogue.h>
+#include <ovcore-nodes-metric-catalogue.h>
 #include <ovcore-datacoll-table.h>
 
 #include <ovcp.h>

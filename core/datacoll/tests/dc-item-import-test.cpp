@@ -276,6 +276,19 @@ TEST_F(DCItemImportTest, AReimportKeepsTheIdentityAndReplacesTheRest)
    EXPECT_TRUE(context.getLog().isEmpty()) << context.getLog().cstr();
 }
 
+TEST_F(DCItemImportTest, TheExportedSourceNodeSaysWhetherItIsTheManagementNode)
+{
+   std::unique_ptr<DCItem> item = importXml("<dci><name>A</name><sourceNode><name>edge</name></sourceNode></dci>");
+   for (bool local : {false, true})
+   {
+      edge->setCapabilities(local ? NC_IS_LOCAL_MGMT : 0);
+      JsonPtr exported = record(*item);
+      json_t *source = json_object_get(exported.get(), "sourceNode");
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(json_is_true(json_object_get(source, "localManagement")), local);
+   }
+}
+
 TEST_F(DCItemImportTest, UnresolvedReferencesAreToldToTheImportLog)
 {
    std::unique_ptr<DCItem> byName = importXml("<dci><name>A</name><sourceNode><name>edge</name></sourceNode></dci>");

@@ -79,7 +79,7 @@ TEST_F(DCOwnerExchangeTest, DownloadSendsTheItemsTheUserMaySeeThenEndsTheSequenc
    for (const Case &c : cases)
    {
       DownloadSession session(c.userId);
-      tmpl->sendItemsToClient(&session, 77);
+      tmpl->sendItemsToClient(c.userId, 77, [&session](const OVCPMessage &msg) { return session.sendMessage(msg); });
       ASSERT_EQ(session.sent.size(), c.items.size() + 1) << c.userId;
       for (size_t i = 0; i < c.items.size(); i++)
       {
@@ -103,7 +103,7 @@ TEST_F(DCOwnerExchangeTest, DownloadSendsTheItemsTheUserMaySeeThenEndsTheSequenc
 TEST_F(DCOwnerExchangeTest, EmptyOwnerSendsOnlyTheEndOfTheSequence)
 {
    DownloadSession session(0);
-   tmpl->sendItemsToClient(&session, 5);
+   tmpl->sendItemsToClient(0, 5, [&session](const OVCPMessage &msg) { return session.sendMessage(msg); });
    ASSERT_EQ(session.sent.size(), 1u);
    EXPECT_TRUE(session.sent[0].endOfSequence);
    EXPECT_EQ(session.sent[0].fieldCount, 0u);

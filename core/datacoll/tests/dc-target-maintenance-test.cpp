@@ -1,7 +1,9 @@
 // Leaving maintenance queues a status poll of the target on the poller
-// pool exactly when the restored state differs from the state it had.
+// pool exactly when the restored state differs from the state it had; the
+// target's interfaces keep their states through its maintenance.
 #include "dc-test-fixture.h"
 
+#include <ovcore-classes-interface.h>
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 
@@ -37,4 +39,20 @@ TEST(TargetMaintenance, StatusPollOnlyWhenTheStateChanged)
       EXPECT_EQ(node->polls.load(), changed ? 1 : 0);
       ResetObjectStore();
    }
+}
+
+TEST(TargetMaintenance, TheTargetsInterfacesKeepTheirStatesUntilItEnds)
+{
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 2);
+   auto node = Insert(std::make_shared<PolledNode>());
+   auto iface = Insert(std::make_shared<Interface>(L"eth0", node->getId(), 0));
+   ASSERT_TRUE(NetObj::linkObjects(node, iface));
+   node->enterMaintenanceMode(0, nullptr);
+   EXPECT_TRUE(iface->hasSavedMaintenanceState(node->getId()));
+   node->leaveMaintenanceMode(0);
+   EXPECT_FALSE(iface->hasSavedMaintenanceState(node->getId()));
+   ThreadPoolDestroy(g_pollerThreadPool);
+   g_pollerThreadPool = nullptr;
+   ResetObjectStore();
 }

@@ -65,7 +65,7 @@ TEST_F(AlarmQueries, AClientGetsTheAlarmsItMayReadThenTheEndOfTheList)
    raise(NODE_A, L"uncategorised", 2);
 
    AlarmWatchingSession reader(READER);
-   SendAlarmsToClient(7, &reader);
+   SendAlarmsToClient(7, reader.getUserId(), [&reader](const OVCPMessage &msg) { reader.sendMessage(msg); });
    ASSERT_EQ(reader.messages.size(), 2u);
    for (const std::unique_ptr<OVCPMessage> &msg : reader.messages)
    {

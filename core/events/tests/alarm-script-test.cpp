@@ -11,9 +11,9 @@
 #include <ovcore-ai.h>
 #include <ovcore-config-tools-helpdesk-stub.h>
 #include <ovcore-events-alarm-comments.h>
+#include <ovcore-events-alarm-script.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-script-objects-alarm.h>
 #include <ovcore-script-objects-security.h>
 
 #include <ovrcc.h>

@@ -5,7 +5,10 @@
 #include "log-capture.h"
 #include "netobj-test-object.h"
 
+#include <ovcore-classes-mobiledevice.h>
+#include <ovcore-datacoll-item.h>
 #include <ovcore-events-event.h>
+#include <ovcore-events-import.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
 #include <ovcore-objects-indexes.h>
@@ -414,6 +417,35 @@ TEST_F(RuleMatching, TheFilterScriptDecidesLastAndAFailingOneLetsTheEventThrough
       EXPECT_STREQ(event->getCustomMessage().cstrOrNull(), c.customMessage) << c.script;
       if (c.logLine != nullptr)
          EXPECT_TRUE(log.contains(c.logLine)) << log.dump();
+   }
+}
+
+// The item an event names reaches the filter as "$dci" through what data
+// collection installs at start-up; an item the source does not have, or an
+// event of no item, gives none.
+TEST_F(RuleMatching, TheFilterScriptSeesTheItemTheEventNames)
+{
+   auto device = std::make_shared<MobileDevice>(L"phone", L"IMEI-RULE");
+   g_idxObjectById.put(device->getId(), device);
+   ImportContext context;
+   json_t *definition = json_pack("{s:s}", "name", "battery.temp");
+   auto item = new DCItem(definition, device, &context);
+   json_decref(definition);
+   ASSERT_TRUE(device->addDCObject(item, false, false));
+   struct Case
+   {
+      uint32_t dciId;
+      bool matches;
+   };
+   const Case cases[] = {{item->getId(), true}, {item->getId() + 1, false}, {0, false}};
+   EPRule rule(0);
+   rule.setFlags(RF_ALL_SEVERITIES);
+   rule.setFilterScript(L"return $dci != null and $dci.name == \"battery.temp\";");
+   for (const Case &c : cases)
+   {
+      std::unique_ptr<Event> event = MakeEvent(CODE, 0, device->getId());
+      event->setDciId(c.dciId);
+      EXPECT_EQ(Matches(rule, event.get()), c.matches) << c.dciId;
    }
 }
 

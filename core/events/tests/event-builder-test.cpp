@@ -1,7 +1,9 @@
 // Posting through the builder on a database made by the creation script:
 // the two refusals that use no event ID, what posting fills in, parameters
 // from a client message, the builder script, events held on a local queue
-// and released in order, and the event ID counter after a restart.
+// and released in order, the event ID counter after a restart, and the
+// watchdog's reports.
+#include "../../kernel/watchdog.h"
 #include "core-db-environment.h"
 #include "json-dump.h"
 #include "log-capture.h"
@@ -11,6 +13,7 @@
 #include <ovcore-events-log-counters.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-indexes.h>
+#include <ovcore-objects.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-script-env-server.h>
 
@@ -337,6 +340,29 @@ TEST_F(EventBuilderTest, APostAfterATemplateChangeTakesTheChangedTemplate)
    uint32_t again = create("third");
    EXPECT_EQ(postedMessage(again), L"third/1");
    ASSERT_EQ(DeleteEventTemplate(again), RCC_SUCCESS);
+}
+
+// The watchdog lies below the event layer: once the folders are connected
+// as at start-up, its reports are posted as the server's thread events.
+TEST_F(EventBuilderTest, WatchdogReportsArePostedAsThreadEventsOfTheServer)
+{
+   g_dwMgmtNode = SOURCE_ID;
+   ReportWatchdogState(WATCHDOG_THREAD_NOT_RESPONDING, L"Item Poller");
+   ReportWatchdogState(WATCHDOG_THREAD_RUNNING, L"Item Poller");
+   g_dwMgmtNode = 0;
+
+   std::vector<std::unique_ptr<Event>> events = TakeQueued();
+   ASSERT_EQ(events.size(), 2u);
+   const uint32_t codes[] = {SYS_THREAD_HANG, SYS_THREAD_RUNNING};
+   for (size_t i = 0; i < events.size(); i++)
+   {
+      const EventParameters &parameters = events[i]->getParameters();
+      int threadName = parameters.indexOfNameIgnoreCase(L"threadName");
+      EXPECT_EQ(events[i]->getCode(), codes[i]);
+      EXPECT_EQ(events[i]->getSourceId(), SOURCE_ID);
+      ASSERT_GE(threadName, 0);
+      EXPECT_EQ(std::wstring(parameters.getValue(threadName)), L"Item Poller");
+   }
 }
 
 // The stored log runs ahead of the saved counter after a crash.

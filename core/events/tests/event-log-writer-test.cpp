@@ -12,7 +12,7 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
 
-#include <ovcore-datacoll-retry.h>
+#include <ovcore-kernel-writer-retry.h>
 #include <ovsrvflags.h>
 #include <ovthread.h>
 

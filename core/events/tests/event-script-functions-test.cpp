@@ -13,7 +13,7 @@
 
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-script-objects-event.h>
+#include <ovcore-events-event-script.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-security-system-rights.h>
 #include <ovcore-security-users.h>

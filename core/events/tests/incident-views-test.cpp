@@ -30,7 +30,8 @@ class IncidentViewTest : public IncidentTest
       IntegerArray<int> stateList;
       for (int state : states)
          stateList.add(state);
-      SendIncidentsToClient(objectId, stateList, timeFrom, 0, maxRecords, 77, &session);
+      SendIncidentsToClient(objectId, stateList, timeFrom, 0, maxRecords, 77, userId,
+                            [&session](const OVCPMessage &msg) { session.sendMessage(msg); });
       EXPECT_EQ(1u, session.messages.size());
       const OVCPMessage &reply = *session.messages.back();
       EXPECT_EQ(77u, reply.getId());

@@ -190,7 +190,7 @@ TEST_F(ServerActions, ThreeHundredActionsRoundTripThroughTableMessagesJsonAndExp
    // action the same fields.
    uint32_t target = CreateNamed(L"Target");
    m_client.clear();
-   SendActionsToClient(&m_client, 77);
+   SendActionsToClient([this](const OVCPMessage &msg) { m_client.sendMessage(msg); }, 77);
    std::vector<std::shared_ptr<OVCPMessage>> sent = m_client.messages();
    ASSERT_EQ(sent.size(), static_cast<size_t>(COUNT + 2));
    for (const std::shared_ptr<OVCPMessage> &msg : sent)
@@ -393,7 +393,7 @@ TEST_F(ServerActions, ChannelAndForwarderRenamesChangeOnlyTheirTypeInMemory)
 
    ShutdownActions();
    m_client.clear();
-   SendActionsToClient(&m_client, 5);
+   SendActionsToClient([this](const OVCPMessage &msg) { m_client.sendMessage(msg); }, 5);
    ASSERT_EQ(m_client.messages().size(), 1u) << "an empty registry sends only the end marker";
    EXPECT_EQ(m_client.messages()[0]->getFieldAsUInt32(VID_ACTION_ID), 0u);
 }

@@ -9,9 +9,9 @@
 #include "network-namespace.h"
 #include "test-agent.h"
 
-#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-dblock.h>
+#include <ovcore-kernel-localhost.h>
 #include <ovconfig.h>
 #include <ovsrvflags.h>
 

@@ -13,12 +13,12 @@
 #include "../../comm/syslog-service.h"
 #include "../../events/event-log-writer.h"
 
-#include <ovcore-datacoll-retry.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-events-event.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-writer-retry.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The local host: the address it reports is one of its own usable unicast addresses (the first
 // in interface order that no rule excludes), loopback and foreign ones are not local, and the
 // system description names the machine and its system.
-#include <ovcore-config-tools-localhost.h>
+#include <ovcore-kernel-localhost.h>
 
 #include <ovsrvndd.h>
 

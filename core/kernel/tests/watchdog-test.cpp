@@ -10,8 +10,6 @@
 #include "ovstring.h"
 #include "ovstrlist.h"
 
-#include "ovcore-events-builder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -22,11 +20,11 @@
 namespace
 {
 
-struct PostedEvent
+struct StateReport
 {
-   uint32_t code;
+   int state;
    std::wstring threadName;
-   bool operator==(const PostedEvent &other) const = default;
+   bool operator==(const StateReport &other) const = default;
 };
 
 std::vector<std::wstring> s_logLines;
@@ -41,8 +39,8 @@ void CaptureLogLine(const wchar_t *format, ...)
    s_logLines.push_back(line.cstr());
 }
 
-// A watch table on a clock the test moves by hand, with the events and log
-// lines it produced.
+// A watch table on a clock the test moves by hand, with the states it
+// reported and the log lines it produced.
 class WatchdogTest : public ::testing::Test
 {
  protected:
@@ -73,8 +71,8 @@ class WatchdogTest : public ::testing::Test
    }
 
    time_t m_now = 1000000;
-   std::vector<PostedEvent> m_events;
-   ThreadWatchdog m_watchdog{[this] { return m_now; }, [this](uint32_t code, const wchar_t *name) { m_events.push_back({code, name}); }};
+   std::vector<StateReport> m_reports;
+   ThreadWatchdog m_watchdog{[this] { return m_now; }, [this](int state, const wchar_t *name) { m_reports.push_back({state, name}); }};
    std::string m_logFile;
 };
 
@@ -88,7 +86,7 @@ TEST_F(WatchdogTest, ThreadThatReportsWithinItsIntervalStaysRunning)
       m_watchdog.notify(index);
    }
    EXPECT_EQ(m_watchdog.getState(L"poll manager"), WATCHDOG_THREAD_RUNNING);
-   EXPECT_TRUE(m_events.empty());
+   EXPECT_TRUE(m_reports.empty());
 }
 
 TEST_F(WatchdogTest, MissedDeadlineIsReportedOnceAndTheReturnOnce)
@@ -99,13 +97,13 @@ TEST_F(WatchdogTest, MissedDeadlineIsReportedOnceAndTheReturnOnce)
    m_now += 20;
    m_watchdog.checkThreads();
    EXPECT_EQ(m_watchdog.getState(L"Item Poller"), WATCHDOG_THREAD_NOT_RESPONDING);
-   EXPECT_EQ(m_events, (std::vector<PostedEvent>{{SYS_THREAD_HANG, L"Item Poller"}}));
+   EXPECT_EQ(m_reports, (std::vector<StateReport>{{WATCHDOG_THREAD_NOT_RESPONDING, L"Item Poller"}}));
    EXPECT_EQ(logLinesContaining(L"[watchdog            ] Thread \"Item Poller\" does not respond to watchdog thread"), 1u);
 
    m_watchdog.notify(index);
    m_watchdog.notify(index);
    EXPECT_EQ(m_watchdog.getState(L"Item Poller"), WATCHDOG_THREAD_RUNNING);
-   EXPECT_EQ(m_events, (std::vector<PostedEvent>{{SYS_THREAD_HANG, L"Item Poller"}, {SYS_THREAD_RUNNING, L"Item Poller"}}));
+   EXPECT_EQ(m_reports, (std::vector<StateReport>{{WATCHDOG_THREAD_NOT_RESPONDING, L"Item Poller"}, {WATCHDOG_THREAD_RUNNING, L"Item Poller"}}));
    EXPECT_EQ(logLinesContaining(L"Thread \"Item Poller\" returned to running state"), 1u);
 }
 
@@ -127,7 +125,7 @@ TEST_F(WatchdogTest, SleepingThreadIsNotCheckedUntilItReportsAgain)
    m_now += 3600;
    m_watchdog.checkThreads();
    EXPECT_EQ(m_watchdog.getState(L"Recurrent scheduler"), WATCHDOG_THREAD_SLEEPING);
-   EXPECT_TRUE(m_events.empty());
+   EXPECT_TRUE(m_reports.empty());
 
    m_watchdog.notify(index);
    m_now += 6;
@@ -142,7 +140,7 @@ TEST_F(WatchdogTest, HungThreadThatGoesToSleepReturnsAsSleeping)
    m_watchdog.checkThreads();
    m_watchdog.startSleep(index);
    EXPECT_EQ(m_watchdog.getState(L"Ad hoc scheduler"), WATCHDOG_THREAD_SLEEPING);
-   EXPECT_EQ(m_events.back(), (PostedEvent{SYS_THREAD_RUNNING, L"Ad hoc scheduler"}));
+   EXPECT_EQ(m_reports.back(), (StateReport{WATCHDOG_THREAD_RUNNING, L"Ad hoc scheduler"}));
 }
 
 TEST_F(WatchdogTest, UnknownIndexAndNameAreIgnored)

@@ -9,7 +9,7 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
-#include <ovcore-config-tools-localhost.h>
+#include <ovcore-kernel-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -242,6 +243,22 @@ TEST_F(NetworkServiceTest, LeavingMaintenanceAnnouncesOnlyAChangeThatHadItsPolls
          codes.push_back(event.code);
       EXPECT_EQ(codes, c.codes) << c.what;
    }
+}
+
+TEST_F(NetworkServiceTest, TheHostsMaintenanceCarriesTheServicesStatusThrough)
+{
+   REQUIRE_SSHD_PEER();
+   auto service = newService(livePort());
+   poll(*service, livePort());
+   service->setRequiredPolls(1);
+   host->enterMaintenanceMode(0, nullptr);
+   poll(*service, ClosedLoopbackPort());
+   TakeSystemEvents(&g_eventQueue);
+   host->leaveMaintenanceMode(0);
+   std::vector<uint32_t> codes;
+   for (const SystemEvent &event : TakeSystemEvents(&g_eventQueue))
+      codes.push_back(event.code);
+   EXPECT_NE(std::find(codes.begin(), codes.end(), SYS_SERVICE_DOWN), codes.end());
 }
 
 TEST_F(NetworkServiceTest, APollerNodeMustBeANodeOrTheChangeIsRefusedWhole)

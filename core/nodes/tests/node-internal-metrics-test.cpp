@@ -1,5 +1,6 @@
 // What a node answers of itself and for clients: its internal metrics by
-// name and condition, the ICMP collectors the arguments name, the access
+// name and condition, the ICMP collectors the arguments name (and an
+// interface reads through its node), the access
 // points it controls, the reads a client may make under each right (the
 // test agent and snmpd as sources), and instance lists from agent tables.
 #include "node-read-fixture.h"
@@ -114,6 +115,9 @@ TEST_F(NodeReadTest, IcmpStatisticsComeFromTheCollectorTheArgumentNames)
    wchar_t buffer[64] = L"untouched";
    EXPECT_EQ(node->getIcmpStatistic(nullptr, static_cast<IcmpStatFunction>(6), buffer, 64), DCE_SUCCESS);
    EXPECT_STREQ(buffer, L"untouched");
+   wchar_t loss[64] = L"untouched";
+   EXPECT_TRUE(eth0->getIcmpStatistic(ICMP_STAT_LOSS, loss, 64)) << "the interface reads its collector through its node";
+   EXPECT_STREQ(loss, L"0");
 }
 
 TEST_F(NodeReadTest, AControllerCountsItsOwnAccessPointsInItsDomain)

@@ -1,6 +1,7 @@
 // The topology poll of a switch and a router on the test snmpd: VLANs and
 // the forwarding database kept (and lost when the device stops answering),
-// peers linked through ports that see one MAC, stale peers removed, OSPF
+// peers linked through ports that see one MAC (and forgotten on the port
+// when the far end clears its peer), stale peers removed, OSPF
 // lists kept sorted (disabled interfaces skipped, virtual neighbours read),
 // and the console views of what was polled.
 #include "fdb-snapshot.h"
@@ -137,6 +138,20 @@ TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
    EXPECT_EQ(1, neighbors->size()) << "a holder keeps its copy";
    EXPECT_EQ(0, sw->getLinkLayerNeighbors()->size());
    EXPECT_TRUE(sw->getLinkLayerNeighbors()->isMultipointInterface(16));
+}
+
+TEST_F(TopologyPollTest, APeerClearedOnTheFarEndIsAskedAnewOnThePort)
+{
+   auto host = Insert(std::make_shared<TopologyNode>(L"host", InetAddress::parse("192.0.2.10"), 0));
+   auto hostIf = addInterface(host, 7, 0);
+   hostIf->setMacAddress(Mac(1, 2), true);
+   topologyPoll(sw);
+   ASSERT_EQ(ports[2]->getId(), hostIf->getPeerInterfaceId());
+   ASSERT_EQ(1, sw->getLinkLayerNeighbors()->size());
+
+   hostIf->clearPeer();
+   EXPECT_EQ(0u, hostIf->getPeerInterfaceId());
+   EXPECT_EQ(0, sw->getLinkLayerNeighbors()->size()) << "the switch forgets what it learned on port 2";
 }
 
 TEST_F(TopologyPollTest, StalePeersAreRemoved)

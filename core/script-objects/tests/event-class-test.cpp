@@ -6,8 +6,8 @@
 #include "object-script-run.h"
 
 #include <ovcore-datacoll-item.h>
+#include <ovcore-events-event-script.h>
 #include <ovcore-events-event.h>
-#include <ovcore-script-objects-event.h>
 #include <ovcore-script-objects-security.h>
 
 #include <ovsl-vm.h>

@@ -6,7 +6,7 @@
 
 #include "object-script-run.h"
 
-#include <ovcore-comm-hardware.h>
+#include <ovcore-config-tools-hardware.h>
 #include <ovcore-config-tools-software-package.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>

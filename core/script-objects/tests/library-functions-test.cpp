@@ -7,9 +7,9 @@
 #include "netobj-script-fixture.h"
 #include "object-script-run.h"
 
+#include <ovcore-events-event-script.h>
 #include <ovcore-events-event.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-script-objects-event.h>
 #include <ovcore-script-objects-security.h>
 
 #include <ovsl-vm.h>

@@ -13,12 +13,12 @@
 #include <ovcore-ai-operators.h>
 #include <ovcore-ai-tasks.h>
 #include <ovcore-ai.h>
+#include <ovcore-events-event-script.h>
 #include <ovcore-events-event.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-countries.h>
 #include <ovcore-objects.h>
 #include <ovcore-script-objects.h>
-#include <ovcore-script-objects-event.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-security-system-rights.h>

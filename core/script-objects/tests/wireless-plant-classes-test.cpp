@@ -12,10 +12,10 @@
 #include <ovcore-classes-chassis.h>
 #include <ovcore-classes-mobiledevice.h>
 #include <ovcore-classes-sensor.h>
+#include <ovcore-classes-wireless-script.h>
 #include <ovcore-classes-wirelessdomain.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-script-objects-wireless.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovjson.h>

@@ -5,7 +5,7 @@
 #include "recording-session.h"
 #include "wait-until.h"
 
-#include <ovcore-comm-file-upload.h>
+#include <ovcore-nodes-file-upload.h>
 #include <ovcore-server.h>
 
 #include <ovbgtask.h>
