@@ -161,8 +161,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The target's own agent cache mode; AGENT_CACHE_DEFAULT (0) takes the
    // server's default.
    virtual int16_t getAgentCacheModeSetting() const { return 0; }
-   // Whether the target is the server's own management node.
-   virtual bool isLocalManagement() const { return false; }
 
    // What the trap receiver asks of the device a trap came from, which only
    // a node answers. The context a trap is decoded and checked with, a copy
