@@ -397,6 +397,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // A connection to this target's agent acting as web service proxy;
    // empty for targets without an agent.
    virtual std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() { return nullptr; }
+   // A connection to this target's agent acting as SNMP proxy; empty for
+   // targets without an agent.
+   virtual std::shared_ptr<AgentConnection> acquireSnmpProxyConnection() { return nullptr; }
 
    // Ad-hoc reads on a client's behalf: client result codes (ovrcc.h).
    virtual uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size);

@@ -455,6 +455,7 @@ class Node : public DataCollectionTarget
    void collectProxyInfo(ProxyInfo *info) override;
    void addAsProxySnmpTarget(ProxyInfo *info) const override;
    std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() override;
+   std::shared_ptr<AgentConnection> acquireSnmpProxyConnection() override;
    // Removing a template also takes the agent policies it installed.
    void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override;
 
