@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
 """Checks that includes point down the layers: in libs/, a library includes
 only headers of the libraries before it in libs-order; in core/, a folder
-includes only headers of the folders before it in core-order. An upward
-include fails the check unless it stands on the allow-list beside the
-orders, which may only shrink: an entry that no longer matches an include
-fails too, so a mended include takes its entry with it.
+includes only headers of the folders before it in core-order. Every upward
+include fails the check: what a lower layer needs of a higher one reaches
+it through a virtual or a hook the higher layer installs.
 
 A core header belongs to the folder its name carries (ovcore-<folder>-*.h,
 the longest folder name that fits); a header of no folder's name belongs to
 the kernel. Tests, fuzz targets and benchmarks may include any layer.
 
-Usage: check-layers.py [--root DIR] [--layers DIR]; prints the allow-list's
-size and each fault, and exits 1 on a fault."""
+Usage: check-layers.py [--root DIR] [--layers DIR]; prints each fault and
+exits 1 on a fault."""
 import argparse
 import os
 import re
@@ -112,7 +111,6 @@ def main():
     args = parser.parse_args()
     core_order = read_list(os.path.join(args.layers, 'core-order'))
     lib_order = read_list(os.path.join(args.layers, 'libs-order'))
-    allowed = set(read_list(os.path.join(args.layers, 'allowed-upward-includes')))
     faults = []
     for parent, order in (('core', core_order), ('libs', lib_order)):
         for folder in missing_folders(args.root, parent, order):
@@ -120,9 +118,8 @@ def main():
     faults += ['%s does not name the folder that defines it' % header
                for header in sorted(unprefixed_core_headers(args.root, core_order))]
     found = set(upward_core_includes(args.root, core_order)) | set(upward_lib_includes(args.root, lib_order))
-    faults += ['upward include: ' + entry for entry in sorted(found - allowed)]
-    faults += ['allowed but no longer there (take it off the list): ' + entry for entry in sorted(allowed - found)]
-    print('Layers: %d upward includes allowed' % len(allowed))
+    faults += ['upward include: ' + entry for entry in sorted(found)]
+    print('Layers: %d upward includes' % len(found))
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

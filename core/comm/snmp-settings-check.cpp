@@ -5,9 +5,8 @@
 #include "snmp-credentials.h"
 
 #include <ovcore-comm-snmp.h>
+#include <ovcore-datacoll-target.h>
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-nodes-node.h>
-#include <ovcore-nodes.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovlog.h>
@@ -23,6 +22,7 @@ struct SettingsCheck
 {
    uint32_t proxyNodeId;
    const InetAddress &address;
+   const std::vector<uint16_t> &zonePorts;
    wchar_t addressText[64] = {};
    const SNMP_SecurityContext *originalContext;
    const StringList &testOids;
@@ -74,14 +74,14 @@ std::unique_ptr<SNMP_Transport> CreateTransport(const SettingsCheck &check, uint
          return nullptr;
       return udp;
    }
-   auto proxy = std::static_pointer_cast<Node>(FindObjectById(check.proxyNodeId, OBJECT_NODE));
+   std::shared_ptr<NetObj> proxy = FindObjectById(check.proxyNodeId, OBJECT_NODE);
    if (proxy == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckCommSettings(%ls): invalid proxy node ID %u", check.addressText, check.proxyNodeId);
       *checkFailed = true;
       return nullptr;
    }
-   std::shared_ptr<AgentConnection> connection = proxy->acquireProxyConnection(SNMP_PROXY);
+   std::shared_ptr<AgentConnection> connection = static_cast<DataCollectionTarget &>(*proxy).acquireSnmpProxyConnection();
    if (connection == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckCommSettings(%ls): cannot create proxy connection", check.addressText);
@@ -204,12 +204,12 @@ PortOutcome CheckPort(SettingsCheck &check, SNMP_Transport *transport, SNMP_Vers
 }
 
 // originalPort first, then the zone's SNMP ports without repeating it.
-std::vector<uint16_t> PortsToCheck(uint16_t originalPort, int32_t zoneUIN)
+std::vector<uint16_t> PortsToCheck(uint16_t originalPort, const std::vector<uint16_t> &zonePorts)
 {
    std::vector<uint16_t> ports;
    if (originalPort != 0)
       ports.push_back(originalPort);
-   for (uint16_t port : GetWellKnownPorts(L"snmp", zoneUIN))
+   for (uint16_t port : zonePorts)
       if (port != originalPort)
          ports.push_back(port);
    return ports;
@@ -217,7 +217,7 @@ std::vector<uint16_t> PortsToCheck(uint16_t originalPort, int32_t zoneUIN)
 
 SNMP_Transport *FindSettings(SettingsCheck &check, uint16_t originalPort, SNMP_Version *version)
 {
-   for (uint16_t port : PortsToCheck(originalPort, check.zoneUIN))
+   for (uint16_t port : PortsToCheck(originalPort, check.zonePorts))
    {
       if (IsShutdownInProgress())
          return nullptr;
@@ -249,11 +249,13 @@ bool SnmpTestRequest(SNMP_Transport *transport, const StringList &testOids, bool
 }
 
 SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
-                                      const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
-                                      bool discoveryProbe, bool offerStoredCredentials, SNMP_Version minVersion)
+                                      const std::vector<uint16_t> &zonePorts, const SNMP_SecurityContext *originalContext,
+                                      const StringList &testOids, int32_t zoneUIN, bool discoveryProbe, bool offerStoredCredentials,
+                                      SNMP_Version minVersion)
 {
    SettingsCheck check{.proxyNodeId = proxyNodeId,
                        .address = address,
+                       .zonePorts = zonePorts,
                        .originalContext = originalContext,
                        .testOids = testOids,
                        .zoneUIN = zoneUIN,

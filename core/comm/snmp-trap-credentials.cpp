@@ -1,7 +1,7 @@
 // Whether a trap carries the credentials its device is configured with.
 #include "ovcore-comm-snmp-traps.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovsnmp.h>
 
@@ -37,7 +37,7 @@ TrapCredentialCheckResult CheckTrapCredentials(const SNMP_PDU &pdu, const SNMP_S
    return (pdu.getVersion() == SNMP_VERSION_3) ? CheckUsmTrap(pdu, *context) : CheckCommunityTrap(pdu, *context);
 }
 
-bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node)
+bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const DataCollectionTarget *node)
 {
    if ((node == nullptr) || (pdu.getVersion() == SNMP_VERSION_3))
       return false;
@@ -50,7 +50,7 @@ bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node)
    return false;
 }
 
-bool IsTrapCredentialCheckEnabled(const Node *node)
+bool IsTrapCredentialCheckEnabled(const DataCollectionTarget *node)
 {
    bool enabled = ConfigReadBoolean(L"SNMP.Traps.ValidateCredentials", true);
    return (node != nullptr) ? node->getCustomAttributeAsBoolean(L"SysConfig:SNMP.Traps.ValidateCredentials", enabled) : enabled;

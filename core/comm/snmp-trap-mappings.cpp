@@ -3,15 +3,17 @@
 // refused write leaves memory and clients as they were.
 #include "ovcore-comm-trap-mappings.h"
 #include "ovcore-comm.h"
+#include "ovcore-events-client-reply.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-events-reference.h"
 #include "ovcore-events-templates.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovarray.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovlog.h>
@@ -89,18 +91,18 @@ std::shared_ptr<SNMPTrapMapping> FindTrapMappingByOid(const SNMP_ObjectId &oid)
    return best;
 }
 
-void SendTrapMappingsToClient(ClientSession *session, uint32_t requestId)
+void SendTrapMappingsToClient(const ClientReply &send, uint32_t requestId)
 {
    LockGuard lock(s_mappingsLock);
    OVCPMessage msg(CMD_TRAP_CFG_RECORD, requestId);
    for (const std::shared_ptr<SNMPTrapMapping> &mapping : s_mappings)
    {
       mapping->fillMessage(&msg);
-      session->sendMessage(msg);
+      send(msg);
       msg.deleteAllFields();
    }
    msg.setField(VID_TRAP_ID, static_cast<uint32_t>(0));
-   session->sendMessage(msg);
+   send(msg);
 }
 
 void CreateTrapMappingMessage(OVCPMessage *msg)

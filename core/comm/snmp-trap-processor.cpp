@@ -10,8 +10,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-kernel-modules.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-snmp-varbind.h"
@@ -99,7 +98,7 @@ static const OVSL_Identifier s_varbindsName("$varbinds");
 
 // The mapping's script ready to run with the trap's globals, or null when
 // there is none or it cannot be loaded.
-static OVSL_VM *CreateTransformationVM(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<Node> &node,
+static OVSL_VM *CreateTransformationVM(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<DataCollectionTarget> &node,
                                        const String &oid)
 {
    const OVSL_Program *program = mapping.script();
@@ -123,7 +122,8 @@ static OVSL_VM *CreateTransformationVM(const SnmpTrap &trap, const SNMPTrapMappi
    return vm;
 }
 
-static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<Node> &node, const String &oid)
+static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<DataCollectionTarget> &node,
+                              const String &oid)
 {
    EventBuilder event(mapping.eventCode, trap.sourceNodeId);
    event.origin(EventOrigin::SNMP);
@@ -159,14 +159,14 @@ static void PostUnmatchedTrapEvent(const SnmpTrap &trap, const String &oid)
 }
 
 // True when a module's trap hook took the trap.
-static bool RunModuleTrapHooks(SNMP_PDU *pdu, Node *node)
+static bool RunModuleTrapHooks(SNMP_PDU *pdu, DataCollectionTarget &node)
 {
    if (IsServerFlagSet(AF_SHUTDOWN))
       return false;
-   return ForEachModuleEntry(&OVMODULE::pfTrapHandler, [pdu, node](const OVMODULE &, auto hook) { return hook(pdu, node); });
+   return node.offerSnmpTrapToModules(pdu);
 }
 
-static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<Node> &node, const String &oid)
+static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<DataCollectionTarget> &node, const String &oid)
 {
    ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls matched to node %ls [%u]", trap->sourceAddress.toString().cstr(), node->getName(),
                    node->getId());
@@ -181,7 +181,7 @@ static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<Node> &node, c
       ovlog_debug_tag(DEBUG_TAG, 4, L"Node %ls [%d] is in UNMANAGED state, SNMP trap ignored", node->getName(), node->getId());
       return;
    }
-   bool claimed = RunModuleTrapHooks(trap->pdu.get(), node.get());
+   bool claimed = RunModuleTrapHooks(trap->pdu.get(), *node);
    std::shared_ptr<SNMPTrapMapping> mapping = FindTrapMappingByOid(trap->pdu->getTrapId());
    if (mapping != nullptr)
       GenerateTrapEvent(*trap, *mapping, node, oid);
@@ -191,13 +191,15 @@ static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<Node> &node, c
 
 void ProcessTrap(SnmpTrap *trap)
 {
-   std::shared_ptr<Node> node = FindTrapSourceNode(trap->zoneUIN, trap->sourceAddress);
+   std::shared_ptr<DataCollectionTarget> node = FindTrapSourceNode(trap->zoneUIN, trap->sourceAddress);
    if (node != nullptr)
    {
       trap->sourceNodeId = node->getId();
       trap->zoneUIN = node->getZoneUIN();
    }
-   trap->codepage = (node != nullptr) ? node->getSnmpCodepage() : std::string(g_snmpCodepage);
+   trap->codepage = (node != nullptr) ? node->getSnmpCodepage() : std::string();
+   if (trap->codepage.empty())
+      trap->codepage = g_snmpCodepage;
    String oid = trap->pdu->getTrapId().toString();
    bool logged = (node != nullptr) || IsServerFlagSet(AF_LOG_ALL_SNMP_TRAPS);
    if (logged || (ovlog_get_debug_level_tag(DEBUG_TAG) >= 5))

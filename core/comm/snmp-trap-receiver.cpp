@@ -6,10 +6,12 @@
 #include "ovcore-comm.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-snmp-engine.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
 #include "snmp-socket-listener.h"
 #include "snmp-trap-record.h"
 
@@ -39,19 +41,23 @@ static std::atomic<uint16_t> s_listeningPort{0};
 // The node's trap context the finder returned last; the receiver thread alone uses it.
 static std::unique_ptr<SNMP_SecurityContext> s_foundContext;
 
-static std::shared_ptr<Node> FindNodeOfTrapSource(int32_t zoneUIN, const InetAddress &address)
+// Through the node's identifier, as the node class stands above this folder.
+static std::shared_ptr<DataCollectionTarget> FindNodeOfTrapSource(int32_t zoneUIN, const InetAddress &address)
 {
-   return FindNodeByIP(zoneUIN, IsServerFlagSet(AF_TRAP_SOURCES_IN_ALL_ZONES), address);
+   uint32_t nodeId = FindNodeIdByIP(zoneUIN, address);
+   if ((nodeId == 0) && IsServerFlagSet(AF_TRAP_SOURCES_IN_ALL_ZONES))
+      nodeId = FindNodeIdByIP(-1, address);
+   return (nodeId != 0) ? std::static_pointer_cast<DataCollectionTarget>(FindObjectById(nodeId, OBJECT_NODE)) : nullptr;
 }
 
-static std::function<std::shared_ptr<Node>(int32_t, const InetAddress &)> s_sourceLookup = FindNodeOfTrapSource;
+static std::function<std::shared_ptr<DataCollectionTarget>(int32_t, const InetAddress &)> s_sourceLookup = FindNodeOfTrapSource;
 
-void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup)
+void SetTrapSourceLookup(std::function<std::shared_ptr<DataCollectionTarget>(int32_t zoneUIN, const InetAddress &)> lookup)
 {
    s_sourceLookup = lookup ? std::move(lookup) : FindNodeOfTrapSource;
 }
 
-std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address)
+std::shared_ptr<DataCollectionTarget> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address)
 {
    return s_sourceLookup(zoneUIN, address);
 }
@@ -59,10 +65,11 @@ std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &add
 static SNMP_SecurityContext *FindTrapSecurityContext(struct sockaddr *sender, socklen_t)
 {
    InetAddress address = InetAddress::createFromSockaddr(sender);
-   std::shared_ptr<Node> node = FindTrapSourceNode(0, address);
+   std::shared_ptr<DataCollectionTarget> node = FindTrapSourceNode(0, address);
    ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: looking for SNMP security context for node %ls %ls", address.toString().cstr(),
                    (node != nullptr) ? node->getName() : L"<unknown>");
-   s_foundContext.reset((node != nullptr) ? node->getSnmpTrapSecurityContext() : new SNMP_SecurityContext());
+   SNMP_SecurityContext *context = (node != nullptr) ? node->getSnmpTrapSecurityContext() : nullptr;
+   s_foundContext.reset((context != nullptr) ? context : new SNMP_SecurityContext());
    return s_foundContext.get();
 }
 
@@ -73,7 +80,7 @@ static bool AcceptTrapCredentials(const SNMP_PDU &pdu, SNMP_Transport *transport
    if (result == TRAP_CREDENTIALS_ACCEPTED)
       return true;
    String senderText = sender.toString();
-   std::shared_ptr<Node> node = FindTrapSourceNode(0, sender);
+   std::shared_ptr<DataCollectionTarget> node = FindTrapSourceNode(0, sender);
    if (MatchAdditionalAgentCredentials(pdu, node.get()))
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: trap from %ls matched credentials of additional SNMP agent", senderText.cstr());

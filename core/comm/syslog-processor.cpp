@@ -4,7 +4,6 @@
 #include "syslog-service.h"
 
 #include <ovcore-kernel-client-notifications.h>
-#include <ovcore-nodes-node.h>
 #include <ovcore-topology-discovery.h>
 
 #include <ovbytestream.h>
@@ -41,12 +40,8 @@ static void ReplaceSurrogates(std::wstring *text)
 
 static std::string CodepageOf(const SyslogMessage &record)
 {
-   if (record.getNode() != nullptr)
-   {
-      std::string codepage = record.getNode()->getSyslogCodepage();
-      if (!codepage.empty())
-         return codepage;
-   }
+   if (!record.getSenderCodepage().empty())
+      return record.getSenderCodepage();
    return GetSyslogDefaultCodepage();
 }
 

@@ -39,7 +39,7 @@ void SyslogResolverCache::sweep(time_t now, int ttl)
                    static_cast<int>(m_entries.size()));
 }
 
-bool SyslogResolverCache::lookUp(const std::string &key, time_t now, int ttl, int32_t zoneUIN, std::shared_ptr<Node> *node)
+bool SyslogResolverCache::lookUp(const std::string &key, time_t now, int ttl, int32_t zoneUIN, uint32_t *nodeId)
 {
    auto it = m_entries.find(key);
    if (it == m_entries.end())
@@ -49,11 +49,11 @@ bool SyslogResolverCache::lookUp(const std::string &key, time_t now, int ttl, in
       m_entries.erase(it);
       return false;
    }
-   uint32_t nodeId = it->second.nodeId;
+   uint32_t cachedId = it->second.nodeId;
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 8, L"Resolver cache hit for \"%hs\" in zone %d \u2192 node ID %u", key.c_str() + key.find('/') + 1,
-                   zoneUIN, nodeId);
-   if (nodeId != 0)
-      *node = std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE));
+                   zoneUIN, cachedId);
+   if ((cachedId != 0) && (FindObjectById(cachedId, OBJECT_NODE) != nullptr))
+      *nodeId = cachedId;
    return true;
 }
 
@@ -65,37 +65,44 @@ static bool IsUsableUnicastAddress(const InetAddress &address)
    return (address.getFamily() != AF_INET) || (address.getAddressV4() < 0xE0000000);
 }
 
-static std::shared_ptr<Node> LookUpHostName(const char *hostName, int32_t zoneUIN)
+uint32_t FindSyslogSenderIdByAddress(int32_t zoneUIN, const InetAddress &address)
+{
+   uint32_t nodeId = FindNodeIdByIP(zoneUIN, address);
+   if ((nodeId == 0) && (g_flags & AF_TRAP_SOURCES_IN_ALL_ZONES))
+      nodeId = FindNodeIdByIP(-1, address);
+   return nodeId;
+}
+
+static uint32_t LookUpHostName(const char *hostName, int32_t zoneUIN)
 {
    wchar_t name[64];
    utf8_to_wchar(hostName, -1, name, 64);
    name[63] = 0;
    std::shared_ptr<NetObj> named = FindObjectByName(name, OBJECT_NODE);
    if (named != nullptr)
-      return std::static_pointer_cast<Node>(named);
+      return named->getId();
 
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 7, L"Resolving host name \"%hs\" for node lookup", hostName);
    InetAddress address = InetAddress::resolveHostName(hostName);
    if (!IsUsableUnicastAddress(address))
-      return nullptr;
-   return FindNodeByIP(zoneUIN, (g_flags & AF_TRAP_SOURCES_IN_ALL_ZONES) != 0, address);
+      return 0;
+   return FindSyslogSenderIdByAddress(zoneUIN, address);
 }
 
-void SyslogResolverCache::store(const std::string &key, const char *hostName, int32_t zoneUIN, const std::shared_ptr<Node> &node,
-                                time_t now)
+void SyslogResolverCache::store(const std::string &key, const char *hostName, int32_t zoneUIN, uint32_t nodeId, time_t now)
 {
    if ((m_entries.size() >= SYSLOG_RESOLVER_CACHE_LIMIT) && (m_entries.find(key) == m_entries.end()))
    {
       ovlog_debug_tag(SYSLOG_DEBUG_TAG, 7, L"Resolver cache is full, result for \"%hs\" in zone %d not cached", hostName, zoneUIN);
       return;
    }
-   m_entries[key] = Entry{(node != nullptr) ? node->getId() : 0, now};
+   m_entries[key] = Entry{nodeId, now};
 }
 
-std::shared_ptr<Node> SyslogResolverCache::findNode(const char *hostName, int32_t zoneUIN)
+uint32_t SyslogResolverCache::findNodeId(const char *hostName, int32_t zoneUIN)
 {
    if ((hostName == nullptr) || (*hostName == 0))
-      return nullptr;
+      return 0;
    std::string key = std::to_string(zoneUIN) + "/" + hostName;
    time_t now = m_clock();
    int ttl = m_ttl;
@@ -110,22 +117,22 @@ std::shared_ptr<Node> SyslogResolverCache::findNode(const char *hostName, int32_
    {
       if (now - m_lastSweep >= ttl)
          sweep(now, ttl);
-      std::shared_ptr<Node> cached;
+      uint32_t cached = 0;
       if (lookUp(key, now, ttl, zoneUIN, &cached))
          return cached;
    }
 
-   std::shared_ptr<Node> node = LookUpHostName(hostName, zoneUIN);
+   uint32_t nodeId = LookUpHostName(hostName, zoneUIN);
    if (ttl > 0)
-      store(key, hostName, zoneUIN, node, now);
-   return node;
+      store(key, hostName, zoneUIN, nodeId, now);
+   return nodeId;
 }
 
 static SyslogResolverCache s_resolverCache;
 
-std::shared_ptr<Node> FindNodeByHostName(const char *hostName, int32_t zoneUIN)
+uint32_t FindNodeIdByHostName(const char *hostName, int32_t zoneUIN)
 {
-   return s_resolverCache.findNode(hostName, zoneUIN);
+   return s_resolverCache.findNodeId(hostName, zoneUIN);
 }
 
 void SetSyslogResolverCacheTTL(int seconds)

@@ -8,12 +8,12 @@
 // from any thread, taking effect at the next lookup.
 #pragma once
 
-#include <ovcore-nodes-node.h>
+#include <ovinetaddr.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -24,7 +24,8 @@ class SyslogResolverCache
  public:
    explicit SyslogResolverCache(std::function<time_t()> clock = [] { return time(nullptr); }) : m_clock(std::move(clock)) {}
 
-   std::shared_ptr<Node> findNode(const char *hostName, int32_t zoneUIN);
+   // The id of the node, 0 for none.
+   uint32_t findNodeId(const char *hostName, int32_t zoneUIN);
    // Also empties the cache at the next lookup.
    void setTTL(int seconds);
    size_t size() const { return m_entries.size(); }
@@ -37,9 +38,9 @@ class SyslogResolverCache
    };
 
    void sweep(time_t now, int ttl);
-   // True on a hit, with the node (empty for a cached miss).
-   bool lookUp(const std::string &key, time_t now, int ttl, int32_t zoneUIN, std::shared_ptr<Node> *node);
-   void store(const std::string &key, const char *hostName, int32_t zoneUIN, const std::shared_ptr<Node> &node, time_t now);
+   // True on a hit, with the node's id (0 for a cached miss or a node gone since).
+   bool lookUp(const std::string &key, time_t now, int ttl, int32_t zoneUIN, uint32_t *nodeId);
+   void store(const std::string &key, const char *hostName, int32_t zoneUIN, uint32_t nodeId, time_t now);
 
    std::function<time_t()> m_clock;
    std::unordered_map<std::string, Entry> m_entries;
@@ -48,7 +49,11 @@ class SyslogResolverCache
    std::atomic<bool> m_invalidated{false};
 };
 
-// The node a host name names, or resolves to, in the zone; through the
-// server's one cache.
-std::shared_ptr<Node> FindNodeByHostName(const char *hostName, int32_t zoneUIN);
+// The id of the node a host name names, or resolves to, in the zone, 0 for
+// none; through the server's one cache.
+uint32_t FindNodeIdByHostName(const char *hostName, int32_t zoneUIN);
 void SetSyslogResolverCacheTTL(int seconds);
+
+// The id of the node of the address in the zone or, with
+// AF_TRAP_SOURCES_IN_ALL_ZONES, in any zone; 0 for none.
+uint32_t FindSyslogSenderIdByAddress(int32_t zoneUIN, const InetAddress &address);

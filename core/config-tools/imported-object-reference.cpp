@@ -3,7 +3,6 @@
 #include "ovcore-config-tools-import.h"
 #include "ovcore-dc-services-import-log.h"
 
-#include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects-lookup.h"
 
 static uint32_t FindReferencedObject(const uuid &guid, bool localManagement, const wchar_t *name, int objectClass)

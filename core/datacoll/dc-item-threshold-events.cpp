@@ -147,7 +147,7 @@ int DCItem::scheduleThresholdRepeatEvents()
    return scheduled;
 }
 
-DCItem::ThresholdEventTexts DCItem::storedEventTexts(const Threshold &threshold, bool repeated) const
+ThresholdEventTexts DCItem::storedEventTexts(const Threshold &threshold, bool repeated) const
 {
    ThresholdEventTexts texts;
    texts.thresholdValue = threshold.getValue().getString();

@@ -1,5 +1,6 @@
 // The item of the kind an export's element stands for, made from its
 // definition: the owner's import names the kind by the element's tag.
+#include "ovcore-datacoll-item-import.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
 

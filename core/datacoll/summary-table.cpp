@@ -1,5 +1,6 @@
 // A summary table definition as a query runs it: the stored row with its
 // parsed columns and compiled node filter, or an ad hoc one from a client.
+#include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-netobj.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class Node;
+class DataCollectionTarget;
 class OVCPMessage;
 class SNMP_Engine;
 class SNMP_PDU;
@@ -38,10 +38,10 @@ enum TrapCredentialCheckResult : int
 TrapCredentialCheckResult CheckTrapCredentials(const SNMP_PDU &pdu, const SNMP_SecurityContext *context);
 // Whether one of the node's additional SNMP agents with a community of its
 // own accepts a v1 or v2c trap; false for no node or SNMPv3.
-bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node);
+bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const DataCollectionTarget *node);
 // "SNMP.Traps.ValidateCredentials", which the node's custom attribute
 // "SysConfig:SNMP.Traps.ValidateCredentials" overrides.
-bool IsTrapCredentialCheckEnabled(const Node *node);
+bool IsTrapCredentialCheckEnabled(const DataCollectionTarget *node);
 
 // An SNMPv3 get request naming no authoritative engine.
 bool IsEngineIdDiscovery(const SNMP_PDU &pdu);
@@ -54,9 +54,9 @@ void SendEngineIdDiscoveryReport(const SNMP_PDU &request, SNMP_Engine engine, SN
 // "SNMP.Traps.SourcesInAllZones". Tests put a
 // lookup of their own in place, since loopback senders belong to no node;
 // an empty function restores the default.
-void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup);
+void SetTrapSourceLookup(std::function<std::shared_ptr<DataCollectionTarget>(int32_t zoneUIN, const InetAddress &)> lookup);
 // The node that sent a trap, by the lookup above.
-std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address);
+std::shared_ptr<DataCollectionTarget> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address);
 
 
 struct QueuedSnmpTrap

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class NetObj;
 class OVCPMessage;
@@ -37,12 +38,14 @@ StringList *GetSnmpCommunities(int32_t zoneUIN);
 // A transport set up with the first port, version and credentials the
 // address answers to, or null; *version receives the working version.
 // proxyNodeId 0 is direct UDP, originalPort 0 none, originalContext may be
-// null; discoveryProbe applies the discovery probe switches. Without
-// offerStoredCredentials only the original context is tried, never the
-// zone's communities and USM users (MayOfferStoredCredentials decides).
+// null; zonePorts are the zone's SNMP ports (GetWellKnownPorts), tried
+// after originalPort. discoveryProbe applies the discovery probe switches.
+// Without offerStoredCredentials only the original context is tried, never
+// the zone's communities and USM users (MayOfferStoredCredentials decides).
 SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
-                                      const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
-                                      bool discoveryProbe, bool offerStoredCredentials, SNMP_Version minVersion);
+                                      const std::vector<uint16_t> &zonePorts, const SNMP_SecurityContext *originalContext,
+                                      const StringList &testOids, int32_t zoneUIN, bool discoveryProbe, bool offerStoredCredentials,
+                                      SNMP_Version minVersion);
 
 // The compiled MIB file: "orvane.cmib" in the data folder.
 std::wstring GetCompiledMIBFilePath();

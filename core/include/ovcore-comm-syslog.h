@@ -2,7 +2,7 @@
 // through the processing thread to the writer. The header fields are read
 // out of the raw bytes in the BSD form or the RFC 5424 form, whose
 // structured data becomes one JSON object; the record is then bound to the
-// node that sent it.
+// node that sent it, through the binder the nodes install.
 //
 // Ownership: one holder at a time (a queue or a thread), which frees it.
 // Thread-safety: none; a record is only ever touched by its holder.
@@ -48,6 +48,8 @@ class SyslogMessage
    int32_t getZoneUIN() const { return m_zoneUIN; }
    uint32_t getSourceObjectId() const { return m_sourceObjectId; }
    const std::shared_ptr<Node> &getNode() const { return m_node; }
+   // The code page of the bound node's texts; empty for the server's default.
+   const std::string &getSenderCodepage() const { return m_senderCodepage; }
    const char *getHostName() const { return m_hostName; }
    const char *getTag() const { return m_tag; }
    const char *getProcessId() const { return m_processId; }
@@ -84,6 +86,7 @@ class SyslogMessage
    int32_t m_zoneUIN;
    uint32_t m_sourceObjectId;
    std::shared_ptr<Node> m_node;
+   std::string m_senderCodepage;
    char m_hostName[128] = "";
    char m_tag[49] = "";
    char m_processId[129] = "";
@@ -95,6 +98,21 @@ class SyslogMessage
    InetAddress m_sourceAddress;
    std::string m_raw;
 };
+
+// What a record takes from the node it binds to.
+struct SyslogSender
+{
+   std::shared_ptr<Node> node; // null: no node has the id asked for
+   int32_t zoneUIN = 0;
+   std::wstring name;
+   std::string codepage; // empty: the server's default
+};
+
+// The node of an id, with the record counted on it. The node class lives in
+// a layer above, which installs the binder at start-up
+// (InstallSyslogSenderBinder); without one no record binds to a node.
+typedef SyslogSender (*SyslogSenderBinder)(uint32_t nodeId);
+void SetSyslogSenderBinder(SyslogSenderBinder binder);
 
 // The service's hooks: "Syslog." settings changed at run time, the rule set
 // "SyslogParser" changed, and the event template's list of users.

@@ -11,6 +11,8 @@
 // were. Lock order: the mapping list, then the client session registry.
 #pragma once
 
+#include "ovcore-events-client-reply.h"
+
 #include <ovsnmp-oid.h>
 #include <ovstring.h>
 #include <ovuuid.h>
@@ -21,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class ClientSession;
 class ConfigEntry;
 class EventReference;
 class OVCPMessage;
@@ -107,8 +108,9 @@ bool LoadTrapMappings();
 // The first mapping whose OID equals the trap's, else the one with the
 // longest OID the trap's extends; mappings with an empty OID never match.
 std::shared_ptr<SNMPTrapMapping> FindTrapMappingByOid(const SNMP_ObjectId &oid);
-// One CMD_TRAP_CFG_RECORD per mapping, then one holding only trap id 0.
-void SendTrapMappingsToClient(ClientSession *session, uint32_t requestId);
+// One CMD_TRAP_CFG_RECORD per mapping, then one holding only trap id 0,
+// each through send while the list is locked.
+void SendTrapMappingsToClient(const ClientReply &send, uint32_t requestId);
 void CreateTrapMappingMessage(OVCPMessage *msg);
 uint32_t CreateNewTrapMapping(uint32_t *id);
 uint32_t UpdateTrapMappingFromMsg(const OVCPMessage &msg);

@@ -30,6 +30,7 @@
 
 #include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-instance-discovery.h"
+#include "ovcore-datacoll-item-codes.h"
 #include "ovcore-datacoll-item-transformation.h"
 #include "ovcore-datacoll-value.h"
 #include "ovcore-dc-services-data-types.h"
@@ -73,38 +74,10 @@ class StringList;
 class StringMap;
 class StringSet;
 class Threshold;
+struct ThresholdEventTexts;
 struct SampleAttributes;
 template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
-
-#define DCI_SCHEDULE_DEFAULT 0
-#define DCI_SCHEDULE_CUSTOM 1
-#define DCI_SCHEDULE_ADVANCED 2
-
-#define DCI_RETENTION_DEFAULT 0
-#define DCI_RETENTION_CUSTOM 1
-#define DCI_RETENTION_NONE 2
-
-#define ITEM_STATUS_ACTIVE 0
-#define ITEM_STATUS_DISABLED 1
-#define ITEM_STATUS_NOT_SUPPORTED 2
-
-#define DCO_TYPE_GENERIC 0
-#define DCO_TYPE_ITEM 1
-#define DCO_TYPE_TABLE 2
-
-// Run-time state bits.
-#define DCI_STATE_DISABLED_BY_USER 0x00000001u
-
-// The functions of stored-value aggregates.
-enum class AggregationFunction
-{
-   NONE = 0,
-   MIN = 1,
-   MAX = 2,
-   AVG = 3,
-   SUM = 4
-};
 
 class DCObject : public SearchAttributeProvider, public std::enable_shared_from_this<DCObject>
 {
@@ -822,16 +795,7 @@ class DCItem : public DCObject
    // The script value type that holds values of a data type.
    static int getOVSLDataType(int dataType);
 
-   // Threshold events; the caller holds m_mutex. Absent texts are empty;
-   // only the error walk leaves the threshold's identifier out.
-   struct ThresholdEventTexts
-   {
-      const wchar_t *thresholdValue = nullptr;
-      const wchar_t *currentValue = nullptr;
-      const wchar_t *dciValue = nullptr;
-      bool repeated = false;
-      bool withThresholdId = true;
-   };
+   // Threshold events; the caller holds m_mutex.
    void postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
    void postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
    void checkThresholdsOnCopy(const ItemValue &value);
@@ -931,9 +895,3 @@ class DCItem : public DCObject
    // Oldest time (ms) from which aggregates must be built again; 0 unset.
    int64_t m_aggregationWatermark = 0;
 };
-
-// A new item of the kind (DCO_TYPE_ITEM or DCO_TYPE_TABLE) from an exported
-// definition, owned by the caller; null for a kind that cannot be imported.
-DCObject *CreateDCObjectFromImport(int type, ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax,
-                                   ImportContext *context);
-DCObject *CreateDCObjectFromImport(int type, json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);

@@ -7,7 +7,7 @@
 // client notifications being the only shared state.
 #pragma once
 
-#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-item-codes.h"
 #include "ovcore-security-system-rights.h"
 
 #include <ovarray.h>
@@ -21,6 +21,7 @@
 
 class ConfigEntry;
 class DataCollectionTarget;
+class DCItem;
 class ImportContext;
 class OVCPMessage;
 class OVSL_VM;

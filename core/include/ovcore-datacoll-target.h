@@ -48,6 +48,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,14 @@ class AgentConnection;
 class DCItem;
 class DCTable;
 class DCObjectInfo;
+class InetAddress;
 class InstanceDiscoveryData;
 class Interface;
 class NetworkService;
 struct PoolCall;
 class Node;
+class SNMP_PDU;
+class SNMP_SecurityContext;
 struct ScheduledTaskParameters;
 class Template;
 class NetworkMapObjectList;
@@ -157,8 +161,23 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The target's own agent cache mode; AGENT_CACHE_DEFAULT (0) takes the
    // server's default.
    virtual int16_t getAgentCacheModeSetting() const { return 0; }
-   // Whether the target is the server's own management node.
-   virtual bool isLocalManagement() const { return false; }
+
+   // What the trap receiver asks of the device a trap came from, which only
+   // a node answers. The context a trap is decoded and checked with, a copy
+   // for the caller; null decodes as from an unknown sender.
+   virtual SNMP_SecurityContext *getSnmpTrapSecurityContext() const { return nullptr; }
+   // Copies of the contexts of the device's additional SNMP agents, in list order.
+   virtual std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
+   // A trap refused for its credentials (reason: a TrapCredentialCheckResult).
+   virtual void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source) {}
+   // One more trap received from the device.
+   virtual void incSnmpTrapCount() {}
+   // False while the device is in trap flood state.
+   virtual bool checkTrapShouldBeProcessed() { return true; }
+   // The code page of the device's SNMP texts; empty takes the server's.
+   virtual std::string getSnmpCodepage() const { return std::string(); }
+   // Offers the trap to the modules' trap hooks; true when one took it.
+   virtual bool offerSnmpTrapToModules(SNMP_PDU *pdu) { return false; }
 
    void onObjectDelete(const NetObj &object) override;
    void onInstanceDiscoveryChange() override;
@@ -378,6 +397,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // A connection to this target's agent acting as web service proxy;
    // empty for targets without an agent.
    virtual std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() { return nullptr; }
+   // A connection to this target's agent acting as SNMP proxy; empty for
+   // targets without an agent.
+   virtual std::shared_ptr<AgentConnection> acquireSnmpProxyConnection() { return nullptr; }
 
    // Ad-hoc reads on a client's behalf: client result codes (ovrcc.h).
    virtual uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size);

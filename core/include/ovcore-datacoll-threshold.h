@@ -2,7 +2,7 @@
 // its consecutive collection errors, compared with a threshold value; it
 // becomes active after sampleCount matches and rearms after
 // deactivationSampleCount samples that do not match, and remembers the
-// last event it caused.
+// last event it caused; with the texts its item's events carry.
 //
 // A script threshold lets its script decide the match; a value with a "%"
 // is expanded with the item's macros before each check.
@@ -71,6 +71,17 @@ enum class ThresholdCheckResult
 // The exchange names of the functions and operations, by code.
 extern const CodeLookupElement g_dciThresholdFunctionNames[];
 extern const CodeLookupElement g_dciThresholdOperationNames[];
+
+// The texts of an item's threshold events. Absent texts are empty; only
+// the item's error walk leaves the threshold's identifier out.
+struct ThresholdEventTexts
+{
+   const wchar_t *thresholdValue = nullptr;
+   const wchar_t *currentValue = nullptr;
+   const wchar_t *dciValue = nullptr;
+   bool repeated = false;
+   bool withThresholdId = true;
+};
 
 class Threshold
 {

@@ -275,21 +275,23 @@ class Node : public DataCollectionTarget
    SNMP_SecurityContext *getSnmpSecurityContext() const;
    void setSnmpSecurityContext(const SNMP_SecurityContext &context);
    // What traps from the node are checked against, a copy for the caller: its trap credentials, or the polling ones when it has none.
-   SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
+   SNMP_SecurityContext *getSnmpTrapSecurityContext() const override;
    // Copies of the contexts of the node's additional SNMP agents, in list order.
-   std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
+   std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const override;
    // Copies of the node's additional SNMP agents, in list order.
    std::vector<AdditionalSnmpAgent> getAdditionalSnmpAgents() const;
    // The agents' rows in node_snmp_agents, inside the caller's transaction; a secret is never stored in clear.
    bool loadAdditionalSnmpAgents(db_handle_t *hdb);
    bool saveAdditionalSnmpAgents(db_handle_t *hdb) const;
    // A trap refused for its credentials (reason: a TrapCredentialCheckResult) posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
-   void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
+   void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source) override;
    // One more trap received from the node.
-   void incSnmpTrapCount();
+   void incSnmpTrapCount() override;
    // False while the node is in trap flood state; the second form checks at the time given.
-   bool checkTrapShouldBeProcessed();
+   bool checkTrapShouldBeProcessed() override;
    bool checkTrapShouldBeProcessed(time_t now);
+   // Runs the modules' trap hooks on the node's trap.
+   bool offerSnmpTrapToModules(SNMP_PDU *pdu) override;
    uint16_t getSshPort() const;
    void setSshPort(uint16_t port);
    uint16_t getVncPort() const;
@@ -370,7 +372,7 @@ class Node : public DataCollectionTarget
    void setDiscoverySource(DiscoveredAddressSourceType source);
    bool mayOfferStoredCredentials() const;
    // The code page the node's SNMP texts are decoded with: its own, else the server's "SNMP.Codepage"; empty for UTF-8.
-   std::string getSnmpCodepage() const;
+   std::string getSnmpCodepage() const override;
    // Owned by the caller; null when the agent is not configured or may not be asked.
    SNMP_Transport *createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured);
    // One object by its OID as text; size in characters, at least 64.
@@ -453,6 +455,7 @@ class Node : public DataCollectionTarget
    void collectProxyInfo(ProxyInfo *info) override;
    void addAsProxySnmpTarget(ProxyInfo *info) const override;
    std::shared_ptr<AgentConnection> acquireWebServiceProxyConnection() override;
+   std::shared_ptr<AgentConnection> acquireSnmpProxyConnection() override;
    // Removing a template also takes the agent policies it installed.
    void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override;
 

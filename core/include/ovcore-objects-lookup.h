@@ -1,5 +1,5 @@
 // Lookups of server objects in the global indexes by identifier, GUID,
-// name and predicate. An object class argument of -1 accepts every class;
+// name and predicate, and of the server's own node. An object class argument of -1 accepts every class;
 // any other code searches the index of that class (ovcore-objects-class-index.h)
 // and accepts only objects of that class.
 //
@@ -52,3 +52,6 @@ std::shared_ptr<NetObj> FindObjectByFuzzyName(const wchar_t *name, int objectCla
 std::unique_ptr<SharedObjectArray<NetObj>> FindObjectsByRegex(const wchar_t *regex, int objectClass = -1);
 std::shared_ptr<NetObj> FindTemplateByName(const wchar_t *name);
 std::shared_ptr<NetObj> FindDataCollectionTargetByName(const wchar_t *name);
+
+// Identifier of the server's own node, deleted or not; 0 when there is none.
+uint32_t FindLocalMgmtNode();

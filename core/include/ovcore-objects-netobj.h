@@ -179,6 +179,8 @@ class NetObj : public NObject
    virtual uint32_t getCacheSizeForDCI(uint32_t dciId) const { return 0; }
    virtual bool isEventSource() const;
    virtual bool isDataCollectionTarget() const;
+   // Whether the object is the server's own management node.
+   virtual bool isLocalManagement() const { return false; }
    virtual bool isContainerObject() const;
    // A client result code; 0 when this object accepts the parent.
    virtual uint32_t validateParent(const NetObj &parent) const;

@@ -144,8 +144,9 @@ bool ProbeSnmp(DiscoveredAddress *record, uint32_t proxyId, bool fullCheck)
    testOids.add(L".1.3.6.1.2.1.1.1.0");
    GetDriverTestOIDs(&testOids);
    SNMP_Version version = SNMP_VERSION_DEFAULT;
-   std::unique_ptr<SNMP_Transport> transport(
-       SnmpCheckCommSettings(proxyId, record->ipAddr, &version, 0, nullptr, testOids, record->zoneUIN, true, true, SNMP_VERSION_1));
+   std::unique_ptr<SNMP_Transport> transport(SnmpCheckCommSettings(proxyId, record->ipAddr, &version, 0,
+                                                                   GetWellKnownPorts(L"snmp", record->zoneUIN), nullptr, testOids,
+                                                                   record->zoneUIN, true, true, SNMP_VERSION_1));
    if (transport == nullptr)
       return false;
    if (fullCheck)

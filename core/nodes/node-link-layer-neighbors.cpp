@@ -9,7 +9,7 @@
 #include "ovcore-nodes-neighbor-mibs.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-neighbors.h"

@@ -6,7 +6,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-nodes-lldp.h"
 

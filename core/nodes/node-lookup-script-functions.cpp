@@ -7,7 +7,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-script-objects-netobj.h"

@@ -217,3 +217,8 @@ std::shared_ptr<AgentConnection> Node::acquireWebServiceProxyConnection()
 {
    return acquireProxyConnection(WEB_SERVICE_PROXY);
 }
+
+std::shared_ptr<AgentConnection> Node::acquireSnmpProxyConnection()
+{
+   return acquireProxyConnection(SNMP_PROXY);
+}

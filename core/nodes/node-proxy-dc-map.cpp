@@ -5,7 +5,6 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-map-objects.h"
 #include "node-access-internal.h"

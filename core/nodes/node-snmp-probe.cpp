@@ -10,6 +10,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-ndd.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-conf-poll-internal.h"
 
@@ -55,8 +56,9 @@ bool NodeConfPollSteps::findSnmpSettings(Node &node, std::unique_ptr<SNMP_Transp
    InetAddress address = (proxyId == node.id) ? InetAddress::LOOPBACK : node.getPrimaryIpAddress();
    SNMP_Version version = node.getSnmpVersion();
    std::unique_ptr<SNMP_SecurityContext> context(node.getSnmpSecurityContext());
-   transport->reset(SnmpCheckCommSettings(proxyId, address, &version, node.getSnmpPort(), context.get(), testOids, node.getZoneUIN(), false,
-                                          node.mayOfferStoredCredentials(), node.getSnmpMinVersion()));
+   transport->reset(SnmpCheckCommSettings(proxyId, address, &version, node.getSnmpPort(), GetWellKnownPorts(L"snmp", node.getZoneUIN()),
+                                          context.get(), testOids, node.getZoneUIN(), false, node.mayOfferStoredCredentials(),
+                                          node.getSnmpMinVersion()));
    if (*transport == nullptr)
    {
       node.sendPollerMsg(L"   No response from SNMP agent\r\n");

@@ -6,7 +6,7 @@
 #include "ovcore-nodes-neighbor-values.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-topology-link-layer.h"
 #include "ovcore-topology-neighbors.h"
 

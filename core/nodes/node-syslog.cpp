@@ -1,6 +1,10 @@
 // What the syslog processor keeps on a node: the count of its messages and
-// their code page.
+// their code page, and the binder that hands a record its node.
+#include "ovcore-comm-syslog.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-syslog-binding.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
 
 #include <cstdio>
 
@@ -27,4 +31,18 @@ void Node::setSyslogCodepage(const char *codepage)
 {
    LockGuard guard(m_mutex);
    snprintf(m_received.syslogCodepage, sizeof(m_received.syslogCodepage), "%s", (codepage != nullptr) ? codepage : "");
+}
+
+static SyslogSender BindSyslogSender(uint32_t nodeId)
+{
+   auto node = std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE));
+   if (node == nullptr)
+      return SyslogSender();
+   node->incSyslogMessageCount();
+   return SyslogSender{node, node->getZoneUIN(), node->getName(), node->getSyslogCodepage()};
+}
+
+void InstallSyslogSenderBinder()
+{
+   SetSyslogSenderBinder(BindSyslogSender);
 }

@@ -1,5 +1,5 @@
 // Finding objects by ID (optionally of a class or classes), by GUID and by filter, reading one in
-// place, and the name of an object ID.
+// place, the name of an object ID, and the local management node.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
@@ -54,4 +54,10 @@ std::shared_ptr<NetObj> FindObject(std::function<bool(NetObj *)> filter, int obj
 std::shared_ptr<NetObj> FindObject(bool (*comparator)(NetObj *, void *), void *context, int objectClass)
 {
    return FindObject([comparator, context](NetObj *object) { return comparator(object, context); }, objectClass);
+}
+
+uint32_t FindLocalMgmtNode()
+{
+   std::shared_ptr<NetObj> node = g_idxNodeById.find([](NetObj *object) { return object->isLocalManagement(); });
+   return (node != nullptr) ? node->getId() : 0;
 }

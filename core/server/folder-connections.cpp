@@ -11,6 +11,7 @@
 #include "ovcore-nodes-remote-actions.h"
 #include "ovcore-nodes-server-readers.h"
 #include "ovcore-nodes-ssh-key-users.h"
+#include "ovcore-nodes-syslog-binding.h"
 #include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-security-audit.h"
@@ -33,6 +34,7 @@ void ConnectServerFolders()
    InstallNodeSshKeyUsers();
    InstallIssuedTunnelRecorder();
    InstallTunnelAttacher();
+   InstallSyslogSenderBinder();
    InstallScriptErrorEventReporter();
    InstallWatchdogEventSink();
    InstallObjectAlarmScripting();

@@ -8,7 +8,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup-node.h"
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"

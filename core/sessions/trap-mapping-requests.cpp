@@ -67,7 +67,7 @@ void ClientSession::sendAllTraps(const OVCPMessage &request)
       return;
    }
    sendResult(request.getId(), RCC_SUCCESS);
-   SendTrapMappingsToClient(this, request.getId());
+   SendTrapMappingsToClient([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId());
 }
 
 void ClientSession::sendAllTraps2(const OVCPMessage &request)

@@ -5,6 +5,7 @@
 #include "object-forms.h"
 #include "result-answers.h"
 
+#include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-summary-table.h>
 #include <ovcore-datacoll-target.h>
 #include <ovcore-objects-access-rights.h>

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The layering check against its small fixture: two upward includes (the
 # kernel including an objects header, the base library a database one)
-# fail it, the allow-list lets them pass, a stale allow-list entry and a
-# folder missing from an order or a core header whose name starts with no
-# folder's fail it again. Tests are never checked.
+# fail it, and so do a folder missing from an order and a core header whose
+# name starts with no folder's; without them it passes. Tests are never
+# checked.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/../check-layers.py"
@@ -21,14 +21,11 @@ expect() { # <exit code> <text in the output> <case>
   fi
 }
 
-: > "$work/allowed-upward-includes"
 expect 1 "upward include: core/kernel/config.cpp -> ovcore-objects-thing.h" "an upward core include"
 expect 1 "upward include: libs/base/string.cpp -> ovdb.h" "an upward library include"
-printf 'core/kernel/config.cpp -> ovcore-objects-thing.h\nlibs/base/string.cpp -> ovdb.h\n' > "$work/allowed-upward-includes"
-expect 0 "Layers: 2 upward includes allowed" "both allowed"
-echo 'core/kernel/gone.cpp -> ovcore-objects-thing.h' >> "$work/allowed-upward-includes"
-expect 1 "allowed but no longer there (take it off the list): core/kernel/gone.cpp -> ovcore-objects-thing.h" "a stale entry"
-sed -i '$d' "$work/allowed-upward-includes"
+sed -i '/ovcore-objects-thing.h/d' "$work/core/kernel/config.cpp"
+sed -i '/ovdb.h/d' "$work/libs/base/string.cpp"
+expect 0 "Layers: 0 upward includes" "no upward include"
 mkdir "$work/core/server"
 expect 1 "core/server has no place in core-order" "a folder out of the order"
 rmdir "$work/core/server"

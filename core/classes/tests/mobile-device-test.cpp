@@ -12,7 +12,6 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-objects-indexes.h>
-#include <ovcore-objects-lookup-node.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 

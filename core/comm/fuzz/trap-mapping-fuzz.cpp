@@ -7,10 +7,9 @@
 
 #include <ovcore-comm-snmp-traps.h>
 #include <ovcore-comm-trap-mappings.h>
+#include <ovcore-nodes-node.h>
 
 #include <ovsnmp.h>
-
-class Node;
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <ovcore-comm-snmp.h>
+#include <ovcore-nodes.h>
 #include <ovsrvflags.h>
 
 #include <string>
@@ -53,7 +54,8 @@ class SettingsCheckTest : public testing::Test
    {
       m_version = SNMP_VERSION_DEFAULT;
       return std::unique_ptr<SNMP_Transport>(SnmpCheckCommSettings(0, InetAddress::LOOPBACK, &m_version, SnmpPeer::get().agentPort(),
-                                                                   originalContext, m_testOids, 0, discoveryProbe, true, minVersion));
+                                                                   GetWellKnownPorts(L"snmp", 0), originalContext, m_testOids, 0,
+                                                                   discoveryProbe, true, minVersion));
    }
 
    // The ports and community passes of the check, in order.
@@ -215,8 +217,8 @@ TEST_F(SettingsCheckTest, UnknownProxyNodeEndsTheCheck)
    storeCommunity(0, 1, "public");
    SNMP_Version version;
    LogCapture log;
-   EXPECT_EQ(nullptr, SnmpCheckCommSettings(999999, InetAddress::LOOPBACK, &version, SnmpPeer::get().agentPort(), nullptr, m_testOids, 0,
-                                            false, true, SNMP_VERSION_1));
+   EXPECT_EQ(nullptr, SnmpCheckCommSettings(999999, InetAddress::LOOPBACK, &version, SnmpPeer::get().agentPort(),
+                                            GetWellKnownPorts(L"snmp", 0), nullptr, m_testOids, 0, false, true, SNMP_VERSION_1));
    EXPECT_EQ(
        (std::vector<std::wstring>{L"starting check (proxy=999999, originalPort=" + std::to_wstring(SnmpPeer::get().agentPort()) + L")",
                                   port(SnmpPeer::get().agentPort()), L"invalid proxy node ID 999999", L"failed"}),

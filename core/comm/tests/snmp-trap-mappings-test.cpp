@@ -38,6 +38,7 @@ class TrapMappings : public testing::Test
    }
 
    RecordingClient m_client;
+   ClientReply m_reply = [this](const OVCPMessage &msg) { m_client.sendMessage(msg); };
 };
 
 uint32_t CreateFromJson(const char *text, uint32_t expected = RCC_SUCCESS)
@@ -166,7 +167,7 @@ TEST_F(TrapMappings, RecordsRoundTripThroughTablesMessagesJsonAndExport)
    json_decref(exported);
 
    m_client.clear();
-   SendTrapMappingsToClient(&m_client, 41);
+   SendTrapMappingsToClient(m_reply, 41);
    std::vector<std::shared_ptr<OVCPMessage>> sent = m_client.messages();
    ASSERT_EQ(sent.size(), 2u);
    const OVCPMessage &record = *sent[0];
@@ -326,7 +327,7 @@ TEST_F(TrapMappings, GuidsAndEventReferences)
 
 TEST_F(TrapMappings, NoMappingsSendsOnlyTheEndMarker)
 {
-   SendTrapMappingsToClient(&m_client, 5);
+   SendTrapMappingsToClient(m_reply, 5);
    std::vector<std::shared_ptr<OVCPMessage>> sent = m_client.messages();
    ASSERT_EQ(sent.size(), 1u);
    EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_TRAP_ID), 0u);

@@ -16,6 +16,7 @@
 #include <ovcore-comm-trap-mappings.h>
 #include <ovcore-comm.h>
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-status.h>
@@ -33,6 +34,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -307,6 +309,29 @@ TEST_F(SnmpTrapReceiverTest, ATrapOfAFloodingNodeIsLoggedWithoutEvent)
    EXPECT_TRUE(WaitForEvents(1, 300).empty());
    g_snmpTrapRateLimitThreshold = 0;
    g_snmpTrapRateLimitDuration = 15;
+}
+
+TEST_F(SnmpTrapReceiverTest, AModuleThatTakesTheNodesTrapLeavesNoUnmatchedEvent)
+{
+   static std::atomic<uint32_t> s_hookedNodeId{0};
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfTrapHandler = [](SNMP_PDU *, Node *node)
+   {
+      s_hookedNodeId = node->getId();
+      return true;
+   };
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
+   EXPECT_TRUE(WaitForEvents(1, 300).empty());
+   EXPECT_EQ(s_hookedNodeId, device->getId());
+   g_moduleList.clear();
+}
+
+TEST_F(SnmpTrapReceiverTest, TheDefaultSourceLookupFindsTheNodeByItsAddress)
+{
+   SetTrapSourceLookup(nullptr);
+   EXPECT_EQ(FindTrapSourceNode(0, Address(DEVICE_ADDRESS)), device);
+   EXPECT_EQ(FindTrapSourceNode(0, Address(L"10.9.9.21")), nullptr);
 }
 
 TEST_F(SnmpTrapReceiverTest, DiscoveryIsAnsweredWithTheServersEngineAndQueuesNothing)

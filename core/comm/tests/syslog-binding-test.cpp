@@ -113,24 +113,24 @@ TEST_F(SyslogBindingTest, TheCacheKeepsHitsAndMissesForItsTimeToLive)
    time_t now = 100000;
    SyslogResolverCache cache([&now] { return now; });
    cache.setTTL(300);
-   EXPECT_EQ(cache.findNode("late", 0), nullptr);
-   EXPECT_EQ(cache.findNode("node-a", 0), a);
+   EXPECT_EQ(cache.findNodeId("late", 0), 0u);
+   EXPECT_EQ(cache.findNodeId("node-a", 0), a->getId());
    auto late = Insert(std::make_shared<Node>(L"late", Address(L"10.5.0.3"), 0));
    now += 299;
-   EXPECT_EQ(cache.findNode("late", 0), nullptr);
-   EXPECT_EQ(cache.findNode("late", 5), late) << "each zone has entries of its own";
+   EXPECT_EQ(cache.findNodeId("late", 0), 0u);
+   EXPECT_EQ(cache.findNodeId("late", 5), late->getId()) << "each zone has entries of its own";
    now += 1;
-   EXPECT_EQ(cache.findNode("late", 0), late);
-   EXPECT_EQ(cache.findNode("", 0), nullptr);
+   EXPECT_EQ(cache.findNodeId("late", 0), late->getId());
+   EXPECT_EQ(cache.findNodeId("", 0), 0u);
 
    cache.setTTL(300);
-   EXPECT_EQ(cache.findNode("node-b", 0), b);
+   EXPECT_EQ(cache.findNodeId("node-b", 0), b->getId());
    EXPECT_EQ(cache.size(), 1u) << "a new TTL empties the cache";
 
    cache.setTTL(0);
    auto later = Insert(std::make_shared<Node>(L"later", Address(L"10.5.0.4"), 0));
-   EXPECT_EQ(cache.findNode("later", 0), later);
-   EXPECT_EQ(cache.findNode("gone", 0), nullptr);
+   EXPECT_EQ(cache.findNodeId("later", 0), later->getId());
+   EXPECT_EQ(cache.findNodeId("gone", 0), 0u);
    EXPECT_EQ(cache.size(), 0u) << "TTL 0 stores nothing";
 }
 
@@ -142,11 +142,11 @@ TEST_F(SyslogBindingTest, AFullCacheStillAnswersButStoresNoMore)
    for (size_t i = 0; i < SYSLOG_RESOLVER_CACHE_LIMIT; i++)
    {
       std::string name = "10.77." + std::to_string(i / 256) + "." + std::to_string(i % 256);
-      ASSERT_EQ(cache.findNode(name.c_str(), 0), nullptr);
+      ASSERT_EQ(cache.findNodeId(name.c_str(), 0), 0u);
    }
    ASSERT_EQ(cache.size(), SYSLOG_RESOLVER_CACHE_LIMIT);
-   EXPECT_EQ(cache.findNode("node-a", 0), a);
+   EXPECT_EQ(cache.findNodeId("node-a", 0), a->getId());
    EXPECT_EQ(cache.size(), SYSLOG_RESOLVER_CACHE_LIMIT);
    auto newcomer = Insert(std::make_shared<Node>(L"10.77.0.5", Address(L"10.5.0.5"), 0));
-   EXPECT_EQ(cache.findNode("10.77.0.5", 0), nullptr) << "a stored miss is still answered";
+   EXPECT_EQ(cache.findNodeId("10.77.0.5", 0), 0u) << "a stored miss is still answered";
 }

@@ -454,7 +454,10 @@ TEST(DBWriter, ValuesAndQueueSizesMeetStoppingWritersSafely)
    for (int round = 0; round < 20; round++)
    {
       WriterRun run(true, {});
-      while (queued.load() < (round + 1) * 200)
+      // Counted from here: the producer may have run ahead while the last
+      // run stopped, and a run it never meets stores nothing.
+      int atStart = queued.load();
+      while (queued.load() < atStart + 200)
          std::this_thread::yield();
       run.finish();
       stored += RowCount(L"idata");

@@ -6,6 +6,7 @@
 #include "dc-test-fixture.h"
 #include "json-test-helpers.h"
 
+#include <ovcore-datacoll-item-import.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-events-import.h>

@@ -3,7 +3,8 @@
 #include "lookup-tree.h"
 
 #include <ovcore-classes-lookups.h>
-#include <ovcore-objects-lookup-node.h>
+#include <ovcore-nodes-identity-lookups.h>
+#include <ovcore-objects-lookup.h>
 
 #include <gtest/gtest.h>
 

@@ -24,5 +24,3 @@ std::shared_ptr<Node> FindNodeByBridgeId(const uint8_t *bridgeId);
 std::shared_ptr<Node> FindNodeByAgentId(const uuid &agentId);
 // Empty for an all-zero identifier.
 std::shared_ptr<Node> FindNodeByHardwareId(const NodeHardwareId &hardwareId);
-// Identifier of the server's own node; 0 when there is none.
-uint32_t FindLocalMgmtNode();

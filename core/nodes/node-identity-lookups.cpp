@@ -1,7 +1,6 @@
-// Finding nodes by their identities (host name, system name, LLDP, bridge, agent and hardware ID)
-// and the local management node.
+// Finding nodes by their identities (host name, system name, LLDP, bridge, agent and hardware ID).
+#include "ovcore-nodes-identity-lookups.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-lookup-node.h"
 
 #include <ovsrvflags.h>
 
@@ -83,10 +82,4 @@ std::shared_ptr<Node> FindNodeByHardwareId(const NodeHardwareId &hardwareId)
    if (hardwareId.isNull())
       return nullptr;
    return FindNode([&hardwareId](const Node &node) { return node.getHardwareId().equals(hardwareId); });
-}
-
-uint32_t FindLocalMgmtNode()
-{
-   std::shared_ptr<Node> node = FindNode([](const Node &node) { return (node.getCapabilities() & NC_IS_LOCAL_MGMT) != 0; });
-   return (node != nullptr) ? node->getId() : 0;
 }
