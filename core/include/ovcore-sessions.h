@@ -453,7 +453,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void queryIPTopology(const OVCPMessage &request);
    void queryOSPFTopology(const OVCPMessage &request);
    void queryInternalCommunicationTopology(const OVCPMessage &request);
-   void sendNotification(const OVCPMessage &request);
    void updateObjectComments(const OVCPMessage &request);
    void updateResponsibleUsers(const OVCPMessage &request);
    void getAddrList(const OVCPMessage &request);
@@ -505,56 +504,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
-   // User support application notifications; notification channels, event
-   // forwarders and chat bots, with their drivers.
-   void getUserAgentNotification(const OVCPMessage &request);
-   void addUserAgentNotification(const OVCPMessage &request);
-   void recallUserAgentNotification(const OVCPMessage &request);
-   void getNotificationChannels(const OVCPMessage &request);
-   void addNotificationChannel(const OVCPMessage &request);
-   void updateNotificationChannel(const OVCPMessage &request);
-   void removeNotificationChannel(const OVCPMessage &request);
-   void renameNotificationChannel(const OVCPMessage &request);
-   void clearNotificationChannelQueue(const OVCPMessage &request);
-   void getNotificationDrivers(const OVCPMessage &request);
-   void getEventForwarders(const OVCPMessage &request);
-   void addEventForwarder(const OVCPMessage &request);
-   void updateEventForwarder(const OVCPMessage &request);
-   void removeEventForwarder(const OVCPMessage &request);
-   void renameEventForwarder(const OVCPMessage &request);
-   void getEventForwarderDrivers(const OVCPMessage &request);
-   void getChatBots(const OVCPMessage &request);
-   void createChatBot(const OVCPMessage &request);
-   void updateChatBot(const OVCPMessage &request);
-   void deleteChatBot(const OVCPMessage &request);
-   void renameChatBot(const OVCPMessage &request);
-   void getChatBotDrivers(const OVCPMessage &request);
-   void queryAiAssistant(const OVCPMessage &request);
-   void createAiAssistantChat(const OVCPMessage &request);
-   void clearAiAssistantChat(const OVCPMessage &request);
-   void deleteAiAssistantChat(const OVCPMessage &request);
-   void requestAiAssistantComment(const OVCPMessage &request);
-   void getAiAgentTasks(const OVCPMessage &request);
-   void addAiAgentTask(const OVCPMessage &request);
-   void deleteAiAgentTask(const OVCPMessage &request);
-   void getAiMemory(const OVCPMessage &request);
-   void modifyAiMemoryEntry(const OVCPMessage &request);
-   void deleteAiMemoryEntry(const OVCPMessage &request);
-   void handleAiQuestionResponse(const OVCPMessage &request);
-   void getAiSkillsAndFunctions(const OVCPMessage &request);
-   void modifyAiDisabledList(const OVCPMessage &request);
-   void getAIMessages(const OVCPMessage &request);
-   void setAIMessageStatus(const OVCPMessage &request);
-   void deleteAIMessage(const OVCPMessage &request);
-   void getAiOperators(const OVCPMessage &request);
-   void modifyAiOperator(const OVCPMessage &request);
-   void deleteAiOperator(const OVCPMessage &request);
-   void resetAiOperator(const OVCPMessage &request);
-   void setAiObservationState(const OVCPMessage &request);
-   void getAiOperatorChecks(const OVCPMessage &request);
-   void modifyAiOperatorCheck(const OVCPMessage &request);
-   void deleteAiOperatorCheck(const OVCPMessage &request);
-   void getAiOperatorInstructionsHistory(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.

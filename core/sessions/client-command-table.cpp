@@ -2,6 +2,18 @@
 // the report definition upload (0x1109) kept beside it.
 #include "client-command-table.h"
 
+#include "ai-assistant-requests.h"
+#include "ai-memory-requests.h"
+#include "ai-message-requests.h"
+#include "ai-operator-requests.h"
+#include "ai-skill-requests.h"
+#include "ai-task-requests.h"
+#include "chat-bot-requests.h"
+#include "event-forwarder-requests.h"
+#include "notification-channel-requests.h"
+#include "notification-request.h"
+#include "user-agent-notification-requests.h"
+
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -11,9 +23,11 @@
 namespace
 {
 // Every row of the protocol: ROW(code, handler name, method) or
-// ROW_ARG(code, handler name, method, argument).
+// ROW_ARG(code, handler name, method, argument) for a handler that is a
+// session method, FN(code, handler name, function) or FN_ARG(code, handler
+// name, function, argument) for one that takes the session.
 // clang-format off
-#define CLIENT_COMMANDS(ROW, ROW_ARG) \
+#define CLIENT_COMMANDS(ROW, ROW_ARG, FN, FN_ARG) \
    ROW(CMD_LOGIN, login, login) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, openHelpdeskIssue) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
@@ -31,7 +45,7 @@ namespace
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
    ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
-   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, requestAiAssistantComment) \
+   FN(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, HandleRequestAiAssistantComment) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
    ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
@@ -159,7 +173,7 @@ namespace
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, modifyObjectCategory) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, deleteObjectCategory) \
    ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
-   ROW(CMD_SEND_NOTIFICATION, sendNotification, sendNotification) \
+   FN(CMD_SEND_NOTIFICATION, sendNotification, HandleSendNotification) \
    ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
    ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
@@ -281,15 +295,15 @@ namespace
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, forceApplyPolicy) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
-   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
-   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, addUserAgentNotification) \
-   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, recallUserAgentNotification) \
-   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, getNotificationChannels) \
-   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, addNotificationChannel) \
-   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, updateNotificationChannel) \
-   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, removeNotificationChannel) \
-   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
-   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
+   FN(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, HandleGetUserAgentNotification) \
+   FN(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, HandleAddUserAgentNotification) \
+   FN(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, HandleRecallUserAgentNotification) \
+   FN(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, HandleGetNotificationChannels) \
+   FN(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, HandleAddNotificationChannel) \
+   FN(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, HandleUpdateNotificationChannel) \
+   FN(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, HandleRemoveNotificationChannel) \
+   FN(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, HandleGetNotificationDrivers) \
+   FN(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, HandleRenameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, startActiveDiscovery) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, getPhysicalLinks) \
@@ -355,20 +369,20 @@ namespace
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, clearPeerInterface) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
    ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
-   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, queryAiAssistant) \
+   FN(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, HandleQueryAiAssistant) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, getSmclpProperties) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, getInterfaceTrafficDcis) \
-   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, clearAiAssistantChat) \
+   FN(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, HandleClearAiAssistantChat) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, autoConnectNetworkMapNodes) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
-   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, getAiAgentTasks) \
-   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, deleteAiAgentTask) \
-   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, addAiAgentTask) \
-   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, createAiAssistantChat) \
-   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, deleteAiAssistantChat) \
-   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
+   FN(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, HandleGetAiAgentTasks) \
+   FN(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, HandleDeleteAiAgentTask) \
+   FN(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, HandleAddAiAgentTask) \
+   FN(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, HandleCreateAiAssistantChat) \
+   FN(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, HandleDeleteAiAssistantChat) \
+   FN(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, HandleClearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
@@ -380,10 +394,10 @@ namespace
    ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
    ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
    ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
-   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, handleAiQuestionResponse) \
-   ROW(CMD_GET_AI_MESSAGES, getAIMessages, getAIMessages) \
-   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, setAIMessageStatus) \
-   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, deleteAIMessage) \
+   FN(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, HandleHandleAiQuestionResponse) \
+   FN(CMD_GET_AI_MESSAGES, getAIMessages, HandleGetAIMessages) \
+   FN(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, HandleSetAIMessageStatus) \
+   FN(CMD_DELETE_AI_MESSAGE, deleteAIMessage, HandleDeleteAIMessage) \
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, getServerLogQuerySql) \
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
@@ -394,22 +408,22 @@ namespace
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, getCloudConnectorNames) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, getConnectionHistory) \
-   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
-   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
+   FN(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, HandleGetAiSkillsAndFunctions) \
+   FN(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, HandleModifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, scanNetworkRange) \
-   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
-   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \
-   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, updateEventForwarder) \
-   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, removeEventForwarder) \
-   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, renameEventForwarder) \
-   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, getEventForwarderDrivers) \
+   FN(CMD_GET_EVENT_FORWARDERS, getEventForwarders, HandleGetEventForwarders) \
+   FN(CMD_ADD_EVENT_FORWARDER, addEventForwarder, HandleAddEventForwarder) \
+   FN(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, HandleUpdateEventForwarder) \
+   FN(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, HandleRemoveEventForwarder) \
+   FN(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, HandleRenameEventForwarder) \
+   FN(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, HandleGetEventForwarderDrivers) \
    ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
-   ROW(CMD_GET_AI_OPERATORS, getAiOperators, getAiOperators) \
-   ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, modifyAiOperator) \
-   ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, deleteAiOperator) \
-   ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, resetAiOperator) \
-   ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, setAiObservationState) \
+   FN(CMD_GET_AI_OPERATORS, getAiOperators, HandleGetAiOperators) \
+   FN(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, HandleModifyAiOperator) \
+   FN(CMD_DELETE_AI_OPERATOR, deleteAiOperator, HandleDeleteAiOperator) \
+   FN(CMD_RESET_AI_OPERATOR, resetAiOperator, HandleResetAiOperator) \
+   FN(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, HandleSetAiObservationState) \
    ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, getTrafficConnectors) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, getTrafficMetricDefinitions) \
@@ -417,23 +431,23 @@ namespace
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, getNetconfQueries) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, modifyNetconfQuery) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, deleteNetconfQuery) \
-   ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
-   ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
-   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \
-   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, deleteChatBot) \
-   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, renameChatBot) \
-   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, getChatBotDrivers) \
-   ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, getAiOperatorChecks) \
-   ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, modifyAiOperatorCheck) \
-   ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, deleteAiOperatorCheck) \
-   ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, getAiOperatorInstructionsHistory) \
+   FN(CMD_GET_CHAT_BOTS, getChatBots, HandleGetChatBots) \
+   FN(CMD_CREATE_CHAT_BOT, createChatBot, HandleCreateChatBot) \
+   FN(CMD_UPDATE_CHAT_BOT, updateChatBot, HandleUpdateChatBot) \
+   FN(CMD_DELETE_CHAT_BOT, deleteChatBot, HandleDeleteChatBot) \
+   FN(CMD_RENAME_CHAT_BOT, renameChatBot, HandleRenameChatBot) \
+   FN(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, HandleGetChatBotDrivers) \
+   FN(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, HandleGetAiOperatorChecks) \
+   FN(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, HandleModifyAiOperatorCheck) \
+   FN(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, HandleDeleteAiOperatorCheck) \
+   FN(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, HandleGetAiOperatorInstructionsHistory) \
    ROW(CMD_CREATE_EPP_CHAIN, createEppChain, createEppChain) \
    ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
    ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
    ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
-   ROW(CMD_GET_AI_MEMORY, getAiMemory, getAiMemory) \
-   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, modifyAiMemoryEntry) \
-   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, deleteAiMemoryEntry) \
+   FN(CMD_GET_AI_MEMORY, getAiMemory, HandleGetAiMemory) \
+   FN(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, HandleModifyAiMemoryEntry) \
+   FN(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, HandleDeleteAiMemoryEntry) \
    ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
    ROW(CMD_EXPORT_DCI_DATA, exportDciData, exportDciData) \
    ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, getDciDataExportFile) \
@@ -468,7 +482,12 @@ struct Row
               InvokeWith(session, &ClientSession::method, request, argument);                                                              \
            }}},
 
-constexpr Row s_rows[] = {CLIENT_COMMANDS(COMMAND_ROW, COMMAND_ROW_ARG)};
+#define FUNCTION_ROW(code, name, function)                                                                                                 \
+   {code, {L## #name, nullptr, [](ClientSession *session, const OVCPMessage &request) { function(*session, request); }}},
+#define FUNCTION_ROW_ARG(code, name, function, argument)                                                                                   \
+   {code, {L## #name, L## #argument, [](ClientSession *session, const OVCPMessage &request) { function(*session, request, argument); }}},
+
+constexpr Row s_rows[] = {CLIENT_COMMANDS(COMMAND_ROW, COMMAND_ROW_ARG, FUNCTION_ROW, FUNCTION_ROW_ARG)};
 
 constexpr uint16_t DENSE_CODES = 570;
 
