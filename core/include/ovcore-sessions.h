@@ -239,15 +239,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void setupEncryption(const OVCPMessage &request);
    void readAgentConfiguration(const OVCPMessage &request, bool effective);
    void writeAgentConfigFile(const OVCPMessage &request);
-   void changeObjectZone(const OVCPMessage &request);
-   // Object creation, binding, membership, deletion, decommissioning and
-   // forced polls.
-   void createObject(const OVCPMessage &request);
-   void changeObjectBinding(const OVCPMessage &request, bool bind);
-   void addClusterNode(const OVCPMessage &request);
-   void addWirelessDomainController(const OVCPMessage &request);
-   void deleteObject(const OVCPMessage &request);
-   void decommissionNode(const OVCPMessage &request);
    // Answers first, then streams the poll's lines under the request's id
    // and ends them with an empty CMD_POLLING_INFO.
    void forcedObjectPoll(const OVCPMessage &request);
@@ -381,23 +372,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // the object queries with their stored forms.
    void getObjects(const OVCPMessage &request);
    void getSelectedObjects(const OVCPMessage &request);
-   void queryObjects(const OVCPMessage &request);
-   void queryObjectDetails(const OVCPMessage &request);
-   void getObjectQueries(const OVCPMessage &request);
-   void modifyObjectQuery(const OVCPMessage &request);
-   void deleteObjectQuery(const OVCPMessage &request);
    // The configuration repositories: URLs with their tokens and comments.
    void getRepositories(const OVCPMessage &request);
    void addRepository(const OVCPMessage &request);
    void modifyRepository(const OVCPMessage &request);
    void deleteRepository(const OVCPMessage &request);
-   // Changes of one object: its properties, management status, maintenance
-   // and the anonymous viewer's read access.
-   void modifyObject(const OVCPMessage &request);
-   void changeObjectMgmtStatus(const OVCPMessage &request);
-   void enterMaintenanceMode(const OVCPMessage &request);
-   void leaveMaintenanceMode(const OVCPMessage &request);
-   void enableAnonymousObjectAccess(const OVCPMessage &request);
    // Collected values and what a device can deliver: last values and
    // summaries (delegated read through the map or dashboard that shows
    // them), pushed values, item names, thresholds and events, metric, list
@@ -427,37 +406,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // matches itemPattern, on every readable object whose name matches
    // objectPattern, or on the one object when no pattern is given; null
    // when the search cannot run.
-   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
-                                                                   bool matchNames);
-   // What a client shows of one node or object, each after the read check:
-   // VLANs, paths, components, device view, inventories, performance
-   // objects, the host's user sessions (asked from its agent), wireless
-   // stations, a subnet's address map, effective rights, status
-   // explanation; the ad-hoc topology maps; comments and responsible
-   // users; notifications; the server's address lists and the discovery
-   // poller's reset.
-   void getVlans(const OVCPMessage &request);
-   void getNetworkPath(const OVCPMessage &request);
-   void getL2NetworkPath(const OVCPMessage &request);
-   void getNodeComponents(const OVCPMessage &request);
-   void getDeviceView(const OVCPMessage &request);
-   void getNodeSoftware(const OVCPMessage &request);
-   void getNodeHardware(const OVCPMessage &request);
-   void getWinPerfObjects(const OVCPMessage &request);
-   void getUserSessions(const OVCPMessage &request);
-   void getWirelessStations(const OVCPMessage &request);
-   void getSubnetAddressMap(const OVCPMessage &request);
-   void getEffectiveRights(const OVCPMessage &request);
-   void getStatusExplanation(const OVCPMessage &request);
-   void queryL2Topology(const OVCPMessage &request);
-   void queryIPTopology(const OVCPMessage &request);
-   void queryOSPFTopology(const OVCPMessage &request);
-   void queryInternalCommunicationTopology(const OVCPMessage &request);
-   void updateObjectComments(const OVCPMessage &request);
-   void updateResponsibleUsers(const OVCPMessage &request);
-   void getAddrList(const OVCPMessage &request);
-   void setAddrList(const OVCPMessage &request);
-   void resetComponent(const OVCPMessage &request);
+   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern,
+                                                                   const wchar_t *itemPattern, bool matchNames);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
@@ -507,10 +457,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.
-   void findNodeConnection(const OVCPMessage &request);
-   void findIpAddress(const OVCPMessage &request);
-   void findMacAddress(const OVCPMessage &request);
-   void findHostname(const OVCPMessage &request);
    void getNetworkCredentials(const OVCPMessage &request);
    void updateCommunityList(const OVCPMessage &request);
    void updateSharedSecretList(const OVCPMessage &request);
@@ -563,12 +509,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteSummaryTable(const OVCPMessage &request);
    void querySummaryTable(const OVCPMessage &request);
    void queryAdHocSummaryTable(const OVCPMessage &request);
-   // Device configuration backups: a job, the stored backups, a restore.
-   void startDeviceConfigBackup(const OVCPMessage &request);
-   void getLastDeviceConfigBackup(const OVCPMessage &request);
-   void getDeviceConfigBackups(const OVCPMessage &request);
-   void getDeviceConfigBackup(const OVCPMessage &request);
-   void restoreDeviceConfig(const OVCPMessage &request);
    // TCP proxy and SSH terminal channels through agents; a channel id the
    // client chose that is already in use in the session is refused.
    void setupTcpProxy(const OVCPMessage &request);
@@ -596,12 +536,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void uploadUserFileToAgent(const OVCPMessage &request);
    // A screenshot of a desktop session ("Console" when unnamed) on a node.
    void getScreenshot(const OVCPMessage &request);
-   // What the server holds or reads about a device: forwarding database,
-   // routing table, ARP cache and a mobile device's location history.
-   void getSwitchForwardingDatabase(const OVCPMessage &request);
-   void getRoutingTable(const OVCPMessage &request);
-   void getArpCache(const OVCPMessage &request);
-   void getLocationHistory(const OVCPMessage &request);
    // Scheduled tasks and agent tunnels.
    void getSchedulerTaskHandlers(const OVCPMessage &request);
    void getScheduledTasks(const OVCPMessage &request);
@@ -718,14 +652,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The report definition goes on to the reporting server once the
    // client's file data is complete.
    void uploadReportDefinition(const OVCPMessage &request);
-   void getPhysicalLinks(const OVCPMessage &request);
-   void updatePhysicalLink(const OVCPMessage &request);
-   void deletePhysicalLink(const OVCPMessage &request);
-   // Manual active discovery answers at once and runs on the client pool;
-   // a range scan streams CMD_NETWORK_SCAN_RESULT messages, the last one
-   // empty and marked end of sequence, before its final reply.
-   void startActiveDiscovery(const OVCPMessage &request);
-   void scanNetworkRange(const OVCPMessage &request);
 
    // --- asset management: the attribute schema, asset properties and links
    void getAssetManagementSchema(const OVCPMessage &request);
@@ -739,19 +665,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void linkAsset(const OVCPMessage &request);
    void unlinkAsset(const OVCPMessage &request);
 
-   // --- network maps, interface peers and node details
-   void cloneNetworkMap(const OVCPMessage &request);
-   void updateNetworkMapElementLocaiton(const OVCPMessage &request);
-   void autoConnectNetworkMapNodes(const OVCPMessage &request);
-   void findVendorByMac(const OVCPMessage &request);
-   void getOspfData(const OVCPMessage &request);
    // Started, the compiler's run reports to the request; only a refusal is
    // answered here.
    void compileMibs(const OVCPMessage &request);
-   void updatePeerInterface(const OVCPMessage &request);
-   void clearPeerInterface(const OVCPMessage &request);
-   void getSmclpProperties(const OVCPMessage &request);
-   void getInterfaceTrafficDcis(const OVCPMessage &request);
 
    // --- business service checks, uptime and tickets; the maintenance journal
    void getBusinessServiceCheckList(const OVCPMessage &request);

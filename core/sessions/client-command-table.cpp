@@ -2,17 +2,36 @@
 // the report definition upload (0x1109) kept beside it.
 #include "client-command-table.h"
 
+#include "address-search-requests.h"
 #include "ai-assistant-requests.h"
 #include "ai-memory-requests.h"
 #include "ai-message-requests.h"
 #include "ai-operator-requests.h"
 #include "ai-skill-requests.h"
 #include "ai-task-requests.h"
+#include "anonymous-access-request.h"
 #include "chat-bot-requests.h"
+#include "device-backup-requests.h"
+#include "device-table-requests.h"
+#include "discovery-requests.h"
 #include "event-forwarder-requests.h"
+#include "interface-peer-requests.h"
+#include "network-map-requests.h"
+#include "node-detail-requests.h"
+#include "node-information-requests.h"
 #include "notification-channel-requests.h"
 #include "notification-request.h"
+#include "object-annotation-requests.h"
+#include "object-binding-requests.h"
+#include "object-creation-request.h"
+#include "object-deletion-requests.h"
+#include "object-modify-requests.h"
+#include "object-query-requests.h"
+#include "physical-link-requests.h"
+#include "server-address-list-requests.h"
+#include "topology-requests.h"
 #include "user-agent-notification-requests.h"
+#include "zone-change-request.h"
 
 #include "ovcore-sessions.h"
 
@@ -31,8 +50,8 @@ namespace
    ROW(CMD_LOGIN, login, login) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, openHelpdeskIssue) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
-   ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
-   ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
+   FN(CMD_DELETE_OBJECT, deleteObject, HandleDeleteObject) \
+   FN(CMD_MODIFY_OBJECT, modifyObject, HandleModifyObject) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, recalculateDCIValues) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, getConfigurationVariables) \
    ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, setConfigurationVariable) \
@@ -59,15 +78,15 @@ namespace
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
-   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
+   FN(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, HandleChangeObjectMgmtStatus) \
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, testDCITransformation) \
-   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, queryIPTopology) \
-   ROW(CMD_CREATE_OBJECT, createObject, createObject) \
-   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
-   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
+   FN(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, HandleQueryIPTopology) \
+   FN(CMD_CREATE_OBJECT, createObject, HandleCreateObject) \
+   FN_ARG(CMD_BIND_OBJECT, changeObjectBinding, HandleChangeObjectBinding, true) \
+   FN_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, HandleChangeObjectBinding, false) \
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, openServerLog) \
    ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, closeServerLog) \
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, queryServerLog) \
@@ -77,7 +96,7 @@ namespace
    ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, getAlarmComments) \
    ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, acknowledgeAlarm) \
    ROW(CMD_DELETE_ALARM, deleteAlarm, deleteAlarm) \
-   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, addClusterNode) \
+   FN(CMD_ADD_CLUSTER_NODE, addClusterNode, HandleAddClusterNode) \
    ROW(CMD_GET_ACTIONS, sendAllActions, sendAllActions) \
    ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
    ROW(CMD_CREATE_ACTION, createAction, createAction) \
@@ -91,8 +110,8 @@ namespace
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, onWakeUpNode) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
-   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, findNodeConnection) \
-   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, findMacAddress) \
+   FN(CMD_FIND_NODE_CONNECTION, findNodeConnection, HandleFindNodeConnection) \
+   FN(CMD_FIND_MAC_ADDRESS, findMacAddress, HandleFindMacAddress) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, editTrap, 1) \
    ROW_ARG(CMD_MODIFY_TRAP, editTrap, editTrap, 2) \
    ROW_ARG(CMD_DELETE_TRAP, editTrap, editTrap, 3) \
@@ -115,14 +134,14 @@ namespace
    ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
    ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
-   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, getNetworkPath) \
+   FN(CMD_GET_NETWORK_PATH, getNetworkPath, HandleGetNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
-   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, getRoutingTable) \
+   FN(CMD_GET_ROUTING_TABLE, getRoutingTable, HandleGetRoutingTable) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, execTableTool) \
-   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, startDeviceConfigBackup) \
+   FN(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, HandleStartDeviceConfigBackup) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
-   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, getLastDeviceConfigBackup) \
+   FN(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, HandleGetLastDeviceConfigBackup) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, getObjectToolDetails) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, executeServerCommand) \
    ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, uploadFileToAgent) \
@@ -144,8 +163,8 @@ namespace
    ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, deleteAssetProperty) \
    ROW(CMD_LINK_ASSET, linkAsset, linkAsset) \
    ROW(CMD_UNLINK_ASSET, unlinkAsset, unlinkAsset) \
-   ROW(CMD_GET_USER_SESSIONS, getUserSessions, getUserSessions) \
-   ROW(CMD_GET_ARP_CACHE, getArpCache, getArpCache) \
+   FN(CMD_GET_USER_SESSIONS, getUserSessions, HandleGetUserSessions) \
+   FN(CMD_GET_ARP_CACHE, getArpCache, HandleGetArpCache) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
@@ -156,11 +175,11 @@ namespace
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, stopScript) \
-   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, updateObjectComments) \
+   FN(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, HandleUpdateObjectComments) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
-   ROW(CMD_GET_ADDR_LIST, getAddrList, getAddrList) \
-   ROW(CMD_SET_ADDR_LIST, setAddrList, setAddrList) \
-   ROW(CMD_RESET_COMPONENT, resetComponent, resetComponent) \
+   FN(CMD_GET_ADDR_LIST, getAddrList, HandleGetAddrList) \
+   FN(CMD_SET_ADDR_LIST, setAddrList, HandleSetAddrList) \
+   FN(CMD_RESET_COMPONENT, resetComponent, HandleResetComponent) \
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
@@ -172,7 +191,7 @@ namespace
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, getObjectCategories) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, modifyObjectCategory) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, deleteObjectCategory) \
-   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
+   FN(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, HandleQueryL2Topology) \
    FN(CMD_SEND_NOTIFICATION, sendNotification, HandleSendNotification) \
    ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
@@ -184,8 +203,8 @@ namespace
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, deleteFile) \
    ROW(CMD_RENAME_FILE, renameFile, renameFile) \
-   ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, cloneNetworkMap) \
-   ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, findVendorByMac) \
+   FN(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, HandleCloneNetworkMap) \
+   FN(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, HandleFindVendorByMac) \
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
@@ -204,35 +223,35 @@ namespace
    ROW(CMD_OPEN_CONSOLE, openConsole, openConsole) \
    ROW(CMD_CLOSE_CONSOLE, closeConsole, closeConsole) \
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
-   ROW(CMD_GET_VLANS, getVlans, getVlans) \
-   ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
+   FN(CMD_GET_VLANS, getVlans, HandleGetVlans) \
+   FN(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, HandleChangeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, getAgentFile) \
-   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, getNodeComponents) \
+   FN(CMD_GET_NODE_COMPONENTS, getNodeComponents, HandleGetNodeComponents) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
-   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, findIpAddress) \
+   FN(CMD_FIND_IP_ADDRESS, findIpAddress, HandleFindIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, getMappingTable) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, updateMappingTable) \
    ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, deleteMappingTable) \
    ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, listMappingTables) \
-   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, getNodeSoftware) \
-   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, getWinPerfObjects) \
-   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, getWirelessStations) \
+   FN(CMD_GET_NODE_SOFTWARE, getNodeSoftware, HandleGetNodeSoftware) \
+   FN(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, HandleGetWinPerfObjects) \
+   FN(CMD_GET_WIRELESS_STATIONS, getWirelessStations, HandleGetWirelessStations) \
    ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, getSummaryTables) \
    ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, modifySummaryTable) \
    ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, deleteSummaryTable) \
    ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, getSummaryTableDetails) \
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, querySummaryTable) \
-   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
+   FN(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, HandleGetSubnetAddressMap) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
-   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, getEffectiveRights) \
+   FN(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, HandleGetEffectiveRights) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
@@ -241,8 +260,8 @@ namespace
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, uploadUserFileToAgent) \
-   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
-   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
+   FN(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, HandleGetSwitchForwardingDatabase) \
+   FN(CMD_GET_LOCATION_HISTORY, getLocationHistory, HandleGetLocationHistory) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, getScreenshot) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, fileManagerControl) \
@@ -260,11 +279,11 @@ namespace
    ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, addScheduledTask) \
    ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, updateScheduledTask) \
    ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, removeScheduledTask) \
-   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, enterMaintenanceMode) \
-   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, leaveMaintenanceMode) \
-   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
-   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
-   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
+   FN(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, HandleEnterMaintenanceMode) \
+   FN(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, HandleLeaveMaintenanceMode) \
+   FN(CMD_GET_OBJECT_QUERIES, getObjectQueries, HandleGetObjectQueries) \
+   FN(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, HandleModifyObjectQuery) \
+   FN(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, HandleDeleteObjectQuery) \
    ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, fileManagerControl) \
    ROW(CMD_GET_REPOSITORIES, getRepositories, getRepositories) \
    ROW(CMD_ADD_REPOSITORY, addRepository, addRepository) \
@@ -276,24 +295,24 @@ namespace
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, fileManagerControl) \
-   ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
+   FN(CMD_FIND_HOSTNAME, findHostname, HandleFindHostname) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, unbindAgentTunnel) \
    ROW(CMD_EXPAND_MACROS, expandMacros, expandMacros) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, fileManagerControl) \
-   ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
-   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
+   FN(CMD_QUERY_OBJECTS, queryObjects, HandleQueryObjects) \
+   FN(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, HandleQueryObjectDetails) \
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, setupTcpProxy) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, closeTcpProxy) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, getDependentNodes) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
-   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, queryInternalCommunicationTopology) \
+   FN(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, HandleQueryInternalCommunicationTopology) \
    ROW(CMD_GET_GRAPH, getGraph, getGraph) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, updatePolicy) \
    ROW(CMD_DELETE_POLICY, deletePolicy, deletePolicy) \
    ROW(CMD_GET_POLICY_LIST, getPolicyList, getPolicyList) \
    ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, onPolicyEditorClose) \
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, forceApplyPolicy) \
-   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
+   FN(CMD_GET_NODE_HARDWARE, getNodeHardware, HandleGetNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
    FN(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, HandleGetUserAgentNotification) \
    FN(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, HandleAddUserAgentNotification) \
@@ -305,13 +324,13 @@ namespace
    FN(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, HandleGetNotificationDrivers) \
    FN(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, HandleRenameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
-   ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, startActiveDiscovery) \
-   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, getPhysicalLinks) \
-   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, updatePhysicalLink) \
-   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, deletePhysicalLink) \
+   FN(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, HandleStartActiveDiscovery) \
+   FN(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, HandleGetPhysicalLinks) \
+   FN(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, HandleUpdatePhysicalLink) \
+   FN(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, HandleDeletePhysicalLink) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
-   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
-   ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, updateNetworkMapElementLocaiton) \
+   FN(CMD_GET_DEVICE_VIEW, getDeviceView, HandleGetDeviceView) \
+   FN(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, HandleUpdateNetworkMapElementLocaiton) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, getWebServices) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, modifyWebService) \
@@ -336,14 +355,14 @@ namespace
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
-   ROW(CMD_GET_OSPF_DATA, getOspfData, getOspfData) \
+   FN(CMD_GET_OSPF_DATA, getOspfData, HandleGetOspfData) \
    ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
    ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, delete2FAMethod) \
    ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
    ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, queryWebService) \
-   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
+   FN(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, HandleQueryOSPFTopology) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, getBusinessServiceCheckList) \
    ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, modifyBusinessServiceCheck) \
    ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, deleteBusinessServiceCheck) \
@@ -358,22 +377,22 @@ namespace
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, updateMaintenanceJournal) \
    ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
-   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, updateResponsibleUsers) \
+   FN(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, HandleUpdateResponsibleUsers) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
-   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
-   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
+   FN(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, HandleEnableAnonymousObjectAccess) \
+   FN(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, HandleAddWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, compileMibs) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
-   ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, updatePeerInterface) \
-   ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, clearPeerInterface) \
+   FN(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, HandleUpdatePeerInterface) \
+   FN(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, HandleClearPeerInterface) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
    ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
    FN(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, HandleQueryAiAssistant) \
-   ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, getSmclpProperties) \
-   ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, getInterfaceTrafficDcis) \
+   FN(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, HandleGetSmclpProperties) \
+   FN(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, HandleGetInterfaceTrafficDcis) \
    FN(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, HandleClearAiAssistantChat) \
-   ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, autoConnectNetworkMapNodes) \
+   FN(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, HandleAutoConnectNetworkMapNodes) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
@@ -383,7 +402,7 @@ namespace
    FN(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, HandleCreateAiAssistantChat) \
    FN(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, HandleDeleteAiAssistantChat) \
    FN(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, HandleClearNotificationChannelQueue) \
-   ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
+   FN(CMD_DECOMMISSION_NODE, decommissionNode, HandleDecommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
    ROW(CMD_CREATE_INCIDENT, createIncident, createIncident) \
@@ -402,16 +421,16 @@ namespace
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
-   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, getStatusExplanation) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, getDeviceConfigBackups) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
-   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
+   FN(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, HandleGetStatusExplanation) \
+   FN(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, HandleGetDeviceConfigBackups) \
+   FN(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, HandleGetDeviceConfigBackup) \
+   FN(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, HandleGetL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, getCloudConnectorNames) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, getConnectionHistory) \
    FN(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, HandleGetAiSkillsAndFunctions) \
    FN(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, HandleModifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
-   ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, scanNetworkRange) \
+   FN(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, HandleScanNetworkRange) \
    FN(CMD_GET_EVENT_FORWARDERS, getEventForwarders, HandleGetEventForwarders) \
    FN(CMD_ADD_EVENT_FORWARDER, addEventForwarder, HandleAddEventForwarder) \
    FN(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, HandleUpdateEventForwarder) \
@@ -424,7 +443,7 @@ namespace
    FN(CMD_DELETE_AI_OPERATOR, deleteAiOperator, HandleDeleteAiOperator) \
    FN(CMD_RESET_AI_OPERATOR, resetAiOperator, HandleResetAiOperator) \
    FN(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, HandleSetAiObservationState) \
-   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
+   FN(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, HandleRestoreDeviceConfig) \
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, getTrafficConnectors) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, getTrafficMetricDefinitions) \
    ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, queryTrafficData) \
