@@ -267,12 +267,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Update channels, server statistics, the script library and the library
    // scripts other configuration depends on.
    void changeSubscription(const OVCPMessage &request);
-   void sendServerStats(const OVCPMessage &request);
-   void sendScriptList(const OVCPMessage &request);
-   void sendScript(const OVCPMessage &request);
-   void updateScript(const OVCPMessage &request);
-   void renameScript(const OVCPMessage &request);
-   void deleteScript(const OVCPMessage &request);
    void getScriptDependencies(const OVCPMessage &request);
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
@@ -287,13 +281,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void executeDashboardScript(const OVCPMessage &request);
    void stopScript(const OVCPMessage &request);
    void testDCITransformation(const OVCPMessage &request);
-   void getBackgroundTaskState(const OVCPMessage &request);
-   // Search of items below an object; export of their collected data to a
-   // file the user who started it downloads.
-   void findDci(const OVCPMessage &request);
-   void exportDciData(const OVCPMessage &request);
-   void getDciDataExportFile(const OVCPMessage &request);
-   void getDciDataExportMetrics(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);
@@ -311,9 +298,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteEventTemplate(const OVCPMessage &request);
    void generateEventCode(const OVCPMessage &request);
    void getEventRefences(const OVCPMessage &request);
-   void getMIBTimestamp(const OVCPMessage &request);
-   // Answers with the file-data messages alone.
-   void getMIBFile(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
    // user and rights, the login in progress its name and flags): the
    // modules and the login hook may refuse it, a grace login is spent when
@@ -381,18 +365,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // summaries (delegated read through the map or dashboard that shows
    // them), pushed values, item names, thresholds and events, metric, list
    // and table queries and the SNMP walk, which streams from a pool task.
-   void getDataCollectionSummary(const OVCPMessage &request);
-   void getReconciliationStatus(const OVCPMessage &request);
-   void getLastValuesByDciId(const OVCPMessage &request);
-   void getTooltipLastValues(const OVCPMessage &request);
-   void getTableLastValue(const OVCPMessage &request);
-   void getLastValue(const OVCPMessage &request);
-   void getThresholdSummary(const OVCPMessage &request);
-   void pushDCIData(const OVCPMessage &request);
-   void resolveDCINames(const OVCPMessage &request);
-   void sendDCIThresholds(const OVCPMessage &request);
-   void getRelatedEventList(const OVCPMessage &request);
-   void getPerfTabDCIList(const OVCPMessage &request);
    void queryMetric(const OVCPMessage &request);
    void queryList(const OVCPMessage &request);
    void queryTable(const OVCPMessage &request);
@@ -498,17 +470,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getGraph(const OVCPMessage &request);
    void saveGraph(const OVCPMessage &request);
    void deleteGraph(const OVCPMessage &request);
-   // Mapping tables and DCI summary tables with their queries.
-   void listMappingTables(const OVCPMessage &request);
-   void getMappingTable(const OVCPMessage &request);
-   void updateMappingTable(const OVCPMessage &request);
-   void deleteMappingTable(const OVCPMessage &request);
-   void getSummaryTables(const OVCPMessage &request);
-   void getSummaryTableDetails(const OVCPMessage &request);
-   void modifySummaryTable(const OVCPMessage &request);
-   void deleteSummaryTable(const OVCPMessage &request);
-   void querySummaryTable(const OVCPMessage &request);
-   void queryAdHocSummaryTable(const OVCPMessage &request);
    // TCP proxy and SSH terminal channels through agents; a channel id the
    // client chose that is already in use in the session is refused.
    void setupTcpProxy(const OVCPMessage &request);
@@ -665,10 +626,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void linkAsset(const OVCPMessage &request);
    void unlinkAsset(const OVCPMessage &request);
 
-   // Started, the compiler's run reports to the request; only a refusal is
-   // answered here.
-   void compileMibs(const OVCPMessage &request);
-
    // --- business service checks, uptime and tickets; the maintenance journal
    void getBusinessServiceCheckList(const OVCPMessage &request);
    void modifyBusinessServiceCheck(const OVCPMessage &request);
@@ -678,15 +635,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void readMaintenanceJournal(const OVCPMessage &request);
    void writeMaintenanceJournal(const OVCPMessage &request);
    void updateMaintenanceJournal(const OVCPMessage &request);
-
-   // --- cloud and traffic connectors, traffic data, connection history
-   void getCloudConnectorNames(const OVCPMessage &request);
-   void getTrafficConnectors(const OVCPMessage &request);
-   // The metrics the object's connectors offer: one observer's connector,
-   // filtered by its capabilities, or all connectors for nodes and templates.
-   void getTrafficMetricDefinitions(const OVCPMessage &request);
-   void queryTrafficData(const OVCPMessage &request);
-   void getConnectionHistory(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

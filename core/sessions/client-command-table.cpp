@@ -10,12 +10,23 @@
 #include "ai-skill-requests.h"
 #include "ai-task-requests.h"
 #include "anonymous-access-request.h"
+#include "background-task-request.h"
 #include "chat-bot-requests.h"
+#include "client-session-script-library.h"
+#include "client-session-server-stats.h"
+#include "connection-history-request.h"
+#include "dci-data-export-requests.h"
+#include "dci-information-requests.h"
+#include "dci-search-request.h"
 #include "device-backup-requests.h"
 #include "device-table-requests.h"
 #include "discovery-requests.h"
 #include "event-forwarder-requests.h"
 #include "interface-peer-requests.h"
+#include "last-value-requests.h"
+#include "mapping-table-requests.h"
+#include "mib-compile-request.h"
+#include "mib-file-requests.h"
 #include "network-map-requests.h"
 #include "node-detail-requests.h"
 #include "node-information-requests.h"
@@ -28,8 +39,11 @@
 #include "object-modify-requests.h"
 #include "object-query-requests.h"
 #include "physical-link-requests.h"
+#include "pushed-dci-values.h"
 #include "server-address-list-requests.h"
+#include "summary-table-requests.h"
 #include "topology-requests.h"
+#include "traffic-requests.h"
 #include "user-agent-notification-requests.h"
 #include "zone-change-request.h"
 
@@ -80,8 +94,8 @@ namespace
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
    FN(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, HandleChangeObjectMgmtStatus) \
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
-   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
-   ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
+   FN(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, HandleGetMIBTimestamp) \
+   FN(CMD_GET_MIB_FILE, getMIBFile, HandleGetMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, testDCITransformation) \
    FN(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, HandleQueryIPTopology) \
    FN(CMD_CREATE_OBJECT, createObject, HandleCreateObject) \
@@ -127,7 +141,7 @@ namespace
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, deployPackage) \
-   ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, getDataCollectionSummary) \
+   FN(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, HandleGetDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
    ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
@@ -148,12 +162,12 @@ namespace
    ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, updateObjectTool) \
    ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, deleteObjectTool) \
    ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, generateObjectToolId) \
-   ROW(CMD_GET_SERVER_STATS, sendServerStats, sendServerStats) \
-   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, sendScriptList) \
-   ROW(CMD_GET_SCRIPT, sendScript, sendScript) \
-   ROW(CMD_UPDATE_SCRIPT, updateScript, updateScript) \
-   ROW(CMD_DELETE_SCRIPT, deleteScript, deleteScript) \
-   ROW(CMD_RENAME_SCRIPT, renameScript, renameScript) \
+   FN(CMD_GET_SERVER_STATS, sendServerStats, HandleSendServerStats) \
+   FN(CMD_GET_SCRIPT_LIST, sendScriptList, HandleSendScriptList) \
+   FN(CMD_GET_SCRIPT, sendScript, HandleSendScript) \
+   FN(CMD_UPDATE_SCRIPT, updateScript, HandleUpdateScript) \
+   FN(CMD_DELETE_SCRIPT, deleteScript, HandleDeleteScript) \
+   FN(CMD_RENAME_SCRIPT, renameScript, HandleRenameScript) \
    ROW(CMD_START_SNMP_WALK, startSnmpWalk, startSnmpWalk) \
    ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, getAssetManagementSchema) \
    ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, createAssetAttribute) \
@@ -166,7 +180,7 @@ namespace
    FN(CMD_GET_USER_SESSIONS, getUserSessions, HandleGetUserSessions) \
    FN(CMD_GET_ARP_CACHE, getArpCache, HandleGetArpCache) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
-   ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
+   FN(CMD_RESOLVE_DCI_NAMES, resolveDCINames, HandleResolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
    ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
    ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, getAgentConfiguration) \
@@ -176,18 +190,18 @@ namespace
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, stopScript) \
    FN(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, HandleUpdateObjectComments) \
-   ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
+   FN(CMD_PUSH_DCI_DATA, pushDCIData, HandlePushDCIData) \
    FN(CMD_GET_ADDR_LIST, getAddrList, HandleGetAddrList) \
    FN(CMD_SET_ADDR_LIST, setAddrList, HandleSetAddrList) \
    FN(CMD_RESET_COMPONENT, resetComponent, HandleResetComponent) \
-   ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
+   FN(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, HandleGetRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
    ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, sendAllTraps2) \
    ROW(CMD_GET_GRAPH_LIST, getGraphList, getGraphList) \
    ROW(CMD_SAVE_GRAPH, saveGraph, saveGraph) \
    ROW(CMD_DELETE_GRAPH, deleteGraph, deleteGraph) \
-   ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, getPerfTabDCIList) \
+   FN(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, HandleGetPerfTabDCIList) \
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, getObjectCategories) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, modifyObjectCategory) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, deleteObjectCategory) \
@@ -212,7 +226,7 @@ namespace
    ROW(CMD_GET_SERVER_FILE, getServerFile, getServerFile) \
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
-   ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
+   FN(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, HandleSendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, sendLibraryImage) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, updateLibraryImage) \
    ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, deleteLibraryImage) \
@@ -229,30 +243,30 @@ namespace
    FN(CMD_GET_NODE_COMPONENTS, getNodeComponents, HandleGetNodeComponents) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
-   ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
+   FN(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, HandleGetTableLastValue) \
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
-   ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
+   FN(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, HandleGetThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    FN(CMD_FIND_IP_ADDRESS, findIpAddress, HandleFindIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
-   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, getMappingTable) \
-   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, updateMappingTable) \
-   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, deleteMappingTable) \
-   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, listMappingTables) \
+   FN(CMD_GET_MAPPING_TABLE, getMappingTable, HandleGetMappingTable) \
+   FN(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, HandleUpdateMappingTable) \
+   FN(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, HandleDeleteMappingTable) \
+   FN(CMD_LIST_MAPPING_TABLES, listMappingTables, HandleListMappingTables) \
    FN(CMD_GET_NODE_SOFTWARE, getNodeSoftware, HandleGetNodeSoftware) \
    FN(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, HandleGetWinPerfObjects) \
    FN(CMD_GET_WIRELESS_STATIONS, getWirelessStations, HandleGetWirelessStations) \
-   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, getSummaryTables) \
-   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, modifySummaryTable) \
-   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, deleteSummaryTable) \
-   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, getSummaryTableDetails) \
-   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, querySummaryTable) \
+   FN(CMD_GET_SUMMARY_TABLES, getSummaryTables, HandleGetSummaryTables) \
+   FN(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, HandleModifySummaryTable) \
+   FN(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, HandleDeleteSummaryTable) \
+   FN(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, HandleGetSummaryTableDetails) \
+   FN(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, HandleQuerySummaryTable) \
    FN(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, HandleGetSubnetAddressMap) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    FN(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, HandleGetEffectiveRights) \
-   ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
+   FN(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, HandleGetLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
    ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, fileManagerControl) \
@@ -265,7 +279,7 @@ namespace
    ROW(CMD_GET_SCREENSHOT, getScreenshot, getScreenshot) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, fileManagerControl) \
-   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, queryAdHocSummaryTable) \
+   FN(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, HandleQueryAdHocSummaryTable) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
@@ -331,7 +345,7 @@ namespace
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    FN(CMD_GET_DEVICE_VIEW, getDeviceView, HandleGetDeviceView) \
    FN(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, HandleUpdateNetworkMapElementLocaiton) \
-   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
+   FN(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, HandleGetBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, getWebServices) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, modifyWebService) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, deleteWebService) \
@@ -340,7 +354,7 @@ namespace
    ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
-   ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
+   FN(CMD_GET_LAST_VALUE, getLastValue, HandleGetLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, getGeoAreas) \
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, modifyGeoArea) \
    ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, deleteGeoArea) \
@@ -351,7 +365,7 @@ namespace
    ROW(CMD_DELETE_SSH_KEY, deleteSshKey, deleteSshKey) \
    ROW(CMD_UPDATE_SSH_KEY, updateSshKey, updateSshKey) \
    ROW(CMD_GENERATE_SSH_KEY, generateSshKey, generateSshKey) \
-   ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, getTooltipLastValues) \
+   FN(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, HandleGetTooltipLastValues) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
@@ -369,7 +383,7 @@ namespace
    ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, getBusinessServiceUptime) \
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, getBusinessServiceTickets) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, executeSshCommand) \
-   ROW(CMD_FIND_DCI, findDci, findDci) \
+   FN(CMD_FIND_DCI, findDci, HandleFindDci) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, readMaintenanceJournal) \
@@ -382,7 +396,7 @@ namespace
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    FN(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, HandleEnableAnonymousObjectAccess) \
    FN(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, HandleAddWirelessDomainController) \
-   ROW(CMD_COMPILE_MIBS, compileMibs, compileMibs) \
+   FN(CMD_COMPILE_MIBS, compileMibs, HandleCompileMibs) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
    FN(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, HandleUpdatePeerInterface) \
    FN(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, HandleClearPeerInterface) \
@@ -425,8 +439,8 @@ namespace
    FN(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, HandleGetDeviceConfigBackups) \
    FN(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, HandleGetDeviceConfigBackup) \
    FN(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, HandleGetL2NetworkPath) \
-   ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, getCloudConnectorNames) \
-   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, getConnectionHistory) \
+   FN(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, HandleGetCloudConnectorNames) \
+   FN(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, HandleGetConnectionHistory) \
    FN(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, HandleGetAiSkillsAndFunctions) \
    FN(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, HandleModifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
@@ -437,16 +451,16 @@ namespace
    FN(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, HandleRemoveEventForwarder) \
    FN(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, HandleRenameEventForwarder) \
    FN(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, HandleGetEventForwarderDrivers) \
-   ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
+   FN(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, HandleGetReconciliationStatus) \
    FN(CMD_GET_AI_OPERATORS, getAiOperators, HandleGetAiOperators) \
    FN(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, HandleModifyAiOperator) \
    FN(CMD_DELETE_AI_OPERATOR, deleteAiOperator, HandleDeleteAiOperator) \
    FN(CMD_RESET_AI_OPERATOR, resetAiOperator, HandleResetAiOperator) \
    FN(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, HandleSetAiObservationState) \
    FN(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, HandleRestoreDeviceConfig) \
-   ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, getTrafficConnectors) \
-   ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, getTrafficMetricDefinitions) \
-   ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, queryTrafficData) \
+   FN(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, HandleGetTrafficConnectors) \
+   FN(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, HandleGetTrafficMetricDefinitions) \
+   FN(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, HandleQueryTrafficData) \
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, getNetconfQueries) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, modifyNetconfQuery) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, deleteNetconfQuery) \
@@ -468,9 +482,9 @@ namespace
    FN(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, HandleModifyAiMemoryEntry) \
    FN(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, HandleDeleteAiMemoryEntry) \
    ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
-   ROW(CMD_EXPORT_DCI_DATA, exportDciData, exportDciData) \
-   ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, getDciDataExportFile) \
-   ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, getDciDataExportMetrics) \
+   FN(CMD_EXPORT_DCI_DATA, exportDciData, HandleExportDciData) \
+   FN(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, HandleGetDciDataExportFile) \
+   FN(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, HandleGetDciDataExportMetrics) \
    ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, uploadReportDefinition)
 // clang-format on
 
