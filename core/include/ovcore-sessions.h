@@ -290,14 +290,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteConfigurationVariable(const OVCPMessage &request);
    void getConfigCLOB(const OVCPMessage &request);
    void setConfigCLOB(const OVCPMessage &request);
-   void getAlarmCategories(const OVCPMessage &request);
-   void modifyAlarmCategory(const OVCPMessage &request);
-   void deleteAlarmCategory(const OVCPMessage &request);
-   void getEventTemplates(const OVCPMessage &request);
-   void modifyEventTemplate(const OVCPMessage &request);
-   void deleteEventTemplate(const OVCPMessage &request);
-   void generateEventCode(const OVCPMessage &request);
-   void getEventRefences(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
    // user and rights, the login in progress its name and flags): the
    // modules and the login hook may refuse it, a grace login is spent when
@@ -326,41 +318,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The pace the next object update batch runs at, for a benchmark of one
    // batch of a size the adaptation reaches only after slow runs.
    void setObjectUpdatePaceForTest(uint32_t batchSize, uint32_t delayMs);
-   // Users, groups and passwords; the records are sent after the user
-   // database's lock is released.
-   void sendUserDB(const OVCPMessage &request);
-   void getSelectedUsers(const OVCPMessage &request);
-   void createUser(const OVCPMessage &request);
-   void updateUser(const OVCPMessage &request);
-   void detachLdapUser(const OVCPMessage &request);
-   void deleteUser(const OVCPMessage &request);
-   void setPassword(const OVCPMessage &request);
-   void validatePassword(const OVCPMessage &request);
-   // User variables of the own user, or of any user with the user management right.
-   void getUserVariable(const OVCPMessage &request);
-   void setUserVariable(const OVCPMessage &request);
-   void deleteUserVariable(const OVCPMessage &request);
-   void enumUserVariables(const OVCPMessage &request);
-   void copyUserVariable(const OVCPMessage &request);
-   // Two-factor methods and users' bindings to them.
-   void get2FADrivers(const OVCPMessage &request);
-   void get2FAMethods(const OVCPMessage &request);
-   void modify2FAMethod(const OVCPMessage &request);
-   void rename2FAMethod(const OVCPMessage &request);
-   void delete2FAMethod(const OVCPMessage &request);
-   void getUser2FABindings(const OVCPMessage &request);
-   void modifyUser2FABinding(const OVCPMessage &request);
-   void deleteUser2FABinding(const OVCPMessage &request);
    // The client's copy of the object tree: the full or partial list, the
    // chosen objects (through a map or dashboard for delegated read), and
    // the object queries with their stored forms.
    void getObjects(const OVCPMessage &request);
    void getSelectedObjects(const OVCPMessage &request);
-   // The configuration repositories: URLs with their tokens and comments.
-   void getRepositories(const OVCPMessage &request);
-   void addRepository(const OVCPMessage &request);
-   void modifyRepository(const OVCPMessage &request);
-   void deleteRepository(const OVCPMessage &request);
    // Collected values and what a device can deliver: last values and
    // summaries (delegated read through the map or dashboard that shows
    // them), pushed values, item names, thresholds and events, metric, list
@@ -397,19 +359,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void resolveAlarm(const OVCPMessage &request, bool terminate);
    void deleteAlarm(const OVCPMessage &request);
    void bulkResolveAlarms(const OVCPMessage &request, bool terminate);
-   void openHelpdeskIssue(const OVCPMessage &request);
-   void getHelpdeskUrl(const OVCPMessage &request);
-   void unlinkHelpdeskIssue(const OVCPMessage &request);
-   void getIncidents(const OVCPMessage &request);
-   void getIncidentDetails(const OVCPMessage &request);
-   void createIncident(const OVCPMessage &request);
-   void updateIncident(const OVCPMessage &request);
-   void changeIncidentState(const OVCPMessage &request);
-   void assignIncident(const OVCPMessage &request);
-   void linkAlarmToIncident(const OVCPMessage &request);
-   void unlinkAlarmFromIncident(const OVCPMessage &request);
-   void addIncidentComment(const OVCPMessage &request);
-   void getIncidentActivity(const OVCPMessage &request);
    void sendAllActions(const OVCPMessage &request);
    void createAction(const OVCPMessage &request);
    void updateAction(const OVCPMessage &request);
@@ -422,22 +371,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void saveEventProcessingPolicy(const OVCPMessage &request);
    void processEventProcessingPolicyRecord(const OVCPMessage &request);
    void explainEventProcessingPolicyRule(const OVCPMessage &request);
-   void createEppChain(const OVCPMessage &request);
-   void modifyEppChain(const OVCPMessage &request);
-   void deleteEppChain(const OVCPMessage &request);
-   void getEppChainCallers(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.
-   void getNetworkCredentials(const OVCPMessage &request);
-   void updateCommunityList(const OVCPMessage &request);
-   void updateSharedSecretList(const OVCPMessage &request);
-   void updateWellKnownPortList(const OVCPMessage &request);
-   void updateUsmCredentials(const OVCPMessage &request);
-   void updateSshCredentials(const OVCPMessage &request);
-   void getPersistantStorage(const OVCPMessage &request);
-   void setPstorageValue(const OVCPMessage &request);
-   void deletePstorageValue(const OVCPMessage &request);
    void getInstalledPackages(const OVCPMessage &request);
    void installPackage(const OVCPMessage &request);
    void updatePackageMetadata(const OVCPMessage &request);
@@ -546,12 +482,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteObjectTool(const OVCPMessage &request);
    void changeObjectToolStatus(const OVCPMessage &request);
    void generateObjectToolId(const OVCPMessage &request);
-   void onTrap(const OVCPMessage &request);
-   void onWakeUpNode(const OVCPMessage &request);
-   // operation: 1 create, 2 modify, 3 delete.
-   void editTrap(const OVCPMessage &request, int operation);
-   void sendAllTraps(const OVCPMessage &request);
-   void sendAllTraps2(const OVCPMessage &request);
 
    // --- server logs, server commands, the file store and the console
    // Log handles are the session's own: another session's handle number is
@@ -594,13 +524,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteGeoArea(const OVCPMessage &request);
    void findProxyForNode(const OVCPMessage &request);
    void getScheduledReportingTasks(const OVCPMessage &request);
-   void getSshKeys(const OVCPMessage &request);
-   void deleteSshKey(const OVCPMessage &request);
-   void updateSshKey(const OVCPMessage &request);
-   void generateSshKey(const OVCPMessage &request);
-   // Runs on the node's SSH proxy; with output asked for, the start answers
-   // the request early and the output ends with the command's result.
-   void executeSshCommand(const OVCPMessage &request);
    // Only "http" and "https" URLs are sent; the reply comes from the client
    // pool when the proxy's agent answers.
    void queryWebService(const OVCPMessage &request);
@@ -625,16 +548,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // is linked with now.
    void linkAsset(const OVCPMessage &request);
    void unlinkAsset(const OVCPMessage &request);
-
-   // --- business service checks, uptime and tickets; the maintenance journal
-   void getBusinessServiceCheckList(const OVCPMessage &request);
-   void modifyBusinessServiceCheck(const OVCPMessage &request);
-   void deleteBusinessServiceCheck(const OVCPMessage &request);
-   void getBusinessServiceUptime(const OVCPMessage &request);
-   void getBusinessServiceTickets(const OVCPMessage &request);
-   void readMaintenanceJournal(const OVCPMessage &request);
-   void writeMaintenanceJournal(const OVCPMessage &request);
-   void updateMaintenanceJournal(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

@@ -9,9 +9,13 @@
 #include "ai-operator-requests.h"
 #include "ai-skill-requests.h"
 #include "ai-task-requests.h"
+#include "alarm-category-requests.h"
+#include "alarm-helpdesk-requests.h"
 #include "anonymous-access-request.h"
 #include "background-task-request.h"
+#include "business-service-requests.h"
 #include "chat-bot-requests.h"
+#include "client-event-requests.h"
 #include "client-session-script-library.h"
 #include "client-session-server-stats.h"
 #include "connection-history-request.h"
@@ -22,11 +26,16 @@
 #include "device-table-requests.h"
 #include "discovery-requests.h"
 #include "event-forwarder-requests.h"
+#include "event-policy-chain-requests.h"
+#include "event-template-requests.h"
+#include "incident-requests.h"
 #include "interface-peer-requests.h"
 #include "last-value-requests.h"
+#include "maintenance-journal-requests.h"
 #include "mapping-table-requests.h"
 #include "mib-compile-request.h"
 #include "mib-file-requests.h"
+#include "network-credential-requests.h"
 #include "network-map-requests.h"
 #include "node-detail-requests.h"
 #include "node-information-requests.h"
@@ -38,13 +47,20 @@
 #include "object-deletion-requests.h"
 #include "object-modify-requests.h"
 #include "object-query-requests.h"
+#include "persistent-storage-requests.h"
 #include "physical-link-requests.h"
 #include "pushed-dci-values.h"
+#include "repository-requests.h"
 #include "server-address-list-requests.h"
+#include "ssh-requests.h"
 #include "summary-table-requests.h"
 #include "topology-requests.h"
 #include "traffic-requests.h"
+#include "trap-mapping-requests.h"
+#include "two-factor-requests.h"
 #include "user-agent-notification-requests.h"
+#include "user-db-requests.h"
+#include "user-variable-requests.h"
 #include "zone-change-request.h"
 
 #include "ovcore-sessions.h"
@@ -62,7 +78,7 @@ namespace
 // clang-format off
 #define CLIENT_COMMANDS(ROW, ROW_ARG, FN, FN_ARG) \
    ROW(CMD_LOGIN, login, login) \
-   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, openHelpdeskIssue) \
+   FN(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, HandleOpenHelpdeskIssue) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    FN(CMD_DELETE_OBJECT, deleteObject, HandleDeleteObject) \
    FN(CMD_MODIFY_OBJECT, modifyObject, HandleModifyObject) \
@@ -72,21 +88,21 @@ namespace
    ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, getObjectTools) \
    ROW(CMD_EXECUTE_ACTION, executeAction, executeAction) \
    ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, deleteConfigurationVariable) \
-   ROW(CMD_TRAP, onTrap, onTrap) \
+   FN(CMD_TRAP, onTrap, HandleOnTrap) \
    ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, getEventProcessingPolicy) \
    ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, saveEventProcessingPolicy) \
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
    ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
-   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
+   FN(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, HandleModifyEventTemplate) \
    FN(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, HandleRequestAiAssistantComment) \
-   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
-   ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
-   ROW(CMD_UPDATE_USER, updateUser, updateUser) \
-   ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
-   ROW(CMD_CREATE_USER, createUser, createUser) \
-   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, get2FADrivers) \
-   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
-   ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
+   FN(CMD_GET_EVENT_TEMPLATES, getEventTemplates, HandleGetEventTemplates) \
+   FN(CMD_GET_USER_DB, sendUserDB, HandleSendUserDB) \
+   FN(CMD_UPDATE_USER, updateUser, HandleUpdateUser) \
+   FN(CMD_DELETE_USER, deleteUser, HandleDeleteUser) \
+   FN(CMD_CREATE_USER, createUser, HandleCreateUser) \
+   FN(CMD_GET_2FA_DRIVERS, get2FADrivers, HandleGet2FADrivers) \
+   FN(CMD_RENAME_2FA_METHOD, rename2FAMethod, HandleRename2FAMethod) \
+   FN(CMD_SET_PASSWORD, setPassword, HandleSetPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, openNodeDCIList) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, getServerLogQueryData) \
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
@@ -121,32 +137,32 @@ namespace
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
-   ROW(CMD_WAKEUP_NODE, onWakeUpNode, onWakeUpNode) \
-   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
-   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
+   FN(CMD_WAKEUP_NODE, onWakeUpNode, HandleOnWakeUpNode) \
+   FN(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, HandleDeleteEventTemplate) \
+   FN(CMD_GENERATE_EVENT_CODE, generateEventCode, HandleGenerateEventCode) \
    FN(CMD_FIND_NODE_CONNECTION, findNodeConnection, HandleFindNodeConnection) \
    FN(CMD_FIND_MAC_ADDRESS, findMacAddress, HandleFindMacAddress) \
-   ROW_ARG(CMD_CREATE_TRAP, editTrap, editTrap, 1) \
-   ROW_ARG(CMD_MODIFY_TRAP, editTrap, editTrap, 2) \
-   ROW_ARG(CMD_DELETE_TRAP, editTrap, editTrap, 3) \
-   ROW(CMD_GET_ALL_TRAPS, sendAllTraps, sendAllTraps) \
+   FN_ARG(CMD_CREATE_TRAP, editTrap, HandleEditTrap, 1) \
+   FN_ARG(CMD_MODIFY_TRAP, editTrap, HandleEditTrap, 2) \
+   FN_ARG(CMD_DELETE_TRAP, editTrap, HandleEditTrap, 3) \
+   FN(CMD_GET_ALL_TRAPS, sendAllTraps, HandleSendAllTraps) \
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, getInstalledPackages) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, removePackage) \
    ROW(CMD_INSTALL_PACKAGE, installPackage, installPackage) \
-   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
+   FN(CMD_GET_SELECTED_USERS, getSelectedUsers, HandleGetSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, deployPackage) \
    FN(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, HandleGetDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
-   ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
-   ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
-   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
-   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
+   FN(CMD_SET_USER_VARIABLE, setUserVariable, HandleSetUserVariable) \
+   FN(CMD_GET_USER_VARIABLE, getUserVariable, HandleGetUserVariable) \
+   FN(CMD_ENUM_USER_VARIABLES, enumUserVariables, HandleEnumUserVariables) \
+   FN(CMD_DELETE_USER_VARIABLE, deleteUserVariable, HandleDeleteUserVariable) \
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
    FN(CMD_GET_NETWORK_PATH, getNetworkPath, HandleGetNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
@@ -179,7 +195,7 @@ namespace
    ROW(CMD_UNLINK_ASSET, unlinkAsset, unlinkAsset) \
    FN(CMD_GET_USER_SESSIONS, getUserSessions, HandleGetUserSessions) \
    FN(CMD_GET_ARP_CACHE, getArpCache, HandleGetArpCache) \
-   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
+   FN(CMD_COPY_USER_VARIABLE, copyUserVariable, HandleCopyUserVariable) \
    FN(CMD_RESOLVE_DCI_NAMES, resolveDCINames, HandleResolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
    ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
@@ -197,7 +213,7 @@ namespace
    FN(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, HandleGetRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
-   ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, sendAllTraps2) \
+   FN(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, HandleSendAllTraps2) \
    ROW(CMD_GET_GRAPH_LIST, getGraphList, getGraphList) \
    ROW(CMD_SAVE_GRAPH, saveGraph, saveGraph) \
    ROW(CMD_DELETE_GRAPH, deleteGraph, deleteGraph) \
@@ -207,11 +223,11 @@ namespace
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, deleteObjectCategory) \
    FN(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, HandleQueryL2Topology) \
    FN(CMD_SEND_NOTIFICATION, sendNotification, HandleSendNotification) \
-   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
-   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
-   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
-   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, deletePstorageValue) \
-   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, setPstorageValue) \
+   FN(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, HandleGetNetworkCredentials) \
+   FN(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, HandleUpdateCommunityList) \
+   FN(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, HandleGetPersistantStorage) \
+   FN(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, HandleDeletePstorageValue) \
+   FN(CMD_SET_PSTORAGE_VALUE, setPstorageValue, HandleSetPstorageValue) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, getAgentTunnels) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, bindAgentTunnel) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
@@ -224,8 +240,8 @@ namespace
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
    ROW(CMD_REGISTER_AGENT, registerAgent, registerAgent) \
    ROW(CMD_GET_SERVER_FILE, getServerFile, getServerFile) \
-   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
-   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
+   FN(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, HandleGetNetworkCredentials) \
+   FN(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, HandleUpdateUsmCredentials) \
    FN(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, HandleSendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, sendLibraryImage) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, updateLibraryImage) \
@@ -267,8 +283,8 @@ namespace
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    FN(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, HandleGetEffectiveRights) \
    FN(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, HandleGetLastValuesByDciId) \
-   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
-   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
+   FN(CMD_GET_HELPDESK_URL, getHelpdeskUrl, HandleGetHelpdeskUrl) \
+   FN(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, HandleUnlinkHelpdeskIssue) \
    ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, fileManagerControl) \
    ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, fileManagerControl) \
@@ -283,8 +299,8 @@ namespace
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
-   ROW(CMD_DETACH_LDAP_USER, detachLdapUser, detachLdapUser) \
-   ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
+   FN(CMD_DETACH_LDAP_USER, detachLdapUser, HandleDetachLdapUser) \
+   FN(CMD_VALIDATE_PASSWORD, validatePassword, HandleValidatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, compileScript) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, cleanAgentDciConfiguration) \
    ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, resyncAgentDciConfiguration) \
@@ -299,13 +315,13 @@ namespace
    FN(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, HandleModifyObjectQuery) \
    FN(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, HandleDeleteObjectQuery) \
    ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, fileManagerControl) \
-   ROW(CMD_GET_REPOSITORIES, getRepositories, getRepositories) \
-   ROW(CMD_ADD_REPOSITORY, addRepository, addRepository) \
-   ROW(CMD_MODIFY_REPOSITORY, modifyRepository, modifyRepository) \
-   ROW(CMD_DELETE_REPOSITORY, deleteRepository, deleteRepository) \
-   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, getAlarmCategories) \
-   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, modifyAlarmCategory) \
-   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
+   FN(CMD_GET_REPOSITORIES, getRepositories, HandleGetRepositories) \
+   FN(CMD_ADD_REPOSITORY, addRepository, HandleAddRepository) \
+   FN(CMD_MODIFY_REPOSITORY, modifyRepository, HandleModifyRepository) \
+   FN(CMD_DELETE_REPOSITORY, deleteRepository, HandleDeleteRepository) \
+   FN(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, HandleGetAlarmCategories) \
+   FN(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, HandleModifyAlarmCategory) \
+   FN(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, HandleDeleteAlarmCategory) \
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, fileManagerControl) \
@@ -349,10 +365,10 @@ namespace
    ROW(CMD_GET_WEB_SERVICES, getWebServices, getWebServices) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, modifyWebService) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, deleteWebService) \
-   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, getNetworkCredentials) \
-   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, updateSharedSecretList) \
-   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
-   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
+   FN(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, HandleGetNetworkCredentials) \
+   FN(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, HandleUpdateSharedSecretList) \
+   FN(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, HandleGetNetworkCredentials) \
+   FN(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, HandleUpdateWellKnownPortList) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
    FN(CMD_GET_LAST_VALUE, getLastValue, HandleGetLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, getGeoAreas) \
@@ -361,36 +377,36 @@ namespace
    ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, findProxyForNode) \
    ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, bulkDCIUpdate) \
    ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, getScheduledReportingTasks) \
-   ROW(CMD_GET_SSH_KEYS, getSshKeys, getSshKeys) \
-   ROW(CMD_DELETE_SSH_KEY, deleteSshKey, deleteSshKey) \
-   ROW(CMD_UPDATE_SSH_KEY, updateSshKey, updateSshKey) \
-   ROW(CMD_GENERATE_SSH_KEY, generateSshKey, generateSshKey) \
+   FN(CMD_GET_SSH_KEYS, getSshKeys, HandleGetSshKeys) \
+   FN(CMD_DELETE_SSH_KEY, deleteSshKey, HandleDeleteSshKey) \
+   FN(CMD_UPDATE_SSH_KEY, updateSshKey, HandleUpdateSshKey) \
+   FN(CMD_GENERATE_SSH_KEY, generateSshKey, HandleGenerateSshKey) \
    FN(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, HandleGetTooltipLastValues) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
-   ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
+   FN(CMD_GET_2FA_METHODS, get2FAMethods, HandleGet2FAMethods) \
    FN(CMD_GET_OSPF_DATA, getOspfData, HandleGetOspfData) \
-   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
-   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, delete2FAMethod) \
-   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
-   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
-   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
+   FN(CMD_MODIFY_2FA_METHOD, modify2FAMethod, HandleModify2FAMethod) \
+   FN(CMD_DELETE_2FA_METHOD, delete2FAMethod, HandleDelete2FAMethod) \
+   FN(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, HandleGetUser2FABindings) \
+   FN(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, HandleModifyUser2FABinding) \
+   FN(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, HandleDeleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, queryWebService) \
    FN(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, HandleQueryOSPFTopology) \
-   ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, getBusinessServiceCheckList) \
-   ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, modifyBusinessServiceCheck) \
-   ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, deleteBusinessServiceCheck) \
-   ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, getBusinessServiceUptime) \
-   ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, getBusinessServiceTickets) \
-   ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, executeSshCommand) \
+   FN(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, HandleGetBusinessServiceCheckList) \
+   FN(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, HandleModifyBusinessServiceCheck) \
+   FN(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, HandleDeleteBusinessServiceCheck) \
+   FN(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, HandleGetBusinessServiceUptime) \
+   FN(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, HandleGetBusinessServiceTickets) \
+   FN(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, HandleExecuteSshCommand) \
    FN(CMD_FIND_DCI, findDci, HandleFindDci) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
-   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
-   ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, readMaintenanceJournal) \
-   ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, writeMaintenanceJournal) \
-   ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, updateMaintenanceJournal) \
-   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
-   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
+   FN(CMD_GET_EVENT_REFERENCES, getEventRefences, HandleGetEventRefences) \
+   FN(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, HandleReadMaintenanceJournal) \
+   FN(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, HandleWriteMaintenanceJournal) \
+   FN(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, HandleUpdateMaintenanceJournal) \
+   FN(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, HandleGetNetworkCredentials) \
+   FN(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, HandleUpdateSshCredentials) \
    FN(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, HandleUpdateResponsibleUsers) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
@@ -417,16 +433,16 @@ namespace
    FN(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, HandleDeleteAiAssistantChat) \
    FN(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, HandleClearNotificationChannelQueue) \
    FN(CMD_DECOMMISSION_NODE, decommissionNode, HandleDecommissionNode) \
-   ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
-   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
-   ROW(CMD_CREATE_INCIDENT, createIncident, createIncident) \
-   ROW(CMD_UPDATE_INCIDENT, updateIncident, updateIncident) \
-   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, changeIncidentState) \
-   ROW(CMD_ASSIGN_INCIDENT, assignIncident, assignIncident) \
-   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, linkAlarmToIncident) \
-   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
-   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
-   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
+   FN(CMD_GET_INCIDENTS, getIncidents, HandleGetIncidents) \
+   FN(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, HandleGetIncidentDetails) \
+   FN(CMD_CREATE_INCIDENT, createIncident, HandleCreateIncident) \
+   FN(CMD_UPDATE_INCIDENT, updateIncident, HandleUpdateIncident) \
+   FN(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, HandleChangeIncidentState) \
+   FN(CMD_ASSIGN_INCIDENT, assignIncident, HandleAssignIncident) \
+   FN(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, HandleLinkAlarmToIncident) \
+   FN(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, HandleUnlinkAlarmFromIncident) \
+   FN(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, HandleAddIncidentComment) \
+   FN(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, HandleGetIncidentActivity) \
    FN(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, HandleHandleAiQuestionResponse) \
    FN(CMD_GET_AI_MESSAGES, getAIMessages, HandleGetAIMessages) \
    FN(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, HandleSetAIMessageStatus) \
@@ -474,10 +490,10 @@ namespace
    FN(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, HandleModifyAiOperatorCheck) \
    FN(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, HandleDeleteAiOperatorCheck) \
    FN(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, HandleGetAiOperatorInstructionsHistory) \
-   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, createEppChain) \
-   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
-   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
-   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
+   FN(CMD_CREATE_EPP_CHAIN, createEppChain, HandleCreateEppChain) \
+   FN(CMD_MODIFY_EPP_CHAIN, modifyEppChain, HandleModifyEppChain) \
+   FN(CMD_DELETE_EPP_CHAIN, deleteEppChain, HandleDeleteEppChain) \
+   FN(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, HandleGetEppChainCallers) \
    FN(CMD_GET_AI_MEMORY, getAiMemory, HandleGetAiMemory) \
    FN(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, HandleModifyAiMemoryEntry) \
    FN(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, HandleDeleteAiMemoryEntry) \
