@@ -8,6 +8,11 @@
 // goes through its send lock. Work queued for a session raises its pending
 // count, and the session is deleted only after that count fell to zero.
 //
+// A request handler that needs none of the session's private state is a
+// function taking the session, declared in its family's header beside its
+// code (core/sessions/alarm-category-requests.h and the others) and named in
+// the command table; the rest are the methods below.
+//
 // The hooks (onObjectChange and the others) are virtual so that a test can
 // register a session of its own, made without a socket, and record what the
 // other subsystems tell it.
@@ -235,7 +240,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The dispatcher: gates, then the command table, then the reporting
    // server, the modules and RCC_NOT_IMPLEMENTED. Owns and deletes the request.
    void processRequest(OVCPMessage *request);
-   // Handlers of this and later issues; each sends its own reply.
+   // The handlers that need the session's private state; each sends its own
+   // reply. The others take the session and are declared beside their code
+   // in core/sessions.
    void setupEncryption(const OVCPMessage &request);
    void readAgentConfiguration(const OVCPMessage &request, bool effective);
    void writeAgentConfigFile(const OVCPMessage &request);
