@@ -118,7 +118,7 @@ void HandleDeleteAiAssistantChat(ClientSession &session, const OVCPMessage &requ
       session.sendResult(request.getId(), DeleteAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), session.getUserId()));
 }
 
-void HandleHandleAiQuestionResponse(ClientSession &session, const OVCPMessage &request)
+void HandleAiQuestionResponse(ClientSession &session, const OVCPMessage &request)
 {
    if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
    {

@@ -12,4 +12,4 @@ void HandleCreateAiAssistantChat(ClientSession &session, const OVCPMessage &requ
 void HandleClearAiAssistantChat(ClientSession &session, const OVCPMessage &request);
 void HandleDeleteAiAssistantChat(ClientSession &session, const OVCPMessage &request);
 void HandleRequestAiAssistantComment(ClientSession &session, const OVCPMessage &request);
-void HandleHandleAiQuestionResponse(ClientSession &session, const OVCPMessage &request);
+void HandleAiQuestionResponse(ClientSession &session, const OVCPMessage &request);

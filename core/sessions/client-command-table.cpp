@@ -443,7 +443,7 @@ namespace
    FN(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, HandleUnlinkAlarmFromIncident) \
    FN(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, HandleAddIncidentComment) \
    FN(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, HandleGetIncidentActivity) \
-   FN(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, HandleHandleAiQuestionResponse) \
+   FN(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, HandleAiQuestionResponse) \
    FN(CMD_GET_AI_MESSAGES, getAIMessages, HandleGetAIMessages) \
    FN(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, HandleSetAIMessageStatus) \
    FN(CMD_DELETE_AI_MESSAGE, deleteAIMessage, HandleDeleteAIMessage) \

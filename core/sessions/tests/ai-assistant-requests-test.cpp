@@ -154,9 +154,9 @@ TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
 TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
 {
    auto plain = SessionOf(s_plain);
-   const Handler handlers[] = {&HandleQueryAiAssistant,         &HandleCreateAiAssistantChat,     &HandleClearAiAssistantChat,
-                               &HandleDeleteAiAssistantChat,    &HandleRequestAiAssistantComment, &HandleAddAiAgentTask,
-                               &HandleHandleAiQuestionResponse, &HandleGetAiSkillsAndFunctions,   &HandleModifyAiDisabledList};
+   const Handler handlers[] = {&HandleQueryAiAssistant,      &HandleCreateAiAssistantChat,     &HandleClearAiAssistantChat,
+                               &HandleDeleteAiAssistantChat, &HandleRequestAiAssistantComment, &HandleAddAiAgentTask,
+                               &HandleAiQuestionResponse,    &HandleGetAiSkillsAndFunctions,   &HandleModifyAiDisabledList};
    SetTestLLMAnswer("Never asked.");
    for (Handler handler : handlers)
    {
