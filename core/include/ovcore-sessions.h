@@ -8,6 +8,11 @@
 // goes through its send lock. Work queued for a session raises its pending
 // count, and the session is deleted only after that count fell to zero.
 //
+// A request handler that needs none of the session's private state is a
+// function taking the session, declared in its family's header beside its
+// code (core/sessions/alarm-category-requests.h and the others) and named in
+// the command table; the rest are the methods below.
+//
 // The hooks (onObjectChange and the others) are virtual so that a test can
 // register a session of its own, made without a socket, and record what the
 // other subsystems tell it.
@@ -235,19 +240,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The dispatcher: gates, then the command table, then the reporting
    // server, the modules and RCC_NOT_IMPLEMENTED. Owns and deletes the request.
    void processRequest(OVCPMessage *request);
-   // Handlers of this and later issues; each sends its own reply.
+   // The handlers that need the session's private state; each sends its own
+   // reply. The others take the session and are declared beside their code
+   // in core/sessions.
    void setupEncryption(const OVCPMessage &request);
    void readAgentConfiguration(const OVCPMessage &request, bool effective);
    void writeAgentConfigFile(const OVCPMessage &request);
-   void changeObjectZone(const OVCPMessage &request);
-   // Object creation, binding, membership, deletion, decommissioning and
-   // forced polls.
-   void createObject(const OVCPMessage &request);
-   void changeObjectBinding(const OVCPMessage &request, bool bind);
-   void addClusterNode(const OVCPMessage &request);
-   void addWirelessDomainController(const OVCPMessage &request);
-   void deleteObject(const OVCPMessage &request);
-   void decommissionNode(const OVCPMessage &request);
    // Answers first, then streams the poll's lines under the request's id
    // and ends them with an empty CMD_POLLING_INFO.
    void forcedObjectPoll(const OVCPMessage &request);
@@ -276,12 +274,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Update channels, server statistics, the script library and the library
    // scripts other configuration depends on.
    void changeSubscription(const OVCPMessage &request);
-   void sendServerStats(const OVCPMessage &request);
-   void sendScriptList(const OVCPMessage &request);
-   void sendScript(const OVCPMessage &request);
-   void updateScript(const OVCPMessage &request);
-   void renameScript(const OVCPMessage &request);
-   void deleteScript(const OVCPMessage &request);
    void getScriptDependencies(const OVCPMessage &request);
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
@@ -296,13 +288,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void executeDashboardScript(const OVCPMessage &request);
    void stopScript(const OVCPMessage &request);
    void testDCITransformation(const OVCPMessage &request);
-   void getBackgroundTaskState(const OVCPMessage &request);
-   // Search of items below an object; export of their collected data to a
-   // file the user who started it downloads.
-   void findDci(const OVCPMessage &request);
-   void exportDciData(const OVCPMessage &request);
-   void getDciDataExportFile(const OVCPMessage &request);
-   void getDciDataExportMetrics(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);
@@ -312,17 +297,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteConfigurationVariable(const OVCPMessage &request);
    void getConfigCLOB(const OVCPMessage &request);
    void setConfigCLOB(const OVCPMessage &request);
-   void getAlarmCategories(const OVCPMessage &request);
-   void modifyAlarmCategory(const OVCPMessage &request);
-   void deleteAlarmCategory(const OVCPMessage &request);
-   void getEventTemplates(const OVCPMessage &request);
-   void modifyEventTemplate(const OVCPMessage &request);
-   void deleteEventTemplate(const OVCPMessage &request);
-   void generateEventCode(const OVCPMessage &request);
-   void getEventRefences(const OVCPMessage &request);
-   void getMIBTimestamp(const OVCPMessage &request);
-   // Answers with the file-data messages alone.
-   void getMIBFile(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
    // user and rights, the login in progress its name and flags): the
    // modules and the login hook may refuse it, a grace login is spent when
@@ -351,69 +325,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The pace the next object update batch runs at, for a benchmark of one
    // batch of a size the adaptation reaches only after slow runs.
    void setObjectUpdatePaceForTest(uint32_t batchSize, uint32_t delayMs);
-   // Users, groups and passwords; the records are sent after the user
-   // database's lock is released.
-   void sendUserDB(const OVCPMessage &request);
-   void getSelectedUsers(const OVCPMessage &request);
-   void createUser(const OVCPMessage &request);
-   void updateUser(const OVCPMessage &request);
-   void detachLdapUser(const OVCPMessage &request);
-   void deleteUser(const OVCPMessage &request);
-   void setPassword(const OVCPMessage &request);
-   void validatePassword(const OVCPMessage &request);
-   // User variables of the own user, or of any user with the user management right.
-   void getUserVariable(const OVCPMessage &request);
-   void setUserVariable(const OVCPMessage &request);
-   void deleteUserVariable(const OVCPMessage &request);
-   void enumUserVariables(const OVCPMessage &request);
-   void copyUserVariable(const OVCPMessage &request);
-   // Two-factor methods and users' bindings to them.
-   void get2FADrivers(const OVCPMessage &request);
-   void get2FAMethods(const OVCPMessage &request);
-   void modify2FAMethod(const OVCPMessage &request);
-   void rename2FAMethod(const OVCPMessage &request);
-   void delete2FAMethod(const OVCPMessage &request);
-   void getUser2FABindings(const OVCPMessage &request);
-   void modifyUser2FABinding(const OVCPMessage &request);
-   void deleteUser2FABinding(const OVCPMessage &request);
    // The client's copy of the object tree: the full or partial list, the
    // chosen objects (through a map or dashboard for delegated read), and
    // the object queries with their stored forms.
    void getObjects(const OVCPMessage &request);
    void getSelectedObjects(const OVCPMessage &request);
-   void queryObjects(const OVCPMessage &request);
-   void queryObjectDetails(const OVCPMessage &request);
-   void getObjectQueries(const OVCPMessage &request);
-   void modifyObjectQuery(const OVCPMessage &request);
-   void deleteObjectQuery(const OVCPMessage &request);
-   // The configuration repositories: URLs with their tokens and comments.
-   void getRepositories(const OVCPMessage &request);
-   void addRepository(const OVCPMessage &request);
-   void modifyRepository(const OVCPMessage &request);
-   void deleteRepository(const OVCPMessage &request);
-   // Changes of one object: its properties, management status, maintenance
-   // and the anonymous viewer's read access.
-   void modifyObject(const OVCPMessage &request);
-   void changeObjectMgmtStatus(const OVCPMessage &request);
-   void enterMaintenanceMode(const OVCPMessage &request);
-   void leaveMaintenanceMode(const OVCPMessage &request);
-   void enableAnonymousObjectAccess(const OVCPMessage &request);
    // Collected values and what a device can deliver: last values and
    // summaries (delegated read through the map or dashboard that shows
    // them), pushed values, item names, thresholds and events, metric, list
    // and table queries and the SNMP walk, which streams from a pool task.
-   void getDataCollectionSummary(const OVCPMessage &request);
-   void getReconciliationStatus(const OVCPMessage &request);
-   void getLastValuesByDciId(const OVCPMessage &request);
-   void getTooltipLastValues(const OVCPMessage &request);
-   void getTableLastValue(const OVCPMessage &request);
-   void getLastValue(const OVCPMessage &request);
-   void getThresholdSummary(const OVCPMessage &request);
-   void pushDCIData(const OVCPMessage &request);
-   void resolveDCINames(const OVCPMessage &request);
-   void sendDCIThresholds(const OVCPMessage &request);
-   void getRelatedEventList(const OVCPMessage &request);
-   void getPerfTabDCIList(const OVCPMessage &request);
    void queryMetric(const OVCPMessage &request);
    void queryList(const OVCPMessage &request);
    void queryTable(const OVCPMessage &request);
@@ -427,38 +347,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // matches itemPattern, on every readable object whose name matches
    // objectPattern, or on the one object when no pattern is given; null
    // when the search cannot run.
-   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
-                                                                   bool matchNames);
-   // What a client shows of one node or object, each after the read check:
-   // VLANs, paths, components, device view, inventories, performance
-   // objects, the host's user sessions (asked from its agent), wireless
-   // stations, a subnet's address map, effective rights, status
-   // explanation; the ad-hoc topology maps; comments and responsible
-   // users; notifications; the server's address lists and the discovery
-   // poller's reset.
-   void getVlans(const OVCPMessage &request);
-   void getNetworkPath(const OVCPMessage &request);
-   void getL2NetworkPath(const OVCPMessage &request);
-   void getNodeComponents(const OVCPMessage &request);
-   void getDeviceView(const OVCPMessage &request);
-   void getNodeSoftware(const OVCPMessage &request);
-   void getNodeHardware(const OVCPMessage &request);
-   void getWinPerfObjects(const OVCPMessage &request);
-   void getUserSessions(const OVCPMessage &request);
-   void getWirelessStations(const OVCPMessage &request);
-   void getSubnetAddressMap(const OVCPMessage &request);
-   void getEffectiveRights(const OVCPMessage &request);
-   void getStatusExplanation(const OVCPMessage &request);
-   void queryL2Topology(const OVCPMessage &request);
-   void queryIPTopology(const OVCPMessage &request);
-   void queryOSPFTopology(const OVCPMessage &request);
-   void queryInternalCommunicationTopology(const OVCPMessage &request);
-   void sendNotification(const OVCPMessage &request);
-   void updateObjectComments(const OVCPMessage &request);
-   void updateResponsibleUsers(const OVCPMessage &request);
-   void getAddrList(const OVCPMessage &request);
-   void setAddrList(const OVCPMessage &request);
-   void resetComponent(const OVCPMessage &request);
+   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern,
+                                                                   const wchar_t *itemPattern, bool matchNames);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
@@ -476,19 +366,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void resolveAlarm(const OVCPMessage &request, bool terminate);
    void deleteAlarm(const OVCPMessage &request);
    void bulkResolveAlarms(const OVCPMessage &request, bool terminate);
-   void openHelpdeskIssue(const OVCPMessage &request);
-   void getHelpdeskUrl(const OVCPMessage &request);
-   void unlinkHelpdeskIssue(const OVCPMessage &request);
-   void getIncidents(const OVCPMessage &request);
-   void getIncidentDetails(const OVCPMessage &request);
-   void createIncident(const OVCPMessage &request);
-   void updateIncident(const OVCPMessage &request);
-   void changeIncidentState(const OVCPMessage &request);
-   void assignIncident(const OVCPMessage &request);
-   void linkAlarmToIncident(const OVCPMessage &request);
-   void unlinkAlarmFromIncident(const OVCPMessage &request);
-   void addIncidentComment(const OVCPMessage &request);
-   void getIncidentActivity(const OVCPMessage &request);
    void sendAllActions(const OVCPMessage &request);
    void createAction(const OVCPMessage &request);
    void updateAction(const OVCPMessage &request);
@@ -501,76 +378,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void saveEventProcessingPolicy(const OVCPMessage &request);
    void processEventProcessingPolicyRecord(const OVCPMessage &request);
    void explainEventProcessingPolicyRule(const OVCPMessage &request);
-   void createEppChain(const OVCPMessage &request);
-   void modifyEppChain(const OVCPMessage &request);
-   void deleteEppChain(const OVCPMessage &request);
-   void getEppChainCallers(const OVCPMessage &request);
-   // User support application notifications; notification channels, event
-   // forwarders and chat bots, with their drivers.
-   void getUserAgentNotification(const OVCPMessage &request);
-   void addUserAgentNotification(const OVCPMessage &request);
-   void recallUserAgentNotification(const OVCPMessage &request);
-   void getNotificationChannels(const OVCPMessage &request);
-   void addNotificationChannel(const OVCPMessage &request);
-   void updateNotificationChannel(const OVCPMessage &request);
-   void removeNotificationChannel(const OVCPMessage &request);
-   void renameNotificationChannel(const OVCPMessage &request);
-   void clearNotificationChannelQueue(const OVCPMessage &request);
-   void getNotificationDrivers(const OVCPMessage &request);
-   void getEventForwarders(const OVCPMessage &request);
-   void addEventForwarder(const OVCPMessage &request);
-   void updateEventForwarder(const OVCPMessage &request);
-   void removeEventForwarder(const OVCPMessage &request);
-   void renameEventForwarder(const OVCPMessage &request);
-   void getEventForwarderDrivers(const OVCPMessage &request);
-   void getChatBots(const OVCPMessage &request);
-   void createChatBot(const OVCPMessage &request);
-   void updateChatBot(const OVCPMessage &request);
-   void deleteChatBot(const OVCPMessage &request);
-   void renameChatBot(const OVCPMessage &request);
-   void getChatBotDrivers(const OVCPMessage &request);
-   void queryAiAssistant(const OVCPMessage &request);
-   void createAiAssistantChat(const OVCPMessage &request);
-   void clearAiAssistantChat(const OVCPMessage &request);
-   void deleteAiAssistantChat(const OVCPMessage &request);
-   void requestAiAssistantComment(const OVCPMessage &request);
-   void getAiAgentTasks(const OVCPMessage &request);
-   void addAiAgentTask(const OVCPMessage &request);
-   void deleteAiAgentTask(const OVCPMessage &request);
-   void getAiMemory(const OVCPMessage &request);
-   void modifyAiMemoryEntry(const OVCPMessage &request);
-   void deleteAiMemoryEntry(const OVCPMessage &request);
-   void handleAiQuestionResponse(const OVCPMessage &request);
-   void getAiSkillsAndFunctions(const OVCPMessage &request);
-   void modifyAiDisabledList(const OVCPMessage &request);
-   void getAIMessages(const OVCPMessage &request);
-   void setAIMessageStatus(const OVCPMessage &request);
-   void deleteAIMessage(const OVCPMessage &request);
-   void getAiOperators(const OVCPMessage &request);
-   void modifyAiOperator(const OVCPMessage &request);
-   void deleteAiOperator(const OVCPMessage &request);
-   void resetAiOperator(const OVCPMessage &request);
-   void setAiObservationState(const OVCPMessage &request);
-   void getAiOperatorChecks(const OVCPMessage &request);
-   void modifyAiOperatorCheck(const OVCPMessage &request);
-   void deleteAiOperatorCheck(const OVCPMessage &request);
-   void getAiOperatorInstructionsHistory(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.
-   void findNodeConnection(const OVCPMessage &request);
-   void findIpAddress(const OVCPMessage &request);
-   void findMacAddress(const OVCPMessage &request);
-   void findHostname(const OVCPMessage &request);
-   void getNetworkCredentials(const OVCPMessage &request);
-   void updateCommunityList(const OVCPMessage &request);
-   void updateSharedSecretList(const OVCPMessage &request);
-   void updateWellKnownPortList(const OVCPMessage &request);
-   void updateUsmCredentials(const OVCPMessage &request);
-   void updateSshCredentials(const OVCPMessage &request);
-   void getPersistantStorage(const OVCPMessage &request);
-   void setPstorageValue(const OVCPMessage &request);
-   void deletePstorageValue(const OVCPMessage &request);
    void getInstalledPackages(const OVCPMessage &request);
    void installPackage(const OVCPMessage &request);
    void updatePackageMetadata(const OVCPMessage &request);
@@ -603,23 +413,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getGraph(const OVCPMessage &request);
    void saveGraph(const OVCPMessage &request);
    void deleteGraph(const OVCPMessage &request);
-   // Mapping tables and DCI summary tables with their queries.
-   void listMappingTables(const OVCPMessage &request);
-   void getMappingTable(const OVCPMessage &request);
-   void updateMappingTable(const OVCPMessage &request);
-   void deleteMappingTable(const OVCPMessage &request);
-   void getSummaryTables(const OVCPMessage &request);
-   void getSummaryTableDetails(const OVCPMessage &request);
-   void modifySummaryTable(const OVCPMessage &request);
-   void deleteSummaryTable(const OVCPMessage &request);
-   void querySummaryTable(const OVCPMessage &request);
-   void queryAdHocSummaryTable(const OVCPMessage &request);
-   // Device configuration backups: a job, the stored backups, a restore.
-   void startDeviceConfigBackup(const OVCPMessage &request);
-   void getLastDeviceConfigBackup(const OVCPMessage &request);
-   void getDeviceConfigBackups(const OVCPMessage &request);
-   void getDeviceConfigBackup(const OVCPMessage &request);
-   void restoreDeviceConfig(const OVCPMessage &request);
    // TCP proxy and SSH terminal channels through agents; a channel id the
    // client chose that is already in use in the session is refused.
    void setupTcpProxy(const OVCPMessage &request);
@@ -647,12 +440,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void uploadUserFileToAgent(const OVCPMessage &request);
    // A screenshot of a desktop session ("Console" when unnamed) on a node.
    void getScreenshot(const OVCPMessage &request);
-   // What the server holds or reads about a device: forwarding database,
-   // routing table, ARP cache and a mobile device's location history.
-   void getSwitchForwardingDatabase(const OVCPMessage &request);
-   void getRoutingTable(const OVCPMessage &request);
-   void getArpCache(const OVCPMessage &request);
-   void getLocationHistory(const OVCPMessage &request);
    // Scheduled tasks and agent tunnels.
    void getSchedulerTaskHandlers(const OVCPMessage &request);
    void getScheduledTasks(const OVCPMessage &request);
@@ -702,12 +489,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteObjectTool(const OVCPMessage &request);
    void changeObjectToolStatus(const OVCPMessage &request);
    void generateObjectToolId(const OVCPMessage &request);
-   void onTrap(const OVCPMessage &request);
-   void onWakeUpNode(const OVCPMessage &request);
-   // operation: 1 create, 2 modify, 3 delete.
-   void editTrap(const OVCPMessage &request, int operation);
-   void sendAllTraps(const OVCPMessage &request);
-   void sendAllTraps2(const OVCPMessage &request);
 
    // --- server logs, server commands, the file store and the console
    // Log handles are the session's own: another session's handle number is
@@ -750,13 +531,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteGeoArea(const OVCPMessage &request);
    void findProxyForNode(const OVCPMessage &request);
    void getScheduledReportingTasks(const OVCPMessage &request);
-   void getSshKeys(const OVCPMessage &request);
-   void deleteSshKey(const OVCPMessage &request);
-   void updateSshKey(const OVCPMessage &request);
-   void generateSshKey(const OVCPMessage &request);
-   // Runs on the node's SSH proxy; with output asked for, the start answers
-   // the request early and the output ends with the command's result.
-   void executeSshCommand(const OVCPMessage &request);
    // Only "http" and "https" URLs are sent; the reply comes from the client
    // pool when the proxy's agent answers.
    void queryWebService(const OVCPMessage &request);
@@ -769,14 +543,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The report definition goes on to the reporting server once the
    // client's file data is complete.
    void uploadReportDefinition(const OVCPMessage &request);
-   void getPhysicalLinks(const OVCPMessage &request);
-   void updatePhysicalLink(const OVCPMessage &request);
-   void deletePhysicalLink(const OVCPMessage &request);
-   // Manual active discovery answers at once and runs on the client pool;
-   // a range scan streams CMD_NETWORK_SCAN_RESULT messages, the last one
-   // empty and marked end of sequence, before its final reply.
-   void startActiveDiscovery(const OVCPMessage &request);
-   void scanNetworkRange(const OVCPMessage &request);
 
    // --- asset management: the attribute schema, asset properties and links
    void getAssetManagementSchema(const OVCPMessage &request);
@@ -789,39 +555,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // is linked with now.
    void linkAsset(const OVCPMessage &request);
    void unlinkAsset(const OVCPMessage &request);
-
-   // --- network maps, interface peers and node details
-   void cloneNetworkMap(const OVCPMessage &request);
-   void updateNetworkMapElementLocaiton(const OVCPMessage &request);
-   void autoConnectNetworkMapNodes(const OVCPMessage &request);
-   void findVendorByMac(const OVCPMessage &request);
-   void getOspfData(const OVCPMessage &request);
-   // Started, the compiler's run reports to the request; only a refusal is
-   // answered here.
-   void compileMibs(const OVCPMessage &request);
-   void updatePeerInterface(const OVCPMessage &request);
-   void clearPeerInterface(const OVCPMessage &request);
-   void getSmclpProperties(const OVCPMessage &request);
-   void getInterfaceTrafficDcis(const OVCPMessage &request);
-
-   // --- business service checks, uptime and tickets; the maintenance journal
-   void getBusinessServiceCheckList(const OVCPMessage &request);
-   void modifyBusinessServiceCheck(const OVCPMessage &request);
-   void deleteBusinessServiceCheck(const OVCPMessage &request);
-   void getBusinessServiceUptime(const OVCPMessage &request);
-   void getBusinessServiceTickets(const OVCPMessage &request);
-   void readMaintenanceJournal(const OVCPMessage &request);
-   void writeMaintenanceJournal(const OVCPMessage &request);
-   void updateMaintenanceJournal(const OVCPMessage &request);
-
-   // --- cloud and traffic connectors, traffic data, connection history
-   void getCloudConnectorNames(const OVCPMessage &request);
-   void getTrafficConnectors(const OVCPMessage &request);
-   // The metrics the object's connectors offer: one observer's connector,
-   // filtered by its capabilities, or all connectors for nodes and templates.
-   void getTrafficMetricDefinitions(const OVCPMessage &request);
-   void queryTrafficData(const OVCPMessage &request);
-   void getConnectionHistory(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

@@ -2,6 +2,8 @@
 // address, and which nodes carry a host name. The connection point itself
 // comes from the layer-2 topology; these handlers pick the address to look
 // for and the local end, and lay out the answer.
+#include "address-search-requests.h"
+
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"
@@ -72,20 +74,21 @@ void SetUnconnectedInterface(OVCPMessage *reply, const Interface &iface, const I
 }
 } // namespace
 
-void ClientSession::findNodeConnection(const OVCPMessage &request)
+void HandleFindNodeConnection(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if ((object == nullptr) || object->isDeleted())
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   debugPrintf(5, L"findNodeConnection: objectId=%d class=%d name=\"%ls\"", object->getId(), object->getObjectClass(), object->getName());
+   session.debugPrintf(5, L"findNodeConnection: objectId=%d class=%d name=\"%ls\"", object->getId(), object->getObjectClass(),
+                       object->getName());
 
    ConnectionAnswer answer;
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -113,35 +116,35 @@ void ClientSession::findNodeConnection(const OVCPMessage &request)
          answer.connectionPoint = FindInterfaceConnectionPoint(answer.mac, &answer.type);
          break;
       default:
-         sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+         session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
          return;
    }
 
    reply.setField(VID_RCC, RCC_SUCCESS);
    if (answer.connectionPoint != nullptr)
    {
-      debugPrintf(5, L"findNodeConnection: cp=%ls [%u] type=%d", answer.connectionPoint->getName(), answer.connectionPoint->getId(),
-                  answer.type);
+      session.debugPrintf(5, L"findNodeConnection: cp=%ls [%u] type=%d", answer.connectionPoint->getName(), answer.connectionPoint->getId(),
+                          answer.type);
       Interface *pointInterface = nullptr;
       if (SetConnectionFields(&reply, answer, &pointInterface))
       {
-         debugPrintf(5, L"findNodeConnection: nodeId=%u ifId=%u ifName=%ls ifIndex=%u", pointInterface->getParentNodeId(),
-                     pointInterface->getId(), pointInterface->getName(), pointInterface->getIfIndex());
+         session.debugPrintf(5, L"findNodeConnection: nodeId=%u ifId=%u ifName=%ls ifIndex=%u", pointInterface->getParentNodeId(),
+                             pointInterface->getId(), pointInterface->getName(), pointInterface->getIfIndex());
       }
       else
       {
-         debugPrintf(5, L"findNodeConnection: cp=(null)");
+         session.debugPrintf(5, L"findNodeConnection: cp=(null)");
          reply.setField(VID_RCC, RCC_INTERNAL_ERROR);
       }
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::findIpAddress(const OVCPMessage &request)
+void HandleFindIpAddress(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -156,20 +159,20 @@ void ClientSession::findIpAddress(const OVCPMessage &request)
    if ((iface != nullptr) && HasNonZeroByte(iface->getMacAddress()))
    {
       mac = iface->getMacAddress();
-      debugPrintf(5, L"findIpAddress(%ls): endpoint iface=%ls", addressText, iface->getName());
+      session.debugPrintf(5, L"HandleFindIpAddress(session, %ls): endpoint iface=%ls", addressText, iface->getName());
    }
    else
    {
-      debugPrintf(5, L"findIpAddress(%ls): interface not found, looking in ARP cache", addressText);
+      session.debugPrintf(5, L"HandleFindIpAddress(session, %ls): interface not found, looking in ARP cache", addressText);
       std::shared_ptr<Subnet> subnet = FindSubnetForNode(zoneUIN, address);
       if (subnet != nullptr)
       {
-         debugPrintf(5, L"findIpAddress(%ls): found subnet %ls", addressText, subnet->getName());
+         session.debugPrintf(5, L"HandleFindIpAddress(session, %ls): found subnet %ls", addressText, subnet->getName());
          mac = subnet->findMacAddress(address);
       }
       else
       {
-         debugPrintf(5, L"findIpAddress(%ls): subnet not found", addressText);
+         session.debugPrintf(5, L"HandleFindIpAddress(session, %ls): subnet not found", addressText);
       }
    }
 
@@ -177,7 +180,7 @@ void ClientSession::findIpAddress(const OVCPMessage &request)
    {
       if (iface != nullptr)
          SetUnconnectedInterface(&reply, *iface, address);
-      sendMessage(reply);
+      session.sendMessage(reply);
       return;
    }
 
@@ -196,8 +199,9 @@ void ClientSession::findIpAddress(const OVCPMessage &request)
       if (SetConnectionFields(&reply, answer, &pointInterface))
       {
          reply.setField(VID_IP_ADDRESS, address);
-         debugPrintf(5, L"findIpAddress(%ls): nodeId=%u ifId=%u ifName=%ls ifIndex=%u", addressText, pointInterface->getParentNodeId(),
-                     pointInterface->getId(), pointInterface->getName(), pointInterface->getIfIndex());
+         session.debugPrintf(5, L"HandleFindIpAddress(session, %ls): nodeId=%u ifId=%u ifName=%ls ifIndex=%u", addressText,
+                             pointInterface->getParentNodeId(), pointInterface->getId(), pointInterface->getName(),
+                             pointInterface->getIfIndex());
       }
    }
    else if (iface != nullptr)
@@ -205,14 +209,14 @@ void ClientSession::findIpAddress(const OVCPMessage &request)
       SetUnconnectedInterface(&reply, *iface, address);
       reply.setField(VID_MAC_ADDR, mac.value(), mac.length());
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::findMacAddress(const OVCPMessage &request)
+void HandleFindMacAddress(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint8_t pattern[6];
@@ -229,10 +233,10 @@ void ClientSession::findMacAddress(const OVCPMessage &request)
       info.fillMessage(&reply, fieldId);
       fieldId += 10;
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::findHostname(const OVCPMessage &request)
+void HandleFindHostname(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t hostname[256];
    request.getFieldAsString(VID_HOSTNAME, hostname, 256);
@@ -244,9 +248,9 @@ void ClientSession::findHostname(const OVCPMessage &request)
    for (int i = 0; i < nodes->size(); i++)
    {
       Node *node = nodes->get(i);
-      if (node->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
+      if (node->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
          reply.setField(VID_LIST_BASE + count++, node->getId());
    }
    reply.setField(VID_NUM_ELEMENTS, count);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

@@ -2,6 +2,8 @@
 // own, optionally bound to an incident whose object they may read, and
 // one-shot comments on alarms they may see. The exchange with the assistant
 // runs in the handler's thread.
+#include "ai-assistant-requests.h"
+
 #include "ovcore-ai-chats.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-incidents.h"
@@ -26,18 +28,18 @@ bool MayReadObject(uint32_t objectId, uint32_t userId, uint32_t access)
 }
 } // namespace
 
-void ClientSession::queryAiAssistant(const OVCPMessage &request)
+void HandleQueryAiAssistant(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc;
-   std::shared_ptr<Chat> chat = GetAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId(), &rcc);
+   std::shared_ptr<Chat> chat = GetAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), session.getUserId(), &rcc);
    if (chat == nullptr)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    char *prompt = request.getFieldAsUtf8String(VID_MESSAGE);
@@ -47,7 +49,7 @@ void ClientSession::queryAiAssistant(const OVCPMessage &request)
    MemFree(context);
    if (answer == nullptr)
    {
-      sendResult(request.getId(), RCC_AI_REQUEST_FAILED);
+      session.sendResult(request.getId(), RCC_AI_REQUEST_FAILED);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -60,14 +62,14 @@ void ClientSession::queryAiAssistant(const OVCPMessage &request)
       response.setField(VID_TOKENS_USED, static_cast<uint64_t>(usage.tokensUsed));
       response.setField(VID_AI_STATUS, static_cast<uint32_t>(usage.contextWindow));
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::createAiAssistantChat(const OVCPMessage &request)
+void HandleCreateAiAssistantChat(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t incidentId = request.getFieldAsUInt32(VID_INCIDENT_ID);
@@ -76,20 +78,20 @@ void ClientSession::createAiAssistantChat(const OVCPMessage &request)
       std::shared_ptr<Incident> incident = LoadIncidentById(incidentId);
       if (incident == nullptr)
       {
-         sendResult(request.getId(), RCC_INVALID_INCIDENT_ID);
+         session.sendResult(request.getId(), RCC_INVALID_INCIDENT_ID);
          return;
       }
-      if (!MayReadObject(incident->getSourceObjectId(), getUserId(), OBJECT_ACCESS_READ))
+      if (!MayReadObject(incident->getSourceObjectId(), session.getUserId(), OBJECT_ACCESS_READ))
       {
-         sendResult(request.getId(), RCC_ACCESS_DENIED);
+         session.sendResult(request.getId(), RCC_ACCESS_DENIED);
          return;
       }
    }
    uint32_t rcc;
-   std::shared_ptr<Chat> chat = CreateAIAssistantChat(getUserId(), incidentId, &rcc);
+   std::shared_ptr<Chat> chat = CreateAIAssistantChat(session.getUserId(), incidentId, &rcc);
    if (chat == nullptr)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -97,67 +99,67 @@ void ClientSession::createAiAssistantChat(const OVCPMessage &request)
    response.setField(VID_CHAT_ID, chat->getId());
    if (incidentId != 0)
       response.setField(VID_INCIDENT_ID, incidentId);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::clearAiAssistantChat(const OVCPMessage &request)
+void HandleClearAiAssistantChat(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
    else
-      sendResult(request.getId(), ClearAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId()));
+      session.sendResult(request.getId(), ClearAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), session.getUserId()));
 }
 
-void ClientSession::deleteAiAssistantChat(const OVCPMessage &request)
+void HandleDeleteAiAssistantChat(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
    else
-      sendResult(request.getId(), DeleteAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId()));
+      session.sendResult(request.getId(), DeleteAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), session.getUserId()));
 }
 
-void ClientSession::handleAiQuestionResponse(const OVCPMessage &request)
+void HandleAiQuestionResponse(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc;
-   std::shared_ptr<Chat> chat = GetAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId(), &rcc);
+   std::shared_ptr<Chat> chat = GetAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), session.getUserId(), &rcc);
    if (chat != nullptr)
       chat->handleQuestionResponse(request.getFieldAsUInt64(VID_QUESTION_ID), request.getFieldAsBoolean(VID_POSITIVE_RESPONSE),
                                    request.getFieldAsInt32(VID_SELECTED_OPTION));
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::requestAiAssistantComment(const OVCPMessage &request)
+void HandleRequestAiAssistantComment(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    std::unique_ptr<Alarm> alarm(FindAlarmById(request.getFieldAsUInt32(VID_ALARM_ID)));
    if (alarm == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_ALARM_ID);
+      session.sendResult(request.getId(), RCC_INVALID_ALARM_ID);
       return;
    }
-   if (!MayReadObject(alarm->getSourceObject(), getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS) ||
-       !alarm->checkCategoryAccess(this))
+   if (!MayReadObject(alarm->getSourceObject(), session.getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS) ||
+       !alarm->checkCategoryAccess(&session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   String comment = alarm->requestAIAssistantComment(getUserId());
+   String comment = alarm->requestAIAssistantComment(session.getUserId());
    if (comment.isEmpty())
    {
-      sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
+      session.sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_RCC, RCC_SUCCESS);
    response.setField(VID_MESSAGE, comment.cstr());
-   sendMessage(response);
+   session.sendMessage(response);
 }

@@ -1,5 +1,7 @@
 // Users read, create, change and delete the AI assistant's memory entries
 // as the memory service allows them; these handlers map fields and audit.
+#include "ai-memory-requests.h"
+
 #include "ovcore-ai-memory.h"
 #include "ovcore-sessions.h"
 
@@ -24,15 +26,15 @@ bool OptionalUtf8(const OVCPMessage &request, uint32_t fieldId, std::string *tex
 }
 } // namespace
 
-void ClientSession::getAiMemory(const OVCPMessage &request)
+void HandleGetAiMemory(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   FillAIMemoryListMessage(&response, getUserId());
+   FillAIMemoryListMessage(&response, session.getUserId());
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyAiMemoryEntry(const OVCPMessage &request)
+void HandleModifyAiMemoryEntry(ClientSession &session, const OVCPMessage &request)
 {
    std::string title, content, errorText;
    bool hasTitle = OptionalUtf8(request, VID_TITLE, &title);
@@ -49,7 +51,7 @@ void ClientSession::modifyAiMemoryEntry(const OVCPMessage &request)
          json_object_set_new(changes, "content", json_string(content.c_str()));
       if (request.isFieldExist(VID_LOCKED))
          json_object_set_new(changes, "locked", json_boolean(request.getFieldAsBoolean(VID_LOCKED)));
-      rcc = ModifyAIMemoryEntry(requestedId, changes, false, getUserId(), &errorText);
+      rcc = ModifyAIMemoryEntry(requestedId, changes, false, session.getUserId(), &errorText);
       json_decref(changes);
    }
    else
@@ -57,11 +59,11 @@ void ClientSession::modifyAiMemoryEntry(const OVCPMessage &request)
       int16_t scope = request.getFieldAsInt16(VID_AI_MEMORY_SCOPE);
       if ((scope < AI_MEMORY_SCOPE_GLOBAL) || (scope > AI_MEMORY_SCOPE_OBJECT))
       {
-         sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+         session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
          return;
       }
-      rcc = CreateAIMemoryEntry(static_cast<AIMemoryScope>(scope), request.getFieldAsUInt32(VID_AI_MEMORY_SCOPE_ID), title.c_str(), content.c_str(),
-                                request.getFieldAsBoolean(VID_LOCKED), false, getUserId(), &entryId, &errorText);
+      rcc = CreateAIMemoryEntry(static_cast<AIMemoryScope>(scope), request.getFieldAsUInt32(VID_AI_MEMORY_SCOPE_ID), title.c_str(),
+                                content.c_str(), request.getFieldAsBoolean(VID_LOCKED), false, session.getUserId(), &entryId, &errorText);
    }
 
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -69,25 +71,25 @@ void ClientSession::modifyAiMemoryEntry(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       response.setField(VID_RECORD_ID, entryId);
-      writeAuditLog(L"AI", true, 0, L"AI memory entry [%u] %ls", entryId, (requestedId != 0) ? L"modified" : L"created");
+      session.writeAuditLog(L"AI", true, 0, L"AI memory entry [%u] %ls", entryId, (requestedId != 0) ? L"modified" : L"created");
    }
    else
    {
       if (!errorText.empty())
          response.setFieldFromUtf8String(VID_ERROR_TEXT, errorText.c_str());
       if (rcc == RCC_ACCESS_DENIED)
-         writeAuditLog(L"AI", false, 0, L"Access denied on changing AI memory entry [%u]", requestedId);
+         session.writeAuditLog(L"AI", false, 0, L"Access denied on changing AI memory entry [%u]", requestedId);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::deleteAiMemoryEntry(const OVCPMessage &request)
+void HandleDeleteAiMemoryEntry(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t entryId = request.getFieldAsUInt32(VID_RECORD_ID);
-   uint32_t rcc = DeleteAIMemoryEntry(entryId, false, getUserId());
+   uint32_t rcc = DeleteAIMemoryEntry(entryId, false, session.getUserId());
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"AI", true, 0, L"AI memory entry [%u] deleted", entryId);
+      session.writeAuditLog(L"AI", true, 0, L"AI memory entry [%u] deleted", entryId);
    else if (rcc == RCC_ACCESS_DENIED)
-      writeAuditLog(L"AI", false, 0, L"Access denied on deleting AI memory entry [%u]", entryId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"AI", false, 0, L"Access denied on deleting AI memory entry [%u]", entryId);
+   session.sendResult(request.getId(), rcc);
 }

@@ -1,6 +1,8 @@
 // AI messages addressed to the user: listed, marked read, approved (which
 // starts the task a message proposes), rejected and deleted as the message
 // service allows.
+#include "ai-message-requests.h"
+
 #include "ovcore-ai-messages.h"
 #include "ovcore-sessions.h"
 
@@ -17,42 +19,42 @@ constexpr uint32_t AI_MESSAGE_APPROVED = 2;
 constexpr uint32_t AI_MESSAGE_REJECTED = 3;
 } // namespace
 
-void ClientSession::getAIMessages(const OVCPMessage &request)
+void HandleGetAIMessages(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   std::vector<std::shared_ptr<AIMessage>> messages = GetAIMessagesForUser(getUserId());
+   std::vector<std::shared_ptr<AIMessage>> messages = GetAIMessagesForUser(session.getUserId());
    response.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(messages.size()));
    uint32_t fieldId = VID_LIST_BASE;
    for (const std::shared_ptr<AIMessage> &message : messages)
    {
-      message->fillMessage(&response, fieldId, getUserId());
+      message->fillMessage(&response, fieldId, session.getUserId());
       fieldId += MESSAGE_FIELD_STRIDE;
    }
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::setAIMessageStatus(const OVCPMessage &request)
+void HandleSetAIMessageStatus(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t messageId = request.getFieldAsUInt32(VID_AI_MESSAGE_ID);
    switch (request.getFieldAsUInt32(VID_AI_MESSAGE_STATUS))
    {
       case AI_MESSAGE_READ:
-         sendResult(request.getId(), MarkAIMessageAsRead(messageId, getUserId()));
+         session.sendResult(request.getId(), MarkAIMessageAsRead(messageId, session.getUserId()));
          break;
       case AI_MESSAGE_APPROVED:
-         sendResult(request.getId(), ApproveAIMessage(messageId, getUserId()));
+         session.sendResult(request.getId(), ApproveAIMessage(messageId, session.getUserId()));
          break;
       case AI_MESSAGE_REJECTED:
-         sendResult(request.getId(), RejectAIMessage(messageId, getUserId()));
+         session.sendResult(request.getId(), RejectAIMessage(messageId, session.getUserId()));
          break;
       default:
-         sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+         session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
          break;
    }
 }
 
-void ClientSession::deleteAIMessage(const OVCPMessage &request)
+void HandleDeleteAIMessage(ClientSession &session, const OVCPMessage &request)
 {
-   sendResult(request.getId(), DeleteAIMessage(request.getFieldAsUInt32(VID_AI_MESSAGE_ID), getUserId()));
+   session.sendResult(request.getId(), DeleteAIMessage(request.getFieldAsUInt32(VID_AI_MESSAGE_ID), session.getUserId()));
 }

@@ -3,6 +3,8 @@
 // their instruction history; any user may review an observation of an
 // object it can read. The handlers turn message fields into the JSON
 // documents the operator services take, and audit.
+#include "ai-operator-requests.h"
+
 #include "ovcore-ai-observations.h"
 #include "ovcore-ai-operators.h"
 #include "ovcore-security-system-rights.h"
@@ -82,25 +84,25 @@ bool HoldsOperatorRight(ClientSession &session, const OVCPMessage &request)
 }
 } // namespace
 
-void ClientSession::getAiOperators(const OVCPMessage &request)
+void HandleGetAiOperators(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsOperatorRight(*this, request))
+   if (!HoldsOperatorRight(session, request))
       return;
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    FillAIOperatorListMessage(&response);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyAiOperator(const OVCPMessage &request)
+void HandleModifyAiOperator(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on changing AI operator instance"))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on changing AI operator instance"))
       return;
    json_t *document = BuildDocument(request, OPERATOR_STRINGS, OPERATOR_BOOLEANS, OPERATOR_INTEGERS);
    uint32_t operatorId = request.getFieldAsUInt32(VID_AI_OPERATOR_ID);
    bool created = (operatorId == 0);
-   uint32_t rcc =
-       created ? CreateAIOperatorInstance(document, getUserId(), &operatorId) : ModifyAIOperatorInstance(operatorId, document, getUserId());
+   uint32_t rcc = created ? CreateAIOperatorInstance(document, session.getUserId(), &operatorId)
+                          : ModifyAIOperatorInstance(operatorId, document, session.getUserId());
    json_decref(document);
 
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -109,74 +111,74 @@ void ClientSession::modifyAiOperator(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       response.setField(VID_AI_OPERATOR_ID, operatorId);
-      writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] %ls", operatorId, created ? L"created" : L"modified");
+      session.writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] %ls", operatorId, created ? L"created" : L"modified");
       if (request.isFieldExist(VID_USER_ID))
-         writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] owner set to user [%u]", operatorId, owner);
+         session.writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] owner set to user [%u]", operatorId, owner);
    }
    else if (rcc == RCC_ACCESS_DENIED)
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on setting user [%u] as owner of AI operator instance", owner);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on setting user [%u] as owner of AI operator instance", owner);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::deleteAiOperator(const OVCPMessage &request)
+void HandleDeleteAiOperator(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t operatorId = request.getFieldAsUInt32(VID_AI_OPERATOR_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on deleting AI operator instance [%u]",
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on deleting AI operator instance [%u]",
                                  operatorId))
       return;
    uint32_t rcc = DeleteAIOperatorInstance(operatorId);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] deleted", operatorId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] deleted", operatorId);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::resetAiOperator(const OVCPMessage &request)
+void HandleResetAiOperator(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t operatorId = request.getFieldAsUInt32(VID_AI_OPERATOR_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on resetting AI operator instance [%u]",
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_AI_OPERATORS, L"Access denied on resetting AI operator instance [%u]",
                                  operatorId))
       return;
    uint32_t rcc = ResetAIOperatorInstanceMemento(operatorId);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] accumulated state reset", operatorId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] accumulated state reset", operatorId);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::setAiObservationState(const OVCPMessage &request)
+void HandleSetAiObservationState(ClientSession &session, const OVCPMessage &request)
 {
    int64_t observationId = request.getFieldAsInt64(VID_AI_OBSERVATION_ID);
    uint16_t state = request.getFieldAsUInt16(VID_STATE);
    if (state > 2)
    {
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
    uint32_t objectId = 0;
-   uint32_t rcc = UpdateAIOperatorObservationState(observationId, state, getUserId(), &objectId);
+   uint32_t rcc = UpdateAIOperatorObservationState(observationId, state, session.getUserId(), &objectId);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"OBJECTS", true, objectId, L"AI operator observation [%lld] state changed to %ls",
-                    static_cast<long long>(observationId), OBSERVATION_STATE_NAMES[state]);
+      session.writeAuditLog(L"OBJECTS", true, objectId, L"AI operator observation [%lld] state changed to %ls",
+                            static_cast<long long>(observationId), OBSERVATION_STATE_NAMES[state]);
    else if (rcc == RCC_ACCESS_DENIED)
-      writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on changing state of AI operator observation [%lld]",
-                    static_cast<long long>(observationId));
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on changing state of AI operator observation [%lld]",
+                            static_cast<long long>(observationId));
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::getAiOperatorChecks(const OVCPMessage &request)
+void HandleGetAiOperatorChecks(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsOperatorRight(*this, request))
+   if (!HoldsOperatorRight(session, request))
       return;
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_RCC, FillAIOperatorChecksMessage(request.getFieldAsUInt32(VID_AI_OPERATOR_ID), &response));
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyAiOperatorCheck(const OVCPMessage &request)
+void HandleModifyAiOperatorCheck(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t operatorId = request.getFieldAsUInt32(VID_AI_OPERATOR_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_AI_OPERATORS,
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_AI_OPERATORS,
                                  L"Access denied on changing standing check of AI operator instance [%u]", operatorId))
       return;
    json_t *document = BuildDocument(request, CHECK_STRINGS, CHECK_BOOLEANS, CHECK_INTEGERS);
@@ -192,38 +194,38 @@ void ClientSession::modifyAiOperatorCheck(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       response.setField(VID_CHECK_ID, checkId);
-      writeAuditLog(L"SYSCFG", true, 0, L"Standing check [%u] of AI operator instance [%u] %ls", checkId, operatorId,
-                    created ? L"created" : L"modified");
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Standing check [%u] of AI operator instance [%u] %ls", checkId, operatorId,
+                            created ? L"created" : L"modified");
    }
    else if (!errorText.empty())
    {
       response.setFieldFromUtf8String(VID_ERROR_TEXT, errorText.c_str());
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::deleteAiOperatorCheck(const OVCPMessage &request)
+void HandleDeleteAiOperatorCheck(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t operatorId = request.getFieldAsUInt32(VID_AI_OPERATOR_ID);
    uint32_t checkId = request.getFieldAsUInt32(VID_CHECK_ID);
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_OPERATORS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_OPERATORS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting standing check [%u] of AI operator instance [%u]", checkId,
-                    operatorId);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting standing check [%u] of AI operator instance [%u]", checkId,
+                            operatorId);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc = DeleteAIOperatorCheck(operatorId, checkId, false);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Standing check [%u] of AI operator instance [%u] deleted", checkId, operatorId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Standing check [%u] of AI operator instance [%u] deleted", checkId, operatorId);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::getAiOperatorInstructionsHistory(const OVCPMessage &request)
+void HandleGetAiOperatorInstructionsHistory(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsOperatorRight(*this, request))
+   if (!HoldsOperatorRight(session, request))
       return;
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_RCC, FillAIOperatorInstructionsHistoryMessage(request.getFieldAsUInt32(VID_AI_OPERATOR_ID), &response));
-   sendMessage(response);
+   session.sendMessage(response);
 }

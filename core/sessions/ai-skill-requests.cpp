@@ -1,6 +1,8 @@
 // The assistant's skills and functions, read with the assistant or AI
 // configuration right, and their disabled list, changed with the AI
 // configuration right.
+#include "ai-skill-requests.h"
+
 #include "ovcore-ai-functions.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -15,24 +17,24 @@ namespace
 constexpr size_t AI_ITEM_NAME_SIZE = 128;
 } // namespace
 
-void ClientSession::getAiSkillsAndFunctions(const OVCPMessage &request)
+void HandleGetAiSkillsAndFunctions(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT) && !hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT) && !session.hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    FillAISkillsAndFunctionsMessage(&response);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyAiDisabledList(const OVCPMessage &request)
+void HandleModifyAiDisabledList(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t type[2] = L"";
@@ -44,10 +46,10 @@ void ClientSession::modifyAiDisabledList(const OVCPMessage &request)
    bool done = remove ? RemoveAIDisabledItem(itemType, utf8Name) : AddAIDisabledItem(itemType, utf8Name);
    if (!done)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
-   writeAuditLog(L"SYSCFG", true, 0, L"AI %ls \"%hs\" %ls disabled list", (type[0] == L'S') ? L"skill" : L"function", utf8Name,
-                 remove ? L"removed from" : L"added to");
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"AI %ls \"%hs\" %ls disabled list", (type[0] == L'S') ? L"skill" : L"function", utf8Name,
+                         remove ? L"removed from" : L"added to");
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

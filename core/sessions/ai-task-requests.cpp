@@ -1,5 +1,7 @@
 // Background AI agent tasks: users list and delete what the task service
 // lets them see, and add tasks with the assistant or task management right.
+#include "ai-task-requests.h"
+
 #include "ovcore-ai-tasks.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -9,20 +11,20 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
-void ClientSession::getAiAgentTasks(const OVCPMessage &request)
+void HandleGetAiAgentTasks(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   FillAIAgentTaskListMessage(&response, getUserId());
+   FillAIAgentTaskListMessage(&response, session.getUserId());
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::addAiAgentTask(const OVCPMessage &request)
+void HandleAddAiAgentTask(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT) && !hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_AI_TASKS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT) && !session.hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_AI_TASKS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on adding AI agent task");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on adding AI agent task");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t *description = request.getFieldAsString(VID_DESCRIPTION);
@@ -31,23 +33,23 @@ void ClientSession::addAiAgentTask(const OVCPMessage &request)
    {
       MemFree(description);
       MemFree(prompt);
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   uint32_t taskId = RegisterAITask(description, getUserId(), prompt, 0);
+   uint32_t taskId = RegisterAITask(description, session.getUserId(), prompt, 0);
    MemFree(description);
    MemFree(prompt);
-   writeAuditLog(L"SYSCFG", true, 0, L"AI agent task %u added", taskId);
-   sendResult(request.getId(), RCC_SUCCESS, VID_TASK_ID, taskId);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"AI agent task %u added", taskId);
+   session.sendResult(request.getId(), RCC_SUCCESS, VID_TASK_ID, taskId);
 }
 
-void ClientSession::deleteAiAgentTask(const OVCPMessage &request)
+void HandleDeleteAiAgentTask(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t taskId = request.getFieldAsUInt32(VID_TASK_ID);
-   uint32_t rcc = DeleteAITask(taskId, getUserId());
+   uint32_t rcc = DeleteAITask(taskId, session.getUserId());
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"AI agent task %u deleted", taskId);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"AI agent task %u deleted", taskId);
    else if (rcc == RCC_ACCESS_DENIED)
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting AI agent task %u", taskId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting AI agent task %u", taskId);
+   session.sendResult(request.getId(), rcc);
 }

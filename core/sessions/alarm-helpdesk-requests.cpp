@@ -1,6 +1,8 @@
 // Operators' requests on the helpdesk issue of an alarm: open one, read its
 // URL, unlink it. The helpdesk link and the alarm's side of the issue
 // belong to the alarm manager.
+#include "alarm-helpdesk-requests.h"
+
 #include "alarm-request-target.h"
 
 #include "ovcore-events-alarm-helpdesk.h"
@@ -25,41 +27,42 @@ constexpr AlarmRequestRule UNLINK_ISSUE = {true, false, OBJECT_ACCESS_UPDATE_ALA
 constexpr size_t HELPDESK_URL_SIZE = 260;
 } // namespace
 
-void ClientSession::openHelpdeskIssue(const OVCPMessage &request)
+void HandleOpenHelpdeskIssue(ClientSession &session, const OVCPMessage &request)
 {
    AlarmRequestTarget target;
-   if (!FindAlarmRequestTarget(this, request, OPEN_ISSUE, &target))
+   if (!FindAlarmRequestTarget(&session, request, OPEN_ISSUE, &target))
       return;
    wchar_t reference[MAX_ALARM_HELPDESK_REF + 1];
-   uint32_t rcc = OpenHelpdeskIssue(target.alarmId, this, reference);
+   uint32_t rcc = OpenHelpdeskIssue(target.alarmId, &session, reference);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"OBJECTS", true, target.object->getId(), L"Helpdesk issue created successfully from alarm on object %ls",
-                    target.object->getName());
+      session.writeAuditLog(L"OBJECTS", true, target.object->getId(), L"Helpdesk issue created successfully from alarm on object %ls",
+                            target.object->getName());
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, rcc);
    reply.setField(VID_HELPDESK_REF, reference);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getHelpdeskUrl(const OVCPMessage &request)
+void HandleGetHelpdeskUrl(ClientSession &session, const OVCPMessage &request)
 {
    AlarmRequestTarget target;
-   if (!FindAlarmRequestTarget(this, request, READ_URL, &target))
+   if (!FindAlarmRequestTarget(&session, request, READ_URL, &target))
       return;
    wchar_t url[HELPDESK_URL_SIZE];
-   uint32_t rcc = GetHelpdeskIssueUrl(target.alarmId, url, HELPDESK_URL_SIZE, this);
+   uint32_t rcc = GetHelpdeskIssueUrl(target.alarmId, url, HELPDESK_URL_SIZE, &session);
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, rcc);
    if (rcc == RCC_SUCCESS)
       reply.setField(VID_URL, url);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::unlinkHelpdeskIssue(const OVCPMessage &request)
+void HandleUnlinkHelpdeskIssue(ClientSession &session, const OVCPMessage &request)
 {
    AlarmRequestTarget target;
-   if (!FindAlarmRequestTarget(this, request, UNLINK_ISSUE, &target))
+   if (!FindAlarmRequestTarget(&session, request, UNLINK_ISSUE, &target))
       return;
-   uint32_t rcc = target.byReference ? UnlinkHelpdeskIssueByHDRef(target.reference, this) : UnlinkHelpdeskIssueById(target.alarmId, this);
-   sendResult(request.getId(), rcc);
+   uint32_t rcc =
+       target.byReference ? UnlinkHelpdeskIssueByHDRef(target.reference, &session) : UnlinkHelpdeskIssueById(target.alarmId, &session);
+   session.sendResult(request.getId(), rcc);
 }

@@ -2,6 +2,8 @@
 // read access to it, and the client gets the long-lived token an
 // unauthenticated viewer presents. The token is kept in a custom attribute
 // of the object, so that enabling access again hands out the same one.
+#include "anonymous-access-request.h"
+
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
@@ -63,51 +65,51 @@ std::wstring IssueAnonymousToken(NetObj &object, uint32_t anonymousId)
 }
 } // namespace
 
-void ClientSession::enableAnonymousObjectAccess(const OVCPMessage &request)
+void HandleEnableAnonymousObjectAccess(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_ACL))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_ACL))
    {
-      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on enabling anonymous access");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on enabling anonymous access");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t anonymousId = ResolveUserName(L"anonymous");
    if (anonymousId == 0xFFFFFFFF)
    {
-      debugPrintf(4, L"Cannot enable anonymous access for object \"%ls\" [%u] (user \"anonymous\" not found)", object->getName(),
-                  object->getId());
-      sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
+      session.debugPrintf(4, L"Cannot enable anonymous access for object \"%ls\" [%u] (user \"anonymous\" not found)", object->getName(),
+                          object->getId());
+      session.sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
       return;
    }
 
-   std::wstring token = ReusableToken(this, *object, anonymousId);
+   std::wstring token = ReusableToken(&session, *object, anonymousId);
    if (token.empty())
       token = IssueAnonymousToken(*object, anonymousId);
    if (token.empty())
    {
-      debugPrintf(4, L"Cannot enable anonymous access for object \"%ls\" [%u] (access token cannot be issued)", object->getName(),
-                  object->getId());
-      sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
+      session.debugPrintf(4, L"Cannot enable anonymous access for object \"%ls\" [%u] (access token cannot be issued)", object->getName(),
+                          object->getId());
+      session.sendResult(request.getId(), RCC_RESOURCE_NOT_AVAILABLE);
       return;
    }
 
    object->setUserAccess(anonymousId, OBJECT_ACCESS_READ);
-   debugPrintf(4, L"Enabled anonymous access for object \"%ls\" [%u]", object->getName(), object->getId());
-   writeAuditLog(L"OBJECTS", true, object->getId(), L"Enabled anonymous access");
+   session.debugPrintf(4, L"Enabled anonymous access for object \"%ls\" [%u]", object->getName(), object->getId());
+   session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Enabled anonymous access");
    uint32_t rcc = StoredChangeResult(object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    reply.setField(VID_TOKEN, token.c_str());
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

@@ -1,4 +1,6 @@
 // A client follows a background task it started (an export, a recalculation) by its id.
+#include "background-task-request.h"
+
 #include "ovcore-sessions.h"
 
 #include <ovbgtask.h>
@@ -7,12 +9,12 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
-void ClientSession::getBackgroundTaskState(const OVCPMessage &request)
+void HandleGetBackgroundTaskState(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<BackgroundTask> task = GetBackgroundTask(request.getFieldAsUInt64(VID_TASK_ID));
    if (task == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_TASK_ID);
+      session.sendResult(request.getId(), RCC_INVALID_TASK_ID);
       return;
    }
    OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
@@ -22,5 +24,5 @@ void ClientSession::getBackgroundTaskState(const OVCPMessage &request)
    if (!task->getDescription().isEmpty())
       msg.setField(VID_DESCRIPTION, task->getDescription());
    msg.setField(VID_TASK_FAILURE_REASON, task->getFailureReason());
-   sendMessage(msg);
+   session.sendMessage(msg);
 }

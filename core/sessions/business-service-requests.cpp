@@ -2,6 +2,8 @@
 // and change. Checks belong to services and prototypes alike; uptime and
 // tickets only to services. A check that runs a script, or is pointed at an
 // object, asks more than the modify right of whoever sets it.
+#include "business-service-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-business-service-history.h"
@@ -102,11 +104,11 @@ std::shared_ptr<NetObj> FindServiceAndPeriod(ClientSession &session, const OVCPM
 }
 } // namespace
 
-void ClientSession::getBusinessServiceCheckList(const OVCPMessage &request)
+void HandleGetBusinessServiceCheckList(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<BaseBusinessService> owner =
-       FindCheckOwner(*this, request, &response, OBJECT_ACCESS_READ, L"Access denied on reading business service check list");
+       FindCheckOwner(session, request, &response, OBJECT_ACCESS_READ, L"Access denied on reading business service check list");
    if (owner != nullptr)
    {
       std::vector<std::shared_ptr<BusinessServiceCheck>> checks = owner->getChecks();
@@ -119,31 +121,31 @@ void ClientSession::getBusinessServiceCheckList(const OVCPMessage &request)
       response.setField(VID_CHECK_COUNT, static_cast<int32_t>(checks.size()));
       response.setField(VID_RCC, RCC_SUCCESS);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyBusinessServiceCheck(const OVCPMessage &request)
+void HandleModifyBusinessServiceCheck(ClientSession &session, const OVCPMessage &request)
 {
    ChangeCheck(
-       *this, request, L"Access denied on modifying business service check", L"Business service check modified",
-       [this, &request](const BaseBusinessService &owner) { return CheckSettingsRights(*this, owner, request); },
+       session, request, L"Access denied on modifying business service check", L"Business service check modified",
+       [&session, &request](const BaseBusinessService &owner) { return CheckSettingsRights(session, owner, request); },
        [&request](BaseBusinessService &owner) { return owner.modifyCheckFromMessage(request); });
 }
 
-void ClientSession::deleteBusinessServiceCheck(const OVCPMessage &request)
+void HandleDeleteBusinessServiceCheck(ClientSession &session, const OVCPMessage &request)
 {
    ChangeCheck(
-       *this, request, L"Access denied on deleting business service check", L"Business service check deleted",
+       session, request, L"Access denied on deleting business service check", L"Business service check deleted",
        [](const BaseBusinessService &) { return static_cast<uint32_t>(RCC_SUCCESS); },
        [&request](BaseBusinessService &owner) { return owner.deleteCheck(request.getFieldAsUInt32(VID_CHECK_ID)); });
 }
 
-void ClientSession::getBusinessServiceUptime(const OVCPMessage &request)
+void HandleGetBusinessServiceUptime(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    uint64_t from, to;
    std::shared_ptr<NetObj> service =
-       FindServiceAndPeriod(*this, request, &response, L"Access denied on reading business service uptime", &from, &to);
+       FindServiceAndPeriod(session, request, &response, L"Access denied on reading business service uptime", &from, &to);
    if (service != nullptr)
    {
       double uptime = GetServiceUptime(service->getId(), from, to);
@@ -157,19 +159,19 @@ void ClientSession::getBusinessServiceUptime(const OVCPMessage &request)
          response.setField(VID_RCC, RCC_DB_FAILURE);
       }
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getBusinessServiceTickets(const OVCPMessage &request)
+void HandleGetBusinessServiceTickets(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    uint64_t from, to;
    std::shared_ptr<NetObj> service =
-       FindServiceAndPeriod(*this, request, &response, L"Access denied on reading business service tickets", &from, &to);
+       FindServiceAndPeriod(session, request, &response, L"Access denied on reading business service tickets", &from, &to);
    if (service != nullptr)
    {
       GetServiceTicketsIntoMessage(service->getId(), from, to, &response);
       response.setField(VID_RCC, RCC_SUCCESS);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }

@@ -4,6 +4,8 @@
 // change itself. A rename is audited once its outcome is known, as a
 // failure when the registry refused it; the other changes are audited when
 // they are done.
+#include "chat-bot-requests.h"
+
 #include "named-registry-requests.h"
 
 #include "ovcore-ai-chat-bots.h"
@@ -67,53 +69,53 @@ void FinishChange(ClientSession &session, const OVCPMessage &request, uint32_t r
 }
 } // namespace
 
-void ClientSession::getChatBots(const OVCPMessage &request)
+void HandleGetChatBots(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading chat bot list", GetChatBots);
+   SendServerConfigList(session, request, L"Access denied on reading chat bot list", GetChatBots);
 }
 
-void ClientSession::getChatBotDrivers(const OVCPMessage &request)
+void HandleGetChatBotDrivers(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading chat bot driver list", GetChatBotDrivers);
+   SendServerConfigList(session, request, L"Access denied on reading chat bot driver list", GetChatBotDrivers);
 }
 
-void ClientSession::createChatBot(const OVCPMessage &request)
+void HandleCreateChatBot(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on new chat bot creation"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on new chat bot creation"))
       return;
    BotRequest bot(request);
    uint32_t rcc = bot.checkNames();
    if (rcc == RCC_SUCCESS)
       rcc = CreateChatBot(bot.name, bot.settings);
-   FinishChange(*this, request, rcc, L"Created new chat bot %ls", bot.name);
+   FinishChange(session, request, rcc, L"Created new chat bot %ls", bot.name);
 }
 
-void ClientSession::updateChatBot(const OVCPMessage &request)
+void HandleUpdateChatBot(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot update"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on chat bot update"))
       return;
    BotRequest bot(request);
    uint32_t rcc = bot.checkNames();
    if (rcc == RCC_SUCCESS)
       rcc = UpdateChatBot(bot.name, bot.settings);
-   FinishChange(*this, request, rcc, L"Updated configuration of chat bot %ls", bot.name);
+   FinishChange(session, request, rcc, L"Updated configuration of chat bot %ls", bot.name);
 }
 
-void ClientSession::deleteChatBot(const OVCPMessage &request)
+void HandleDeleteChatBot(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot deletion"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on chat bot deletion"))
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
    uint32_t rcc = (name[0] == 0) ? RCC_INVALID_CHAT_BOT_NAME : DeleteChatBot(name);
-   FinishChange(*this, request, rcc, L"Chat bot %ls deleted", name);
+   FinishChange(session, request, rcc, L"Chat bot %ls deleted", name);
 }
 
-void ClientSession::renameChatBot(const OVCPMessage &request)
+void HandleRenameChatBot(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot rename"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on chat bot rename"))
       return;
-   RenameInRegistry(*this, request,
+   RenameInRegistry(session, request,
                     {RCC_INVALID_CHAT_BOT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists, [](const wchar_t *) { return false; },
                      nullptr, RenameChatBot, L"Chat bot %ls renamed to %ls"});
 }

@@ -1,7 +1,8 @@
 // The command table: for every request code of the client protocol, the
-// ClientSession method that serves it, looked up by the dispatcher after
-// its gates. Codes no row holds go on to the reporting server and the
-// modules.
+// handler that serves it, looked up by the dispatcher after its gates: a
+// function taking the session, declared beside its code, or a ClientSession
+// method where the handler needs the session's private state. Codes no row
+// holds go on to the reporting server and the modules.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Events a client posts on an object, and wake-on-LAN of a node or an
 // interface at a client's request.
+#include "client-event-requests.h"
+
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-event.h"
@@ -46,17 +48,17 @@ static uint32_t ClientEventCode(const OVCPMessage &request)
    return code;
 }
 
-void ClientSession::onTrap(const OVCPMessage &request)
+void HandleOnTrap(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<NetObj> object = ClientEventSource(request.getFieldAsUInt32(VID_OBJECT_ID), getClientAddress());
+   std::shared_ptr<NetObj> object = ClientEventSource(request.getFieldAsUInt32(VID_OBJECT_ID), session.getClientAddress());
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_SEND_EVENTS))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_SEND_EVENTS))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
 
@@ -69,28 +71,28 @@ void ClientSession::onTrap(const OVCPMessage &request)
       event.originTimestamp(request.getFieldAsInt64(VID_ORIGIN_TIMESTAMP));
    if (userTag[0] != 0)
       event.tag(userTag);
-   sendResult(request.getId(), event.post() ? RCC_SUCCESS : RCC_INVALID_EVENT_CODE);
+   session.sendResult(request.getId(), event.post() ? RCC_SUCCESS : RCC_INVALID_EVENT_CODE);
 }
 
-void ClientSession::onWakeUpNode(const OVCPMessage &request)
+void HandleOnWakeUpNode(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
    int objectClass = object->getObjectClass();
    if ((objectClass != OBJECT_NODE) && (objectClass != OBJECT_INTERFACE))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_CONTROL))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_CONTROL))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc = (objectClass == OBJECT_NODE) ? static_cast<Node &>(*object).wakeUp() : static_cast<Interface &>(*object).wakeUp();
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }

@@ -1,5 +1,7 @@
 // The server's script library as clients list, read and edit it. Every
 // request needs the right to manage scripts.
+#include "client-session-script-library.h"
+
 #include "ovcore-script-objects.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -19,10 +21,10 @@ bool MayManageScripts(const ClientSession &session)
 }
 } // namespace
 
-void ClientSession::sendScriptList(const OVCPMessage &request)
+void HandleSendScriptList(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
-   if (MayManageScripts(*this))
+   if (MayManageScripts(session))
    {
       GetServerScriptLibrary()->fillMessage(&msg);
       msg.setField(VID_RCC, RCC_SUCCESS);
@@ -31,15 +33,15 @@ void ClientSession::sendScriptList(const OVCPMessage &request)
    {
       msg.setField(VID_RCC, RCC_ACCESS_DENIED);
    }
-   sendMessage(msg);
+   session.sendMessage(msg);
 }
 
 // A script found is sent without a result code: clients read its absence as success.
-void ClientSession::sendScript(const OVCPMessage &request)
+void HandleSendScript(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayManageScripts(*this))
+   if (!MayManageScripts(session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
@@ -51,23 +53,23 @@ void ClientSession::sendScript(const OVCPMessage &request)
    else
       msg.setField(VID_RCC, RCC_INVALID_SCRIPT_ID);
    library->unlock();
-   sendMessage(msg);
+   session.sendMessage(msg);
 }
 
-void ClientSession::updateScript(const OVCPMessage &request)
+void HandleUpdateScript(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t name[256];
    request.getFieldAsString(VID_NAME, name, 256);
    OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
-   if (!MayManageScripts(*this))
+   if (!MayManageScripts(session))
    {
       uint32_t existingId = ResolveScriptName(name);
       if (existingId == 0)
-         writeAuditLog(L"SYSCFG", false, 0, L"Access denied on creating library script %ls", name);
+         session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on creating library script %ls", name);
       else
-         writeAuditLog(L"SYSCFG", false, 0, L"Access denied on updating library script %ls [%u]", name, existingId);
+         session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on updating library script %ls [%u]", name, existingId);
       msg.setField(VID_RCC, RCC_ACCESS_DENIED);
-      sendMessage(msg);
+      session.sendMessage(msg);
       return;
    }
    ScriptUpdate update;
@@ -75,52 +77,52 @@ void ClientSession::updateScript(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       wchar_t *newSource = request.getFieldAsString(VID_SCRIPT_CODE);
-      writeAuditLogWithValues(L"SYSCFG", true, 0, update.oldSource.cstrOrNull(), newSource, 'T', L"Library script %ls [%u] %ls", name,
-                              update.id, update.created ? L"created" : L"modified");
+      session.writeAuditLogWithValues(L"SYSCFG", true, 0, update.oldSource.cstrOrNull(), newSource, 'T', L"Library script %ls [%u] %ls",
+                                      name, update.id, update.created ? L"created" : L"modified");
       MemFree(newSource);
    }
    msg.setField(VID_RCC, rcc);
    msg.setField(VID_SCRIPT_ID, update.id);
-   sendMessage(msg);
+   session.sendMessage(msg);
 }
 
-void ClientSession::renameScript(const OVCPMessage &request)
+void HandleRenameScript(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_SCRIPT_ID);
    wchar_t newName[256];
    request.getFieldAsString(VID_NAME, newName, 256);
-   if (!MayManageScripts(*this))
+   if (!MayManageScripts(session))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on renaming library script with ID %u to %ls", id, newName);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on renaming library script with ID %u to %ls", id, newName);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t oldName[256];
    if (!GetScriptName(id, oldName, 256))
    {
-      sendResult(request.getId(), RCC_INVALID_SCRIPT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_SCRIPT_ID);
       return;
    }
    uint32_t rcc = RenameScript(id, newName);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Library script with ID %u renamed from %ls to %ls", id, oldName, newName);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Library script with ID %u renamed from %ls to %ls", id, oldName, newName);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::deleteScript(const OVCPMessage &request)
+void HandleDeleteScript(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_SCRIPT_ID);
-   if (!MayManageScripts(*this))
+   if (!MayManageScripts(session))
    {
       wchar_t name[256];
       if (!GetScriptName(id, name, 256))
          wcslcpy(name, L"<unknown>", 256);
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting library script %ls [%u]", name, id);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting library script %ls [%u]", name, id);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc = DeleteScript(id);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Library script [%u] deleted", id);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Library script [%u] deleted", id);
+   session.sendResult(request.getId(), rcc);
 }

@@ -1,6 +1,8 @@
 // The server's runtime statistics for a client. Each figure is read from its
 // own index, pool or queue without a common lock, so together they are no
 // snapshot of one moment.
+#include "client-session-server-stats.h"
+
 #include "ovcore-datacoll-housekeeping.h"
 #include "ovcore-datacoll-statistics.h"
 #include "ovcore-events-alarms.h"
@@ -64,7 +66,7 @@ int32_t DataCollectionBacklog()
 }
 } // namespace
 
-void ClientSession::sendServerStats(const OVCPMessage &request)
+void HandleSendServerStats(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
    msg.setField(VID_RCC, RCC_SUCCESS);
@@ -86,5 +88,5 @@ void ClientSession::sendServerStats(const OVCPMessage &request)
    msg.setField(VID_QSIZE_DBWRITER, static_cast<uint32_t>(GetDBWriterSQLQueueSize()));
    msg.setField(VID_QSIZE_EVENT, static_cast<uint32_t>(g_eventQueue.size()));
    msg.setField(VID_QSIZE_DISCOVERY, GetDiscoveryPollerQueueSize());
-   sendMessage(msg);
+   session.sendMessage(msg);
 }

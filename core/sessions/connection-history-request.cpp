@@ -1,4 +1,6 @@
 // The connection history a client with the network search right reads.
+#include "connection-history-request.h"
+
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
 #include "ovcore-topology-connection-history.h"
@@ -7,15 +9,15 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
-void ClientSession::getConnectionHistory(const OVCPMessage &request)
+void HandleGetConnectionHistory(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
    {
-      writeAuditLog(L"SECURITY", false, 0, L"Access denied for reading connection history");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SECURITY", false, 0, L"Access denied for reading connection history");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    GetConnectionHistory(request, &response);
-   sendMessage(response);
+   session.sendMessage(response);
 }

@@ -2,6 +2,8 @@
 // selects, the start of the export task with the checks of its period,
 // tier and format, and the download of its archive or mapping file by the
 // user who started it.
+#include "dci-data-export-requests.h"
+
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
@@ -50,61 +52,61 @@ int64_t RegularFileSize(const String &path)
 }
 } // namespace
 
-void ClientSession::getDciDataExportMetrics(const OVCPMessage &request)
+void HandleGetDciDataExportMetrics(ClientSession &session, const OVCPMessage &request)
 {
    DataExportRequest exportRequest(request);
    std::shared_ptr<NetObj> root;
-   uint32_t rcc = FindExportRoot(exportRequest, getUserId(), &root);
+   uint32_t rcc = FindExportRoot(exportRequest, session.getUserId(), &root);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    std::vector<DataExportMetricInfo> metrics;
    uint32_t skipped;
-   ResolveDataExportSelection(exportRequest, getUserId(), metrics, &skipped);
+   ResolveDataExportSelection(exportRequest, session.getUserId(), metrics, &skipped);
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    for (size_t i = 0; i < metrics.size(); i++)
       metrics[i].fillMessage(&reply, VID_ITEM_LIST + static_cast<uint32_t>(i) * DataExportMetricInfo::FIELD_COUNT);
    reply.setField(VID_NUM_ITEMS, static_cast<uint32_t>(metrics.size()));
    reply.setField(VID_NUM_RECORDS, skipped);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::exportDciData(const OVCPMessage &request)
+void HandleExportDciData(ClientSession &session, const OVCPMessage &request)
 {
    DataExportRequest exportRequest(request);
    exportRequest.timeTo = std::min(exportRequest.timeTo, Timestamp::now().asMilliseconds());
    std::shared_ptr<NetObj> root;
-   uint32_t rcc = FindExportRoot(exportRequest, getUserId(), &root);
+   uint32_t rcc = FindExportRoot(exportRequest, session.getUserId(), &root);
    uint32_t auditObjectId = (root != nullptr) ? root->getId() : 0;
    if (rcc == RCC_ACCESS_DENIED)
-      writeAuditLog(L"OBJECTS", false, auditObjectId, L"Access denied on DCI data export");
+      session.writeAuditLog(L"OBJECTS", false, auditObjectId, L"Access denied on DCI data export");
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
-   if (exportRequest.includeEvents && !hasSystemAccessRights(SYSTEM_ACCESS_VIEW_EVENT_LOG))
+   if (exportRequest.includeEvents && !session.hasSystemAccessRights(SYSTEM_ACCESS_VIEW_EVENT_LOG))
    {
-      writeAuditLog(L"OBJECTS", false, auditObjectId, L"Access denied on event export (no access to event log)");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, auditObjectId, L"Access denied on event export (no access to event log)");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if ((exportRequest.timeFrom < 0) || (exportRequest.timeFrom >= exportRequest.timeTo) || (exportRequest.tier < 1) ||
        (exportRequest.tier > 3) || (exportRequest.format != 0))
    {
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   std::shared_ptr<BackgroundTask> task = StartDataExport(exportRequest, getUserId());
+   std::shared_ptr<BackgroundTask> task = StartDataExport(exportRequest, session.getUserId());
    if (task == nullptr)
    {
-      sendResult(request.getId(), RCC_INTERNAL_ERROR);
+      session.sendResult(request.getId(), RCC_INTERNAL_ERROR);
       return;
    }
-   writeAuditLog(
+   session.writeAuditLog(
        L"OBJECTS", true, auditObjectId,
        L"DCI data export started (task %llu): root object \"%ls\", %d explicit DCIs, tag patterns \"%ls\", period %ls - %ls, tier %d%ls%ls",
        static_cast<unsigned long long>(task->getId()), (root != nullptr) ? root->getName() : L"",
@@ -114,24 +116,24 @@ void ClientSession::exportDciData(const OVCPMessage &request)
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    reply.setField(VID_TASK_ID, task->getId());
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getDciDataExportFile(const OVCPMessage &request)
+void HandleGetDciDataExportFile(ClientSession &session, const OVCPMessage &request)
 {
    uint64_t taskId = request.getFieldAsUInt64(VID_TASK_ID);
    std::shared_ptr<BackgroundTask> task = GetBackgroundTask(taskId);
    DataExportInfo info;
    if ((task == nullptr) || !GetDataExportInfo(taskId, &info))
    {
-      sendResult(request.getId(), RCC_NO_EXPORT_DATA);
+      session.sendResult(request.getId(), RCC_NO_EXPORT_DATA);
       return;
    }
-   if (info.userId != getUserId())
+   if (info.userId != session.getUserId())
    {
-      writeAuditLog(L"OBJECTS", false, 0, L"Access denied on downloading DCI data export produced by another user (task %llu)",
-                    static_cast<unsigned long long>(taskId));
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, 0, L"Access denied on downloading DCI data export produced by another user (task %llu)",
+                            static_cast<unsigned long long>(taskId));
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    int32_t fileType =
@@ -140,7 +142,7 @@ void ClientSession::getDciDataExportFile(const OVCPMessage &request)
    int64_t size = RegularFileSize(path);
    if ((task->getState() != BackgroundTaskState::COMPLETED) || (size < 0))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -149,14 +151,15 @@ void ClientSession::getDciDataExportFile(const OVCPMessage &request)
    reply.setField(VID_NUM_RECORDS, info.sampleCount);
    reply.setField(VID_NUM_EVENTS, info.eventCount);
    reply.setField(VID_FILE_SIZE, size);
-   sendMessage(reply);
-   if (sendFile(path.cstr(), request.getId(), 0, true))
+   session.sendMessage(reply);
+   if (session.sendFile(path.cstr(), request.getId(), 0, true))
    {
-      debugPrintf(5, L"getDciDataExportFile: file %ls sent (task %llu)", path.cstr(), static_cast<unsigned long long>(taskId));
+      session.debugPrintf(5, L"getDciDataExportFile: file %ls sent (task %llu)", path.cstr(), static_cast<unsigned long long>(taskId));
       MarkDataExportFileDownloaded(taskId, fileType);
    }
    else
    {
-      debugPrintf(5, L"getDciDataExportFile: cannot send file %ls (task %llu)", path.cstr(), static_cast<unsigned long long>(taskId));
+      session.debugPrintf(5, L"getDciDataExportFile: cannot send file %ls (task %llu)", path.cstr(),
+                          static_cast<unsigned long long>(taskId));
    }
 }

@@ -1,5 +1,7 @@
 // The small questions clients ask about items: their names, thresholds, the
 // events they may raise and the items of an object's performance tab.
+#include "dci-information-requests.h"
+
 #include "dc-request-object.h"
 #include "delegated-read.h"
 #include "request-id-list.h"
@@ -34,7 +36,7 @@ bool MayReadThresholds(const NetObj &target, const OVCPMessage &request, uint32_
 }
 } // namespace
 
-void ClientSession::resolveDCINames(const OVCPMessage &request)
+void HandleResolveDCINames(ClientSession &session, const OVCPMessage &request)
 {
    std::vector<uint32_t> objectIds = ReadIdList(request, VID_NODE_LIST);
    std::vector<uint32_t> dciIds = ReadIdList(request, VID_DCI_LIST);
@@ -47,7 +49,7 @@ void ClientSession::resolveDCINames(const OVCPMessage &request)
    for (size_t i = 0; (i < pairs) && (rcc == RCC_SUCCESS); i++)
    {
       wchar_t name[1024], description[256], userTag[64];
-      rcc = resolveDCIName(objectIds[i], dciIds[i], name, description, userTag);
+      rcc = session.resolveDCIName(objectIds[i], dciIds[i], name, description, userTag);
       if (rcc != RCC_SUCCESS)
          break;
       reply.setField(fieldId++, dciIds[i]);
@@ -58,54 +60,54 @@ void ClientSession::resolveDCINames(const OVCPMessage &request)
    }
    reply.setField(VID_NUM_ITEMS, resolved);
    reply.setField(VID_RCC, rcc);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::sendDCIThresholds(const OVCPMessage &request)
+void HandleSendDCIThresholds(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!MayReadThresholds(*object, request, getUserId()))
+   if (!MayReadThresholds(*object, request, session.getUserId()))
    {
-      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on reading data collection configuration for object %ls",
-                    object->getName());
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on reading data collection configuration for object %ls",
+                            object->getName());
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if (!object->isDataCollectionTarget())
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    std::shared_ptr<DCObject> item =
-       static_cast<DataCollectionTarget &>(*object).getDCObjectById(request.getFieldAsUInt32(VID_DCI_ID), getUserId());
+       static_cast<DataCollectionTarget &>(*object).getDCObjectById(request.getFieldAsUInt32(VID_DCI_ID), session.getUserId());
    if ((item == nullptr) || (item->getType() != DCO_TYPE_ITEM))
    {
-      sendResult(request.getId(), RCC_INVALID_DCI_ID);
+      session.sendResult(request.getId(), RCC_INVALID_DCI_ID);
       return;
    }
-   if (!item->hasAccess(getUserId()))
+   if (!item->hasAccess(session.getUserId()))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    static_cast<DCItem &>(*item).fillMessageWithThresholds(&reply);
    reply.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getRelatedEventList(const OVCPMessage &request)
+void HandleGetRelatedEventList(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindRequestObject(request, getUserId(), OBJECT_ACCESS_READ, IsDataCollectionOwner, &object);
+   uint32_t rcc = FindRequestObject(request, session.getUserId(), OBJECT_ACCESS_READ, IsDataCollectionOwner, &object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    std::unique_ptr<HashSet<uint32_t>> events(static_cast<DataCollectionOwner &>(*object).getRelatedEventsList());
@@ -116,20 +118,20 @@ void ClientSession::getRelatedEventList(const OVCPMessage &request)
    reply.setField(VID_NUM_EVENTS, static_cast<uint32_t>(codes.size()));
    reply.setFieldFromInt32Array(VID_EVENT_LIST, codes.size(), codes.data());
    reply.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getPerfTabDCIList(const OVCPMessage &request)
+void HandleGetPerfTabDCIList(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindRequestObject(request, getUserId(), OBJECT_ACCESS_READ, IsDataCollectionTarget, &object);
+   uint32_t rcc = FindRequestObject(request, session.getUserId(), OBJECT_ACCESS_READ, IsDataCollectionTarget, &object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   static_cast<DataCollectionTarget &>(*object).getPerfTabDCIList(&reply, getUserId());
+   static_cast<DataCollectionTarget &>(*object).getPerfTabDCIList(&reply, session.getUserId());
    reply.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

@@ -1,5 +1,7 @@
 // A client's search for data collection items below an object by a search
 // text, answered with the last values of what matched.
+#include "dci-search-request.h"
+
 #include "dc-request-object.h"
 #include "ovcore-datacoll-child-targets.h"
 #include "ovcore-datacoll-item.h"
@@ -13,14 +15,14 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
-void ClientSession::findDci(const OVCPMessage &request)
+void HandleFindDci(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
    uint32_t rcc = FindRequestObject(
-       request, getUserId(), OBJECT_ACCESS_READ, [](const NetObj &) { return true; }, &object);
+       request, session.getUserId(), OBJECT_ACCESS_READ, [](const NetObj &) { return true; }, &object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    wchar_t *text = request.getFieldAsString(VID_SEARCH_QUERY);
@@ -30,13 +32,13 @@ void ClientSession::findDci(const OVCPMessage &request)
    SharedObjectArray<DataCollectionTarget> targets;
    if (object->isDataCollectionTarget())
       targets.add(std::static_pointer_cast<DataCollectionTarget>(object));
-   AddChildDCTargetsToList(*object, &targets, getUserId());
+   AddChildDCTargetsToList(*object, &targets, session.getUserId());
    SharedObjectArray<DCObject> found;
    for (int i = 0; i < targets.size(); i++)
    {
       DataCollectionTarget *target = targets.get(i);
-      if (target->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
-         target->findDcis(query, getUserId(), &found);
+      if (target->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
+         target->findDcis(query, session.getUserId(), &found);
    }
 
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -44,5 +46,5 @@ void ClientSession::findDci(const OVCPMessage &request)
    for (int i = 0; i < found.size(); i++)
       found.get(i)->fillLastValueSummaryMessage(&reply, VID_LIST_BASE + static_cast<uint32_t>(i) * DCObject::LAST_VALUE_RECORD_SIZE);
    reply.setField(VID_NUM_ITEMS, static_cast<uint32_t>(found.size()));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

@@ -2,6 +2,8 @@
 // backups of a node and restore one, or a text of their own, to a device.
 // The backups belong to the module's provider and the restore to its
 // background task; these requests check rights and translate results.
+#include "device-backup-requests.h"
+
 #include "ovcore-comm-device-backup.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
@@ -132,33 +134,33 @@ void SendStoredBackup(ClientSession &session, const OVCPMessage &request,
 }
 } // namespace
 
-void ClientSession::startDeviceConfigBackup(const OVCPMessage &request)
+void HandleStartDeviceConfigBackup(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
-   std::shared_ptr<Node> node = FindBackupNode(*this, request, OBJECT_ACCESS_CONTROL, false, &rcc);
+   std::shared_ptr<Node> node = FindBackupNode(session, request, OBJECT_ACCESS_CONTROL, false, &rcc);
    if (node != nullptr)
       rcc = BackupStatusToRCC(CfgBackupStartJob(*node));
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::getLastDeviceConfigBackup(const OVCPMessage &request)
+void HandleGetLastDeviceConfigBackup(ClientSession &session, const OVCPMessage &request)
 {
-   SendStoredBackup(*this, request, [](const Node &node) { return CfgBackupGetLatestBackup(node); });
+   SendStoredBackup(session, request, [](const Node &node) { return CfgBackupGetLatestBackup(node); });
 }
 
-void ClientSession::getDeviceConfigBackup(const OVCPMessage &request)
+void HandleGetDeviceConfigBackup(ClientSession &session, const OVCPMessage &request)
 {
    int64_t backupId = request.getFieldAsInt64(VID_BACKUP_ID);
-   SendStoredBackup(*this, request, [backupId](const Node &node) { return CfgBackupGetBackupById(node, backupId); });
+   SendStoredBackup(session, request, [backupId](const Node &node) { return CfgBackupGetBackupById(node, backupId); });
 }
 
-void ClientSession::getDeviceConfigBackups(const OVCPMessage &request)
+void HandleGetDeviceConfigBackups(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
-   std::shared_ptr<Node> node = FindBackupNode(*this, request, OBJECT_ACCESS_READ, false, &rcc);
+   std::shared_ptr<Node> node = FindBackupNode(session, request, OBJECT_ACCESS_READ, false, &rcc);
    if (node == nullptr)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    DeviceConfigBackupListResult result = CfgBackupGetBackupList(*node);
@@ -175,15 +177,15 @@ void ClientSession::getDeviceConfigBackups(const OVCPMessage &request)
          base += BACKUP_LIST_STRIDE;
       }
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::restoreDeviceConfig(const OVCPMessage &request)
+void HandleRestoreDeviceConfig(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<Node> target = FindNode(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (target == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
    std::shared_ptr<BackgroundTask> task;
@@ -193,10 +195,10 @@ void ClientSession::restoreDeviceConfig(const OVCPMessage &request)
       std::shared_ptr<Node> source = FindNode(request.getFieldAsUInt32(VID_SOURCE_OBJECT_ID));
       if (source == nullptr)
       {
-         sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+         session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
          return;
       }
-      result = StartDeviceConfigRestoreFromBackup(this, target, source, request.getFieldAsInt64(VID_BACKUP_ID),
+      result = StartDeviceConfigRestoreFromBackup(&session, target, source, request.getFieldAsInt64(VID_BACKUP_ID),
                                                   request.getFieldAsBoolean(VID_USE_STARTUP_CONFIG),
                                                   request.getFieldAsBoolean(VID_FORCE_BINDING), &task);
    }
@@ -204,12 +206,12 @@ void ClientSession::restoreDeviceConfig(const OVCPMessage &request)
    {
       size_t size = 0;
       const uint8_t *config = request.getBinaryFieldPtr(VID_CONTENT, &size);
-      result = StartDeviceConfigRestoreFromText(this, target, config, (config != nullptr) ? size : 0, &task);
+      result = StartDeviceConfigRestoreFromText(&session, target, config, (config != nullptr) ? size : 0, &task);
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t rcc = RestoreResultToRCC(result);
    reply.setField(VID_RCC, rcc);
    if ((rcc == RCC_SUCCESS) && (task != nullptr))
       reply.setField(VID_TASK_ID, task->getId());
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

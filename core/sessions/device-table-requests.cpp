@@ -1,6 +1,8 @@
 // What the server holds or reads about a device, for a client: a switch's
 // forwarding database, a node's routing table and ARP cache, and a mobile
 // device's location history.
+#include "device-table-requests.h"
+
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
@@ -46,10 +48,10 @@ String InterfaceName(const Node &node, uint32_t ifIndex)
 }
 } // namespace
 
-void ClientSession::getSwitchForwardingDatabase(const OVCPMessage &request)
+void HandleGetSwitchForwardingDatabase(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindReadableObject(*this, request, OBJECT_NODE, L"Access denied on reading FDB", &object);
+   uint32_t rcc = FindReadableObject(session, request, OBJECT_NODE, L"Access denied on reading FDB", &object);
    std::shared_ptr<ForwardingDatabase> fdb = (rcc == RCC_SUCCESS) ? static_cast<Node &>(*object).getSwitchForwardingDatabase() : nullptr;
    if ((rcc == RCC_SUCCESS) && (fdb == nullptr))
       rcc = RCC_NO_FDB;
@@ -57,13 +59,13 @@ void ClientSession::getSwitchForwardingDatabase(const OVCPMessage &request)
    reply.setField(VID_RCC, rcc);
    if (fdb != nullptr)
       fdb->fillMessage(&reply);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getRoutingTable(const OVCPMessage &request)
+void HandleGetRoutingTable(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindReadableObject(*this, request, OBJECT_NODE, L"Access denied on reading routing table", &object);
+   uint32_t rcc = FindReadableObject(session, request, OBJECT_NODE, L"Access denied on reading routing table", &object);
    std::shared_ptr<RoutingTable> routes = (rcc == RCC_SUCCESS) ? static_cast<Node &>(*object).getRoutingTable() : nullptr;
    if ((rcc == RCC_SUCCESS) && (routes == nullptr))
       rcc = RCC_NO_ROUTING_TABLE;
@@ -86,13 +88,13 @@ void ClientSession::getRoutingTable(const OVCPMessage &request)
       }
       reply.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(routes->size()));
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getArpCache(const OVCPMessage &request)
+void HandleGetArpCache(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindReadableObject(*this, request, OBJECT_NODE, L"Access denied on reading ARP cache", &object);
+   uint32_t rcc = FindReadableObject(session, request, OBJECT_NODE, L"Access denied on reading ARP cache", &object);
    std::shared_ptr<ArpCache> cache =
       (rcc == RCC_SUCCESS) ? static_cast<Node &>(*object).getArpCache(request.getFieldAsBoolean(VID_FORCE_RELOAD)) : nullptr;
    if ((rcc == RCC_SUCCESS) && (cache == nullptr))
@@ -112,22 +114,22 @@ void ClientSession::getArpCache(const OVCPMessage &request)
          reply.setField(fieldId + 3, InterfaceName(node, entry->ifIndex).cstr());
          // The owner of the address only when the user may read it.
          std::shared_ptr<Node> owner = FindNodeByIP(node.getZoneUIN(), entry->ipAddr);
-         bool readable = (owner != nullptr) && owner->checkAccessRights(getUserId(), OBJECT_ACCESS_READ);
+         bool readable = (owner != nullptr) && owner->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ);
          reply.setField(fieldId + 4, readable ? owner->getId() : 0u);
          reply.setField(fieldId + 5, readable ? owner->getName() : L"");
       }
       reply.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(cache->size()));
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getLocationHistory(const OVCPMessage &request)
+void HandleGetLocationHistory(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindReadableObject(*this, request, OBJECT_MOBILEDEVICE, L"Access denied on reading location history", &object);
+   uint32_t rcc = FindReadableObject(session, request, OBJECT_MOBILEDEVICE, L"Access denied on reading location history", &object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    wchar_t query[256];
@@ -146,7 +148,7 @@ void ClientSession::getLocationHistory(const OVCPMessage &request)
    DBConnectionPoolReleaseConnection(hdb);
    if (result == nullptr)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -163,5 +165,5 @@ void ClientSession::getLocationHistory(const OVCPMessage &request)
    }
    DBFreeResult(result);
    reply.setField(VID_NUM_RECORDS, static_cast<uint32_t>(count));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

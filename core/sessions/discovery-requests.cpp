@@ -1,6 +1,8 @@
 // Discovery reached from a client: active discovery started by hand over a
 // list of ranges, and the interactive scan of one IPv4 range that streams
 // every host found back to the client before the final reply.
+#include "discovery-requests.h"
+
 #include "system-right-gate.h"
 
 #include "ovcore-objects-lookup-address.h"
@@ -93,14 +95,15 @@ void FillScanResult(OVCPMessage *msg, const InetAddress &address, const Interact
 }
 } // namespace
 
-void ClientSession::startActiveDiscovery(const OVCPMessage &request)
+void HandleStartActiveDiscovery(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsSystemRightOrRefuseIn(*this, request, SYSTEM_ACCESS_ACTIVE_DISCOVERY, L"NETWORK", L"Access denied on manual active discovery"))
+   if (!HoldsSystemRightOrRefuseIn(session, request, SYSTEM_ACCESS_ACTIVE_DISCOVERY, L"NETWORK",
+                                   L"Access denied on manual active discovery"))
       return;
    int32_t count = request.getFieldAsInt32(VID_NUM_RECORDS);
    if (count <= 0)
    {
-      sendResult(request.getId(), RCC_SUCCESS);
+      session.sendResult(request.getId(), RCC_SUCCESS);
       return;
    }
    // The ranges end where the message's do: a count beyond them would
@@ -116,18 +119,18 @@ void ClientSession::startActiveDiscovery(const OVCPMessage &request)
       ranges->add(range);
    }
    ThreadPoolExecute(g_clientThreadPool, [ranges]() { RunManualActiveDiscovery(ranges); });
-   writeAuditLog(L"NETWORK", true, 0, L"Manual active discovery started for ranges: %ls", rangesText.cstr());
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLog(L"NETWORK", true, 0, L"Manual active discovery started for ranges: %ls", rangesText.cstr());
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::scanNetworkRange(const OVCPMessage &request)
+void HandleScanNetworkRange(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsSystemRightOrRefuseIn(*this, request, SYSTEM_ACCESS_ACTIVE_DISCOVERY, L"NETWORK", L"Access denied on network range scan"))
+   if (!HoldsSystemRightOrRefuseIn(session, request, SYSTEM_ACCESS_ACTIVE_DISCOVERY, L"NETWORK", L"Access denied on network range scan"))
       return;
    InetAddressListElement element(request, SCAN_ELEMENT_BASE);
    if ((element.getZoneUIN() != 0) && (FindZoneByUIN(element.getZoneUIN()) == nullptr))
    {
-      sendResult(request.getId(), RCC_INVALID_ZONE_ID);
+      session.sendResult(request.getId(), RCC_INVALID_ZONE_ID);
       return;
    }
    InteractiveScanContext context;
@@ -138,7 +141,7 @@ void ClientSession::scanNetworkRange(const OVCPMessage &request)
    if (rangeCheck != RCC_SUCCESS)
    {
       refusal.setField(VID_RCC, rangeCheck);
-      sendMessage(refusal);
+      session.sendMessage(refusal);
       return;
    }
    uint32_t size = context.endAddress.getAddressV4() - context.startAddress.getAddressV4() + 1;
@@ -149,13 +152,13 @@ void ClientSession::scanNetworkRange(const OVCPMessage &request)
    uint32_t requestId = request.getId();
    uint32_t error = 0;
    std::vector<uint32_t> probeFailures;
-   context.onResult = [this, requestId](const InetAddress &address, const InteractiveScanRecord &record)
+   context.onResult = [&session, requestId](const InetAddress &address, const InteractiveScanRecord &record)
    {
       OVCPMessage result(CMD_NETWORK_SCAN_RESULT, requestId);
       FillScanResult(&result, address, record);
-      sendMessage(result);
+      session.sendMessage(result);
    };
-   context.isCancelled = [this]() { return isClosing(); };
+   context.isCancelled = [&session]() { return session.isClosing(); };
    context.onError = [&error](uint32_t code) { error = code; };
    context.onProbeError = [&probeFailures](uint32_t probe, uint32_t rcc)
    {
@@ -165,16 +168,16 @@ void ClientSession::scanNetworkRange(const OVCPMessage &request)
 
    String start = context.startAddress.toString();
    String end = context.endAddress.toString();
-   writeAuditLog(L"NETWORK", true, 0, L"Network range scan started: %ls - %ls (zone=%d, %llu addresses, flags=0x%04x, %d TCP ports)",
-                 start.cstr(), end.cstr(), context.zoneUIN, static_cast<unsigned long long>(size), context.flags,
-                 static_cast<int>(context.tcpPorts.size()));
-   debugPrintf(4, L"Network range scan %ls - %ls (zone=%d, %u addresses)", start.cstr(), end.cstr(), context.zoneUIN, size);
+   session.writeAuditLog(
+       L"NETWORK", true, 0, L"Network range scan started: %ls - %ls (zone=%d, %llu addresses, flags=0x%04x, %d TCP ports)", start.cstr(),
+       end.cstr(), context.zoneUIN, static_cast<unsigned long long>(size), context.flags, static_cast<int>(context.tcpPorts.size()));
+   session.debugPrintf(4, L"Network range scan %ls - %ls (zone=%d, %u addresses)", start.cstr(), end.cstr(), context.zoneUIN, size);
 
    uint32_t hostsReported = ScanNetworkRangeInteractive(context);
 
    OVCPMessage endOfResults(CMD_NETWORK_SCAN_RESULT, requestId);
    endOfResults.setEndOfSequence();
-   sendMessage(endOfResults);
+   session.sendMessage(endOfResults);
 
    OVCPMessage reply(CMD_REQUEST_COMPLETED, requestId);
    if (error != 0)
@@ -190,7 +193,7 @@ void ClientSession::scanNetworkRange(const OVCPMessage &request)
       for (size_t i = 0; i < probeFailures.size(); i++)
          reply.setField(PROBE_FAILURE_BASE + static_cast<uint32_t>(i), probeFailures[i]);
    }
-   sendMessage(reply);
-   debugPrintf(4, L"Network range scan finished: %u hosts reported across %u addresses%ls", hostsReported, size,
-               ((getFlags() & CS_FLAG_TERMINATED) != 0) ? L" (session terminating)" : L"");
+   session.sendMessage(reply);
+   session.debugPrintf(4, L"Network range scan finished: %u hosts reported across %u addresses%ls", hostsReported, size,
+                       ((session.getFlags() & CS_FLAG_TERMINATED) != 0) ? L" (session terminating)" : L"");
 }

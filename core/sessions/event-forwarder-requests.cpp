@@ -3,6 +3,8 @@
 // configuration arrives as JSON text; a text that is not JSON is refused
 // rather than stored as an empty configuration. A rename is audited once
 // its outcome is known, as a failure when the registry refused it.
+#include "event-forwarder-requests.h"
+
 #include "named-registry-requests.h"
 
 #include "ovcore-events-actions.h"
@@ -59,19 +61,19 @@ struct ForwarderRequest
 };
 } // namespace
 
-void ClientSession::getEventForwarders(const OVCPMessage &request)
+void HandleGetEventForwarders(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading event forwarder list", GetEventForwarders);
+   SendServerConfigList(session, request, L"Access denied on reading event forwarder list", GetEventForwarders);
 }
 
-void ClientSession::getEventForwarderDrivers(const OVCPMessage &request)
+void HandleGetEventForwarderDrivers(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading event forwarder driver list", GetEventForwarderDrivers);
+   SendServerConfigList(session, request, L"Access denied on reading event forwarder driver list", GetEventForwarderDrivers);
 }
 
-void ClientSession::addEventForwarder(const OVCPMessage &request)
+void HandleAddEventForwarder(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on new event forwarder creation"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on new event forwarder creation"))
       return;
    ForwarderRequest forwarder(request);
    uint32_t rcc = forwarder.check();
@@ -79,12 +81,12 @@ void ClientSession::addEventForwarder(const OVCPMessage &request)
       rcc = RCC_OBJECT_ALREADY_EXISTS;
    if (rcc == RCC_SUCCESS)
       rcc = CreateEventForwarder(forwarder.name, forwarder.description, forwarder.driverName, forwarder.takeConfiguration());
-   FinishRegistryChange(*this, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Created new event forwarder %ls", forwarder.name);
+   FinishRegistryChange(session, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Created new event forwarder %ls", forwarder.name);
 }
 
-void ClientSession::updateEventForwarder(const OVCPMessage &request)
+void HandleUpdateEventForwarder(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on event forwarder update"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on event forwarder update"))
       return;
    ForwarderRequest forwarder(request);
    uint32_t rcc = forwarder.check();
@@ -92,13 +94,13 @@ void ClientSession::updateEventForwarder(const OVCPMessage &request)
       rcc = RCC_NO_SUCH_NOTIFICATION_CHANNEL;
    if (rcc == RCC_SUCCESS)
       rcc = UpdateEventForwarder(forwarder.name, forwarder.description, forwarder.driverName, forwarder.takeConfiguration());
-   FinishRegistryChange(*this, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Updated configuration of event forwarder %ls",
+   FinishRegistryChange(session, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Updated configuration of event forwarder %ls",
                         forwarder.name);
 }
 
-void ClientSession::removeEventForwarder(const OVCPMessage &request)
+void HandleRemoveEventForwarder(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on event forwarder deletion"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on event forwarder deletion"))
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
@@ -109,14 +111,14 @@ void ClientSession::removeEventForwarder(const OVCPMessage &request)
       rcc = RCC_NO_SUCH_NOTIFICATION_CHANNEL;
    else
       rcc = DeleteEventForwarder(name);
-   FinishRegistryChange(*this, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Event forwarder %ls deleted", name);
+   FinishRegistryChange(session, request, rcc, NOTIFY_EVENT_FORWARDERS_CHANGED, L"Event forwarder %ls deleted", name);
 }
 
-void ClientSession::renameEventForwarder(const OVCPMessage &request)
+void HandleRenameEventForwarder(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on event forwarder rename"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on event forwarder rename"))
       return;
-   RenameInRegistry(*this, request,
+   RenameInRegistry(session, request,
                     {RCC_INVALID_OBJECT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsEventForwarderExists, IsEventForwarderExists, nullptr,
                      RenameEventForwarder, L"Event forwarder %ls renamed to %ls"});
 }

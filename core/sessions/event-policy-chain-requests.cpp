@@ -1,5 +1,7 @@
 // The client's management of policy chains: create, change and delete a
 // chain, and list the rules that call one. Each takes the policy right.
+#include "event-policy-chain-requests.h"
+
 #include "event-policy-upload.h"
 #include "ovcore-sessions.h"
 
@@ -30,9 +32,10 @@ static EventProcessingPolicy *PolicyForChainRequest(ClientSession *session, uint
    return PolicyForRequest(session, requestId);
 }
 
-void ClientSession::createEppChain(const OVCPMessage &request)
+void HandleCreateEppChain(ClientSession &session, const OVCPMessage &request)
 {
-   EventProcessingPolicy *policy = PolicyForChainRequest(this, request.getId(), L"Access denied on event processing policy chain creation");
+   EventProcessingPolicy *policy =
+       PolicyForChainRequest(&session, request.getId(), L"Access denied on event processing policy chain creation");
    if (policy == nullptr)
       return;
    wchar_t name[64];
@@ -48,14 +51,15 @@ void ClientSession::createEppChain(const OVCPMessage &request)
    {
       reply.setField(VID_EPP_CHAIN_ID, chainId);
       reply.setField(VID_EPP_CHAIN_GUID, chainGuid);
-      writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain \"%ls\" created", name);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain \"%ls\" created", name);
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::modifyEppChain(const OVCPMessage &request)
+void HandleModifyEppChain(ClientSession &session, const OVCPMessage &request)
 {
-   EventProcessingPolicy *policy = PolicyForChainRequest(this, request.getId(), L"Access denied on event processing policy chain change");
+   EventProcessingPolicy *policy =
+       PolicyForChainRequest(&session, request.getId(), L"Access denied on event processing policy chain change");
    if (policy == nullptr)
       return;
    wchar_t name[64];
@@ -66,13 +70,14 @@ void ClientSession::modifyEppChain(const OVCPMessage &request)
    uint32_t rcc = policy->modifyChain(request.getFieldAsUInt32(VID_EPP_CHAIN_ID), name, description, replaceAcl ? &acl : nullptr);
    MemFree(description);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain \"%ls\" modified", name);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain \"%ls\" modified", name);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::deleteEppChain(const OVCPMessage &request)
+void HandleDeleteEppChain(ClientSession &session, const OVCPMessage &request)
 {
-   EventProcessingPolicy *policy = PolicyForChainRequest(this, request.getId(), L"Access denied on event processing policy chain deletion");
+   EventProcessingPolicy *policy =
+       PolicyForChainRequest(&session, request.getId(), L"Access denied on event processing policy chain deletion");
    if (policy == nullptr)
       return;
    uint32_t chainId = request.getFieldAsUInt32(VID_EPP_CHAIN_ID);
@@ -89,18 +94,18 @@ void ClientSession::deleteEppChain(const OVCPMessage &request)
          reply.setField(fieldId++, changed.chainId);
          reply.setField(fieldId++, changed.version);
       }
-      writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain [%u] deleted", chainId);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain [%u] deleted", chainId);
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getEppChainCallers(const OVCPMessage &request)
+void HandleGetEppChainCallers(ClientSession &session, const OVCPMessage &request)
 {
    EventProcessingPolicy *policy =
-       PolicyForChainRequest(this, request.getId(), L"Access denied on reading event processing policy chain callers");
+       PolicyForChainRequest(&session, request.getId(), L"Access denied on reading event processing policy chain callers");
    if (policy == nullptr)
       return;
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, policy->fillChainCallers(&reply, request.getFieldAsUInt32(VID_EPP_CHAIN_ID)));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

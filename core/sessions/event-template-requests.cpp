@@ -1,6 +1,8 @@
 // The client's requests on event templates: the list for whoever views or edits events or the
 // policy, a change or a new template, the deletion of templates the system does not define itself,
 // the reservation of a new event code, and the places that use a code.
+#include "event-template-requests.h"
+
 #include "ovcore-events-reference.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-kernel-ids.h"
@@ -27,10 +29,10 @@ bool MayViewEvents(const ClientSession &session)
 }
 } // namespace
 
-void ClientSession::getEventTemplates(const OVCPMessage &request)
+void HandleGetEventTemplates(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (!MayViewEvents(*this))
+   if (!MayViewEvents(session))
    {
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
    }
@@ -41,19 +43,20 @@ void ClientSession::getEventTemplates(const OVCPMessage &request)
       response.setField(VID_RCC, RCC_SUCCESS);
       GetEventTemplates(&response);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::modifyEventTemplate(const OVCPMessage &request)
+void HandleModifyEventTemplate(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    wchar_t name[MAX_EVENT_NAME];
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
    {
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
       request.getFieldAsString(VID_NAME, name, MAX_EVENT_NAME);
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify event template %ls [%u]", name, request.getFieldAsUInt32(VID_EVENT_CODE));
-      sendMessage(response);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify event template %ls [%u]", name,
+                            request.getFieldAsUInt32(VID_EVENT_CODE));
+      session.sendMessage(response);
       return;
    }
    json_t *oldValue = nullptr;
@@ -62,55 +65,55 @@ void ClientSession::modifyEventTemplate(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       request.getFieldAsString(VID_NAME, name, MAX_EVENT_NAME);
-      writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue, newValue, L"Event template %ls [%u] modified", name,
-                              request.getFieldAsUInt32(VID_EVENT_CODE));
+      session.writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue, newValue, L"Event template %ls [%u] modified", name,
+                                      request.getFieldAsUInt32(VID_EVENT_CODE));
       json_decref(oldValue);
       json_decref(newValue);
    }
    response.setField(VID_RCC, rcc);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::deleteEventTemplate(const OVCPMessage &request)
+void HandleDeleteEventTemplate(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t code = request.getFieldAsUInt32(VID_EVENT_CODE);
-   if ((code <= LAST_SYSTEM_EVENT_CODE) || !hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
+   if ((code <= LAST_SYSTEM_EVENT_CODE) || !session.hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete event template [%u]", code);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete event template [%u]", code);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc = DeleteEventTemplate(code);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Event template [%u] deleted", code);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"Event template [%u] deleted", code);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::generateEventCode(const OVCPMessage &request)
+void HandleGenerateEventCode(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_EDIT_EVENT_DB))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    // The code is only reserved; the client creates the template with it later.
    uint32_t code = CreateUniqueId(IDG_EVENT);
    if (code == 0)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_EVENT_CODE, code);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getEventRefences(const OVCPMessage &request)
+void HandleGetEventRefences(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayViewEvents(*this))
+   if (!MayViewEvents(session))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting event references");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting event references");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    std::unique_ptr<ObjectArray<EventReference>> references(GetEventReferences(request.getFieldAsUInt32(VID_EVENT_CODE)));
@@ -123,5 +126,5 @@ void ClientSession::getEventRefences(const OVCPMessage &request)
       fieldId += 100;
    }
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }

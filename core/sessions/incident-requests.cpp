@@ -3,6 +3,8 @@
 // comments. The incident manager makes and logs the changes; access is the
 // user's right on the incident's source object, and an incident whose
 // object is gone is refused to everyone.
+#include "incident-requests.h"
+
 #include "ovcore-events-incidents.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
@@ -84,109 +86,111 @@ IntegerArray<int> ReadStates(const OVCPMessage &request)
 }
 } // namespace
 
-void ClientSession::getIncidents(const OVCPMessage &request)
+void HandleGetIncidents(ClientSession &session, const OVCPMessage &request)
 {
    IntegerArray<int> states = ReadStates(request);
    for (int i = 0; i < states.size(); i++)
    {
       if ((states.get(i) < INCIDENT_STATE_OPEN) || (states.get(i) > INCIDENT_STATE_CLOSED))
       {
-         sendResult(request.getId(), RCC_INVALID_INCIDENT_STATE);
+         session.sendResult(request.getId(), RCC_INVALID_INCIDENT_STATE);
          return;
       }
    }
    SendIncidentsToClient(request.getFieldAsUInt32(VID_OBJECT_ID), states, request.getFieldAsInt64(VID_TIME_FROM),
                          request.getFieldAsInt64(VID_TIME_TO), request.getFieldAsInt32(VID_MAX_RECORDS), request.getId(),
-                         getUserId(), [this](const OVCPMessage &msg) { sendMessage(msg); });
+                         session.getUserId(), [&session](const OVCPMessage &msg) { session.sendMessage(msg); });
 }
 
-void ClientSession::getIncidentDetails(const OVCPMessage &request)
+void HandleGetIncidentDetails(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<Incident> incident = FindReadableIncident(this, request, L"Access denied on reading incident [%u]");
+   std::shared_ptr<Incident> incident = FindReadableIncident(&session, request, L"Access denied on reading incident [%u]");
    if (incident == nullptr)
       return;
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    incident->fillMessage(&reply);
    reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getIncidentActivity(const OVCPMessage &request)
+void HandleGetIncidentActivity(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<Incident> incident = FindReadableIncident(this, request, L"Access denied on reading activity log for incident [%u]");
+   std::shared_ptr<Incident> incident = FindReadableIncident(&session, request, L"Access denied on reading activity log for incident [%u]");
    if (incident == nullptr)
       return;
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, GetIncidentActivity(incident->getId(), &reply));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::createIncident(const OVCPMessage &request)
+void HandleCreateIncident(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MANAGE_INCIDENTS))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_MANAGE_INCIDENTS))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t title[TITLE_SIZE];
    request.getFieldAsString(VID_INCIDENT_TITLE, title, TITLE_SIZE);
    wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
    uint32_t incidentId = 0;
-   uint32_t rcc = CreateIncident(object->getId(), title, comments, request.getFieldAsUInt32(VID_SOURCE_ALARM_ID), getUserId(), &incidentId);
+   uint32_t rcc =
+       CreateIncident(object->getId(), title, comments, request.getFieldAsUInt32(VID_SOURCE_ALARM_ID), session.getUserId(), &incidentId);
    MemFree(comments);
-   sendResult(request.getId(), rcc, VID_INCIDENT_ID, incidentId);
+   session.sendResult(request.getId(), rcc, VID_INCIDENT_ID, incidentId);
 }
 
-void ClientSession::updateIncident(const OVCPMessage &request)
+void HandleUpdateIncident(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t title[TITLE_SIZE];
    request.getFieldAsString(VID_INCIDENT_TITLE, title, TITLE_SIZE);
-   ChangeIncident(this, request, [&](Incident &incident) { return UpdateIncident(incident.getId(), title, getUserId()); });
+   ChangeIncident(&session, request, [&](Incident &incident) { return UpdateIncident(incident.getId(), title, session.getUserId()); });
 }
 
-void ClientSession::changeIncidentState(const OVCPMessage &request)
+void HandleChangeIncidentState(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t *comment = request.getFieldAsString(VID_COMMENTS);
-   ChangeIncident(this, request,
+   ChangeIncident(&session, request,
                   [&](Incident &incident)
-                  { return incident.changeState(request.getFieldAsInt16(VID_INCIDENT_STATE), getUserId(), comment); });
+                  { return incident.changeState(request.getFieldAsInt16(VID_INCIDENT_STATE), session.getUserId(), comment); });
    MemFree(comment);
 }
 
-void ClientSession::assignIncident(const OVCPMessage &request)
+void HandleAssignIncident(ClientSession &session, const OVCPMessage &request)
 {
-   ChangeIncident(this, request,
-                  [&](Incident &incident) { return AssignIncident(incident.getId(), request.getFieldAsUInt32(VID_USER_ID), getUserId()); });
-}
-
-void ClientSession::linkAlarmToIncident(const OVCPMessage &request)
-{
-   ChangeIncident(this, request,
+   ChangeIncident(&session, request,
                   [&](Incident &incident)
-                  { return LinkAlarmToIncident(incident.getId(), request.getFieldAsUInt32(VID_ALARM_ID), getUserId()); });
+                  { return AssignIncident(incident.getId(), request.getFieldAsUInt32(VID_USER_ID), session.getUserId()); });
 }
 
-void ClientSession::unlinkAlarmFromIncident(const OVCPMessage &request)
+void HandleLinkAlarmToIncident(ClientSession &session, const OVCPMessage &request)
 {
-   ChangeIncident(this, request,
+   ChangeIncident(&session, request,
                   [&](Incident &incident)
-                  { return UnlinkAlarmFromIncident(incident.getId(), request.getFieldAsUInt32(VID_ALARM_ID), getUserId()); });
+                  { return LinkAlarmToIncident(incident.getId(), request.getFieldAsUInt32(VID_ALARM_ID), session.getUserId()); });
 }
 
-void ClientSession::addIncidentComment(const OVCPMessage &request)
+void HandleUnlinkAlarmFromIncident(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<Incident> incident = FindManageableIncident(this, request);
+   ChangeIncident(&session, request,
+                  [&](Incident &incident)
+                  { return UnlinkAlarmFromIncident(incident.getId(), request.getFieldAsUInt32(VID_ALARM_ID), session.getUserId()); });
+}
+
+void HandleAddIncidentComment(ClientSession &session, const OVCPMessage &request)
+{
+   std::shared_ptr<Incident> incident = FindManageableIncident(&session, request);
    if (incident == nullptr)
       return;
    wchar_t *text = request.getFieldAsString(VID_COMMENTS);
    uint32_t commentId = 0;
-   uint32_t rcc = AddIncidentComment(incident->getId(), text, getUserId(), &commentId, false);
+   uint32_t rcc = AddIncidentComment(incident->getId(), text, session.getUserId(), &commentId, false);
    MemFree(text);
-   sendResult(request.getId(), rcc, VID_COMMENT_ID, commentId);
+   session.sendResult(request.getId(), rcc, VID_COMMENT_ID, commentId);
 }

@@ -1,5 +1,7 @@
 // The link-layer peers an operator sets or clears by hand: both interfaces
 // must be changeable, and clearing one side clears the other.
+#include "interface-peer-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-classes-accesspoint.h"
@@ -39,14 +41,14 @@ std::shared_ptr<NetObj> ClearPeerObject(uint32_t peerId)
 }
 } // namespace
 
-void ClientSession::updatePeerInterface(const OVCPMessage &request)
+void HandleUpdatePeerInterface(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
    std::shared_ptr<Interface> local =
-       FindChangeableInterface(*this, request.getFieldAsUInt32(VID_LOCAL_INTERFACE_ID), &rcc, PEER_SET_DENIED);
+       FindChangeableInterface(session, request.getFieldAsUInt32(VID_LOCAL_INTERFACE_ID), &rcc, PEER_SET_DENIED);
    std::shared_ptr<Interface> peer;
    if (local != nullptr)
-      peer = FindChangeableInterface(*this, request.getFieldAsUInt32(VID_PEER_INTERFACE_ID), &rcc, PEER_SET_DENIED);
+      peer = FindChangeableInterface(session, request.getFieldAsUInt32(VID_PEER_INTERFACE_ID), &rcc, PEER_SET_DENIED);
    if (peer != nullptr)
    {
       // Their former peers are cleared with the link.
@@ -54,8 +56,8 @@ void ClientSession::updatePeerInterface(const OVCPMessage &request)
       std::shared_ptr<NetObj> formerOfPeer = FindObjectById(peer->getPeerInterfaceId(), OBJECT_INTERFACE);
       if (Interface::setPeerInterface(local, peer))
       {
-         writeAuditLog(L"OBJECTS", true, local->getId(), L"Peer interface set to %ls [%u]", peer->getName(), peer->getId());
-         writeAuditLog(L"OBJECTS", true, peer->getId(), L"Peer interface set to %ls [%u]", local->getName(), local->getId());
+         session.writeAuditLog(L"OBJECTS", true, local->getId(), L"Peer interface set to %ls [%u]", peer->getName(), peer->getId());
+         session.writeAuditLog(L"OBJECTS", true, peer->getId(), L"Peer interface set to %ls [%u]", local->getName(), local->getId());
          rcc = StoredChangeResult(local, {peer, formerOfLocal, formerOfPeer});
       }
       else
@@ -63,20 +65,20 @@ void ClientSession::updatePeerInterface(const OVCPMessage &request)
          rcc = RCC_INVALID_OBJECT_ID;
       }
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::clearPeerInterface(const OVCPMessage &request)
+void HandleClearPeerInterface(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
    std::shared_ptr<Interface> iface =
-       FindChangeableInterface(*this, request.getFieldAsUInt32(VID_INTERFACE_ID), &rcc, L"Access denied on clearing interface peer");
+       FindChangeableInterface(session, request.getFieldAsUInt32(VID_INTERFACE_ID), &rcc, L"Access denied on clearing interface peer");
    if (iface != nullptr)
    {
       std::shared_ptr<NetObj> peer = ClearPeerObject(iface->getPeerInterfaceId());
       iface->clearPeer();
-      writeAuditLog(L"OBJECTS", true, iface->getId(), L"Interface peer information cleared");
+      session.writeAuditLog(L"OBJECTS", true, iface->getId(), L"Interface peer information cleared");
       rcc = StoredChangeResult(iface, {peer});
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }

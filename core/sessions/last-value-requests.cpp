@@ -1,6 +1,8 @@
 // The last values of data collection items as clients show them: an
 // object's last-values view and tooltips, single values on dashboards and
 // maps, table cells, and the threshold summaries of containers.
+#include "last-value-requests.h"
+
 #include "dc-request-object.h"
 #include "delegated-read.h"
 #include "request-id-list.h"
@@ -64,60 +66,61 @@ void SendTargetValue(ClientSession &session, const OVCPMessage &request, uint32_
 }
 } // namespace
 
-void ClientSession::getDataCollectionSummary(const OVCPMessage &request)
+void HandleGetDataCollectionSummary(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
    bool tooltipOnly = request.getFieldAsBoolean(VID_OBJECT_TOOLTIP_ONLY);
    std::shared_ptr<NetObj> map = FindObjectById(request.getFieldAsUInt32(VID_MAP_ID), OBJECT_NETWORKMAP);
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ) &&
-       !(tooltipOnly && MayReadThroughDelegate(map.get(), *object, getUserId(), DelegateReference::OBJECT, object->getId())))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ) &&
+       !(tooltipOnly && MayReadThroughDelegate(map.get(), *object, session.getUserId(), DelegateReference::OBJECT, object->getId())))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if (!IsDataCollectionOwner(*object))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    uint32_t rcc = static_cast<DataCollectionOwner &>(*object).getDataCollectionSummary(
-       &reply, tooltipOnly, request.getFieldAsBoolean(VID_OVERVIEW_ONLY), request.getFieldAsBoolean(VID_INCLUDE_NOVALUE_OBJECTS), getUserId());
+       &reply, tooltipOnly, request.getFieldAsBoolean(VID_OVERVIEW_ONLY), request.getFieldAsBoolean(VID_INCLUDE_NOVALUE_OBJECTS),
+       session.getUserId());
    reply.setField(VID_RCC, rcc);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getReconciliationStatus(const OVCPMessage &request)
+void HandleGetReconciliationStatus(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID), OBJECT_NODE);
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    if (!static_cast<Node &>(*object).fillReconciliationStatusMessage(&reply))
       reply.setField(VID_RECONCILIATION_STATE, static_cast<int16_t>(0));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getLastValuesByDciId(const OVCPMessage &request)
+void HandleGetLastValuesByDciId(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t count = request.getFieldAsUInt32(VID_NUM_ITEMS);
    if (count > MAX_LAST_VALUE_ENTRIES)
    {
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -125,7 +128,7 @@ void ClientSession::getLastValuesByDciId(const OVCPMessage &request)
    for (uint32_t i = 0; i < count; i++)
    {
       uint32_t base = VID_LIST_BASE + i * LAST_VALUE_REQUEST_ENTRY_SIZE;
-      std::shared_ptr<DCObject> item = FindReadableItem(request, base, getUserId());
+      std::shared_ptr<DCObject> item = FindReadableItem(request, base, session.getUserId());
       if (item == nullptr)
          continue;
       wchar_t column[256], instance[256];
@@ -136,10 +139,10 @@ void ClientSession::getLastValuesByDciId(const OVCPMessage &request)
    }
    reply.setField(VID_NUM_ITEMS, written);
    reply.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getTooltipLastValues(const OVCPMessage &request)
+void HandleGetTooltipLastValues(ClientSession &session, const OVCPMessage &request)
 {
    std::vector<uint32_t> ids = ReadIdList(request, VID_OBJECT_LIST);
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
@@ -147,42 +150,43 @@ void ClientSession::getTooltipLastValues(const OVCPMessage &request)
    for (uint32_t id : ids)
    {
       std::shared_ptr<NetObj> object = FindObjectById(id);
-      if ((object != nullptr) && object->isDataCollectionTarget() && object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
-         static_cast<DataCollectionTarget &>(*object).getTooltipLastValues(&reply, getUserId(), &fieldId);
+      if ((object != nullptr) && object->isDataCollectionTarget() && object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
+         static_cast<DataCollectionTarget &>(*object).getTooltipLastValues(&reply, session.getUserId(), &fieldId);
    }
    reply.setField(VID_NUM_ITEMS, (fieldId - VID_LIST_BASE) / DCObject::LAST_VALUE_RECORD_SIZE);
    reply.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getTableLastValue(const OVCPMessage &request)
+void HandleGetTableLastValue(ClientSession &session, const OVCPMessage &request)
 {
-   SendTargetValue(*this, request, &DataCollectionTarget::getTableLastValue);
+   SendTargetValue(session, request, &DataCollectionTarget::getTableLastValue);
 }
 
-void ClientSession::getLastValue(const OVCPMessage &request)
+void HandleGetLastValue(ClientSession &session, const OVCPMessage &request)
 {
-   SendTargetValue(*this, request, &DataCollectionTarget::getDciLastValue);
+   SendTargetValue(session, request, &DataCollectionTarget::getDciLastValue);
 }
 
-void ClientSession::getThresholdSummary(const OVCPMessage &request)
+void HandleGetThresholdSummary(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindRequestObject(request, getUserId(), OBJECT_ACCESS_READ, [](const NetObj &o) { return o.showThresholdSummary(); }, &object);
+   uint32_t rcc = FindRequestObject(
+       request, session.getUserId(), OBJECT_ACCESS_READ, [](const NetObj &o) { return o.showThresholdSummary(); }, &object);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    SharedObjectArray<DataCollectionTarget> targets;
-   AddChildDCTargetsToList(*object, &targets, getUserId());
+   AddChildDCTargetsToList(*object, &targets, session.getUserId());
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t fieldId = THRESHOLD_SUMMARY_BASE;
    for (int i = 0; i < targets.size(); i++)
    {
       DataCollectionTarget *target = targets.get(i);
-      if (target->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
-         fieldId = target->getThresholdSummary(&reply, fieldId, getUserId());
+      if (target->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
+         fieldId = target->getThresholdSummary(&reply, fieldId, session.getUserId());
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

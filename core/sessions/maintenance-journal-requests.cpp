@@ -1,5 +1,7 @@
 // The maintenance journal that clients read and write. A read shows the
 // entries of the object and of everything below it that the user may read.
+#include "maintenance-journal-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-config-tools-maintenance-journal.h"
@@ -45,61 +47,62 @@ std::vector<uint32_t> ReadableSubtree(const NetObj &object, uint32_t userId)
 }
 } // namespace
 
-void ClientSession::readMaintenanceJournal(const OVCPMessage &request)
+void HandleReadMaintenanceJournal(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   std::shared_ptr<NetObj> object = FindJournalObject(*this, request, &response, OBJECT_ACCESS_READ, L"readMaintenanceJournal",
+   std::shared_ptr<NetObj> object = FindJournalObject(session, request, &response, OBJECT_ACCESS_READ, L"readMaintenanceJournal",
                                                       L"Maintenance journal read failed: access denied");
    if (object != nullptr)
    {
-      uint32_t rcc = ReadMaintenanceJournal(ReadableSubtree(*object, getUserId()), &response, request.getFieldAsUInt32(VID_MAX_RECORDS));
+      uint32_t rcc =
+          ReadMaintenanceJournal(ReadableSubtree(*object, session.getUserId()), &response, request.getFieldAsUInt32(VID_MAX_RECORDS));
       if (rcc == RCC_SUCCESS)
       {
-         writeAuditLog(L"OBJECTS", true, object->getId(), L"Maintenance journal read successfully");
-         debugPrintf(6, L"readMaintenanceJournal: journal of object [%u] read", object->getId());
+         session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Maintenance journal read successfully");
+         session.debugPrintf(6, L"readMaintenanceJournal: journal of object [%u] read", object->getId());
       }
       response.setField(VID_RCC, rcc);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::writeMaintenanceJournal(const OVCPMessage &request)
+void HandleWriteMaintenanceJournal(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object =
-       FindJournalObject(*this, request, &response, OBJECT_ACCESS_EDIT_MAINT_JOURNAL, L"writeMaintenanceJournal",
+       FindJournalObject(session, request, &response, OBJECT_ACCESS_EDIT_MAINT_JOURNAL, L"writeMaintenanceJournal",
                          L"New maintenance journal entry create failed: access denied");
    if (object != nullptr)
    {
-      uint32_t rcc = WriteMaintenanceJournalFromMessage(request, getUserId());
+      uint32_t rcc = WriteMaintenanceJournalFromMessage(request, session.getUserId());
       if (rcc == RCC_SUCCESS)
       {
-         writeAuditLog(L"OBJECTS", true, object->getId(), L"New maintenance journal entry created successfully");
-         debugPrintf(6, L"writeMaintenanceJournal: entry for object [%u] created", object->getId());
+         session.writeAuditLog(L"OBJECTS", true, object->getId(), L"New maintenance journal entry created successfully");
+         session.debugPrintf(6, L"writeMaintenanceJournal: entry for object [%u] created", object->getId());
       }
       response.setField(VID_RCC, rcc);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::updateMaintenanceJournal(const OVCPMessage &request)
+void HandleUpdateMaintenanceJournal(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t recordId = request.getFieldAsUInt32(VID_RECORD_ID);
    std::shared_ptr<NetObj> object =
-       FindJournalObject(*this, request, &response, OBJECT_ACCESS_EDIT_MAINT_JOURNAL, L"updateMaintenanceJournal", nullptr);
+       FindJournalObject(session, request, &response, OBJECT_ACCESS_EDIT_MAINT_JOURNAL, L"updateMaintenanceJournal", nullptr);
    if ((object == nullptr) && (response.getFieldAsUInt32(VID_RCC) == RCC_ACCESS_DENIED))
-      writeAuditLog(L"OBJECTS", false, request.getFieldAsUInt32(VID_OBJECT_ID), L"Access denied on update of maintenance journal entry %u",
-                    recordId);
+      session.writeAuditLog(L"OBJECTS", false, request.getFieldAsUInt32(VID_OBJECT_ID),
+                            L"Access denied on update of maintenance journal entry %u", recordId);
    if (object != nullptr)
    {
-      uint32_t rcc = UpdateMaintenanceJournalRecord(request, getUserId());
+      uint32_t rcc = UpdateMaintenanceJournalRecord(request, session.getUserId());
       if (rcc == RCC_SUCCESS)
       {
-         writeAuditLog(L"OBJECTS", true, object->getId(), L"Maintenance journal entry %u edited successfully", recordId);
-         debugPrintf(6, L"updateMaintenanceJournal: entry %u of object [%u] edited", recordId, object->getId());
+         session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Maintenance journal entry %u edited successfully", recordId);
+         session.debugPrintf(6, L"updateMaintenanceJournal: entry %u of object [%u] edited", recordId, object->getId());
       }
       response.setField(VID_RCC, rcc);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }

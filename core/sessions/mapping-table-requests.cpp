@@ -1,6 +1,8 @@
 // Clients that list, read, change and delete mapping tables; the tables
 // belong to their registry, these requests hold the right to change them,
 // audit the changes in the session's name and tell every session of them.
+#include "mapping-table-requests.h"
+
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -28,36 +30,36 @@ const bool s_mappingTableNotifierSet =
     (SetMappingTableNotifier([](uint32_t code, uint32_t id) { NotifyClientSessions(code, id); }), true);
 } // namespace
 
-void ClientSession::listMappingTables(const OVCPMessage &request)
+void HandleListMappingTables(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on reading mapping table list"))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on reading mapping table list"))
       return;
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, ListMappingTables(&reply));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
 // Anyone may read a table: items show their values through it.
-void ClientSession::getMappingTable(const OVCPMessage &request)
+void HandleGetMappingTable(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, GetMappingTable(request.getFieldAsUInt32(VID_MAPPING_TABLE_ID), &reply));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::updateMappingTable(const OVCPMessage &request)
+void HandleUpdateMappingTable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on updating mapping table [%d]", id))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on updating mapping table [%d]", id))
       return;
-   uint32_t rcc = UpdateMappingTable(request, &id, AuditedBy(*this));
-   sendResult(request.getId(), rcc, VID_MAPPING_TABLE_ID, id);
+   uint32_t rcc = UpdateMappingTable(request, &id, AuditedBy(session));
+   session.sendResult(request.getId(), rcc, VID_MAPPING_TABLE_ID, id);
 }
 
-void ClientSession::deleteMappingTable(const OVCPMessage &request)
+void HandleDeleteMappingTable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on deleting mapping table [%d]", id))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on deleting mapping table [%d]", id))
       return;
-   sendResult(request.getId(), DeleteMappingTable(id, AuditedBy(*this)));
+   session.sendResult(request.getId(), DeleteMappingTable(id, AuditedBy(session)));
 }

@@ -1,6 +1,8 @@
 // The recompilation of the server's MIB files a client starts: once the
 // compiler runs, its output and final result reach the client under the
 // request's id, so only a compiler that cannot start is answered here.
+#include "mib-compile-request.h"
+
 #include "system-right-gate.h"
 
 #include "ovcore-comm-snmp.h"
@@ -10,13 +12,13 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
-void ClientSession::compileMibs(const OVCPMessage &request)
+void HandleCompileMibs(ClientSession &session, const OVCPMessage &request)
 {
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_SERVER_FILES, L"Access denied on compiling MIB files"))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_SERVER_FILES, L"Access denied on compiling MIB files"))
       return;
-   uint32_t rcc = CompileMibFiles([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId());
+   uint32_t rcc = CompileMibFiles([&session](const OVCPMessage &msg) { session.sendMessage(msg); }, request.getId());
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"MIB compilation started");
+      session.writeAuditLog(L"SYSCFG", true, 0, L"MIB compilation started");
    else
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
 }

@@ -1,5 +1,7 @@
 // The client's requests on the server's compiled MIB file: its build time and size, from which a
 // client decides whether its own copy is current, and the file itself.
+#include "mib-file-requests.h"
+
 #include "ovcore-comm-snmp.h"
 #include "ovcore-sessions.h"
 
@@ -26,7 +28,7 @@ uint32_t MIBErrorToRCC(uint32_t error)
 }
 } // namespace
 
-void ClientSession::getMIBTimestamp(const OVCPMessage &request)
+void HandleGetMIBTimestamp(ClientSession &session, const OVCPMessage &request)
 {
    std::wstring path = GetCompiledMIBFilePath();
    uint32_t timestamp = 0;
@@ -42,12 +44,12 @@ void ClientSession::getMIBTimestamp(const OVCPMessage &request)
    {
       response.setField(VID_RCC, MIBErrorToRCC(error));
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
 // What the client receives for a file that cannot be read is the file
 // transfer's own answer; this request adds no reply of its own.
-void ClientSession::getMIBFile(const OVCPMessage &request)
+void HandleGetMIBFile(ClientSession &session, const OVCPMessage &request)
 {
-   sendFile(GetCompiledMIBFilePath().c_str(), request.getId(), 0, true);
+   session.sendFile(GetCompiledMIBFilePath().c_str(), request.getId(), 0, true);
 }

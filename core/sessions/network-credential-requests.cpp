@@ -3,6 +3,8 @@
 // well-known ports per protocol tag and SSH credentials. The lists hold
 // secrets, so reading one zone's lists takes the right to change the zone
 // or to read its credentials, and no list text is ever logged.
+#include "network-credential-requests.h"
+
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-objects-access-rights.h"
@@ -52,7 +54,7 @@ bool MayReadZoneCredentials(const Zone &zone, uint32_t userId)
 }
 } // namespace
 
-void ClientSession::getNetworkCredentials(const OVCPMessage &request)
+void HandleGetNetworkCredentials(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t tag[16];
    request.getFieldAsString(VID_WELL_KNOWN_PORT_TAG, tag, 16);
@@ -61,33 +63,33 @@ void ClientSession::getNetworkCredentials(const OVCPMessage &request)
 
    if (!request.isFieldExist(VID_ZONE_UIN))
    {
-      if (hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
-         list.allZones(getUserId(), &reply);
+      if (session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+         list.allZones(session.getUserId(), &reply);
       else
          reply.setField(VID_RCC, RCC_ACCESS_DENIED);
-      sendMessage(reply);
+      session.sendMessage(reply);
       return;
    }
 
    int32_t zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
    if (zoneUIN == GLOBAL_ZONE)
    {
-      if (hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+      if (session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
          list.zone(zoneUIN, &reply);
       else
          reply.setField(VID_RCC, RCC_ACCESS_DENIED);
-      sendMessage(reply);
+      session.sendMessage(reply);
       return;
    }
 
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
    if (zone == nullptr)
       reply.setField(VID_RCC, RCC_INVALID_ZONE_ID);
-   else if (!MayReadZoneCredentials(*zone, getUserId()))
+   else if (!MayReadZoneCredentials(*zone, session.getUserId()))
       reply.setField(VID_RCC, RCC_ACCESS_DENIED);
    else
       list.zone(zoneUIN, &reply);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
 namespace
@@ -135,39 +137,39 @@ static void ReplaceZoneList(ClientSession *session, const OVCPMessage &request, 
    session->sendResult(request.getId(), rcc);
 }
 
-void ClientSession::updateCommunityList(const OVCPMessage &request)
+void HandleUpdateCommunityList(ClientSession &session, const OVCPMessage &request)
 {
-   ReplaceZoneList(this, request,
+   ReplaceZoneList(&session, request,
                    {UpdateCommunityList, L"Updated list of well-known SNMP community strings",
                     L"Access denied on updating list of well-known SNMP community strings"});
 }
 
-void ClientSession::updateSharedSecretList(const OVCPMessage &request)
+void HandleUpdateSharedSecretList(ClientSession &session, const OVCPMessage &request)
 {
-   ReplaceZoneList(this, request,
+   ReplaceZoneList(&session, request,
                    {UpdateSharedSecretList, L"Updated list of well-known agent shared secrets",
                     L"Access denied on updating list of well-known agent shared secrets"});
 }
 
-void ClientSession::updateWellKnownPortList(const OVCPMessage &request)
+void HandleUpdateWellKnownPortList(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t tag[16];
    request.getFieldAsString(VID_WELL_KNOWN_PORT_TAG, tag, 16);
-   ReplaceZoneList(this, request,
+   ReplaceZoneList(&session, request,
                    {[&tag](const OVCPMessage &r, int32_t zone) { return UpdateWellKnownPortList(r, tag, zone); },
                     L"Updated list of well-known ports", L"Access denied on updating list of well-known ports"});
 }
 
-void ClientSession::updateUsmCredentials(const OVCPMessage &request)
+void HandleUpdateUsmCredentials(ClientSession &session, const OVCPMessage &request)
 {
-   ReplaceZoneList(this, request,
+   ReplaceZoneList(&session, request,
                    {UpdateUsmCredentialList, L"Updated list of well-known SNMPv3 USM credentials",
                     L"Access denied on updating list of well-known SNMPv3 USM credentials"});
 }
 
-void ClientSession::updateSshCredentials(const OVCPMessage &request)
+void HandleUpdateSshCredentials(ClientSession &session, const OVCPMessage &request)
 {
-   ReplaceZoneList(this, request,
+   ReplaceZoneList(&session, request,
                    {UpdateSshCredentialList, L"Updated list of well-known SSH credentials",
                     L"Access denied on updating list of well-known SSH credentials"});
 }

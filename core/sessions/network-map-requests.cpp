@@ -2,6 +2,8 @@
 // the client, nodes linked by their topology, and the vendors of MAC
 // addresses that a map shows. The map does the work; these check the
 // rights, audit and answer.
+#include "network-map-requests.h"
+
 #include "readable-object.h"
 #include "request-id-list.h"
 
@@ -34,10 +36,10 @@ std::shared_ptr<NetworkMap> FindMap(ClientSession &session, const OVCPMessage &r
 }
 } // namespace
 
-void ClientSession::cloneNetworkMap(const OVCPMessage &request)
+void HandleCloneNetworkMap(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
-   std::shared_ptr<NetworkMap> map = FindMap(*this, request, OBJECT_ACCESS_READ, &rcc, L"Access denied on clone network map");
+   std::shared_ptr<NetworkMap> map = FindMap(session, request, OBJECT_ACCESS_READ, &rcc, L"Access denied on clone network map");
    if (map != nullptr)
    {
       wchar_t name[MAX_OBJECT_NAME], alias[MAX_OBJECT_NAME];
@@ -48,41 +50,41 @@ void ClientSession::cloneNetworkMap(const OVCPMessage &request)
       std::shared_ptr<NetworkMap> copy = map->clone(name, alias);
       rcc = ((copy != nullptr) && StoreNewObject(copy, {})) ? RCC_SUCCESS : RCC_DB_FAILURE;
       if (rcc == RCC_SUCCESS)
-         writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
+         session.writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map cloned successfully");
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::updateNetworkMapElementLocaiton(const OVCPMessage &request)
+void HandleUpdateNetworkMapElementLocaiton(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_MAP_ID), OBJECT_NETWORKMAP);
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_MODIFY))
    {
-      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on \"%ls\" [%u] network map object location update",
-                    object->getName(), object->getId());
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on \"%ls\" [%u] network map object location update",
+                            object->getName(), object->getId());
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    auto map = std::static_pointer_cast<NetworkMap>(object);
    json_t *before = map->toJson(0);
    map->updateObjectLocation(request);
    json_t *after = map->toJson(0);
-   writeAuditLogWithValues(L"OBJECTS", true, map->getId(), before, after, L"Object %ls modified from client", map->getName());
+   session.writeAuditLogWithValues(L"OBJECTS", true, map->getId(), before, after, L"Object %ls modified from client", map->getName());
    json_decref(before);
    json_decref(after);
-   sendResult(request.getId(), StoredChangeResult(map));
+   session.sendResult(request.getId(), StoredChangeResult(map));
 }
 
-void ClientSession::autoConnectNetworkMapNodes(const OVCPMessage &request)
+void HandleAutoConnectNetworkMapNodes(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
    std::shared_ptr<NetworkMap> map =
-       FindMap(*this, request, OBJECT_ACCESS_MODIFY, &rcc, L"Access denied on auto-connecting network map nodes");
+       FindMap(session, request, OBJECT_ACCESS_MODIFY, &rcc, L"Access denied on auto-connecting network map nodes");
    if (map != nullptr)
    {
       IntegerArray<uint32_t> nodeIds;
@@ -91,16 +93,16 @@ void ClientSession::autoConnectNetworkMapNodes(const OVCPMessage &request)
       ObjectArray<ObjLink> connections(0, 16, Ownership::True);
       CollectL2ConnectionsBetween(nodeIds, &connections);
       map->autoConnectNodes(connections);
-      writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map nodes auto-connected successfully");
+      session.writeAuditLog(L"OBJECTS", true, map->getId(), L"Network map nodes auto-connected successfully");
       rcc = StoredChangeResult(map);
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::findVendorByMac(const OVCPMessage &request)
+void HandleFindVendorByMac(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    FindVendorsByMacList(request, &response);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }

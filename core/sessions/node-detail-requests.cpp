@@ -1,6 +1,8 @@
 // Details a client reads of a node or interface beside the object itself:
 // the OSPF areas and neighbors, the SM-CLP property names to pick metrics
 // from, and the data collection items that show an interface's traffic.
+#include "node-detail-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-classes-chassis.h"
@@ -111,10 +113,10 @@ bool CollectSmclpProperties(const NetObj &object, StringSet *properties)
 }
 } // namespace
 
-void ClientSession::getOspfData(const OVCPMessage &request)
+void HandleGetOspfData(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
-   auto node = std::static_pointer_cast<Node>(FindObjectForAccess(*this, request.getFieldAsUInt32(VID_NODE_ID), OBJECT_NODE,
+   auto node = std::static_pointer_cast<Node>(FindObjectForAccess(session, request.getFieldAsUInt32(VID_NODE_ID), OBJECT_NODE,
                                                                   OBJECT_ACCESS_READ, &rcc, L"Access denied on reading OSPF information"));
    if ((node != nullptr) && !(node->getCapabilities() & NC_IS_OSPF))
       rcc = RCC_INCOMPATIBLE_OPERATION;
@@ -122,21 +124,21 @@ void ClientSession::getOspfData(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
       node->writeOSPFDataToMessage(&response);
    response.setField(VID_RCC, rcc);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getSmclpProperties(const OVCPMessage &request)
+void HandleGetSmclpProperties(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
    StringSet properties;
    if (!CollectSmclpProperties(*object, &properties))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    StringList names;
@@ -145,30 +147,31 @@ void ClientSession::getSmclpProperties(const OVCPMessage &request)
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_SMCLP_PROPERTIES, names);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getInterfaceTrafficDcis(const OVCPMessage &request)
+void HandleGetInterfaceTrafficDcis(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
    auto iface = std::static_pointer_cast<Interface>(
-       FindObjectForAccess(*this, request.getFieldAsUInt32(VID_INTERFACE_ID), OBJECT_INTERFACE, OBJECT_ACCESS_READ, &rcc));
+       FindObjectForAccess(session, request.getFieldAsUInt32(VID_INTERFACE_ID), OBJECT_INTERFACE, OBJECT_ACCESS_READ, &rcc));
    if (iface == nullptr)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    std::shared_ptr<Node> node = iface->getParentNode();
    if (node == nullptr)
    {
-      debugPrintf(5, L"ClientSession::getInterfaceTrafficDcis: cannot find parent node for interface \"%ls\" [%u]", iface->getName(),
-                  iface->getId());
-      sendResult(request.getId(), RCC_INVALID_REQUEST);
+      session.debugPrintf(5, L"ClientSession::getInterfaceTrafficDcis: cannot find parent node for interface \"%ls\" [%u]",
+                          iface->getName(), iface->getId());
+      session.sendResult(request.getId(), RCC_INVALID_REQUEST);
       return;
    }
-   if (!node->checkAccessRights(getUserId(), OBJECT_ACCESS_READ) && !node->checkAccessRights(getUserId(), OBJECT_ACCESS_DELEGATED_READ))
+   if (!node->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ) &&
+       !node->checkAccessRights(session.getUserId(), OBJECT_ACCESS_DELEGATED_READ))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
 
@@ -176,11 +179,11 @@ void ClientSession::getInterfaceTrafficDcis(const OVCPMessage &request)
    uint32_t ifaceId = iface->getId();
    node->getDCObjectByFilter([&items, ifaceId](DCObject *item)
                              { return (item->getType() == DCO_TYPE_ITEM) && (item->getRelatedObject() == ifaceId) && items.take(*item); },
-                             getUserId());
+                             session.getUserId());
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setFieldFromInt32Array(VID_TRAFFIC_DCI_IDS, TRAFFIC_SLOT_COUNT, items.ids);
    for (int slot = 0; slot < TRAFFIC_SLOT_COUNT; slot++)
       response.setField(TRAFFIC_UNIT_NAME_BASE + slot, items.units[slot].cstr());
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }

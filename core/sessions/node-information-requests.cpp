@@ -4,6 +4,8 @@
 // subnet's address map, a user's effective rights and the status
 // explanation. Each handler checks read access and lets the object's own
 // writer fill the reply.
+#include "node-information-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-classes-accesspoint.h"
@@ -121,32 +123,32 @@ uint32_t WriteWirelessStations(NetObj &object, OVCPMessage *response)
 }
 } // namespace
 
-void ClientSession::getVlans(const OVCPMessage &request)
+void HandleGetVlans(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (std::shared_ptr<NetObj> object = FindReadableObject(*this, request, &response, {}, L"Access denied on reading VLAN information"))
+   if (std::shared_ptr<NetObj> object = FindReadableObject(session, request, &response, {}, L"Access denied on reading VLAN information"))
    {
       uint32_t rcc = WriteVlans(*object, &response);
       response.setField(VID_RCC, rcc);
       if (rcc == RCC_SUCCESS)
-         writeAuditLog(L"OBJECTS", true, object->getId(), L"VLAN information read");
+         session.writeAuditLog(L"OBJECTS", true, object->getId(), L"VLAN information read");
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getNetworkPath(const OVCPMessage &request)
+void HandleGetNetworkPath(ClientSession &session, const OVCPMessage &request)
 {
-   SendNetworkPath(*this, request, TraceRoute);
+   SendNetworkPath(session, request, TraceRoute);
 }
 
-void ClientSession::getL2NetworkPath(const OVCPMessage &request)
+void HandleGetL2NetworkPath(ClientSession &session, const OVCPMessage &request)
 {
-   SendNetworkPath(*this, request, TraceL2Path);
+   SendNetworkPath(session, request, TraceL2Path);
 }
 
-void ClientSession::getNodeComponents(const OVCPMessage &request)
+void HandleGetNodeComponents(ClientSession &session, const OVCPMessage &request)
 {
-   AnswerForNode(*this, request,
+   AnswerForNode(session, request,
                  [](Node &node, OVCPMessage *response)
                  {
                     std::shared_ptr<ComponentTree> components = node.getComponents();
@@ -156,9 +158,9 @@ void ClientSession::getNodeComponents(const OVCPMessage &request)
                  });
 }
 
-void ClientSession::getDeviceView(const OVCPMessage &request)
+void HandleGetDeviceView(ClientSession &session, const OVCPMessage &request)
 {
-   AnswerForNode(*this, request,
+   AnswerForNode(session, request,
                  [](Node &node, OVCPMessage *response)
                  {
                     std::shared_ptr<DeviceView> view = node.getDeviceView();
@@ -169,43 +171,43 @@ void ClientSession::getDeviceView(const OVCPMessage &request)
 }
 
 // The inventory writers put their own result code into the reply.
-void ClientSession::getNodeSoftware(const OVCPMessage &request)
+void HandleGetNodeSoftware(ClientSession &session, const OVCPMessage &request)
 {
-   AnswerForNode(*this, request, [](Node &node, OVCPMessage *response) { node.writePackageListToMessage(response); });
+   AnswerForNode(session, request, [](Node &node, OVCPMessage *response) { node.writePackageListToMessage(response); });
 }
 
-void ClientSession::getNodeHardware(const OVCPMessage &request)
+void HandleGetNodeHardware(ClientSession &session, const OVCPMessage &request)
 {
-   AnswerForNode(*this, request, [](Node &node, OVCPMessage *response) { node.writeHardwareListToMessage(response); });
+   AnswerForNode(session, request, [](Node &node, OVCPMessage *response) { node.writeHardwareListToMessage(response); });
 }
 
 // Success carries no result code, which clients read as success.
-void ClientSession::getWinPerfObjects(const OVCPMessage &request)
+void HandleGetWinPerfObjects(ClientSession &session, const OVCPMessage &request)
 {
    AnswerForNode(
-       *this, request, [](Node &node, OVCPMessage *response) { node.writeWinPerfObjectsToMessage(response); },
+       session, request, [](Node &node, OVCPMessage *response) { node.writeWinPerfObjectsToMessage(response); },
        L"Access denied on reading list of Windows performance counters");
 }
 
-void ClientSession::getUserSessions(const OVCPMessage &request)
+void HandleGetUserSessions(ClientSession &session, const OVCPMessage &request)
 {
    AnswerForNode(
-       *this, request, [](Node &node, OVCPMessage *response) { response->setField(VID_RCC, WriteUserSessions(node, response)); },
+       session, request, [](Node &node, OVCPMessage *response) { response->setField(VID_RCC, WriteUserSessions(node, response)); },
        L"Access denied on reading user session list");
 }
 
-void ClientSession::getWirelessStations(const OVCPMessage &request)
+void HandleGetWirelessStations(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (std::shared_ptr<NetObj> object = FindReadableObject(*this, request, &response, {OBJECT_NODE, OBJECT_ACCESSPOINT}))
+   if (std::shared_ptr<NetObj> object = FindReadableObject(session, request, &response, {OBJECT_NODE, OBJECT_ACCESSPOINT}))
       response.setField(VID_RCC, WriteWirelessStations(*object, &response));
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getSubnetAddressMap(const OVCPMessage &request)
+void HandleGetSubnetAddressMap(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (std::shared_ptr<NetObj> subnet = FindReadableObject(*this, request, &response, {OBJECT_SUBNET}))
+   if (std::shared_ptr<NetObj> subnet = FindReadableObject(session, request, &response, {OBJECT_SUBNET}))
    {
       int32_t count;
       uint32_t *map = static_cast<Subnet &>(*subnet).buildAddressMap(&count);
@@ -220,10 +222,10 @@ void ClientSession::getSubnetAddressMap(const OVCPMessage &request)
          response.setField(VID_RCC, RCC_INTERNAL_ERROR);
       }
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getEffectiveRights(const OVCPMessage &request)
+void HandleGetEffectiveRights(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
@@ -233,7 +235,7 @@ void ClientSession::getEffectiveRights(const OVCPMessage &request)
       response.setField(VID_RCC, RCC_INVALID_OBJECT_ID);
    }
    // Anyone may ask for their own rights; another user's need the ACL right.
-   else if ((userId != getUserId()) && !object->checkAccessRights(getUserId(), OBJECT_ACCESS_ACL))
+   else if ((userId != session.getUserId()) && !object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_ACL))
    {
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
    }
@@ -242,13 +244,13 @@ void ClientSession::getEffectiveRights(const OVCPMessage &request)
       response.setField(VID_EFFECTIVE_RIGHTS, object->getUserRights(userId));
       response.setField(VID_RCC, RCC_SUCCESS);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getStatusExplanation(const OVCPMessage &request)
+void HandleGetStatusExplanation(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (std::shared_ptr<NetObj> object = FindReadableObject(*this, request, &response, {}))
+   if (std::shared_ptr<NetObj> object = FindReadableObject(session, request, &response, {}))
    {
       json_t *explanation = object->buildStatusExplanation();
       char *text = json_dumps(explanation, JSON_INDENT(2));
@@ -260,5 +262,5 @@ void ClientSession::getStatusExplanation(const OVCPMessage &request)
       json_decref(explanation);
       response.setField(VID_RCC, RCC_SUCCESS);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }

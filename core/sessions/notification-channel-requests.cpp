@@ -2,6 +2,8 @@
 // and delete notification channels, clear their queues and list the
 // drivers. A rename is audited once its outcome is known, as a failure when
 // the registry refused it.
+#include "notification-channel-requests.h"
+
 #include "named-registry-requests.h"
 
 #include "ovcore-ai-chat-bots.h"
@@ -48,19 +50,19 @@ bool IsChannelNameTaken(const wchar_t *name)
 }
 } // namespace
 
-void ClientSession::getNotificationChannels(const OVCPMessage &request)
+void HandleGetNotificationChannels(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading notification channel list", GetNotificationChannels);
+   SendServerConfigList(session, request, L"Access denied on reading notification channel list", GetNotificationChannels);
 }
 
-void ClientSession::getNotificationDrivers(const OVCPMessage &request)
+void HandleGetNotificationDrivers(ClientSession &session, const OVCPMessage &request)
 {
-   SendServerConfigList(*this, request, L"Access denied on reading notification driver list", GetNotificationDrivers);
+   SendServerConfigList(session, request, L"Access denied on reading notification driver list", GetNotificationDrivers);
 }
 
-void ClientSession::addNotificationChannel(const OVCPMessage &request)
+void HandleAddNotificationChannel(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on new notification channel creation"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on new notification channel creation"))
       return;
    ChannelRequest channel(request);
    uint32_t rcc = channel.checkNames();
@@ -72,12 +74,12 @@ void ClientSession::addNotificationChannel(const OVCPMessage &request)
       rcc = CreateNotificationChannel(channel.name, channel.description, channel.driverName,
                                       (configuration != nullptr) ? configuration : MemCopyStringA(""));
    }
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Created new notification channel %ls", channel.name);
+   FinishRegistryChange(session, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Created new notification channel %ls", channel.name);
 }
 
-void ClientSession::updateNotificationChannel(const OVCPMessage &request)
+void HandleUpdateNotificationChannel(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on notification channel update"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on notification channel update"))
       return;
    ChannelRequest channel(request);
    uint32_t rcc = channel.checkNames();
@@ -92,12 +94,12 @@ void ClientSession::updateNotificationChannel(const OVCPMessage &request)
           UpdateNotificationChannel(channel.name, channel.description, channel.driverName, (configuration != nullptr) ? configuration : "");
       MemFree(configuration);
    }
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Updated configuration of notification channel %ls", channel.name);
+   FinishRegistryChange(session, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Updated configuration of notification channel %ls", channel.name);
 }
 
-void ClientSession::removeNotificationChannel(const OVCPMessage &request)
+void HandleRemoveNotificationChannel(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on notification channel deletion"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on notification channel deletion"))
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
@@ -108,31 +110,31 @@ void ClientSession::removeNotificationChannel(const OVCPMessage &request)
       rcc = RCC_CHANNEL_IN_USE;
    else
       rcc = DeleteNotificationChannel(name);
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Notification channel %ls deleted", name);
+   FinishRegistryChange(session, request, rcc, NOTIFY_CHANNELS_CHANGED, L"Notification channel %ls deleted", name);
 }
 
-void ClientSession::renameNotificationChannel(const OVCPMessage &request)
+void HandleRenameNotificationChannel(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on notification channel rename"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on notification channel rename"))
       return;
-   RenameInRegistry(*this, request,
+   RenameInRegistry(session, request,
                     {RCC_INVALID_OBJECT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsNotificationChannelExists, IsChannelNameTaken,
                      [](const wchar_t *name)
                      { return IsNotificationChannelProvidedByChatBot(name) ? RCC_CHANNEL_PROVIDED_BY_CHAT_BOT : RCC_SUCCESS; },
                      RenameNotificationChannel, L"Notification channel %ls renamed to %ls"});
 }
 
-void ClientSession::clearNotificationChannelQueue(const OVCPMessage &request)
+void HandleClearNotificationChannelQueue(ClientSession &session, const OVCPMessage &request)
 {
-   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on clearing notification channel queue"))
+   if (RefusedWithoutServerConfigRight(session, request, L"Access denied on clearing notification channel queue"))
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
    if (!ClearNotificationChannelQueue(name))
    {
-      sendResult(request.getId(), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
+      session.sendResult(request.getId(), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
       return;
    }
-   writeAuditLog(L"SYSCFG", true, 0, L"Cleared notification channel \"%ls\" queue", name);
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"Cleared notification channel \"%ls\" queue", name);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

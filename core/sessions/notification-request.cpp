@@ -1,4 +1,6 @@
 // A notification a client sends through one of the server's channels.
+#include "notification-request.h"
+
 #include "ovcore-events-actions.h"
 #include "ovcore-events-nc.h"
 #include "ovcore-security-system-rights.h"
@@ -12,18 +14,18 @@
 
 #include <cstdlib>
 
-void ClientSession::sendNotification(const OVCPMessage &request)
+void HandleSendNotification(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SEND_NOTIFICATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SEND_NOTIFICATION))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t channel[MAX_CHANNEL_NAME];
    request.getFieldAsString(VID_CHANNEL_NAME, channel, MAX_CHANNEL_NAME);
    if (!IsNotificationChannelExists(channel))
    {
-      sendResult(request.getId(), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
+      session.sendResult(request.getId(), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
       return;
    }
    wchar_t *recipients = request.getFieldAsString(VID_RCPT_ADDR);
@@ -34,5 +36,5 @@ void ClientSession::sendNotification(const OVCPMessage &request)
    free(recipients);
    free(subject);
    free(body);
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -1,5 +1,7 @@
 // A client's comments on an object and the object's responsible users,
 // each editable with the modify right or with its own narrower right.
+#include "object-annotation-requests.h"
+
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
@@ -36,11 +38,11 @@ std::shared_ptr<NetObj> FindAnnotatableObject(const ClientSession &session, cons
 }
 } // namespace
 
-void ClientSession::updateObjectComments(const OVCPMessage &request)
+void HandleUpdateObjectComments(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    // Success is answered without a result code, which clients read as success.
-   if (std::shared_ptr<NetObj> object = FindAnnotatableObject(*this, request, &response, OBJECT_ACCESS_EDIT_COMMENTS))
+   if (std::shared_ptr<NetObj> object = FindAnnotatableObject(session, request, &response, OBJECT_ACCESS_EDIT_COMMENTS))
    {
       wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
       object->setComments(comments);
@@ -49,16 +51,16 @@ void ClientSession::updateObjectComments(const OVCPMessage &request)
       if (rcc != RCC_SUCCESS)
          response.setField(VID_RCC, rcc);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::updateResponsibleUsers(const OVCPMessage &request)
+void HandleUpdateResponsibleUsers(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   if (std::shared_ptr<NetObj> object = FindAnnotatableObject(*this, request, &response, OBJECT_ACCESS_EDIT_RESP_USERS))
+   if (std::shared_ptr<NetObj> object = FindAnnotatableObject(session, request, &response, OBJECT_ACCESS_EDIT_RESP_USERS))
    {
-      object->setResponsibleUsersFromMessage(request, this);
+      object->setResponsibleUsersFromMessage(request, &session);
       response.setField(VID_RCC, StoredChangeResult(object));
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }

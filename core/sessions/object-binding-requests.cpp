@@ -1,6 +1,8 @@
 // The client's changes of the object tree: binding an object below another
 // or removing the binding, a node added to a cluster, and a node added as a
 // controller of a wireless domain.
+#include "object-binding-requests.h"
+
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-nodes-node.h"
@@ -38,30 +40,31 @@ uint32_t MembershipAnswer(const std::shared_ptr<NetObj> &current, const NetObj &
 }
 } // namespace
 
-void ClientSession::changeObjectBinding(const OVCPMessage &request, bool bind)
+void HandleChangeObjectBinding(ClientSession &session, const OVCPMessage &request, bool bind)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> parent = FindObjectById(request.getFieldAsUInt32(VID_PARENT_ID));
    std::shared_ptr<NetObj> child = FindObjectById(request.getFieldAsUInt32(VID_CHILD_ID));
    if ((parent == nullptr) || (child == nullptr))
       response.setField(VID_RCC, RCC_INVALID_OBJECT_ID);
-   else if (!parent->checkAccessRights(getUserId(), RightsOnParent(*parent)) || !child->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   else if (!parent->checkAccessRights(session.getUserId(), RightsOnParent(*parent)) ||
+            !child->checkAccessRights(session.getUserId(), OBJECT_ACCESS_MODIFY))
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
    else
    {
       SharedString conflictingTemplate;
       uint32_t rcc = ChangeObjectBinding(parent, child, bind, request.getFieldAsBoolean(VID_FORCE_BINDING),
-                                         request.getFieldAsBoolean(VID_REMOVE_DCI), this, &conflictingTemplate);
+                                         request.getFieldAsBoolean(VID_REMOVE_DCI), &session, &conflictingTemplate);
       if (rcc == RCC_SUCCESS)
          rcc = StoredChangeResult(parent, {child});
       response.setField(VID_RCC, rcc);
       if (rcc == RCC_EXCLUSION_GROUP_CONFLICT)
          response.setField(VID_ERROR_TEXT, conflictingTemplate.cstr());
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::addClusterNode(const OVCPMessage &request)
+void HandleAddClusterNode(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> cluster = FindObjectById(request.getFieldAsUInt32(VID_PARENT_ID));
@@ -72,24 +75,24 @@ void ClientSession::addClusterNode(const OVCPMessage &request)
       response.setField(VID_RCC, RCC_INCOMPATIBLE_OPERATION);
    else if (std::shared_ptr<Cluster> current = static_cast<Node &>(*node).getCluster())
       response.setField(VID_RCC, MembershipAnswer(current, *cluster, RCC_CLUSTER_MEMBER_ALREADY));
-   else if (!MayModifyBoth(*cluster, *node, getUserId()))
+   else if (!MayModifyBoth(*cluster, *node, session.getUserId()))
    {
-      writeAuditLog(L"OBJECTS", false, cluster->getId(), L"Access denied on adding node %ls [%u] to cluster %ls [%u]", node->getName(),
-                    node->getId(), cluster->getName(), cluster->getId());
+      session.writeAuditLog(L"OBJECTS", false, cluster->getId(), L"Access denied on adding node %ls [%u] to cluster %ls [%u]",
+                            node->getName(), node->getId(), cluster->getName(), cluster->getId());
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
    }
    else if (!static_cast<Cluster &>(*cluster).addNode(std::static_pointer_cast<Node>(node)))
       response.setField(VID_RCC, RCC_CLUSTER_NODE_NOT_ADDED);
    else
    {
-      writeAuditLog(L"OBJECTS", true, cluster->getId(), L"Node %ls [%u] added to cluster %ls [%u]", node->getName(), node->getId(),
-                    cluster->getName(), cluster->getId());
+      session.writeAuditLog(L"OBJECTS", true, cluster->getId(), L"Node %ls [%u] added to cluster %ls [%u]", node->getName(), node->getId(),
+                            cluster->getName(), cluster->getId());
       response.setField(VID_RCC, StoredChangeResult(cluster, {node}));
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::addWirelessDomainController(const OVCPMessage &request)
+void HandleAddWirelessDomainController(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> domain = FindObjectById(request.getFieldAsUInt32(VID_WIRELESS_DOMAIN_ID));
@@ -100,10 +103,10 @@ void ClientSession::addWirelessDomainController(const OVCPMessage &request)
       response.setField(VID_RCC, RCC_INCOMPATIBLE_OPERATION);
    else if (std::shared_ptr<WirelessDomain> current = static_cast<Node &>(*node).getWirelessDomain())
       response.setField(VID_RCC, MembershipAnswer(current, *domain, RCC_WIRELESS_DOMAIN_MEMBER_ALREADY));
-   else if (!MayModifyBoth(*domain, *node, getUserId()))
+   else if (!MayModifyBoth(*domain, *node, session.getUserId()))
    {
-      writeAuditLog(L"OBJECTS", false, domain->getId(), L"Access denied on adding node %ls [%u] to wireless domain %ls [%u]",
-                    node->getName(), node->getId(), domain->getName(), domain->getId());
+      session.writeAuditLog(L"OBJECTS", false, domain->getId(), L"Access denied on adding node %ls [%u] to wireless domain %ls [%u]",
+                            node->getName(), node->getId(), domain->getName(), domain->getId());
       response.setField(VID_RCC, RCC_ACCESS_DENIED);
    }
    else if (!NetObj::linkObjects(domain, node)) // one of them is being deleted
@@ -111,9 +114,9 @@ void ClientSession::addWirelessDomainController(const OVCPMessage &request)
    else
    {
       domain->calculateCompoundStatus(true);
-      writeAuditLog(L"OBJECTS", true, domain->getId(), L"Node %ls [%u] added to wireless domain %ls [%u]", node->getName(), node->getId(),
-                    domain->getName(), domain->getId());
+      session.writeAuditLog(L"OBJECTS", true, domain->getId(), L"Node %ls [%u] added to wireless domain %ls [%u]", node->getName(),
+                            node->getId(), domain->getName(), domain->getId());
       response.setField(VID_RCC, StoredChangeResult(domain, {node}));
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }

@@ -4,6 +4,8 @@
 // attributes, the modules' veto), the object of the requested class built,
 // linked below its parent, linked to assets, stored in the database before
 // the answer, audited and shown to clients.
+#include "object-creation-request.h"
+
 #include "ovcore-business-asset-creation.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-zone.h"
@@ -216,23 +218,23 @@ uint32_t FinishCreation(const NewObject &o, const std::shared_ptr<NetObj> &objec
 }
 } // namespace
 
-void ClientSession::createObject(const OVCPMessage &request)
+void HandleCreateObject(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    NewObject o;
    o.request = &request;
-   uint32_t rcc = CheckRequest(&o, &response, this);
+   uint32_t rcc = CheckRequest(&o, &response, &session);
    std::shared_ptr<NetObj> object;
    if (rcc == RCC_SUCCESS)
       object = BuildObject(o, &response, &rcc);
    if (object != nullptr)
    {
-      rcc = FinishCreation(o, object, this);
+      rcc = FinishCreation(o, object, &session);
       if (rcc == RCC_SUCCESS)
          response.setField(VID_OBJECT_ID, object->getId());
    }
    else if (rcc == RCC_ADDRESS_IN_USE)
       FillAddressConflictInfo(&response, o.zoneUIN, o.nodeAddress);
    response.setField(VID_RCC, rcc);
-   sendMessage(response);
+   session.sendMessage(response);
 }

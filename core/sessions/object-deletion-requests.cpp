@@ -1,6 +1,8 @@
 // The client's removal of objects: a deletion queued behind the others a
 // client asked for and answered once its rows are gone, and a node's
 // decommissioning until an expiration time.
+#include "object-deletion-requests.h"
+
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
@@ -52,38 +54,39 @@ void DecideItemRemoval(NetObj &object, const OVCPMessage &request)
 }
 } // namespace
 
-void ClientSession::deleteObject(const OVCPMessage &request)
+void HandleDeleteObject(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   uint32_t rcc = object->checkAccessRights(getUserId(), OBJECT_ACCESS_DELETE) ? ValidateObjectDeletion(*object) : RCC_ACCESS_DENIED;
+   uint32_t rcc =
+       object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_DELETE) ? ValidateObjectDeletion(*object) : RCC_ACCESS_DENIED;
    if (rcc == RCC_ACCESS_DENIED)
-      WriteAuditLog(L"OBJECTS", false, getUserId(), getWorkstation(), getId(), object->getId(), L"Access denied on delete object %ls",
-                    object->getName());
+      WriteAuditLog(L"OBJECTS", false, session.getUserId(), session.getWorkstation(), session.getId(), object->getId(),
+                    L"Access denied on delete object %ls", object->getName());
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
    DecideItemRemoval(*object, request);
-   DeletionRequester requester{getUserId(), getWorkstation(), static_cast<uint32_t>(getId())};
+   DeletionRequester requester{session.getUserId(), session.getWorkstation(), static_cast<uint32_t>(session.getId())};
    // The queued deletion answers itself: a request handler waiting for it
    // would hold a worker of the pool the deletion needs.
    uint32_t requestId = request.getId();
-   incPendingRequests();
+   session.incPendingRequests();
    ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject",
-                               [this, object, requester, requestId]()
+                               [&session, object, requester, requestId]()
                                {
-                                  sendResult(requestId, DeleteAndAudit(object, requester));
-                                  decPendingRequests();
+                                  session.sendResult(requestId, DeleteAndAudit(object, requester));
+                                  session.decPendingRequests();
                                });
 }
 
-void ClientSession::decommissionNode(const OVCPMessage &request)
+void HandleDecommissionNode(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    time_t expirationTime = static_cast<time_t>(request.getFieldAsInt64(VID_DECOMMISSION_TIME));
@@ -93,10 +96,10 @@ void ClientSession::decommissionNode(const OVCPMessage &request)
       rcc = RCC_INVALID_OBJECT_ID;
    else if (object->getId() < FIRST_USER_OBJECT_ID)
       rcc = RCC_ACCESS_DENIED;
-   else if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_DELETE))
+   else if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_DELETE))
    {
-      WriteAuditLog(L"OBJECTS", false, getUserId(), getWorkstation(), getId(), object->getId(), L"Access denied on decommission node %ls",
-                    object->getName());
+      WriteAuditLog(L"OBJECTS", false, session.getUserId(), session.getWorkstation(), session.getId(), object->getId(),
+                    L"Access denied on decommission node %ls", object->getName());
       rcc = RCC_ACCESS_DENIED;
    }
    else if (object->getObjectClass() != OBJECT_NODE)
@@ -106,9 +109,9 @@ void ClientSession::decommissionNode(const OVCPMessage &request)
    else
    {
       static_cast<Node &>(*object).decommission(expirationTime, clearIpAddresses);
-      writeAuditLog(L"OBJECTS", true, object->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
-                    object->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
+      session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
+                            object->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
       rcc = StoredChangeResult(object);
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }

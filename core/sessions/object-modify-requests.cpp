@@ -2,6 +2,8 @@
 // own message parser, its management status and its maintenance mode. A
 // refusal leaves the object as it was; an accepted change of properties is
 // answered once it is in the database.
+#include "object-modify-requests.h"
+
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
@@ -66,38 +68,39 @@ std::shared_ptr<NetObj> FindMaintenanceTarget(ClientSession *session, const OVCP
 }
 } // namespace
 
-void ClientSession::modifyObject(const OVCPMessage &request)
+void HandleModifyObject(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_MODIFY))
    {
-      debugPrintf(6, L"User %u does not have modification rights on object \"%ls\" [%u]", getUserId(), object->getName(), object->getId());
-      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on object modification");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.debugPrintf(6, L"User %u does not have modification rights on object \"%ls\" [%u]", session.getUserId(), object->getName(),
+                          object->getId());
+      session.writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on object modification");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   if (request.isFieldExist(VID_ACL_SIZE) && !object->checkAccessRights(getUserId(), OBJECT_ACCESS_ACL))
+   if (request.isFieldExist(VID_ACL_SIZE) && !object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_ACL))
    {
-      debugPrintf(6, L"User %u does not have access control rights on object \"%ls\" [%u]", getUserId(), object->getName(),
-                  object->getId());
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.debugPrintf(6, L"User %u does not have access control rights on object \"%ls\" [%u]", session.getUserId(), object->getName(),
+                          object->getId());
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   uint32_t refused = RefuseUnusableObjectReferences(*this, object.get(), request);
+   uint32_t refused = RefuseUnusableObjectReferences(session, object.get(), request);
    if (refused != RCC_SUCCESS)
    {
-      sendResult(request.getId(), refused);
+      session.sendResult(request.getId(), refused);
       return;
    }
 
    json_t *oldValue = object->toJson(AUDIT_JSON_FLAGS);
-   uint32_t rcc = object->modifyFromMessage(request, this);
+   uint32_t rcc = object->modifyFromMessage(request, &session);
    // A change the database refused stays in memory, marked for the
    // syncer's next pass, but the client is not told it is done.
    if (rcc == RCC_SUCCESS)
@@ -106,75 +109,76 @@ void ClientSession::modifyObject(const OVCPMessage &request)
    if (rcc == RCC_ADDRESS_IN_USE)
    {
       FillAddressConflictInfo(&reply, object->getZoneUIN(), RefusedAddress(request));
-      sendMessage(reply);
+      session.sendMessage(reply);
    }
    else if ((rcc == RCC_SUCCESS) || (rcc == RCC_DB_FAILURE))
    {
       object->postModify();
-      sendMessage(reply);
+      session.sendMessage(reply);
       json_t *newValue = object->toJson(AUDIT_JSON_FLAGS);
-      writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldValue, newValue, L"Object %ls modified from client", object->getName());
+      session.writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldValue, newValue, L"Object %ls modified from client",
+                                      object->getName());
       json_decref(newValue);
    }
    else
    {
-      sendMessage(reply);
+      session.sendMessage(reply);
    }
    json_decref(oldValue);
 }
 
-void ClientSession::changeObjectMgmtStatus(const OVCPMessage &request)
+void HandleChangeObjectMgmtStatus(ClientSession &session, const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (object == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_MODIFY))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    bool managed = request.getFieldAsBoolean(VID_MGMT_STATUS);
    const wchar_t *state = managed ? L"managed" : L"unmanaged";
    if (IsTemplateTreeObject(*object))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    if (!object->isManagementStatusChangeAllowed(managed))
    {
-      debugPrintf(4, L"Attempted to change management status of object \"%ls\" [%u] to %ls state, but operation is not allowed",
-                  object->getName(), object->getId(), state);
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.debugPrintf(4, L"Attempted to change management status of object \"%ls\" [%u] to %ls state, but operation is not allowed",
+                          object->getName(), object->getId(), state);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    object->setMgmtStatus(managed);
-   sendResult(request.getId(), StoredTreeChangeResult(object));
-   writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(), state);
+   session.sendResult(request.getId(), StoredTreeChangeResult(object));
+   session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(), state);
 }
 
-void ClientSession::enterMaintenanceMode(const OVCPMessage &request)
+void HandleEnterMaintenanceMode(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<NetObj> object = FindMaintenanceTarget(this, request, L"enter");
+   std::shared_ptr<NetObj> object = FindMaintenanceTarget(&session, request, L"enter");
    if (object == nullptr)
       return;
    wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
-   object->enterMaintenanceMode(getUserId(), comments);
+   object->enterMaintenanceMode(session.getUserId(), comments);
    MemFree(comments);
-   sendResult(request.getId(), StoredTreeChangeResult(object));
-   writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode enter for object %ls [%d]", object->getName(),
-                 object->getId());
+   session.sendResult(request.getId(), StoredTreeChangeResult(object));
+   session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode enter for object %ls [%d]", object->getName(),
+                         object->getId());
 }
 
-void ClientSession::leaveMaintenanceMode(const OVCPMessage &request)
+void HandleLeaveMaintenanceMode(ClientSession &session, const OVCPMessage &request)
 {
-   std::shared_ptr<NetObj> object = FindMaintenanceTarget(this, request, L"exit");
+   std::shared_ptr<NetObj> object = FindMaintenanceTarget(&session, request, L"exit");
    if (object == nullptr)
       return;
-   object->leaveMaintenanceMode(getUserId());
-   sendResult(request.getId(), StoredTreeChangeResult(object));
-   writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode exit for object %ls [%d]", object->getName(),
-                 object->getId());
+   object->leaveMaintenanceMode(session.getUserId());
+   session.sendResult(request.getId(), StoredTreeChangeResult(object));
+   session.writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode exit for object %ls [%d]", object->getName(),
+                         object->getId());
 }

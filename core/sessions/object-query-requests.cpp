@@ -1,6 +1,8 @@
 // Object queries from a client: a query script run over the objects the
 // user may read, with or without computed columns and the script's output
 // streamed, and the stored queries listed, changed and deleted.
+#include "object-query-requests.h"
+
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects-query-store.h"
 #include "ovcore-script-objects-query.h"
@@ -85,23 +87,23 @@ bool MayManageObjectQueries(const ClientSession &session)
 } // namespace
 
 // A successful reply carries no result code, which clients read as success.
-void ClientSession::queryObjects(const OVCPMessage &request)
+void HandleQueryObjects(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    wchar_t errorText[QUERY_ERROR_SIZE] = L"";
    std::unique_ptr<ObjectArray<ObjectQueryResult>> results(
-       QueryObjects(QueryText(request).cstr(), request.getFieldAsUInt32(VID_ROOT_OBJECT_ID), getUserId(), errorText, QUERY_ERROR_SIZE,
-                    ProgressReporter(this, request), false, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr));
+       QueryObjects(QueryText(request).cstr(), request.getFieldAsUInt32(VID_ROOT_OBJECT_ID), session.getUserId(), errorText,
+                    QUERY_ERROR_SIZE, ProgressReporter(&session, request), false, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr));
    if (results != nullptr)
       SetResultObjects(&reply, *results);
    else
       SetQueryFailure(&reply, errorText);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
 // The output stream always ends with a message marked end of sequence,
 // before the reply, also when the script printed nothing or failed.
-void ClientSession::queryObjectDetails(const OVCPMessage &request)
+void HandleQueryObjectDetails(ClientSession &session, const OVCPMessage &request)
 {
    StringList columns(request, QUERY_COLUMNS_BASE, VID_NUM_MEMBERS);
    StringList orderBy(request, QUERY_ORDER_BASE, VID_NUM_ORDER_FIELDS);
@@ -110,21 +112,21 @@ void ClientSession::queryObjectDetails(const OVCPMessage &request)
    StringMap metadata;
 
    OVCPMessage output(CMD_EXECUTE_SCRIPT_UPDATE, request.getId());
-   auto print = [this, &output](const wchar_t *text)
+   auto print = [&session, &output](const wchar_t *text)
    {
       if (text != nullptr)
          output.setField(VID_MESSAGE, text);
-      sendMessage(output);
+      session.sendMessage(output);
    };
 
    wchar_t errorText[QUERY_ERROR_SIZE] = L"";
-   std::unique_ptr<ObjectArray<ObjectQueryResult>> results(
-       QueryObjects(QueryText(request).cstr(), request.getFieldAsUInt32(VID_ROOT_OBJECT_ID), getUserId(), errorText, QUERY_ERROR_SIZE,
-                    ProgressReporter(this, request), request.getFieldAsBoolean(VID_READ_ALL_FIELDS), &columns, &orderBy, &inputFields,
-                    request.getFieldAsUInt32(VID_CONTEXT_OBJECT_ID), request.getFieldAsUInt32(VID_RECORD_LIMIT), &metadata, print));
+   std::unique_ptr<ObjectArray<ObjectQueryResult>> results(QueryObjects(
+       QueryText(request).cstr(), request.getFieldAsUInt32(VID_ROOT_OBJECT_ID), session.getUserId(), errorText, QUERY_ERROR_SIZE,
+       ProgressReporter(&session, request), request.getFieldAsBoolean(VID_READ_ALL_FIELDS), &columns, &orderBy, &inputFields,
+       request.getFieldAsUInt32(VID_CONTEXT_OBJECT_ID), request.getFieldAsUInt32(VID_RECORD_LIMIT), &metadata, print));
 
    output.setEndOfSequence();
-   sendMessage(output);
+   session.sendMessage(output);
 
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    if (results != nullptr)
@@ -137,20 +139,20 @@ void ClientSession::queryObjectDetails(const OVCPMessage &request)
    {
       SetQueryFailure(&reply, errorText);
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::getObjectQueries(const OVCPMessage &request)
+void HandleGetObjectQueries(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, GetObjectQueries(&reply));
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::modifyObjectQuery(const OVCPMessage &request)
+void HandleModifyObjectQuery(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   if (MayManageObjectQueries(*this))
+   if (MayManageObjectQueries(session))
    {
       uint32_t queryId = 0;
       uint32_t rcc = ModifyObjectQuery(request, &queryId);
@@ -158,32 +160,32 @@ void ClientSession::modifyObjectQuery(const OVCPMessage &request)
       if (rcc == RCC_SUCCESS)
       {
          reply.setField(VID_QUERY_ID, queryId);
-         writeAuditLog(L"SYSCFG", true, 0, L"Object query [%u] modified", queryId);
+         session.writeAuditLog(L"SYSCFG", true, 0, L"Object query [%u] modified", queryId);
       }
    }
    else
    {
       reply.setField(VID_RCC, RCC_ACCESS_DENIED);
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify object query");
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify object query");
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::deleteObjectQuery(const OVCPMessage &request)
+void HandleDeleteObjectQuery(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   if (MayManageObjectQueries(*this))
+   if (MayManageObjectQueries(session))
    {
       uint32_t queryId = request.getFieldAsUInt32(VID_QUERY_ID);
       uint32_t rcc = DeleteObjectQuery(queryId);
       reply.setField(VID_RCC, rcc);
       if (rcc == RCC_SUCCESS)
-         writeAuditLog(L"SYSCFG", true, 0, L"Object query [%u] deleted", queryId);
+         session.writeAuditLog(L"SYSCFG", true, 0, L"Object query [%u] deleted", queryId);
    }
    else
    {
       reply.setField(VID_RCC, RCC_ACCESS_DENIED);
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete object query");
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete object query");
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

@@ -1,5 +1,7 @@
 // The persistent storage as clients list, set and delete its entries; every
 // change is audited with the value it replaced.
+#include "persistent-storage-requests.h"
+
 #include "ovcore-script-objects.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -19,42 +21,42 @@ static bool MayChangeStorageEntry(ClientSession *session, const OVCPMessage &req
    return false;
 }
 
-void ClientSession::getPersistantStorage(const OVCPMessage &request)
+void HandleGetPersistantStorage(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   if (hasSystemAccessRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
+   if (session.hasSystemAccessRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
       GetPersistentStorageList(&reply); // answered without a code, which clients read as success
    else
       reply.setField(VID_RCC, RCC_ACCESS_DENIED);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::setPstorageValue(const OVCPMessage &request)
+void HandleSetPstorageValue(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t key[256];
    request.getFieldAsString(VID_PSTORAGE_KEY, key, 256);
-   if (!MayChangeStorageEntry(this, request, key, L"Access denied on setting persistent storage entry \"%ls\""))
+   if (!MayChangeStorageEntry(&session, request, key, L"Access denied on setting persistent storage entry \"%ls\""))
       return;
    wchar_t *value = request.getFieldAsString(VID_PSTORAGE_VALUE);
    String oldValue = GetPersistentStorageValue(key);
    SetPersistentStorageValue(key, value);
-   writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue.cstr(), value, 'T', L"Persistent storage entry \"%ls\" set", key);
+   session.writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue.cstr(), value, 'T', L"Persistent storage entry \"%ls\" set", key);
    MemFree(value);
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::deletePstorageValue(const OVCPMessage &request)
+void HandleDeletePstorageValue(ClientSession &session, const OVCPMessage &request)
 {
    wchar_t key[256];
    request.getFieldAsString(VID_PSTORAGE_KEY, key, 256);
-   if (!MayChangeStorageEntry(this, request, key, L"Access denied on deleting persistent storage entry \"%ls\""))
+   if (!MayChangeStorageEntry(&session, request, key, L"Access denied on deleting persistent storage entry \"%ls\""))
       return;
    String oldValue = GetPersistentStorageValue(key);
    if (!DeletePersistentStorageValue(key))
    {
-      sendResult(request.getId(), RCC_UNKNOWN_PSTORAGE_KEY);
+      session.sendResult(request.getId(), RCC_UNKNOWN_PSTORAGE_KEY);
       return;
    }
-   writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue.cstr(), nullptr, 'T', L"Persistent storage entry \"%ls\" deleted", key);
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue.cstr(), nullptr, 'T', L"Persistent storage entry \"%ls\" deleted", key);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

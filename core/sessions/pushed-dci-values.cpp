@@ -1,6 +1,8 @@
 // Values a client pushes into items whose origin is push: every entry is
 // checked first, and only a request without a bad entry hands its values
 // to data collection.
+#include "pushed-dci-values.h"
+
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
@@ -102,12 +104,12 @@ uint32_t ReadPushedValue(ClientSession &session, const OVCPMessage &request, uin
 }
 } // namespace
 
-void ClientSession::pushDCIData(const OVCPMessage &request)
+void HandlePushDCIData(ClientSession &session, const OVCPMessage &request)
 {
    int32_t count = ReadListCount(request, VID_NUM_ITEMS);
    if (count < 1)
    {
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
 
@@ -115,13 +117,13 @@ void ClientSession::pushDCIData(const OVCPMessage &request)
    uint32_t fieldId = VID_LIST_BASE;
    for (int32_t i = 0; i < count; i++)
    {
-      uint32_t rcc = ReadPushedValue(*this, request, &fieldId, &values);
+      uint32_t rcc = ReadPushedValue(session, request, &fieldId, &values);
       if (rcc != RCC_SUCCESS)
       {
          OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
          reply.setField(VID_RCC, rcc);
          reply.setField(VID_FAILED_DCI_INDEX, static_cast<uint32_t>(i));
-         sendMessage(reply);
+         session.sendMessage(reply);
          return;
       }
    }
@@ -139,5 +141,5 @@ void ClientSession::pushDCIData(const OVCPMessage &request)
       entry.target->processNewDCValue(entry.item, timestamp, entry.value.c_str(), nullptr, true);
       entry.item->raiseLastPollTime(timestamp.asMilliseconds());
    }
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

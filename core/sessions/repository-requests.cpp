@@ -1,6 +1,8 @@
 // Clients that list, add, change and delete the configuration repositories. Tokens are stored
 // encrypted under their repository's URL and decrypted for the list; adds are serialised so
 // that two never take the same id.
+#include "repository-requests.h"
+
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
 
@@ -95,19 +97,19 @@ bool MayChange(ClientSession &session)
 }
 } // namespace
 
-void ClientSession::getRepositories(const OVCPMessage &request)
+void HandleGetRepositories(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayList(*this))
+   if (!MayList(session))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied accessing list of configured repositories");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied accessing list of configured repositories");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    ::PooledConnection db;
    db_result_t *result = DBSelect(db.get(), L"SELECT id,url,auth_token,description FROM config_repositories");
    if (result == nullptr)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -129,16 +131,16 @@ void ClientSession::getRepositories(const OVCPMessage &request)
    DBFreeResult(result);
    response.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(count));
    response.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-   writeAuditLog(L"SYSCFG", true, 0, L"Read list of configured repositories");
-   sendMessage(response);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"Read list of configured repositories");
+   session.sendMessage(response);
 }
 
-void ClientSession::addRepository(const OVCPMessage &request)
+void HandleAddRepository(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayChange(*this))
+   if (!MayChange(session))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on adding repository");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on adding repository");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    ::PooledConnection db;
@@ -153,16 +155,17 @@ void ClientSession::addRepository(const OVCPMessage &request)
           !ExecuteWithTexts(db.get(), L"INSERT INTO config_repositories (id,url,auth_token,description) VALUES (?,?,?,?)", request,
                             static_cast<uint32_t>(id), true))
       {
-         sendResult(request.getId(), RCC_DB_FAILURE);
+         session.sendResult(request.getId(), RCC_DB_FAILURE);
          return;
       }
    }
    auto url = RequestText(request, VID_URL);
-   writeAuditLog(L"SYSCFG", true, 0, L"New repository added (id=%d url=%ls)", static_cast<int>(id), (url != nullptr) ? url.get() : L"(null)");
+   session.writeAuditLog(L"SYSCFG", true, 0, L"New repository added (id=%d url=%ls)", static_cast<int>(id),
+                         (url != nullptr) ? url.get() : L"(null)");
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
    response.setField(VID_REPOSITORY_ID, static_cast<uint32_t>(id));
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
 // The repository the request names, when the user may change it and it
@@ -185,27 +188,28 @@ static bool ChangeableRepository(ClientSession &session, const OVCPMessage &requ
    return false;
 }
 
-void ClientSession::modifyRepository(const OVCPMessage &request)
+void HandleModifyRepository(ClientSession &session, const OVCPMessage &request)
 {
    ::PooledConnection db;
    uint32_t id;
-   if (!ChangeableRepository(*this, request, db.get(), L"Access denied on changing repository [%d]", &id))
+   if (!ChangeableRepository(session, request, db.get(), L"Access denied on changing repository [%d]", &id))
       return;
    if (!ExecuteWithTexts(db.get(), L"UPDATE config_repositories SET url=?,auth_token=?,description=? WHERE id=?", request, id, false))
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
    auto url = RequestText(request, VID_URL);
-   writeAuditLog(L"SYSCFG", true, 0, L"Repository updated (id=%d url=%ls)", static_cast<int>(id), (url != nullptr) ? url.get() : L"(null)");
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"Repository updated (id=%d url=%ls)", static_cast<int>(id),
+                         (url != nullptr) ? url.get() : L"(null)");
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::deleteRepository(const OVCPMessage &request)
+void HandleDeleteRepository(ClientSession &session, const OVCPMessage &request)
 {
    ::PooledConnection db;
    uint32_t id;
-   if (!ChangeableRepository(*this, request, db.get(), L"Access denied on deleting repository [%d]", &id))
+   if (!ChangeableRepository(session, request, db.get(), L"Access denied on deleting repository [%d]", &id))
       return;
    db_statement_t *stmt = DBPrepare(db.get(), L"DELETE FROM config_repositories WHERE id=?");
    bool deleted = false;
@@ -217,9 +221,9 @@ void ClientSession::deleteRepository(const OVCPMessage &request)
    }
    if (!deleted)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
-   writeAuditLog(L"SYSCFG", true, 0, L"Repository [%d] deleted", static_cast<int>(id));
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"Repository [%d] deleted", static_cast<int>(id));
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -1,5 +1,7 @@
 // The server's address lists read and replaced whole by clients with the
 // server configuration right, and the reset of the discovery poller.
+#include "server-address-list-requests.h"
+
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
 #include "ovcore-topology-address-lists.h"
@@ -17,17 +19,17 @@ namespace
 constexpr uint32_t COMPONENT_DISCOVERY_POLLER = 1;
 } // namespace
 
-void ClientSession::getAddrList(const OVCPMessage &request)
+void HandleGetAddrList(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    std::unique_ptr<ObjectArray<InetAddressListElement>> list(LoadServerAddressList(request.getFieldAsInt32(VID_ADDR_LIST_TYPE)));
    if (list == nullptr)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
@@ -35,41 +37,41 @@ void ClientSession::getAddrList(const OVCPMessage &request)
    response.setField(VID_NUM_RECORDS, static_cast<uint32_t>(list->size()));
    for (int i = 0; i < list->size(); i++)
       list->get(i)->fillMessage(&response, VID_LIST_BASE + static_cast<uint32_t>(i) * 10);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::setAddrList(const OVCPMessage &request)
+void HandleSetAddrList(ClientSession &session, const OVCPMessage &request)
 {
    int32_t listType = request.getFieldAsInt32(VID_ADDR_LIST_TYPE);
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify address list %d", listType);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify address list %d", listType);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if (!UpdateAddressListFromMessage(request))
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
-   writeAuditLog(L"SYSCFG", true, 0, L"Address list %d modified", listType);
+   session.writeAuditLog(L"SYSCFG", true, 0, L"Address list %d modified", listType);
    if (listType == ADDRESS_LIST_TOPOLOGY_EXCLUDED)
       ReloadTopologyExcludedSubnets();
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::resetComponent(const OVCPMessage &request)
+void HandleResetComponent(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if (request.getFieldAsUInt32(VID_COMPONENT_ID) != COMPONENT_DISCOVERY_POLLER)
    {
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
    ResetDiscoveryPoller();
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

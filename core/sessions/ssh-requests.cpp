@@ -1,6 +1,8 @@
 // The client's requests on the stored SSH keys, and an SSH command run on a
 // node through the agent that is the node's SSH proxy, audited with the
 // input fields the client asked to hide shown masked.
+#include "ssh-requests.h"
+
 #include "command-output-relay.h"
 
 #include "ovcore-comm-ssh-keys.h"
@@ -24,21 +26,21 @@
 
 #include <vector>
 
-void ClientSession::getSshKeys(const OVCPMessage &request)
+void HandleGetSshKeys(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    GetSshKeys(&response, request.getFieldAsBoolean(VID_INCLUDE_PUBLIC_KEY));
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::deleteSshKey(const OVCPMessage &request)
+void HandleDeleteSshKey(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t keyId = request.getFieldAsUInt32(VID_SSH_KEY_ID);
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete SSH key [%u]", keyId);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on delete SSH key [%u]", keyId);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    std::vector<uint32_t> nodes;
@@ -48,32 +50,32 @@ void ClientSession::deleteSshKey(const OVCPMessage &request)
    if (rcc == RCC_SSH_KEY_IN_USE)
       response.setFieldFromInt32Array(VID_OBJECT_LIST, nodes.size(), nodes.data());
    else if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"SSH key [%u] deleted", keyId);
-   sendMessage(response);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"SSH key [%u] deleted", keyId);
+   session.sendMessage(response);
 }
 
-void ClientSession::updateSshKey(const OVCPMessage &request)
+void HandleUpdateSshKey(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on update SSH key");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on update SSH key");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t requestedId = request.getFieldAsUInt32(VID_SSH_KEY_ID);
    uint32_t keyId = 0;
    uint32_t rcc = CreateOrEditSshKey(request, &keyId);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, (requestedId != 0) ? L"SSH key [%u] updated" : L"SSH key [%u] created", keyId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, (requestedId != 0) ? L"SSH key [%u] updated" : L"SSH key [%u] created", keyId);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::generateSshKey(const OVCPMessage &request)
+void HandleGenerateSshKey(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_SSH_KEY_CONFIGURATION))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on generate SSH key");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on generate SSH key");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t name[256];
@@ -81,8 +83,8 @@ void ClientSession::generateSshKey(const OVCPMessage &request)
    uint32_t keyId = 0;
    uint32_t rcc = GenerateSshKey(name, &keyId);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"SSH key [%u] created", keyId);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"SSH key [%u] created", keyId);
+   session.sendResult(request.getId(), rcc);
 }
 
 namespace
@@ -115,21 +117,22 @@ void BuildAuditedSshCommand(const OVCPMessage &request, const wchar_t *command, 
 }
 } // namespace
 
-void ClientSession::executeSshCommand(const OVCPMessage &request)
+void HandleExecuteSshCommand(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
    std::shared_ptr<NetObj> object = FindObjectById(objectId);
    std::shared_ptr<Node> node = GetParentNodeForObjectTool(object);
    if (node == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
 
    std::unique_ptr<Alarm> alarm(FindAlarmById(request.getFieldAsUInt32(VID_ALARM_ID)));
-   if ((alarm != nullptr) && !node->checkAccessRights(getUserId(), OBJECT_ACCESS_READ_ALARMS) && !alarm->checkCategoryAccess(this))
+   if ((alarm != nullptr) && !node->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ_ALARMS) &&
+       !alarm->checkCategoryAccess(&session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
 
@@ -140,19 +143,21 @@ void ClientSession::executeSshCommand(const OVCPMessage &request)
    String command((commandText != nullptr) ? commandText : L"");
    MemFree(commandText);
 
-   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ) || !node->checkAccessRights(getUserId(), OBJECT_ACCESS_CONTROL))
+   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ) ||
+       !node->checkAccessRights(session.getUserId(), OBJECT_ACCESS_CONTROL))
    {
-      writeAuditLog(L"OBJECTS", false, node->getId(), L"Access denied on executing SSH command %ls", command.cstr());
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"OBJECTS", false, node->getId(), L"Access denied on executing SSH command %ls", command.cstr());
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
 
-   String expandedCommand = ExpandText(command, object, alarm.get(), nullptr, nullptr, getLoginName(), nullptr, nullptr, &inputFields, nullptr);
+   String expandedCommand =
+       ExpandText(command, object, alarm.get(), nullptr, nullptr, session.getLoginName(), nullptr, nullptr, &inputFields, nullptr);
    std::shared_ptr<AgentConnectionEx> connection;
    uint32_t rcc = ConnectToSshProxy(*node, &connection);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
 
@@ -167,12 +172,12 @@ void ClientSession::executeSshCommand(const OVCPMessage &request)
    if (!connection->canCarryPassword(arguments.get(3), L"SSH.Command"))
    {
       connection->disconnect();
-      sendResult(request.getId(), RCC_ENCRYPTION_ERROR);
+      session.sendResult(request.getId(), RCC_ENCRYPTION_ERROR);
       return;
    }
 
    uint32_t agentResult;
-   CommandOutputRelay relay(this, request.getId());
+   CommandOutputRelay relay(&session, request.getId());
    if (request.getFieldAsBoolean(VID_RECEIVE_OUTPUT))
    {
       agentResult = connection->executeCommand(L"SSH.Command", arguments, true, CommandOutputRelay::callback, &relay);
@@ -183,20 +188,20 @@ void ClientSession::executeSshCommand(const OVCPMessage &request)
       agentResult = connection->executeCommand(L"SSH.Command", arguments, false);
    }
    connection->disconnect();
-   debugPrintf(4, L"executeSshCommand: rcc=%d", static_cast<int>(agentResult));
-   sendResult(request.getId(), AgentErrorToRCC(agentResult));
+   session.debugPrintf(4, L"executeSshCommand: rcc=%d", static_cast<int>(agentResult));
+   session.sendResult(request.getId(), AgentErrorToRCC(agentResult));
    if (agentResult != ERR_SUCCESS)
       return;
 
    String auditedCommand = expandedCommand, suffix;
-   BuildAuditedSshCommand(request, command, object, alarm.get(), inputFields, getLoginName(), &auditedCommand, &suffix);
+   BuildAuditedSshCommand(request, command, object, alarm.get(), inputFields, session.getLoginName(), &auditedCommand, &suffix);
    String address = node->getPrimaryIpAddress().toString();
    String login = node->getSshLogin();
    if (object->getId() == node->getId())
-      writeAuditLog(L"OBJECTS", true, node->getId(), L"Executed SSH command \"%ls\" on %ls:%u as %ls%ls", auditedCommand.cstr(),
-                    address.cstr(), static_cast<unsigned>(node->getSshPort()), login.cstr(), suffix.cstr());
+      session.writeAuditLog(L"OBJECTS", true, node->getId(), L"Executed SSH command \"%ls\" on %ls:%u as %ls%ls", auditedCommand.cstr(),
+                            address.cstr(), static_cast<unsigned>(node->getSshPort()), login.cstr(), suffix.cstr());
    else
-      writeAuditLog(L"OBJECTS", true, node->getId(), L"Executed SSH command \"%ls\" on %ls:%u as %ls (context: %ls [%u])%ls",
-                    auditedCommand.cstr(), address.cstr(), static_cast<unsigned>(node->getSshPort()), login.cstr(), object->getName(),
-                    object->getId(), suffix.cstr());
+      session.writeAuditLog(L"OBJECTS", true, node->getId(), L"Executed SSH command \"%ls\" on %ls:%u as %ls (context: %ls [%u])%ls",
+                            auditedCommand.cstr(), address.cstr(), static_cast<unsigned>(node->getSshPort()), login.cstr(),
+                            object->getName(), object->getId(), suffix.cstr());
 }

@@ -1,6 +1,8 @@
 // Clients that list, read, change and delete DCI summary tables and run
 // them, stored or ad hoc, over the targets below an object. The
 // definitions, their access lists and the query belong to data collection.
+#include "summary-table-requests.h"
+
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -90,64 +92,66 @@ void SendQueryResult(ClientSession &session, uint32_t requestId, Table *result, 
 }
 } // namespace
 
-void ClientSession::getSummaryTables(const OVCPMessage &request)
+void HandleGetSummaryTables(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   reply.setField(VID_RCC, GetSummaryTables(&reply, getUserId()));
-   sendMessage(reply);
+   reply.setField(VID_RCC, GetSummaryTables(&reply, session.getUserId()));
+   session.sendMessage(reply);
 }
 
-void ClientSession::getSummaryTableDetails(const OVCPMessage &request)
+void HandleGetSummaryTableDetails(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t rcc = ReadSummaryTableDetails(request.getFieldAsUInt32(VID_SUMMARY_TABLE_ID), &reply);
    if (rcc != RCC_SUCCESS)
    {
-      sendResult(request.getId(), rcc);
+      session.sendResult(request.getId(), rcc);
       return;
    }
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::modifySummaryTable(const OVCPMessage &request)
+void HandleModifySummaryTable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_SUMMARY_TABLE_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS, L"Access denied on updating DCI summary table [%u]", id))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS, L"Access denied on updating DCI summary table [%u]",
+                                 id))
       return;
    uint32_t rcc = ModifySummaryTable(request, &id);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table [%u] updated", id);
-   sendResult(request.getId(), rcc, VID_SUMMARY_TABLE_ID, id);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table [%u] updated", id);
+   session.sendResult(request.getId(), rcc, VID_SUMMARY_TABLE_ID, id);
 }
 
-void ClientSession::deleteSummaryTable(const OVCPMessage &request)
+void HandleDeleteSummaryTable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_SUMMARY_TABLE_ID);
-   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS, L"Access denied on deleting DCI summary table [%u]", id))
+   if (!HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS, L"Access denied on deleting DCI summary table [%u]",
+                                 id))
       return;
    uint32_t rcc = DeleteSummaryTable(id);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table [%u] deleted", id);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table [%u] deleted", id);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::querySummaryTable(const OVCPMessage &request)
+void HandleQuerySummaryTable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t rcc;
    Table *result = QuerySummaryTable(request.getFieldAsUInt32(VID_SUMMARY_TABLE_ID), nullptr, request.getFieldAsUInt32(VID_OBJECT_ID),
-                                     getUserId(), &rcc);
-   SendQueryResult(*this, request.getId(), result, rcc, L"querySummaryTable");
+                                     session.getUserId(), &rcc);
+   SendQueryResult(session, request.getId(), result, rcc, L"querySummaryTable");
 }
 
-void ClientSession::queryAdHocSummaryTable(const OVCPMessage &request)
+void HandleQueryAdHocSummaryTable(ClientSession &session, const OVCPMessage &request)
 {
    SummaryTable definition(request);
    uint32_t rcc;
-   Table *result = QuerySummaryTable(0, &definition, request.getFieldAsUInt32(VID_OBJECT_ID), getUserId(), &rcc);
-   SendQueryResult(*this, request.getId(), result, rcc, L"queryAdHocSummaryTable");
+   Table *result = QuerySummaryTable(0, &definition, request.getFieldAsUInt32(VID_OBJECT_ID), session.getUserId(), &rcc);
+   SendQueryResult(session, request.getId(), result, rcc, L"queryAdHocSummaryTable");
 }

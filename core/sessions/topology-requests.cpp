@@ -1,5 +1,7 @@
 // The ad-hoc topology maps a client asks for around one object: layer 2,
 // IP, OSPF and the internal communication of a data collection target.
+#include "topology-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-datacoll-target.h"
@@ -81,22 +83,22 @@ std::shared_ptr<NetworkMapObjectList> InternalCommunicationTopology(const std::s
 }
 } // namespace
 
-void ClientSession::queryL2Topology(const OVCPMessage &request)
+void HandleQueryL2Topology(ClientSession &session, const OVCPMessage &request)
 {
-   SendTopology(*this, request, L2Topology);
+   SendTopology(session, request, L2Topology);
 }
 
-void ClientSession::queryIPTopology(const OVCPMessage &request)
+void HandleQueryIPTopology(ClientSession &session, const OVCPMessage &request)
 {
-   SendTopology(*this, request, IPTopology);
+   SendTopology(session, request, IPTopology);
 }
 
-void ClientSession::queryOSPFTopology(const OVCPMessage &request)
+void HandleQueryOSPFTopology(ClientSession &session, const OVCPMessage &request)
 {
-   SendTopology(*this, request, OSPFTopology);
+   SendTopology(session, request, OSPFTopology);
 }
 
-void ClientSession::queryInternalCommunicationTopology(const OVCPMessage &request)
+void HandleQueryInternalCommunicationTopology(ClientSession &session, const OVCPMessage &request)
 {
-   SendTopology(*this, request, InternalCommunicationTopology);
+   SendTopology(session, request, InternalCommunicationTopology);
 }

@@ -1,6 +1,8 @@
 // What clients read of traffic observation: the registered cloud and traffic
 // connectors, the traffic metrics an object can collect, and the active
 // hosts of an observation point.
+#include "traffic-requests.h"
+
 #include "readable-object.h"
 
 #include "ovcore-business-observation-hosts.h"
@@ -105,16 +107,16 @@ void AddConnectorMetrics(MetricDefinitionWriter &writer, const wchar_t *connecto
 }
 } // namespace
 
-void ClientSession::getCloudConnectorNames(const OVCPMessage &request)
+void HandleGetCloudConnectorNames(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::unique_ptr<StringList> names(GetCloudConnectorNames());
    names->fillMessage(&response, VID_LIST_BASE, VID_NUM_ELEMENTS);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getTrafficConnectors(const OVCPMessage &request)
+void HandleGetTrafficConnectors(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::unique_ptr<StringList> names(GetTrafficConnectorNames());
@@ -131,16 +133,16 @@ void ClientSession::getTrafficConnectors(const OVCPMessage &request)
    }
    response.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(names->size()));
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::getTrafficMetricDefinitions(const OVCPMessage &request)
+void HandleGetTrafficMetricDefinitions(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   std::shared_ptr<NetObj> object = FindReadableObject(*this, request, &response, {});
+   std::shared_ptr<NetObj> object = FindReadableObject(session, request, &response, {});
    if (object == nullptr)
    {
-      sendMessage(response);
+      session.sendMessage(response);
       return;
    }
    MetricQuery query;
@@ -158,7 +160,7 @@ void ClientSession::getTrafficMetricDefinitions(const OVCPMessage &request)
       query.observer = static_cast<ObservationPoint &>(*object).getOwner();
       break;
    default:
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
 
@@ -181,27 +183,27 @@ void ClientSession::getTrafficMetricDefinitions(const OVCPMessage &request)
    }
    response.setField(VID_NUM_ELEMENTS, writer.count());
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::queryTrafficData(const OVCPMessage &request)
+void HandleQueryTrafficData(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
-   std::shared_ptr<NetObj> object = FindReadableObject(*this, request, &response, {});
+   std::shared_ptr<NetObj> object = FindReadableObject(session, request, &response, {});
    if (object == nullptr)
    {
-      sendMessage(response);
+      session.sendMessage(response);
       return;
    }
    if ((request.getFieldAsInt32(VID_TRAFFIC_QUERY_TYPE) != ACTIVE_HOSTS_QUERY) || (object->getObjectClass() != OBJECT_OBSERVATIONPOINT))
    {
-      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      session.sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;
    }
    std::shared_ptr<Table> hosts;
-   uint32_t rcc = GetObservationPointActiveHosts(static_cast<ObservationPoint &>(*object), getUserId(), &hosts);
+   uint32_t rcc = GetObservationPointActiveHosts(static_cast<ObservationPoint &>(*object), session.getUserId(), &hosts);
    response.setField(VID_RCC, rcc);
    if ((rcc == RCC_SUCCESS) && (hosts != nullptr))
       hosts->fillMessage(&response, 0, -1);
-   sendMessage(response);
+   session.sendMessage(response);
 }

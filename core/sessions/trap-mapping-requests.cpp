@@ -1,5 +1,7 @@
 // The SNMP trap mappings as a client lists, creates, changes and deletes
 // them; every request needs the trap configuration right.
+#include "trap-mapping-requests.h"
+
 #include "ovcore-comm-trap-mappings.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -19,12 +21,12 @@ enum TrapMappingOperation
 };
 } // namespace
 
-void ClientSession::editTrap(const OVCPMessage &request, int operation)
+void HandleEditTrap(ClientSession &session, const OVCPMessage &request, int operation)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on trap configuration update");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on trap configuration update");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
 
@@ -38,47 +40,47 @@ void ClientSession::editTrap(const OVCPMessage &request, int operation)
          if (rcc == RCC_SUCCESS)
          {
             reply.setField(VID_TRAP_ID, trapId);
-            writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] created", trapId);
+            session.writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] created", trapId);
          }
          break;
       case TRAP_MODIFY:
          rcc = UpdateTrapMappingFromMsg(request);
          if (rcc == RCC_SUCCESS)
-            writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] updated", trapId);
+            session.writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] updated", trapId);
          break;
       case TRAP_DELETE:
          rcc = DeleteTrapMapping(trapId);
          if (rcc == RCC_SUCCESS)
-            writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] deleted", trapId);
+            session.writeAuditLog(L"SYSCFG", true, 0, L"Trap mapping [%u] deleted", trapId);
          break;
       default:
          rcc = RCC_INVALID_ARGUMENT;
          break;
    }
    reply.setField(VID_RCC, rcc);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }
 
-void ClientSession::sendAllTraps(const OVCPMessage &request)
+void HandleSendAllTraps(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   sendResult(request.getId(), RCC_SUCCESS);
-   SendTrapMappingsToClient([this](const OVCPMessage &msg) { sendMessage(msg); }, request.getId());
+   session.sendResult(request.getId(), RCC_SUCCESS);
+   SendTrapMappingsToClient([&session](const OVCPMessage &msg) { session.sendMessage(msg); }, request.getId());
 }
 
-void ClientSession::sendAllTraps2(const OVCPMessage &request)
+void HandleSendAllTraps2(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_CONFIGURE_TRAPS))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
    CreateTrapMappingMessage(&reply);
-   sendMessage(reply);
+   session.sendMessage(reply);
 }

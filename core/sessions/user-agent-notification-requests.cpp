@@ -1,6 +1,8 @@
 // Clients that list, create and recall the notifications of the user
 // support application. A notification is created only when the user may
 // read every object it is aimed at and the target list fits its column.
+#include "user-agent-notification-requests.h"
+
 #include "ovcore-config-tools-user-agent.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
@@ -35,33 +37,33 @@ void WriteChangeAudit(ClientSession &session, const UserAgentNotificationItem &i
 }
 } // namespace
 
-void ClientSession::getUserAgentNotification(const OVCPMessage &request)
+void HandleGetUserAgentNotification(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting user support application notifications");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting user support application notifications");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    FillUserAgentNotificationListMessage(&response);
    response.setField(VID_RCC, RCC_SUCCESS);
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::addUserAgentNotification(const OVCPMessage &request)
+void HandleAddUserAgentNotification(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification creation");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification creation");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    std::vector<uint32_t> targets = TargetIds(request);
    if (!UserAgentNotificationTargetsFit(targets))
    {
-      debugPrintf(4, L"addUserAgentNotification: %d targets do not fit the target list", static_cast<int>(targets.size()));
-      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      session.debugPrintf(4, L"addUserAgentNotification: %d targets do not fit the target list", static_cast<int>(targets.size()));
+      session.sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
    for (uint32_t id : targets)
@@ -69,13 +71,13 @@ void ClientSession::addUserAgentNotification(const OVCPMessage &request)
       std::shared_ptr<NetObj> object = FindObjectById(id);
       if (object == nullptr)
       {
-         sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+         session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
          return;
       }
-      if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
+      if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
       {
-         writeAuditLog(L"SYSCFG", false, id, L"Access denied on user support application notification creation");
-         sendResult(request.getId(), RCC_ACCESS_DENIED);
+         session.writeAuditLog(L"SYSCFG", false, id, L"Access denied on user support application notification creation");
+         session.sendResult(request.getId(), RCC_ACCESS_DENIED);
          return;
       }
    }
@@ -83,32 +85,32 @@ void ClientSession::addUserAgentNotification(const OVCPMessage &request)
    request.getFieldAsString(VID_LIST_BASE, message, MAX_MESSAGE_LENGTH);
    UserAgentNotificationItem *item = CreateUserAgentNotificationItem(message, targets, request.getFieldAsTime(VID_LIST_BASE + 2),
                                                                      request.getFieldAsTime(VID_LIST_BASE + 3),
-                                                                     request.getFieldAsBoolean(VID_LIST_BASE + 4), getUserId());
+                                                                     request.getFieldAsBoolean(VID_LIST_BASE + 4), session.getUserId());
    if (item == nullptr)
    {
-      sendResult(request.getId(), RCC_DB_FAILURE);
+      session.sendResult(request.getId(), RCC_DB_FAILURE);
       return;
    }
-   WriteChangeAudit(*this, *item, L"User support application notification %d created");
+   WriteChangeAudit(session, *item, L"User support application notification %d created");
    item->decRefCount();
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::recallUserAgentNotification(const OVCPMessage &request)
+void HandleRecallUserAgentNotification(ClientSession &session, const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   if (!session.hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
    {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification recall");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification recall");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    UserAgentNotificationItem *item = RecallUserAgentNotificationItem(request.getFieldAsUInt32(VID_OBJECT_ID));
    if (item == nullptr)
    {
-      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      session.sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   WriteChangeAudit(*this, *item, L"User support application notification %d recalled");
+   WriteChangeAudit(session, *item, L"User support application notification %d recalled");
    item->decRefCount();
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -1,6 +1,8 @@
 // The client's requests on the user database: reading users and groups, creating, changing,
 // detaching from the directory and deleting them, and setting and checking passwords. Records are filled under the user
 // database's read lock and sent after it, so a slow client holds up no writer.
+#include "user-db-requests.h"
+
 #include "ovcore-security-ldap.h"
 #include "ovcore-security-passwords.h"
 #include "ovcore-security-users.h"
@@ -53,48 +55,48 @@ void SendRecords(ClientSession &session, uint32_t requestId, const std::vector<s
 }
 } // namespace
 
-void ClientSession::sendUserDB(const OVCPMessage &request)
+void HandleSendUserDB(ClientSession &session, const OVCPMessage &request)
 {
-   sendResult(request.getId(), RCC_SUCCESS);
-   SendRecords(*this, request.getId(), GetUserDatabaseMessages());
-   sendMessage(OVCPMessage(CMD_USER_DB_EOF, request.getId()));
+   session.sendResult(request.getId(), RCC_SUCCESS);
+   SendRecords(session, request.getId(), GetUserDatabaseMessages());
+   session.sendMessage(OVCPMessage(CMD_USER_DB_EOF, request.getId()));
 }
 
-void ClientSession::getSelectedUsers(const OVCPMessage &request)
+void HandleGetSelectedUsers(ClientSession &session, const OVCPMessage &request)
 {
-   sendResult(request.getId(), RCC_SUCCESS);
+   session.sendResult(request.getId(), RCC_SUCCESS);
    size_t size = 0;
    request.getBinaryFieldPtr(VID_OBJECT_LIST, &size);
    std::vector<uint32_t> ids(size / sizeof(uint32_t));
    ids.resize(request.getFieldAsInt32Array(VID_OBJECT_LIST, ids.size(), ids.data()));
-   SendRecords(*this, request.getId(), GetUserDatabaseMessages(ids));
-   sendResult(request.getId(), RCC_SUCCESS);
+   SendRecords(session, request.getId(), GetUserDatabaseMessages(ids));
+   session.sendResult(request.getId(), RCC_SUCCESS);
 }
 
-void ClientSession::createUser(const OVCPMessage &request)
+void HandleCreateUser(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    wchar_t name[64];
    request.getFieldAsString(VID_USER_NAME, name, 64);
    bool isGroup = request.getFieldAsBoolean(VID_IS_GROUP);
    uint32_t newId = 0;
-   uint32_t rcc = !MayManageUsers(*this)             ? RCC_ACCESS_DENIED
+   uint32_t rcc = !MayManageUsers(session)          ? RCC_ACCESS_DENIED
                   : !IsValidObjectName(name, false) ? RCC_INVALID_OBJECT_NAME
                                                     : CreateNewUser(name, isGroup, &newId);
    response.setField(VID_RCC, rcc);
    if (rcc == RCC_SUCCESS)
    {
       response.setField(VID_USER_ID, newId);
-      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls created", isGroup ? L"Group" : L"User", name);
+      session.writeAuditLog(L"SECURITY", true, 0, L"%ls %ls created", isGroup ? L"Group" : L"User", name);
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::updateUser(const OVCPMessage &request)
+void HandleUpdateUser(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayManageUsers(*this))
+   if (!MayManageUsers(session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    json_t *oldValue = nullptr;
@@ -105,20 +107,20 @@ void ClientSession::updateUser(const OVCPMessage &request)
       uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
       wchar_t name[64];
       ResolveUserId(id, name, true);
-      writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, L"%ls %ls modified", ObjectKind(id), name);
+      session.writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, L"%ls %ls modified", ObjectKind(id), name);
    }
    json_decref(oldValue);
    json_decref(newValue);
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
 // The object keeps its DN and directory id but is no longer tied to the
 // directory, so the next synchronisation leaves it alone.
-void ClientSession::detachLdapUser(const OVCPMessage &request)
+void HandleDetachLdapUser(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayManageUsers(*this))
+   if (!MayManageUsers(session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
@@ -127,45 +129,46 @@ void ClientSession::detachLdapUser(const OVCPMessage &request)
    {
       wchar_t name[64];
       ResolveUserId(id, name, true);
-      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls detached from LDAP account", ObjectKind(id), name);
+      session.writeAuditLog(L"SECURITY", true, 0, L"%ls %ls detached from LDAP account", ObjectKind(id), name);
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::deleteUser(const OVCPMessage &request)
+void HandleDeleteUser(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
    wchar_t name[64];
    ResolveUserId(id, name, true);
-   if (!MayManageUsers(*this))
+   if (!MayManageUsers(session))
    {
-      writeAuditLog(L"SECURITY", false, 0, L"Access denied on delete %ls %ls [%u]", (id & GROUP_FLAG) ? L"group" : L"user", name, id);
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SECURITY", false, 0, L"Access denied on delete %ls %ls [%u]", (id & GROUP_FLAG) ? L"group" : L"user", name,
+                            id);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if ((id & ~GROUP_FLAG) == 0)
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    if (IsLoggedIn(id))
    {
-      sendResult(request.getId(), RCC_USER_LOGGED_IN);
+      session.sendResult(request.getId(), RCC_USER_LOGGED_IN);
       return;
    }
    uint32_t rcc = DeleteUserDatabaseObject(id);
    if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls [%u] deleted", ObjectKind(id), name, id);
-   sendResult(request.getId(), rcc);
+      session.writeAuditLog(L"SECURITY", true, 0, L"%ls %ls [%u] deleted", ObjectKind(id), name, id);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::setPassword(const OVCPMessage &request)
+void HandleSetPassword(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
-   bool ownPassword = (id == getUserId());
-   if (!ownPassword && !MayManageUsers(*this))
+   bool ownPassword = (id == session.getUserId());
+   if (!ownPassword && !MayManageUsers(session))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    uint32_t rcc;
@@ -177,21 +180,21 @@ void ClientSession::setPassword(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       wchar_t name[64];
-      writeAuditLog(L"SECURITY", true, 0, L"Changed password for user %ls", ResolveUserId(id, name, true));
+      session.writeAuditLog(L"SECURITY", true, 0, L"Changed password for user %ls", ResolveUserId(id, name, true));
    }
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::validatePassword(const OVCPMessage &request)
+void HandleValidatePassword(ClientSession &session, const OVCPMessage &request)
 {
    bool isValid = false;
    uint32_t rcc;
    {
       RequestPassword password(request, VID_PASSWORD);
-      rcc = ValidateUserPassword(getUserId(), getLoginName(), password.text(), &isValid);
+      rcc = ValidateUserPassword(session.getUserId(), session.getLoginName(), password.text(), &isValid);
    }
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_RCC, rcc);
    response.setField(VID_PASSWORD_IS_VALID, static_cast<int16_t>(isValid ? 1 : 0));
-   sendMessage(response);
+   session.sendMessage(response);
 }

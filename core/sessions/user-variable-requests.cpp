@@ -1,5 +1,7 @@
 // The client's requests on user variables: its own user's, or with the user management right any
 // user's, and the copy or move of variables between users.
+#include "user-variable-requests.h"
+
 #include "ovcore-security-passwords.h"
 #include "ovcore-sessions.h"
 #include "user-management-right.h"
@@ -33,47 +35,47 @@ std::wstring TextField(const OVCPMessage &request, uint32_t fieldId)
 }
 } // namespace
 
-void ClientSession::getUserVariable(const OVCPMessage &request)
+void HandleGetUserVariable(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t userId;
    std::wstring value;
-   uint32_t rcc = TargetUser(*this, request, &userId) ? GetUserVariable(userId, TextField(request, VID_NAME).c_str(), &value)
-                                                     : RCC_ACCESS_DENIED;
+   uint32_t rcc =
+       TargetUser(session, request, &userId) ? GetUserVariable(userId, TextField(request, VID_NAME).c_str(), &value) : RCC_ACCESS_DENIED;
    response.setField(VID_RCC, rcc);
    if (rcc == RCC_SUCCESS)
       response.setField(VID_VALUE, value.c_str());
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::setUserVariable(const OVCPMessage &request)
+void HandleSetUserVariable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t userId;
-   if (!TargetUser(*this, request, &userId))
+   if (!TargetUser(session, request, &userId))
    {
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
    wchar_t *value = request.getFieldAsString(VID_VALUE);
    uint32_t rcc = SetUserVariable(userId, TextField(request, VID_NAME).c_str(), value);
    MemFree(value);
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::deleteUserVariable(const OVCPMessage &request)
+void HandleDeleteUserVariable(ClientSession &session, const OVCPMessage &request)
 {
    uint32_t userId;
    uint32_t rcc =
-       TargetUser(*this, request, &userId) ? DeleteUserVariable(userId, TextField(request, VID_NAME).c_str()) : RCC_ACCESS_DENIED;
-   sendResult(request.getId(), rcc);
+       TargetUser(session, request, &userId) ? DeleteUserVariable(userId, TextField(request, VID_NAME).c_str()) : RCC_ACCESS_DENIED;
+   session.sendResult(request.getId(), rcc);
 }
 
-void ClientSession::enumUserVariables(const OVCPMessage &request)
+void HandleEnumUserVariables(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t userId;
    std::map<std::wstring, std::wstring> variables;
-   uint32_t rcc = TargetUser(*this, request, &userId)
+   uint32_t rcc = TargetUser(session, request, &userId)
                       ? EnumerateUserVariables(userId, TextField(request, VID_SEARCH_QUERY).c_str(), &variables)
                       : RCC_ACCESS_DENIED;
    response.setField(VID_RCC, rcc);
@@ -87,18 +89,18 @@ void ClientSession::enumUserVariables(const OVCPMessage &request)
          response.setField(fieldId++, value.c_str());
       }
    }
-   sendMessage(response);
+   session.sendMessage(response);
 }
 
-void ClientSession::copyUserVariable(const OVCPMessage &request)
+void HandleCopyUserVariable(ClientSession &session, const OVCPMessage &request)
 {
-   if (!MayManageUsers(*this))
+   if (!MayManageUsers(session))
    {
-      writeAuditLog(L"SECURITY", false, 0, L"Access denied on copy user variable");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      session.writeAuditLog(L"SECURITY", false, 0, L"Access denied on copy user variable");
+      session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   uint32_t sourceUserId = request.isFieldExist(VID_USER_ID) ? request.getFieldAsUInt32(VID_USER_ID) : getUserId();
+   uint32_t sourceUserId = request.isFieldExist(VID_USER_ID) ? request.getFieldAsUInt32(VID_USER_ID) : session.getUserId();
    uint32_t destinationUserId = request.getFieldAsUInt32(VID_DST_USER_ID);
    bool move = request.getFieldAsBoolean(VID_MOVE_FLAG);
    wchar_t pattern[MAX_VARIABLE_PATTERN_LENGTH];
@@ -106,8 +108,8 @@ void ClientSession::copyUserVariable(const OVCPMessage &request)
    uint32_t rcc = CopyUserVariables(sourceUserId, destinationUserId, pattern, move,
                                     [&](const wchar_t *name)
                                     {
-                                       writeAuditLog(L"SECURITY", true, 0, L"User variable %ls %ls from [%u] to [%u]", name,
-                                                     move ? L"moved" : L"copied", sourceUserId, destinationUserId);
+                                       session.writeAuditLog(L"SECURITY", true, 0, L"User variable %ls %ls from [%u] to [%u]", name,
+                                                             move ? L"moved" : L"copied", sourceUserId, destinationUserId);
                                     });
-   sendResult(request.getId(), rcc);
+   session.sendResult(request.getId(), rcc);
 }

@@ -1,6 +1,8 @@
 // The client's move of a node or a cluster into another zone. A node may
 // not take its address into a zone where that address is already known,
 // nor into one the user may not read.
+#include "zone-change-request.h"
+
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
@@ -69,17 +71,17 @@ void MoveCluster(const std::shared_ptr<NetObj> &object, int32_t zoneUIN, OVCPMes
 }
 } // namespace
 
-void ClientSession::changeObjectZone(const OVCPMessage &request)
+void HandleChangeObjectZone(ClientSession &session, const OVCPMessage &request)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    int32_t zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
-   uint32_t rcc = (object != nullptr) ? CheckMove(*this, *object, zoneUIN) : RCC_INVALID_OBJECT_ID;
+   uint32_t rcc = (object != nullptr) ? CheckMove(session, *object, zoneUIN) : RCC_INVALID_OBJECT_ID;
    if (rcc != RCC_SUCCESS)
       response.setField(VID_RCC, rcc);
    else if (object->getObjectClass() == OBJECT_CLUSTER)
       MoveCluster(object, zoneUIN, &response);
    else
       response.setField(VID_RCC, MoveNode(object, zoneUIN));
-   sendMessage(response);
+   session.sendMessage(response);
 }

@@ -8,6 +8,11 @@
 #include "ai-request-fixture.h"
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
+#include "ai-assistant-requests.h"
+#include "ai-memory-requests.h"
+#include "ai-message-requests.h"
+#include "ai-skill-requests.h"
+#include "ai-task-requests.h"
 
 #include <ovcore-ai-memory.h>
 #include <ovcore-ai-providers.h>
@@ -40,14 +45,14 @@ class AIAssistantRequestTest : public AIRequestFixture
 
    static uint32_t NewChat(RecordingClientSession &session)
    {
-      auto reply = Ask(session, &ClientSession::createAiAssistantChat);
+      auto reply = Ask(session, &HandleCreateAiAssistantChat);
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       return reply->getFieldAsUInt32(VID_CHAT_ID);
    }
 
    static std::shared_ptr<OVCPMessage> Query(RecordingClientSession &session, uint32_t chatId, const char *prompt)
    {
-      return Ask(session, &ClientSession::queryAiAssistant,
+      return Ask(session, &HandleQueryAiAssistant,
                  [&](OVCPMessage &m)
                  {
                     m.setField(VID_CHAT_ID, chatId);
@@ -57,7 +62,7 @@ class AIAssistantRequestTest : public AIRequestFixture
 
    static std::shared_ptr<OVCPMessage> AddTask(RecordingClientSession &session, const wchar_t *description, const wchar_t *prompt)
    {
-      return Ask(session, &ClientSession::addAiAgentTask,
+      return Ask(session, &HandleAddAiAgentTask,
                  [&](OVCPMessage &m)
                  {
                     m.setField(VID_DESCRIPTION, description);
@@ -67,7 +72,7 @@ class AIAssistantRequestTest : public AIRequestFixture
 
    static std::wstring ListedTaskIds(RecordingClientSession &session)
    {
-      auto reply = Ask(session, &ClientSession::getAiAgentTasks);
+      auto reply = Ask(session, &HandleGetAiAgentTasks);
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       std::wstring ids;
       for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
@@ -79,7 +84,7 @@ class AIAssistantRequestTest : public AIRequestFixture
    static std::shared_ptr<OVCPMessage> ChangeMemory(RecordingClientSession &session, uint32_t entryId,
                                                     const std::function<void(OVCPMessage &)> &fill)
    {
-      return Ask(session, &ClientSession::modifyAiMemoryEntry,
+      return Ask(session, &HandleModifyAiMemoryEntry,
                  [&](OVCPMessage &m)
                  {
                     m.setField(VID_RECORD_ID, entryId);
@@ -89,7 +94,7 @@ class AIAssistantRequestTest : public AIRequestFixture
 
    static std::string ListedMemory(RecordingClientSession &session)
    {
-      auto reply = Ask(session, &ClientSession::getAiMemory);
+      auto reply = Ask(session, &HandleGetAiMemory);
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       std::string listed;
       char text[128];
@@ -124,15 +129,15 @@ TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
    EXPECT_EQ(answer->getFieldAsUInt64(VID_TOKENS_USED), 34u);
 
    EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
-   EXPECT_EQ(Rcc(Ask(*other, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+   EXPECT_EQ(Rcc(Ask(*other, &HandleDeleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
              static_cast<uint32_t>(RCC_ACCESS_DENIED));
 
    service.queue({500, R"({"error": {"message": "down"}})"});
    EXPECT_EQ(Rcc(Query(*owner, chatId, "And now?")), static_cast<uint32_t>(RCC_AI_REQUEST_FAILED));
 
-   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::clearAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+   EXPECT_EQ(Rcc(Ask(*owner, &HandleClearAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
              static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+   EXPECT_EQ(Rcc(Ask(*owner, &HandleDeleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
              static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(Rcc(Query(*owner, chatId, "Still there?")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
    ResetLLMProviders();
@@ -141,7 +146,7 @@ TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
 TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
 {
    auto owner = SessionOf(s_assisted);
-   auto reply = Ask(*owner, &ClientSession::createAiAssistantChat, [](OVCPMessage &m) { m.setField(VID_INCIDENT_ID, 987654u); });
+   auto reply = Ask(*owner, &HandleCreateAiAssistantChat, [](OVCPMessage &m) { m.setField(VID_INCIDENT_ID, 987654u); });
    EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_INVALID_INCIDENT_ID));
    EXPECT_FALSE(reply->isFieldExist(VID_CHAT_ID));
 }
@@ -149,11 +154,9 @@ TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
 TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
 {
    auto plain = SessionOf(s_plain);
-   const Handler handlers[] = {&ClientSession::queryAiAssistant,      &ClientSession::createAiAssistantChat,
-                               &ClientSession::clearAiAssistantChat,  &ClientSession::deleteAiAssistantChat,
-                               &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask,
-                               &ClientSession::handleAiQuestionResponse, &ClientSession::getAiSkillsAndFunctions,
-                               &ClientSession::modifyAiDisabledList};
+   const Handler handlers[] = {&HandleQueryAiAssistant,      &HandleCreateAiAssistantChat,     &HandleClearAiAssistantChat,
+                               &HandleDeleteAiAssistantChat, &HandleRequestAiAssistantComment, &HandleAddAiAgentTask,
+                               &HandleAiQuestionResponse,    &HandleGetAiSkillsAndFunctions,   &HandleModifyAiDisabledList};
    SetTestLLMAnswer("Never asked.");
    for (Handler handler : handlers)
    {
@@ -190,7 +193,7 @@ TEST_F(AIAssistantRequestTest, TasksAreSeenAndDeletedByTheirOwnerOrATaskManager)
    EXPECT_EQ(ListedTaskIds(*manager), own + std::to_wstring(managerTask) + L" ");
 
    auto remove = [](RecordingClientSession &session, uint32_t taskId)
-   { return Rcc(Ask(session, &ClientSession::deleteAiAgentTask, [&](OVCPMessage &m) { m.setField(VID_TASK_ID, taskId); })); };
+   { return Rcc(Ask(session, &HandleDeleteAiAgentTask, [&](OVCPMessage &m) { m.setField(VID_TASK_ID, taskId); })); };
    EXPECT_EQ(remove(*other, ownTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*owner, managerTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_SUCCESS));
@@ -243,7 +246,7 @@ TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
    EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, contentOnly("keeps backups offsite"))), static_cast<uint32_t>(RCC_SUCCESS));
 
    auto remove = [](RecordingClientSession &session, uint32_t entryId)
-   { return Rcc(Ask(session, &ClientSession::deleteAiMemoryEntry, [&](OVCPMessage &m) { m.setField(VID_RECORD_ID, entryId); })); };
+   { return Rcc(Ask(session, &HandleDeleteAiMemoryEntry, [&](OVCPMessage &m) { m.setField(VID_RECORD_ID, entryId); })); };
    EXPECT_EQ(remove(*other, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*configurer, mine), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(ListedMemory(*configurer), "");
@@ -253,7 +256,7 @@ TEST_F(AIAssistantRequestTest, MessageStatusOutsideTheKnownOnesIsRefused)
    auto owner = SessionOf(s_assisted);
    for (uint32_t status : {0u, 1u, 2u, 3u, 4u})
    {
-      auto reply = Ask(*owner, &ClientSession::setAIMessageStatus,
+      auto reply = Ask(*owner, &HandleSetAIMessageStatus,
                        [&](OVCPMessage &m)
                        {
                           m.setField(VID_AI_MESSAGE_ID, 5u);
@@ -270,7 +273,7 @@ TEST_F(AIAssistantRequestTest, DisabledListChangesNeedTheConfigurationRight)
    auto configurer = SessionOf(s_configurer);
    auto disable = [](RecordingClientSession &session, bool deleted)
    {
-      return Rcc(Ask(session, &ClientSession::modifyAiDisabledList,
+      return Rcc(Ask(session, &HandleModifyAiDisabledList,
                      [&](OVCPMessage &m)
                      {
                         m.setField(VID_IS_DELETED, deleted);
@@ -281,6 +284,6 @@ TEST_F(AIAssistantRequestTest, DisabledListChangesNeedTheConfigurationRight)
    EXPECT_EQ(disable(*owner, false), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(disable(*configurer, false), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(disable(*configurer, true), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(Rcc(Ask(*configurer, &ClientSession::getAiSkillsAndFunctions)), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*configurer, &HandleGetAiSkillsAndFunctions)), static_cast<uint32_t>(RCC_SUCCESS));
 }
 } // namespace

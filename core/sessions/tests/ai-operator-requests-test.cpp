@@ -6,6 +6,7 @@
 #include "fake-llm-server.h"
 #include "ai-request-fixture.h"
 #include "core-db-environment.h"
+#include "ai-operator-requests.h"
 
 #include <ovcore-ai-operators.h>
 #include <ovcore-security-system-rights.h>
@@ -42,7 +43,7 @@ class AIOperatorRequestTest : public AIRequestFixture
    // Creates an operator owned by its creator and gives its id.
    static uint32_t NewOperator(RecordingClientSession &session, const wchar_t *name, const Fill &more = nullptr)
    {
-      auto reply = Ask(session, &ClientSession::modifyAiOperator,
+      auto reply = Ask(session, &HandleModifyAiOperator,
                        [&](OVCPMessage &m)
                        {
                           m.setField(VID_NAME, name);
@@ -57,7 +58,7 @@ class AIOperatorRequestTest : public AIRequestFixture
    // The operator's fields as the list sends them; none when it is not listed.
    static std::shared_ptr<OVCPMessage> Listed(RecordingClientSession &session, uint32_t operatorId, uint32_t *base)
    {
-      auto reply = Ask(session, &ClientSession::getAiOperators);
+      auto reply = Ask(session, &HandleGetAiOperators);
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
       {
@@ -91,14 +92,14 @@ TEST_F(AIOperatorRequestTest, EveryOperatorRequestNeedsTheOperatorRightAndAudits
       Handler handler;
       const wchar_t *audit; // null: the refusal is not audited
    } cases[] = {
-       {&ClientSession::getAiOperators, nullptr},
-       {&ClientSession::getAiOperatorChecks, nullptr},
-       {&ClientSession::getAiOperatorInstructionsHistory, nullptr},
-       {&ClientSession::modifyAiOperator, L"Access denied on changing AI operator instance"},
-       {&ClientSession::deleteAiOperator, L"Access denied on deleting AI operator instance [%u]"},
-       {&ClientSession::resetAiOperator, L"Access denied on resetting AI operator instance [%u]"},
-       {&ClientSession::modifyAiOperatorCheck, L"Access denied on changing standing check of AI operator instance [%u]"},
-       {&ClientSession::deleteAiOperatorCheck, L"Access denied on deleting standing check [7] of AI operator instance [%u]"},
+       {&HandleGetAiOperators, nullptr},
+       {&HandleGetAiOperatorChecks, nullptr},
+       {&HandleGetAiOperatorInstructionsHistory, nullptr},
+       {&HandleModifyAiOperator, L"Access denied on changing AI operator instance"},
+       {&HandleDeleteAiOperator, L"Access denied on deleting AI operator instance [%u]"},
+       {&HandleResetAiOperator, L"Access denied on resetting AI operator instance [%u]"},
+       {&HandleModifyAiOperatorCheck, L"Access denied on changing standing check of AI operator instance [%u]"},
+       {&HandleDeleteAiOperatorCheck, L"Access denied on deleting standing check [7] of AI operator instance [%u]"},
    };
    for (const Case &c : cases)
    {
@@ -146,7 +147,7 @@ TEST_F(AIOperatorRequestTest, OperatorIsCreatedChangedFieldByFieldResetAndDelete
    EXPECT_EQ(admin->audit().at(admin->audit().size() - 2).text, L"AI operator instance [" + std::to_wstring(operatorId) + L"] created");
 
    // A change carrying only the enabled flag leaves every other setting.
-   auto changed = Ask(*admin, &ClientSession::modifyAiOperator,
+   auto changed = Ask(*admin, &HandleModifyAiOperator,
                       [&](OVCPMessage &m)
                       {
                          m.setField(VID_AI_OPERATOR_ID, operatorId);
@@ -167,7 +168,7 @@ TEST_F(AIOperatorRequestTest, OperatorIsCreatedChangedFieldByFieldResetAndDelete
    EXPECT_EQ(Utf8(listed, base + 25), "Look at /var first");
 
    // A maximum below the minimum is refused and changes nothing.
-   auto refused = Ask(*admin, &ClientSession::modifyAiOperator,
+   auto refused = Ask(*admin, &HandleModifyAiOperator,
                       [&](OVCPMessage &m)
                       {
                          m.setField(VID_AI_OPERATOR_ID, operatorId);
@@ -178,20 +179,20 @@ TEST_F(AIOperatorRequestTest, OperatorIsCreatedChangedFieldByFieldResetAndDelete
    EXPECT_EQ(Rcc(refused), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
    EXPECT_EQ(Utf8(Listed(*admin, operatorId, &base), base + 1), "disk watcher");
 
-   EXPECT_EQ(Rcc(Ask(*admin, &ClientSession::resetAiOperator, OperatorId(operatorId))), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*admin, &HandleResetAiOperator, OperatorId(operatorId))), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(LastAudit(*admin), L"AI operator instance [" + std::to_wstring(operatorId) + L"] accumulated state reset");
    EXPECT_EQ(Utf8(Listed(*admin, operatorId, &base), base + 25), "");
-   auto history = Ask(*admin, &ClientSession::getAiOperatorInstructionsHistory, OperatorId(operatorId));
+   auto history = Ask(*admin, &HandleGetAiOperatorInstructionsHistory, OperatorId(operatorId));
    ASSERT_EQ(Rcc(history), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_EQ(history->getFieldAsUInt32(VID_NUM_ELEMENTS), 2u); // newest first: the reset, then the creation
    EXPECT_EQ(Utf8(history, VID_LIST_BASE + 3), "Look at /var first");
    EXPECT_EQ(Utf8(history, VID_LIST_BASE + 13), "");
 
-   EXPECT_EQ(Rcc(Ask(*admin, &ClientSession::deleteAiOperator, OperatorId(operatorId))), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*admin, &HandleDeleteAiOperator, OperatorId(operatorId))), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(LastAudit(*admin), L"AI operator instance [" + std::to_wstring(operatorId) + L"] deleted");
    EXPECT_EQ(Listed(*admin, operatorId, &base), nullptr);
-   for (Handler handler : {&ClientSession::deleteAiOperator, &ClientSession::resetAiOperator, &ClientSession::getAiOperatorChecks,
-                           &ClientSession::getAiOperatorInstructionsHistory})
+   for (Handler handler :
+        {&HandleDeleteAiOperator, &HandleResetAiOperator, &HandleGetAiOperatorChecks, &HandleGetAiOperatorInstructionsHistory})
       EXPECT_EQ(Rcc(Ask(*admin, handler, OperatorId(operatorId))), static_cast<uint32_t>(RCC_NO_SUCH_AI_INSTANCE));
 }
 
@@ -215,7 +216,7 @@ TEST_F(AIOperatorRequestTest, OnlyAUserManagerNamesAnotherUserAsOwnerAndTheOwner
    for (const Case &c : cases)
    {
       auto session = SessionOf(c.requester);
-      auto reply = Ask(*session, &ClientSession::modifyAiOperator,
+      auto reply = Ask(*session, &HandleModifyAiOperator,
                        [&](OVCPMessage &m)
                        {
                           m.setField(VID_NAME, L"owned");
@@ -236,7 +237,7 @@ TEST_F(AIOperatorRequestTest, StandingChecksAreCompiledValidatedListedAndDeleted
    uint32_t operatorId = NewOperator(*admin, L"checker");
    auto changeCheck = [&](uint32_t checkId, const Fill &fill)
    {
-      return Ask(*admin, &ClientSession::modifyAiOperatorCheck,
+      return Ask(*admin, &HandleModifyAiOperatorCheck,
                  [&](OVCPMessage &m)
                  {
                     m.setField(VID_AI_OPERATOR_ID, operatorId);
@@ -281,7 +282,7 @@ TEST_F(AIOperatorRequestTest, StandingChecksAreCompiledValidatedListedAndDeleted
    EXPECT_EQ(Utf8(missingObject, VID_ERROR_TEXT), "object does not exist");
    EXPECT_EQ(Rcc(changeCheck(checkId, [](OVCPMessage &m) { m.setField(VID_LOCKED, true); })), static_cast<uint32_t>(RCC_SUCCESS));
 
-   auto list = Ask(*admin, &ClientSession::getAiOperatorChecks, OperatorId(operatorId));
+   auto list = Ask(*admin, &HandleGetAiOperatorChecks, OperatorId(operatorId));
    ASSERT_EQ(Rcc(list), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_EQ(list->getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
    EXPECT_EQ(list->getFieldAsUInt32(VID_LIST_BASE), checkId);
@@ -292,7 +293,7 @@ TEST_F(AIOperatorRequestTest, StandingChecksAreCompiledValidatedListedAndDeleted
 
    // The model cannot remove a check a person locked; a person can.
    EXPECT_EQ(DeleteAIOperatorCheck(operatorId, checkId, true), static_cast<uint32_t>(RCC_ACCESS_DENIED));
-   auto deleted = Ask(*admin, &ClientSession::deleteAiOperatorCheck,
+   auto deleted = Ask(*admin, &HandleDeleteAiOperatorCheck,
                       [&](OVCPMessage &m)
                       {
                          m.setField(VID_AI_OPERATOR_ID, operatorId);
@@ -301,7 +302,7 @@ TEST_F(AIOperatorRequestTest, StandingChecksAreCompiledValidatedListedAndDeleted
    EXPECT_EQ(Rcc(deleted), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(LastAudit(*admin),
              L"Standing check [" + std::to_wstring(checkId) + L"] of AI operator instance [" + std::to_wstring(operatorId) + L"] deleted");
-   EXPECT_EQ(Ask(*admin, &ClientSession::getAiOperatorChecks, OperatorId(operatorId))->getFieldAsUInt32(VID_NUM_ELEMENTS), 0u);
+   EXPECT_EQ(Ask(*admin, &HandleGetAiOperatorChecks, OperatorId(operatorId))->getFieldAsUInt32(VID_NUM_ELEMENTS), 0u);
 }
 
 TEST_F(AIOperatorRequestTest, IterationAppliesTheAssistantsReportAndCountsFailuresUntilDisabled)
@@ -377,7 +378,7 @@ TEST_F(AIOperatorRequestTest, ObservationStateOutsideTheThreeKnownIsRefusedAndAn
    auto plain = SessionOf(s_plain);
    auto setState = [&](uint16_t state)
    {
-      return Rcc(Ask(*plain, &ClientSession::setAiObservationState,
+      return Rcc(Ask(*plain, &HandleSetAiObservationState,
                      [&](OVCPMessage &m)
                      {
                         m.setField(VID_AI_OBSERVATION_ID, static_cast<int64_t>(41));

@@ -20,7 +20,7 @@
 class AIRequestFixture : public testing::Test
 {
  protected:
-   using Handler = void (ClientSession::*)(const OVCPMessage &);
+   using Handler = void (*)(ClientSession &session, const OVCPMessage &request);
    using Fill = std::function<void(OVCPMessage &)>;
 
    static void StartUsers()
@@ -66,7 +66,7 @@ class AIRequestFixture : public testing::Test
       OVCPMessage request(CMD_REQUEST_COMPLETED, 17);
       if (fill)
          fill(request);
-      (session.*handler)(request);
+      handler(session, request);
       auto sent = session.sent();
       return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
    }

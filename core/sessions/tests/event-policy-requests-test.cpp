@@ -7,6 +7,8 @@
 #include "fake-llm-server.h"
 #include "event-policy-edit-support.h"
 #include "recording-client-session.h"
+#include "event-policy-chain-requests.h"
+#include "event-template-requests.h"
 
 #include <ovcore-ai.h>
 #include <ovcore-events-codes.h>
@@ -50,7 +52,8 @@ struct UploadedRule
    std::vector<uint32_t> events = {};
 };
 
-using Handler = void (ClientSession::*)(const OVCPMessage &);
+// A session method or a function taking the session.
+using Handler = std::function<void(ClientSession &session, const OVCPMessage &request)>;
 
 class EventPolicyRequestTest : public PolicyEdit
 {
@@ -95,7 +98,7 @@ class EventPolicyRequestTest : public PolicyEdit
       session.clearSent();
       OVCPMessage request(CMD_REQUEST_COMPLETED, requestId);
       fill(request);
-      (session.*handler)(request);
+      handler(session, request);
       return session.sent();
    }
    static std::shared_ptr<OVCPMessage> Last(RecordingClientSession &session, Handler handler,
@@ -352,7 +355,7 @@ TEST_F(EventPolicyRequestTest, OpeningAChainSendsItsRulesAfterTheReplyAndARefusa
 TEST_F(EventPolicyRequestTest, ChainsAreCreatedModifiedAndDeletedWithTheirCallers)
 {
    auto editor = SessionOf(s_editor);
-   std::shared_ptr<OVCPMessage> created = Last(*editor, &ClientSession::createEppChain,
+   std::shared_ptr<OVCPMessage> created = Last(*editor, &HandleCreateEppChain,
                                                [&](OVCPMessage &m)
                                                {
                                                   m.setField(VID_NAME, L"escalation");
@@ -368,7 +371,7 @@ TEST_F(EventPolicyRequestTest, ChainsAreCreatedModifiedAndDeletedWithTheirCaller
 
    auto modify = [&](bool withAcl)
    {
-      return Rcc(Last(*editor, &ClientSession::modifyEppChain,
+      return Rcc(Last(*editor, &HandleModifyEppChain,
                       [&](OVCPMessage &m)
                       {
                          m.setField(VID_EPP_CHAIN_ID, chainId);
@@ -387,21 +390,21 @@ TEST_F(EventPolicyRequestTest, ChainsAreCreatedModifiedAndDeletedWithTheirCaller
    ASSERT_EQ(Rcc(Upload(*editor, 0, chainVersion(0), {{1, 0, true, L"calls escalation", 0, {chainId}}})),
              static_cast<uint32_t>(RCC_SUCCESS));
    std::shared_ptr<OVCPMessage> callers =
-       Last(*editor, &ClientSession::getEppChainCallers, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); });
+       Last(*editor, &HandleGetEppChainCallers, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); });
    ASSERT_EQ(Rcc(callers), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_EQ(callers->getFieldAsUInt32(VID_NUM_CHAIN_CALLERS), 1u);
    EXPECT_EQ(callers->getFieldAsGUID(VID_CHAIN_CALLER_LIST_BASE), RuleGuid(1));
 
    uint32_t mainVersion = chainVersion(0);
    std::shared_ptr<OVCPMessage> deleted =
-       Last(*editor, &ClientSession::deleteEppChain, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); });
+       Last(*editor, &HandleDeleteEppChain, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); });
    ASSERT_EQ(Rcc(deleted), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_EQ(deleted->getFieldAsUInt32(VID_EPP_CHAIN_COUNT), 1u) << "the main chain called it";
    EXPECT_EQ(deleted->getFieldAsUInt32(VID_EPP_CHAIN_LIST_BASE), 0u);
    EXPECT_GT(deleted->getFieldAsUInt32(VID_EPP_CHAIN_LIST_BASE + 1), mainVersion);
    EXPECT_EQ(deleted->getFieldAsUInt32(VID_EPP_CHAIN_LIST_BASE + 1), chainVersion(0));
    EXPECT_FALSE(m_policy->chainExists(chainId));
-   EXPECT_EQ(Rcc(Last(*editor, &ClientSession::getEppChainCallers, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); })),
+   EXPECT_EQ(Rcc(Last(*editor, &HandleGetEppChainCallers, [&](OVCPMessage &m) { m.setField(VID_EPP_CHAIN_ID, chainId); })),
              static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
 
    std::vector<std::wstring> audit;
@@ -423,10 +426,10 @@ TEST_F(EventPolicyRequestTest, ChainRequestsWithoutThePolicyRightAreRefusedAndAu
       const wchar_t *audit;
    };
    Case cases[] = {
-       {&ClientSession::createEppChain, L"Access denied on event processing policy chain creation"},
-       {&ClientSession::modifyEppChain, L"Access denied on event processing policy chain change"},
-       {&ClientSession::deleteEppChain, L"Access denied on event processing policy chain deletion"},
-       {&ClientSession::getEppChainCallers, L"Access denied on reading event processing policy chain callers"},
+       {&HandleCreateEppChain, L"Access denied on event processing policy chain creation"},
+       {&HandleModifyEppChain, L"Access denied on event processing policy chain change"},
+       {&HandleDeleteEppChain, L"Access denied on event processing policy chain deletion"},
+       {&HandleGetEppChainCallers, L"Access denied on reading event processing policy chain callers"},
        {&ClientSession::explainEventProcessingPolicyRule, L"Access denied on event processing policy change"},
    };
    for (const Case &c : cases)
@@ -482,7 +485,7 @@ TEST_F(EventPolicyRequestTest, TheRulesThatUseAnEventCodeAreListedToWhoeverMayVi
    ASSERT_EQ(Rcc(Upload(*editor, 0, chainVersion(0), {{1, 0, true, L"uses it", 0, {}, {SYS_NODE_DOWN}}, {2, 0, true, L"does not"}})),
              static_cast<uint32_t>(RCC_SUCCESS));
    std::shared_ptr<OVCPMessage> reply =
-       Last(*editor, &ClientSession::getEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
+       Last(*editor, &HandleGetEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
    ASSERT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
    EXPECT_EQ(reply->getFieldAsInt16(VID_LIST_BASE), EVENT_REFERENCE_EPP_RULE);
@@ -493,7 +496,7 @@ TEST_F(EventPolicyRequestTest, TheRulesThatUseAnEventCodeAreListedToWhoeverMayVi
    // Everyone may view events by default; without that, a plain user may not.
    uint64_t everyonesRights = SetEveryonesSystemRights(0);
    auto plain = SessionOf(s_plain);
-   reply = Last(*plain, &ClientSession::getEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
+   reply = Last(*plain, &HandleGetEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
    SetEveryonesSystemRights(everyonesRights);
    EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    ASSERT_EQ(plain->audit().size(), 1u);

@@ -4,6 +4,7 @@
 // records, renames audited only when they happen, and users' own bindings.
 #include "core-db-environment.h"
 #include "recording-client-session.h"
+#include "two-factor-requests.h"
 
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-2fa.h>
@@ -55,21 +56,22 @@ class TwoFactorRequestTest : public testing::Test
    }
 
    // The reply of the handler to a request the filler builds.
-   static std::shared_ptr<OVCPMessage> Ask(RecordingClientSession &session, void (ClientSession::*handler)(const OVCPMessage &),
+   static std::shared_ptr<OVCPMessage> Ask(RecordingClientSession &session,
+                                           void (*handler)(ClientSession &session, const OVCPMessage &request),
                                            const std::function<void(OVCPMessage &)> &fill = nullptr)
    {
       session.clearSent();
       OVCPMessage request(CMD_GET_2FA_METHODS, 11);
       if (fill)
          fill(request);
-      (session.*handler)(request);
+      handler(session, request);
       auto sent = session.sent();
       return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
    }
 
    static std::shared_ptr<OVCPMessage> Rename(RecordingClientSession &session, const wchar_t *from, const wchar_t *to)
    {
-      return Ask(session, &ClientSession::rename2FAMethod,
+      return Ask(session, &HandleRename2FAMethod,
                  [&](OVCPMessage &m)
                  {
                     m.setField(VID_NAME, from);
@@ -85,7 +87,7 @@ TEST_F(TwoFactorRequestTest, MethodListShowsConfigurationOnlyToMethodManagers)
    for (uint32_t user : {s_plain, s_manager})
    {
       auto session = SessionOf(user);
-      auto reply = Ask(*session, &ClientSession::get2FAMethods);
+      auto reply = Ask(*session, &HandleGet2FAMethods);
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       uint32_t count = reply->getFieldAsUInt32(VID_2FA_METHOD_COUNT);
       bool found = false;
@@ -109,13 +111,13 @@ TEST_F(TwoFactorRequestTest, MethodChangesNeedTheRightAndRefusalsAreAudited)
    auto plain = SessionOf(s_plain);
    struct
    {
-      void (ClientSession::*handler)(const OVCPMessage &);
+      void (*handler)(ClientSession &session, const OVCPMessage &request);
       const wchar_t *audit;
    } refused[] = {
-       {&ClientSession::get2FADrivers, L"Access denied on reading two-factor authentication driver list"},
-       {&ClientSession::modify2FAMethod, L"Access denied on modify 2FA method"},
-       {&ClientSession::rename2FAMethod, L"Access denied on two-factor authentication method rename"},
-       {&ClientSession::delete2FAMethod, L"Access denied on deleting 2FA method"},
+       {&HandleGet2FADrivers, L"Access denied on reading two-factor authentication driver list"},
+       {&HandleModify2FAMethod, L"Access denied on modify 2FA method"},
+       {&HandleRename2FAMethod, L"Access denied on two-factor authentication method rename"},
+       {&HandleDelete2FAMethod, L"Access denied on deleting 2FA method"},
    };
    for (const auto &r : refused)
    {
@@ -128,10 +130,10 @@ TEST_F(TwoFactorRequestTest, MethodChangesNeedTheRightAndRefusalsAreAudited)
    EXPECT_TRUE(Is2FAMethodExists(L"Codes"));
 
    auto manager = SessionOf(s_manager);
-   auto drivers = Ask(*manager, &ClientSession::get2FADrivers);
+   auto drivers = Ask(*manager, &HandleGet2FADrivers);
    EXPECT_EQ(Rcc(drivers), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(drivers->getFieldAsUInt32(VID_DRIVER_COUNT), 2u);
-   auto modified = Ask(*manager, &ClientSession::modify2FAMethod,
+   auto modified = Ask(*manager, &HandleModify2FAMethod,
                        [](OVCPMessage &m)
                        {
                           m.setField(VID_NAME, L"Phone");
@@ -140,14 +142,14 @@ TEST_F(TwoFactorRequestTest, MethodChangesNeedTheRightAndRefusalsAreAudited)
                        });
    EXPECT_EQ(Rcc(modified), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_TRUE(Is2FAMethodExists(L"Phone"));
-   EXPECT_EQ(Rcc(Ask(*manager, &ClientSession::modify2FAMethod,
+   EXPECT_EQ(Rcc(Ask(*manager, &HandleModify2FAMethod,
                      [](OVCPMessage &m)
                      {
                         m.setField(VID_NAME, L"X");
                         m.setField(VID_DRIVER_NAME, L"Fax");
                      })),
              static_cast<uint32_t>(RCC_NO_SUCH_2FA_DRIVER));
-   EXPECT_EQ(Rcc(Ask(*manager, &ClientSession::delete2FAMethod, [](OVCPMessage &m) { m.setField(VID_NAME, L"Phone"); })),
+   EXPECT_EQ(Rcc(Ask(*manager, &HandleDelete2FAMethod, [](OVCPMessage &m) { m.setField(VID_NAME, L"Phone"); })),
              static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_FALSE(Is2FAMethodExists(L"Phone"));
    EXPECT_TRUE(manager->audit().empty()) << "method changes other than renames are not audited on success";
@@ -193,19 +195,18 @@ TEST_F(TwoFactorRequestTest, UsersManageTheirOwnBindingsAndManagersEveryones)
          m.setField(VID_LIST_BASE + 1, L"+15550001");
       };
    };
-   EXPECT_EQ(Rcc(Ask(*plain, &ClientSession::modifyUser2FABinding, modify(s_plain, L"Codes"))), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(Rcc(Ask(*plain, &ClientSession::modifyUser2FABinding, modify(s_plain, L"Nothing"))),
-             static_cast<uint32_t>(RCC_NO_SUCH_2FA_METHOD));
-   EXPECT_EQ(Rcc(Ask(*plain, &ClientSession::modifyUser2FABinding, modify(s_manager, L"Codes"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(Rcc(Ask(*plain, &HandleModifyUser2FABinding, modify(s_plain, L"Codes"))), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*plain, &HandleModifyUser2FABinding, modify(s_plain, L"Nothing"))), static_cast<uint32_t>(RCC_NO_SUCH_2FA_METHOD));
+   EXPECT_EQ(Rcc(Ask(*plain, &HandleModifyUser2FABinding, modify(s_manager, L"Codes"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(plain->audit().back().text, L"Access denied on modify 2FA method binding for user \"tf-manager\"");
 
-   auto bindings = Ask(*plain, &ClientSession::getUser2FABindings, [](OVCPMessage &m) { m.setField(VID_USER_ID, s_plain); });
+   auto bindings = Ask(*plain, &HandleGetUser2FABindings, [](OVCPMessage &m) { m.setField(VID_USER_ID, s_plain); });
    ASSERT_EQ(bindings->getFieldAsUInt32(VID_2FA_METHOD_COUNT), 1u);
    wchar_t *method = bindings->getFieldAsString(VID_LIST_BASE);
    EXPECT_STREQ(method, L"Codes");
    MemFree(method);
    EXPECT_EQ(bindings->getFieldAsUInt32(VID_LIST_BASE + 9), 2u) << "Recipient and Subject";
-   EXPECT_EQ(Rcc(Ask(*plain, &ClientSession::getUser2FABindings, [](OVCPMessage &m) { m.setField(VID_USER_ID, s_manager); })),
+   EXPECT_EQ(Rcc(Ask(*plain, &HandleGetUser2FABindings, [](OVCPMessage &m) { m.setField(VID_USER_ID, s_manager); })),
              static_cast<uint32_t>(RCC_ACCESS_DENIED));
 
    auto manager = SessionOf(s_manager);
@@ -217,12 +218,10 @@ TEST_F(TwoFactorRequestTest, UsersManageTheirOwnBindingsAndManagersEveryones)
          m.setField(VID_2FA_RESPONSE, method);
       };
    };
-   EXPECT_EQ(Rcc(Ask(*plain, &ClientSession::deleteUser2FABinding, remove(s_manager, L"Codes"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
-   EXPECT_EQ(Rcc(Ask(*manager, &ClientSession::deleteUser2FABinding, remove(s_plain, L"Codes"))), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*plain, &HandleDeleteUser2FABinding, remove(s_manager, L"Codes"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(Rcc(Ask(*manager, &HandleDeleteUser2FABinding, remove(s_plain, L"Codes"))), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(manager->audit().back().text, L"2FA method \"Codes\" binding deleted for user \"tf-plain\"");
-   EXPECT_EQ(Rcc(Ask(*manager, &ClientSession::deleteUser2FABinding, remove(s_plain, L"Codes"))),
-             static_cast<uint32_t>(RCC_NO_SUCH_2FA_BINDING));
-   EXPECT_EQ(Rcc(Ask(*manager, &ClientSession::deleteUser2FABinding, remove(GROUP_EVERYONE, L"Codes"))),
-             static_cast<uint32_t>(RCC_INVALID_USER_ID));
+   EXPECT_EQ(Rcc(Ask(*manager, &HandleDeleteUser2FABinding, remove(s_plain, L"Codes"))), static_cast<uint32_t>(RCC_NO_SUCH_2FA_BINDING));
+   EXPECT_EQ(Rcc(Ask(*manager, &HandleDeleteUser2FABinding, remove(GROUP_EVERYONE, L"Codes"))), static_cast<uint32_t>(RCC_INVALID_USER_ID));
 }
 } // namespace
