@@ -17,25 +17,6 @@ static const wchar_t QUEUE_DEBUG_TAG[] = L"obj.dc.queue";
 
 static constexpr size_t SERIALIZATION_KEY_SIZE = 32;
 
-// The origins whose items reach a device through a node; the node tells
-// whether it can be reached over each one's protocol.
-static bool IsNodeBoundOrigin(int origin)
-{
-   switch (origin)
-   {
-      case DCI_ORIGIN_AGENT:
-      case DCI_ORIGIN_WINPERF:
-      case DCI_ORIGIN_SNMP:
-      case DCI_ORIGIN_SMCLP:
-      case DCI_ORIGIN_SSH:
-      case DCI_ORIGIN_MODBUS:
-      case DCI_ORIGIN_NETCONF:
-         return true;
-      default:
-         return false;
-   }
-}
-
 static uint32_t SensorGateway(const DataCollectionTarget &target)
 {
    return (target.getObjectClass() == OBJECT_SENSOR) ? target.getCollectorNodeId() : 0;

@@ -24,5 +24,25 @@ struct CodeLookupElement;
 #define DCI_ORIGIN_NETCONF 16
 #define DCI_ORIGIN_COMPUTED 17
 
+// The origins whose items reach a device through a node: the node tells
+// whether it can be reached over each one's protocol, and the collector
+// serializes their requests per node.
+constexpr bool IsNodeBoundOrigin(int origin)
+{
+   switch (origin)
+   {
+      case DCI_ORIGIN_AGENT:
+      case DCI_ORIGIN_WINPERF:
+      case DCI_ORIGIN_SNMP:
+      case DCI_ORIGIN_SMCLP:
+      case DCI_ORIGIN_SSH:
+      case DCI_ORIGIN_MODBUS:
+      case DCI_ORIGIN_NETCONF:
+         return true;
+      default:
+         return false;
+   }
+}
+
 // Every origin code with its name, ended by a null name.
 extern const CodeLookupElement g_dciOriginNames[];

@@ -83,6 +83,51 @@ Reference ReadGpsd(uint16_t port)
    return reference;
 }
 
+// The port of the gpsd that gpsfake started in its process group, once that
+// gpsd holds it; 0 while it does not.
+uint16_t GpsdPort(pid_t group)
+{
+   for (const auto &entry : std::filesystem::directory_iterator("/proc"))
+   {
+      std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+         continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string pid, command, state;
+      pid_t parent = 0, processGroup = 0;
+      if (!(stat >> pid >> command >> state >> parent >> processGroup) || (command != "(gpsd)") || (processGroup != group))
+         continue;
+      std::ifstream commandLine(entry.path() / "cmdline");
+      std::vector<std::string> arguments;
+      for (std::string argument; std::getline(commandLine, argument, '\0');)
+         arguments.push_back(argument);
+      for (size_t i = 0; i + 1 < arguments.size(); i++)
+      {
+         uint16_t port = (arguments[i] == "-S") ? static_cast<uint16_t>(std::stoi(arguments[i + 1])) : 0;
+         if ((port != 0) && ProcessHoldsPort(std::stoi(pid), SOCK_STREAM, port))
+            return port;
+      }
+   }
+   return 0;
+}
+
+// gpsfake replaying the log on a port it finds free itself, started again
+// when its gpsd did not get that port; null when no attempt got one.
+std::unique_ptr<PeerProcess> StartGpsfake(const std::string &log, uint16_t *port)
+{
+   for (int attempt = 0; attempt < 5; attempt++)
+   {
+      auto gpsfake = std::make_unique<PeerProcess>(std::vector<std::string>{ "gpsfake", "-q", "-c", "0.05", "-P", "0", log });
+      if (!gpsfake->running())
+         return nullptr;
+      *port = 0;
+      WaitUntil([&] { return ((*port = GpsdPort(gpsfake->pid())) != 0) || ProcessEnded(gpsfake->pid()); }, 30000);
+      if (*port != 0)
+         return gpsfake;
+   }
+   return nullptr;
+}
+
 class GpsSubagentTest : public AgentLinkTest
 {
  protected:
@@ -117,9 +162,9 @@ TEST_F(GpsSubagentTest, PositionAndFixMatchGpsd)
 {
    const std::string log = ReceiverLog();
    std::ofstream(folder.file("log.nmea"), std::ios::binary) << log;
-   std::vector<uint16_t> ports = PickLoopbackPorts(SOCK_STREAM, 1);
-   ASSERT_EQ(ports.size(), 1u);
-   PeerProcess gpsfake({ "gpsfake", "-q", "-c", "0.05", "-P", std::to_string(ports[0]), folder.file("log.nmea") });
+   uint16_t gpsdPort = 0;
+   std::unique_ptr<PeerProcess> gpsfake = StartGpsfake(folder.file("log.nmea"), &gpsdPort);
+   ASSERT_NE(gpsfake, nullptr) << "gpsfake's gpsd did not get a port";
    ASSERT_TRUE(startPtyPair());
 
    const std::string device = folder.file("receiver") + ",4800,8,N,1";
@@ -146,7 +191,7 @@ TEST_F(GpsSubagentTest, PositionAndFixMatchGpsd)
 
    Reference gpsd;
    ASSERT_TRUE(WaitUntil([&] {
-      gpsd = ReadGpsd(ports[0]);
+      gpsd = ReadGpsd(gpsdPort);
       return !gpsd.times.empty();
    }, 30000));
    EXPECT_NEAR(std::stod(value(*conn, L"GPS.Latitude")), gpsd.latitude, 1e-6);

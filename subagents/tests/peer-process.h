@@ -53,6 +53,7 @@ class PeerProcess
    PeerProcess &operator=(const PeerProcess &) = delete;
 
    bool running() const { return m_pid > 0; }
+   pid_t pid() const { return m_pid; }
 
    // The next line of its output without the newline; empty at its end.
    std::string readLine()

@@ -216,12 +216,38 @@ void CountAcceptErrorPause(uint32_t)
    if (++s_acceptErrorPauses == FAILURES_BEFORE_THE_WARNING + 1)
       setrlimit(RLIMIT_NOFILE, &s_descriptorLimits);
 }
+
+constexpr unsigned int TCP_LISTEN_STATE = 0x0A;
+
+// The listener's accepted connections whose descriptor is still open: the
+// kernel lists a socket nobody holds any more with inode 0.
+int HeldServerSockets(uint16_t port)
+{
+   FILE *f = fopen("/proc/net/tcp", "r");
+   if (f == nullptr)
+      return 0;
+   int held = 0;
+   char line[512];
+   while (fgets(line, sizeof(line), f) != nullptr)
+   {
+      unsigned int localPort, state;
+      unsigned long inode;
+      if ((sscanf(line, " %*d: %*8s:%x %*8s:%*x %x %*s %*s %*s %*u %*u %lu", &localPort, &state, &inode) == 3) &&
+          (localPort == port) && (state != TCP_LISTEN_STATE) && (inode != 0))
+         held++;
+   }
+   fclose(f);
+   return held;
+}
 } // namespace
 
 // A process out of descriptors fails every accept while a connection waits.
 TEST_F(IscForwardingTest, TheFailedAcceptAfterAThousandInARowWritesOnlyTheWarning)
 {
    LogCapture log(3);
+   // A session of an earlier test that closes its socket once the limit is
+   // down would free a descriptor for the waiting connection mid-run.
+   ASSERT_TRUE(WaitUntil([] { return HeldServerSockets(s_port) == 0; }, 30000)) << "earlier sessions still hold their sockets";
    SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
    ASSERT_NE(client, INVALID_SOCKET);
    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &s_descriptorLimits), 0);
