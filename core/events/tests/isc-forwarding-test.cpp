@@ -11,6 +11,7 @@
 #include "isc-listener.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
+#include "socket-table.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
@@ -217,26 +218,13 @@ void CountAcceptErrorPause(uint32_t)
       setrlimit(RLIMIT_NOFILE, &s_descriptorLimits);
 }
 
-constexpr unsigned int TCP_LISTEN_STATE = 0x0A;
-
 // The listener's accepted connections whose descriptor is still open: the
 // kernel lists a socket nobody holds any more with inode 0.
 int HeldServerSockets(uint16_t port)
 {
-   FILE *f = fopen("/proc/net/tcp", "r");
-   if (f == nullptr)
-      return 0;
    int held = 0;
-   char line[512];
-   while (fgets(line, sizeof(line), f) != nullptr)
-   {
-      unsigned int localPort, state;
-      unsigned long inode;
-      if ((sscanf(line, " %*d: %*8s:%x %*8s:%*x %x %*s %*s %*s %*u %*u %lu", &localPort, &state, &inode) == 3) &&
-          (localPort == port) && (state != TCP_LISTEN_STATE) && (inode != 0))
-         held++;
-   }
-   fclose(f);
+   for (const SocketTableRow &row : ReadSocketTable("/proc/net/tcp"))
+      held += ((row.localPort == port) && (row.state != SOCKET_STATE_LISTEN) && (row.inode != 0)) ? 1 : 0;
    return held;
 }
 } // namespace

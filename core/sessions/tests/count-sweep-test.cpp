@@ -8,6 +8,7 @@
 // (ORVANE_SWEEP_SHARD of ORVANE_SWEEP_SHARDS), each with a server of its own.
 #include "orvaned-process.h"
 #include "ovcp-test-client.h"
+#include "socket-table.h"
 #include "wait-until.h"
 
 #include "client-command-table.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,7 +26,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,36 +93,12 @@ int64_t StatusKilobytes(pid_t pid, const std::string &key)
 std::set<uint16_t> ListeningPorts(pid_t pid)
 {
    std::string base = "/proc/" + std::to_string(pid);
-   std::set<std::string> inodes;
-   if (DIR *fds = opendir((base + "/fd").c_str()))
-   {
-      while (dirent *entry = readdir(fds))
-      {
-         char target[128];
-         ssize_t length = readlink((base + "/fd/" + entry->d_name).c_str(), target, sizeof(target) - 1);
-         if (length <= 0)
-            continue;
-         std::string link(target, static_cast<size_t>(length));
-         if (link.compare(0, 8, "socket:[") == 0)
-            inodes.insert(link.substr(8, link.size() - 9));
-      }
-      closedir(fds);
-   }
+   std::set<unsigned long> inodes = ProcessSocketInodes(pid);
    std::set<uint16_t> ports;
    for (const char *table : {"/net/tcp", "/net/tcp6"})
-   {
-      std::ifstream in(base + table);
-      std::string line;
-      std::getline(in, line);
-      while (std::getline(in, line))
-      {
-         std::istringstream fields(line);
-         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-         if ((state == "0A") && (inodes.count(inode) > 0))
-            ports.insert(static_cast<uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
-      }
-   }
+      for (const SocketTableRow &row : ReadSocketTable(base + table))
+         if ((row.state == SOCKET_STATE_LISTEN) && (inodes.count(row.inode) > 0))
+            ports.insert(static_cast<uint16_t>(row.localPort));
    return ports;
 }
 

@@ -10,6 +10,7 @@
 #include "core-db-environment.h"
 #include "login-admissions.h"
 #include "security/userdb-internal.h"
+#include "socket-table.h"
 #include "wait-until.h"
 #include "webapi-builtin-routes.h"
 #include "webapi-curl.h"
@@ -304,20 +305,9 @@ const char WRONG_VICTIM_LOGIN[] = "{\"username\":\"victim\",\"password\":\"guess
 // than 127.0.0.1, as the kernel lists them.
 int ForeignConnections(int port)
 {
-   FILE *f = fopen("/proc/net/tcp", "r");
-   if (f == nullptr)
-      return 0;
    int count = 0;
-   char line[512];
-   while (fgets(line, sizeof(line), f) != nullptr)
-   {
-      unsigned int localPort, state;
-      char remote[16];
-      if ((sscanf(line, " %*d: %*8s:%x %8s:%*x %x", &localPort, remote, &state) == 3) && (static_cast<int>(localPort) == port) &&
-          (state == 1) && (strcmp(remote, "0100007F") != 0))
-         count++;
-   }
-   fclose(f);
+   for (const SocketTableRow &row : ReadSocketTable("/proc/net/tcp"))
+      count += ((static_cast<int>(row.localPort) == port) && (row.state == SOCKET_STATE_ESTABLISHED) && (row.remoteAddress != "0100007F")) ? 1 : 0;
    return count;
 }
 

@@ -6,8 +6,9 @@
 // tells is whether the peer's own process holds a socket on each port.
 #pragma once
 
+#include "socket-table.h"
+
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -55,41 +56,14 @@ inline std::vector<uint16_t> PickLoopbackPorts(int type, size_t count)
 inline bool ProcessHoldsPort(pid_t pid, int type, uint16_t port)
 {
    std::string base = "/proc/" + std::to_string(pid);
-   std::set<unsigned long> inodes;
-   if (DIR *fds = opendir((base + "/fd").c_str()))
-   {
-      while (dirent *entry = readdir(fds))
-      {
-         char target[64];
-         ssize_t length = readlink((base + "/fd/" + entry->d_name).c_str(), target, sizeof(target) - 1);
-         unsigned long inode;
-         if (length > 0 && (target[length] = 0, sscanf(target, "socket:[%lu]", &inode) == 1))
-            inodes.insert(inode);
-      }
-      closedir(fds);
-   }
+   std::set<unsigned long> inodes = ProcessSocketInodes(pid);
    const char *tables[2] = {(type == SOCK_STREAM) ? "/net/tcp" : "/net/udp", (type == SOCK_STREAM) ? "/net/tcp6" : "/net/udp6"};
    // Listening for TCP; unconnected for UDP.
-   const unsigned int wantedState = (type == SOCK_STREAM) ? 0x0A : 0x07;
+   const unsigned int wantedState = (type == SOCK_STREAM) ? SOCKET_STATE_LISTEN : SOCKET_STATE_UNCONNECTED;
    for (const char *table : tables)
-   {
-      FILE *f = fopen((base + table).c_str(), "r");
-      if (f == nullptr)
-         continue;
-      char line[512];
-      bool held = false;
-      while (!held && (fgets(line, sizeof(line), f) != nullptr))
-      {
-         unsigned int localPort, state;
-         unsigned long inode;
-         held = (sscanf(line, " %*d: %*[0-9A-Fa-f]:%x %*[0-9A-Fa-f]:%*x %x %*x:%*x %*x:%*x %*x %*u %*u %lu", &localPort, &state, &inode) ==
-                 3) &&
-                (localPort == port) && (state == wantedState) && (inodes.count(inode) > 0);
-      }
-      fclose(f);
-      if (held)
-         return true;
-   }
+      for (const SocketTableRow &row : ReadSocketTable(base + table))
+         if ((row.localPort == port) && (row.state == wantedState) && (inodes.count(row.inode) > 0))
+            return true;
    return false;
 }
 
