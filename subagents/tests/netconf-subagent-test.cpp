@@ -116,7 +116,9 @@ class NetconfSubagentTest : public AgentLinkTest
       ASSERT_TRUE(conn->isConnected());
       // A request opens an SSH session to the device: on a small busy
       // machine that takes far longer than the connection's default 5 s.
-      conn->setCommandTimeout(60000);
+      // The wait outlasts the agent's own bound on a request (60 s), so a
+      // device that stalls shows as the agent's error, not as no reply.
+      conn->setCommandTimeout(150000);
    }
 
    // A request to the test sshd's device; fill adds the command's fields.
