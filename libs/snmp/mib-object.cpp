@@ -2,6 +2,10 @@
 #include "ovsnmp-mib.h"
 #include "ovtypes.h"
 
+// Up to this many children a scan is as quick as a hash lookup and a node
+// needs no index; most nodes of a MIB have fewer.
+static constexpr uint32_t SCANNED_CHILDREN = 16;
+
 SNMP_MIBObject::SNMP_MIBObject() : SNMP_MIBObject(0, nullptr)
 {
 }
@@ -9,7 +13,7 @@ SNMP_MIBObject::SNMP_MIBObject() : SNMP_MIBObject(0, nullptr)
 SNMP_MIBObject::SNMP_MIBObject(uint32_t id, const wchar_t *name)
    : m_id(id), m_name(MemCopyStringW(name)), m_type(MIB_TYPE_OTHER), m_status(MIB_STATUS_NONE), m_access(MIB_ACCESS_NONE),
      m_description(nullptr), m_textualConvention(nullptr), m_displayHint(nullptr), m_index(nullptr), m_namedValues(nullptr),
-     m_parent(nullptr), m_next(nullptr), m_firstChild(nullptr), m_lastChild(nullptr)
+     m_parent(nullptr), m_next(nullptr), m_firstChild(nullptr), m_lastChild(nullptr), m_childCount(0)
 {
 }
 
@@ -49,10 +53,28 @@ void SNMP_MIBObject::addChild(SNMP_MIBObject *child)
    else
       m_firstChild = child;
    m_lastChild = child;
+   m_childCount++;
+
+   // try_emplace keeps an earlier child of the same sub-identifier, as the scan finds it.
+   if (m_childIndex != nullptr)
+   {
+      m_childIndex->try_emplace(child->m_id, child);
+   }
+   else if (m_childCount > SCANNED_CHILDREN)
+   {
+      m_childIndex = std::make_unique<std::unordered_map<uint32_t, SNMP_MIBObject *>>();
+      for (SNMP_MIBObject *indexed = m_firstChild; indexed != nullptr; indexed = indexed->m_next)
+         m_childIndex->try_emplace(indexed->m_id, indexed);
+   }
 }
 
 SNMP_MIBObject *SNMP_MIBObject::findChildByID(uint32_t id) const
 {
+   if (m_childIndex != nullptr)
+   {
+      auto found = m_childIndex->find(id);
+      return (found != m_childIndex->end()) ? found->second : nullptr;
+   }
    for (SNMP_MIBObject *child = m_firstChild; child != nullptr; child = child->m_next)
    {
       if (child->m_id == id)

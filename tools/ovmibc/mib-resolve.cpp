@@ -8,43 +8,107 @@
 #include <ovsnmp-mib.h>
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
-MibModule *FindModule(MibModuleList &modules, const std::string &name)
+// The modules' symbols by name, so that resolving n objects costs O(n)
+// lookups rather than a scan of a module per lookup. Each name finds what a
+// scan in the modules' and objects' order would find first. Names are views
+// of the objects' own, which resolution never changes.
+class MibSymbolTable
 {
-   for (std::unique_ptr<MibModule> &module : modules)
-      if (module->name == name)
-         return module.get();
-   return nullptr;
-}
+   // The first object of a name in one module: of any kind, the first tree
+   // object, the first of another kind.
+   struct Definitions
+   {
+      MibObject *any = nullptr;
+      MibObject *treeObject = nullptr;
+      MibObject *otherObject = nullptr;
+   };
+   typedef std::unordered_map<std::string_view, Definitions> ModuleSymbols;
 
-MibObject *FindOwnObject(MibModule *module, const std::string &name, bool treeObject)
-{
-   for (std::unique_ptr<MibObject> &object : module->objects)
-      if ((object->name == name) && ((object->kind == MIB_KIND_TREE_OBJECT) == treeObject))
-         return object.get();
-   return nullptr;
-}
+   std::unordered_map<std::string_view, MibModule *> m_modules;
+   std::unordered_map<const MibModule *, ModuleSymbols> m_symbols;
+   std::unordered_map<std::string_view, MibObject *> m_conventions;
+
+   const Definitions *find(const MibModule *module, const std::string &name) const
+   {
+      const ModuleSymbols &symbols = m_symbols.at(module);
+      auto found = symbols.find(name);
+      return (found != symbols.end()) ? &found->second : nullptr;
+   }
+
+public:
+   explicit MibSymbolTable(MibModuleList &modules)
+   {
+      for (std::unique_ptr<MibModule> &module : modules)
+      {
+         m_modules.try_emplace(module->name, module.get());
+         ModuleSymbols &symbols = m_symbols[module.get()];
+         symbols.reserve(module->objects.size());
+         for (std::unique_ptr<MibObject> &object : module->objects)
+         {
+            Definitions &definitions = symbols[object->name];
+            MibObject *&ofKind = (object->kind == MIB_KIND_TREE_OBJECT) ? definitions.treeObject : definitions.otherObject;
+            if (definitions.any == nullptr)
+               definitions.any = object.get();
+            if (ofKind == nullptr)
+               ofKind = object.get();
+            if (object->kind == MIB_KIND_TEXTUAL_CONVENTION)
+               m_conventions.try_emplace(object->name, object.get());
+         }
+      }
+   }
+
+   MibModule *module(const std::string &name) const
+   {
+      auto found = m_modules.find(name);
+      return (found != m_modules.end()) ? found->second : nullptr;
+   }
+
+   // The module's own object of that name, of any kind.
+   MibObject *object(const MibModule *module, const std::string &name) const
+   {
+      const Definitions *definitions = find(module, name);
+      return (definitions != nullptr) ? definitions->any : nullptr;
+   }
+
+   MibObject *ownObject(const MibModule *module, const std::string &name, bool treeObject) const
+   {
+      const Definitions *definitions = find(module, name);
+      if (definitions == nullptr)
+         return nullptr;
+      return treeObject ? definitions->treeObject : definitions->otherObject;
+   }
+
+   // The textual convention of that name in whichever module defines it.
+   MibObject *convention(const std::string &name) const
+   {
+      auto found = m_conventions.find(name);
+      return (found != m_conventions.end()) ? found->second : nullptr;
+   }
+};
 
 // The symbol's definition in the module or, when the module imports it,
 // in the module it comes from.
-MibImportTarget FindExportedSymbol(MibModuleList &modules, MibModule *module, const std::string &symbol, std::set<MibModule *> *visited)
+MibImportTarget FindExportedSymbol(const MibSymbolTable &symbols, MibModule *module, const std::string &symbol, std::set<MibModule *> *visited)
 {
    if (!visited->insert(module).second)
       return {};
-   for (std::unique_ptr<MibObject> &object : module->objects)
-      if (object->name == symbol)
-         return { object.get(), module };
+   MibObject *object = symbols.object(module, symbol);
+   if (object != nullptr)
+      return { object, module };
    for (MibImportModule &entry : module->imports)
    {
       for (const std::string &imported : entry.symbols)
       {
          if (imported != symbol)
             continue;
-         MibModule *source = FindModule(modules, entry.module);
+         MibModule *source = symbols.module(entry.module);
          if (source != nullptr)
-            return FindExportedSymbol(modules, source, symbol, visited);
+            return FindExportedSymbol(symbols, source, symbol, visited);
       }
    }
    return {};
@@ -63,7 +127,7 @@ MibImportTarget FindImportedObject(MibModule *module, const std::string &name, b
 
 class ObjectResolver
 {
-   MibModuleList &m_modules;
+   const MibSymbolTable &m_symbols;
    enum class State
    {
       InProgress,
@@ -82,7 +146,7 @@ class ObjectResolver
    // The referenced object's numeric identifier, or false.
    bool referencedOid(MibModule *module, const std::string &name, MibOid *oid)
    {
-      MibObject *object = FindOwnObject(module, name, true);
+      MibObject *object = m_symbols.ownObject(module, name, true);
       MibModule *owner = module;
       if (object == nullptr)
       {
@@ -134,15 +198,6 @@ class ObjectResolver
          object->namedValues = convention->namedValues;
    }
 
-   MibObject *findConventionAnywhere(const std::string &name)
-   {
-      for (std::unique_ptr<MibModule> &module : m_modules)
-         for (std::unique_ptr<MibObject> &candidate : module->objects)
-            if ((candidate->kind == MIB_KIND_TEXTUAL_CONVENTION) && (candidate->name == name))
-               return candidate.get();
-      return nullptr;
-   }
-
    void resolveType(MibModule *module, MibObject *object)
    {
       std::set<MibObject *> passed;
@@ -151,7 +206,7 @@ class ObjectResolver
       MibModule *current = module;
       while (true)
       {
-         MibImportTarget found{ FindOwnObject(current, typeName, false), current };
+         MibImportTarget found{ m_symbols.ownObject(current, typeName, false), current };
          if (found.object == nullptr)
             found = FindImportedObject(current, typeName, false);
          if ((found.object == nullptr) || !passed.insert(found.object).second)
@@ -164,7 +219,7 @@ class ObjectResolver
          if (found.object->type != MIB_TYPE_UNRESOLVED)
          {
             if (convention == nullptr)
-               convention = findConventionAnywhere(object->typeName);
+               convention = m_symbols.convention(object->typeName);
             if (convention != nullptr)
                takeConvention(object, convention);
             object->type = found.object->type;
@@ -176,7 +231,7 @@ class ObjectResolver
    }
 
 public:
-   explicit ObjectResolver(MibModuleList &modules) : m_modules(modules) {}
+   explicit ObjectResolver(const MibSymbolTable &symbols) : m_symbols(symbols) {}
 
    // False, with the object marked not valid, when its identifier cannot be
    // made numeric; an object met again while its own chain is being
@@ -213,13 +268,14 @@ public:
 
 void ResolveMibImports(MibModuleList &modules)
 {
+   MibSymbolTable symbols(modules);
    for (std::unique_ptr<MibModule> &module : modules)
    {
       ShowMibProgress(module->name.c_str());
       for (MibImportModule &entry : module->imports)
       {
          entry.targets.assign(entry.symbols.size(), MibImportTarget{});
-         MibModule *source = FindModule(modules, entry.module);
+         MibModule *source = symbols.module(entry.module);
          if (source == nullptr)
          {
             ReportMibMessage(MIBC_IMPORT_MODULE_UNRESOLVED, module->name.c_str(), entry.module.c_str());
@@ -228,7 +284,7 @@ void ResolveMibImports(MibModuleList &modules)
          for (size_t i = 0; i < entry.symbols.size(); i++)
          {
             std::set<MibModule *> visited;
-            entry.targets[i] = FindExportedSymbol(modules, source, entry.symbols[i], &visited);
+            entry.targets[i] = FindExportedSymbol(symbols, source, entry.symbols[i], &visited);
             if (entry.targets[i].object == nullptr)
                ReportMibMessage(MIBC_IMPORT_SYMBOL_UNRESOLVED, module->name.c_str(), entry.symbols[i].c_str());
          }
@@ -238,7 +294,8 @@ void ResolveMibImports(MibModuleList &modules)
 
 void ResolveMibObjects(MibModuleList &modules)
 {
-   ObjectResolver resolver(modules);
+   MibSymbolTable symbols(modules);
+   ObjectResolver resolver(symbols);
    for (std::unique_ptr<MibModule> &module : modules)
    {
       ShowMibProgress(module->name.c_str());

@@ -3,16 +3,21 @@
 // modules they import) are compiled, the saved file is loaded back through
 // the SNMP library, and every object's OID, type, access, status, display
 // hint and enumeration must equal what snmptranslate shows, or be listed
-// below with the reason.
+// below with the reason. The same MIBs also pin the compiled file's bytes.
 #include "child-process.h"
+#include "compiled-mib-folder.h"
 #include "wide-text.h"
 
 #include <ovsnmp-mib.h>
 #include <ovunicode.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -199,19 +204,10 @@ void ExpectSame(const ObjectFacts &ours, const ObjectFacts &theirs, std::vector<
 
 TEST_F(MibComparison, EveryObjectMatchesNetSnmpsReading)
 {
-   std::string compiled = m_folder + "/test.cmib";
-   ChildResult run = RunChild(ProgramPath("OVMIBC_PROGRAM"), { "-m", "-e", "txt", "-d", m_folder + "/mibs", "-o", compiled });
-   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-   EXPECT_EQ(run.output.find("\nE:"), std::string::npos) << run.output;
-   EXPECT_EQ(run.output.find("\nW:"), std::string::npos) << run.output;
-
-   SNMP_MIBObject *root = nullptr;
-   wchar_t *fileName = WideStringFromUTF8String(compiled.c_str());
-   ASSERT_EQ(SnmpLoadMIBTree(fileName, &root), 0u);
-   MemFree(fileName);
+   std::unique_ptr<SNMP_MIBObject> root = CompileMibFolder(m_folder + "/mibs", m_folder + "/test.cmib");
+   ASSERT_NE(root, nullptr);
    std::map<std::string, ObjectFacts> ours;
-   CollectTree(root, &ours);
-   delete root;
+   CollectTree(root.get(), &ours);
 
    ChildResult names = translate({ "-Tz" });
    ASSERT_EQ(names.exitCode, 0) << names.errors;
@@ -259,4 +255,23 @@ TEST_F(MibComparison, EveryObjectMatchesNetSnmpsReading)
    }
    std::cout << oids.size() << " objects compared; explained differences:\n" << explained;
    EXPECT_EQ(unexplained, "") << "unexplained differences";
+}
+
+// The server and its clients read the compiled file, and they walk the tree
+// in the file's order, so the bytes of the records after the header (whose
+// build time changes every run) must not change with the compiler's inner
+// workings. A change of the MIBs Debian ships changes them too.
+TEST_F(MibComparison, CompiledRecordsOfTheStandardMibsKeepTheirBytes)
+{
+   std::string compiled = m_folder + "/uncompressed.cmib";
+   ChildResult run = RunChild(ProgramPath("OVMIBC_PROGRAM"), { "-m", "-u", "-e", "txt", "-d", m_folder + "/mibs", "-o", compiled });
+   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+
+   std::ifstream file(compiled, std::ios::binary);
+   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+   const size_t headerSize = 24;
+   ASSERT_GT(bytes.size(), headerSize);
+   std::string records = bytes.substr(headerSize);
+   EXPECT_EQ(records.size(), 53062u);
+   EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef *>(records.data()), static_cast<uInt>(records.size())), 0xE6DF2035u);
 }

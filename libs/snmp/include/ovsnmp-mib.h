@@ -7,12 +7,18 @@
 // change needs the caller's exclusive lock.
 // Invariants: a node owns its children and deletes them with itself; the
 // root has sub-identifier 0 and no texts; children keep the order in which
-// they were added.
+// they were added, which is the order of the compiled file and of every walk.
+// A node of many children also indexes them by sub-identifier, so that
+// building a tree of n siblings costs O(n) rather than O(n^2); the first
+// child added with a sub-identifier is the one found by it.
 #pragma once
 
 #include <ovsnmp-oid.h>
 #include <ovstring.h>
 #include <stdint.h>
+
+#include <memory>
+#include <unordered_map>
 
 // Type codes of MIB objects
 #define MIB_TYPE_OTHER 0
@@ -91,6 +97,9 @@ class SNMP_MIBObject
    SNMP_MIBObject *m_next;
    SNMP_MIBObject *m_firstChild;
    SNMP_MIBObject *m_lastChild;
+   uint32_t m_childCount;
+   // Null until the children are too many to scan.
+   std::unique_ptr<std::unordered_map<uint32_t, SNMP_MIBObject *>> m_childIndex;
 
 public:
    // Empty root

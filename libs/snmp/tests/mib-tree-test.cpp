@@ -1,5 +1,6 @@
-// The MIB tree: children in insertion order found by id, set info replacing every field, full
-// OIDs, and the deepest object found on an OID's path.
+// The MIB tree: children in insertion order found by id, few or many, set
+// info replacing every field, full OIDs, and the deepest object found on an
+// OID's path.
 #include "ovsnmp-mib.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,6 +43,40 @@ TEST(MibTree, ChildrenKeepInsertionOrderAndAreFoundById)
    EXPECT_STREQ(root.findChildByID(2)->getName(), L"two");
    EXPECT_EQ(root.findChildByID(2)->getParent(), &root);
    EXPECT_EQ(root.findChildByID(7), nullptr);
+}
+
+// Past a few children the node looks them up in an index: it must hold the
+// children added before it was built, find the first of a repeated
+// sub-identifier as the scan does, and leave the walking order alone.
+TEST(MibTree, ManyChildrenAreFoundByIdInInsertionOrder)
+{
+   for (uint32_t count : {3u, 16u, 17u, 1000u})
+   {
+      SCOPED_TRACE(count);
+      SNMP_MIBObject root;
+      std::vector<uint32_t> added;
+      for (uint32_t i = 0; i < count; i++)
+      {
+         added.push_back((i * 7 + 3) % count + 1);
+         root.addChild(new SNMP_MIBObject(added.back(), L"first"));
+      }
+      root.addChild(new SNMP_MIBObject(added.front(), L"repeated"));
+      added.push_back(added.front());
+
+      std::vector<uint32_t> order;
+      for (SNMP_MIBObject *child = root.getFirstChild(); child != nullptr; child = child->getNext())
+         order.push_back(child->getObjectId());
+      EXPECT_EQ(order, added);
+      for (uint32_t id = 1; id <= count; id++)
+      {
+         SNMP_MIBObject *child = root.findChildByID(id);
+         ASSERT_NE(child, nullptr) << id;
+         EXPECT_EQ(child->getObjectId(), id);
+         EXPECT_STREQ(child->getName(), L"first");
+      }
+      EXPECT_EQ(root.findChildByID(0), nullptr);
+      EXPECT_EQ(root.findChildByID(count + 1), nullptr);
+   }
 }
 
 TEST(MibTree, SetInfoReplacesAllFieldsIncludingNulls)
