@@ -237,9 +237,12 @@ class OVSL_VariableSystem
    int m_boundCount; // the parameters bound then, valid with m_boundEntry
 
    void rebuildIndex();
-   // Values go, records stay for the next activation. Inline: every return
-   // parks the callee's scope; restore points and an index go out of line.
-   void park()
+   // Values go, records stay for the next activation. Inline, forced: every
+   // return parks the callee's scope, and the compiler left the park out of
+   // the instruction loop, where its call cost recursive calls 5 % of their
+   // instructions. Restore points, an index and more than one record go out
+   // of line.
+   [[gnu::always_inline]] void park()
    {
       // Each pair of tests is one branch: both sides are plain loads.
       if ((m_restorePointCount > 0) | (m_index != nullptr))
@@ -247,7 +250,7 @@ class OVSL_VariableSystem
       forgetFrameSlotsBut(m_keptFrameSlots);
       // One parameter bound from one argument, the commonest activation,
       // without the loops.
-      if ((m_heldCount == 1) & (m_count == 1))
+      if ((m_heldCount == 1) & (m_count == 1)) [[likely]]
       {
          OVSL_Value *argument = m_heldArguments[0];
          if (argument != nullptr && argument->decRefCount() == 0)
@@ -259,19 +262,9 @@ class OVSL_VariableSystem
          m_count = 0;
          return;
       }
-      for (int i = 0; i < m_heldCount; i++)
-      {
-         OVSL_Value *argument = m_heldArguments[i];
-         if (argument != nullptr && argument->decRefCount() == 0)
-            destroyValue(argument);
-      }
-      m_heldCount = 0;
-      for (int i = 0; i < m_count; i++)
-         m_variables[i]->park();
-      if (m_parkedCount < m_count)
-         m_parkedCount = m_count;
-      m_count = 0;
+      parkRecords();
    }
+   [[gnu::noinline]] void parkRecords();
    void dropReferencesAndIndex();
    void destroyValue(OVSL_Value *value);
    void forgetFrameSlotsBut(uint32_t kept)
@@ -473,8 +466,9 @@ class OVSL_VariableSystem
 
    // The local remembered under a frame key, or null. A slot takes a key
    // only with its variable: saying so spares the callers a second test for
-   // none on the path of a key found.
-   OVSL_Variable *frameVariable(uint32_t key) const
+   // none on the path of a key found. Inline, forced: the fused steps look
+   // their locals up here, where a call costs as much as the lookup.
+   [[gnu::always_inline]] OVSL_Variable *frameVariable(uint32_t key) const
    {
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
       if (m_frameKeys[slot] != key)

@@ -678,7 +678,7 @@ class OVSL_VM : public OVSL_ValueManager
    }
    OVSL_VariableSystem *newLocalScope();
    // Restores the scope's rewritten instructions, clears it and keeps it for reuse.
-   void releaseLocalScope(OVSL_VariableSystem *scope)
+   [[gnu::always_inline]] void releaseLocalScope(OVSL_VariableSystem *scope)
    {
       scope->park();
       scope->m_nextFree = m_freeScopes;

@@ -185,6 +185,22 @@ void OVSL_VariableSystem::dropFrom(int count)
    destroyParked();
 }
 
+void OVSL_VariableSystem::parkRecords()
+{
+   for (int i = 0; i < m_heldCount; i++)
+   {
+      OVSL_Value *argument = m_heldArguments[i];
+      if (argument != nullptr && argument->decRefCount() == 0)
+         destroyValue(argument);
+   }
+   m_heldCount = 0;
+   for (int i = 0; i < m_count; i++)
+      m_variables[i]->park();
+   if (m_parkedCount < m_count)
+      m_parkedCount = m_count;
+   m_count = 0;
+}
+
 void OVSL_VariableSystem::parkFrom(int count)
 {
    if (count >= m_count)
