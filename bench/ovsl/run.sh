@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs each OVSL benchmark program beside its Lua 5.4 twin, checks that both
-# print the same, and prints the median wall time of each and their ratio;
+# print the same, and prints the median processor time of each and their ratio;
 # over several programs, the median of their ratios closes the table.
 #   bash bench/ovsl/run.sh [-n runs] [-c cpus] [-s ovscript] [program ...]
 # Programs are named without extension (fib, sort ...); none means all.
@@ -44,12 +44,13 @@ lua_output() { "$lua" "$here/$1.lua"; }
 pinned=()
 if [ -n "$cpus" ]; then pinned=(taskset -c "$cpus"); fi
 
-# Wall time of one run in microseconds, output discarded.
+# Processor time (user and system) of one run in microseconds, output
+# discarded: on a shared machine the wall time also counts the waits for a
+# processor that other work takes.
 time_run() {
-   local start=$EPOCHREALTIME
-   "${pinned[@]}" "$@" >/dev/null
-   local end=$EPOCHREALTIME
-   echo $(( ${end/./} - ${start/./} ))
+   local TIMEFORMAT='%3U %3S' times
+   times=$({ time "${pinned[@]}" "$@" >/dev/null; } 2>&1)
+   awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%d\n", (f[1] + f[2]) * 1000000 }'
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
