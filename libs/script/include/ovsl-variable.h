@@ -39,6 +39,10 @@ class OVSL_Variable
    // The cell getValue made last: while the record still holds it, the
    // variable is one whose cell callers ask for again and again.
    mutable const OVSL_Value *m_boxedCell = nullptr;
+   // The VM's count of names that scopes other than locals gained, as it
+   // was when this local's name was found in none of them (0: never). While
+   // the count stays, a local of the same name is created without a look.
+   uint64_t m_aloneSince = 0;
 
    // A parked record (see OVSL_VariableSystem) holds no value until reused.
    // Inline like setValue: every call parks and reuses its locals.
@@ -267,6 +271,7 @@ class OVSL_VariableSystem
    [[gnu::noinline]] void parkRecords();
    void dropReferencesAndIndex();
    void destroyValue(OVSL_Value *value);
+   void noteOuterName();
    void forgetFrameSlotsBut(uint32_t kept)
    {
       uint32_t forgotten = m_usedFrameSlots & ~kept;
@@ -330,7 +335,28 @@ class OVSL_VariableSystem
    {
       if (m_heldCount > 0 && name.value[0] == '$')
          return nullptr;
+      if (m_type != VS_TYPE_LOCAL)
+         noteOuterName();
       return takeParked(name, value);
+   }
+   // A new local without a value, as create() after finding the name
+   // nowhere makes it, in the record the last activation parked in its
+   // place, where that record's name was alone at outerNames (see
+   // OVSL_Variable::m_aloneSince); else null. Inline: the first assignment
+   // of every local of a call comes here.
+   // create() for a name found in no scope, where no other scope had it at
+   // outerNames.
+   OVSL_Variable *createAlone(const OVSL_Identifier &name, uint64_t outerNames)
+   {
+      OVSL_Variable *variable = create(name);
+      variable->m_aloneSince = outerNames;
+      return variable;
+   }
+   OVSL_Variable *createAloneLocal(const OVSL_Identifier &name, uint64_t outerNames)
+   {
+      if (m_parkedCount <= m_count || m_variables[m_count]->m_aloneSince != outerNames || name.value[0] == '$')
+         return nullptr;
+      return takeParked(name, nullptr);
    }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.

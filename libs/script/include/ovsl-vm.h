@@ -219,6 +219,9 @@ class OVSL_VM : public OVSL_ValueManager
    uint32_t m_askedAttributeHash;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   // Names that scopes other than locals gained, and the swaps of such
+   // scopes, counted from 1: see OVSL_Variable::m_aloneSince.
+   uint64_t m_outerNames = 1;
    // The globals the running run found, with their cells (see holdGlobals).
    StructArray<OVSL_HeldGlobal> m_heldGlobals;
    // The globals from before the run, named, once something removed a
