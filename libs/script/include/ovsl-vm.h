@@ -433,6 +433,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *changedVariable(const OVSL_Instruction &instruction, uint32_t frameKey, int referenceForm, int namedForm);
    OVSL_Variable *assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey);
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
+   [[gnu::cold]] OVSL_Variable *createAssignedLocal(int32_t address);
    ShortValue pushedValue(const OVSL_Instruction &push, uint32_t frameKey);
    ShortValue elementValue(const OVSL_Instruction *code, const OVSL_FusedElement *element);
    const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
