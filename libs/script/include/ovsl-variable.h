@@ -298,15 +298,23 @@ class OVSL_VariableSystem
    void giveNamesBack(OVSL_Instruction *code);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
-   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   // The next parked record where it has the name, as parked: without a
+   // value, for a caller that gives it one before anything reads it.
+   OVSL_Variable *takeParkedRecord(const OVSL_Identifier &name)
    {
       if (m_parkedCount <= m_count || m_count >= OVSL_SMALL_SCOPE_SIZE)
          return nullptr;
       OVSL_Variable *parked = m_variables[m_count];
       if (!OVSLSameIdentifier(parked->m_name, name))
          return nullptr;
-      parked->reuse(value);
       m_count++;
+      return parked;
+   }
+   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      OVSL_Variable *parked = takeParkedRecord(name);
+      if (parked != nullptr)
+         parked->reuse(value);
       return parked;
    }
 
@@ -352,11 +360,13 @@ class OVSL_VariableSystem
       variable->m_aloneSince = outerNames;
       return variable;
    }
-   OVSL_Variable *createAloneLocal(const OVSL_Identifier &name, uint64_t outerNames)
+   // assignedAtOnce: the caller assigns the local before anything reads
+   // it, so the record takes no cell of null meanwhile.
+   OVSL_Variable *createAloneLocal(const OVSL_Identifier &name, uint64_t outerNames, bool assignedAtOnce = false)
    {
       if (m_parkedCount <= m_count || m_variables[m_count]->m_aloneSince != outerNames || name.value[0] == '$')
          return nullptr;
-      return takeParked(name, nullptr);
+      return assignedAtOnce ? takeParkedRecord(name) : takeParked(name, nullptr);
    }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.
