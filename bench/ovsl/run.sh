@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Runs each OVSL benchmark program beside its Lua 5.4 twin, checks that both
-# print the same, and prints the median wall time of each and their ratio;
+# print the same, and prints the median processor time of each and their ratio;
 # over several programs, the median of their ratios closes the table.
-#   bash bench/ovsl/run.sh [-n runs] [-s ovscript] [program ...]
+#   bash bench/ovsl/run.sh [-n runs] [-c cpus] [-s ovscript] [program ...]
 # Programs are named without extension (fib, sort ...); none means all.
 # The two interpreters run in turn, A B A B ..., so a drift of the machine's
-# speed touches both sides alike.
+# speed touches both sides alike; -c pins both to the same processors (a
+# taskset list such as 12,13; OVSL_CPUS gives the default), so neither gets
+# a faster or idler one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7
+runs=5
+cpus=${OVSL_CPUS:-}
 ovscript=${OVSCRIPT:-$here/../../build-bench/bin/ovscript}
 lua=${LUA:-lua5.4}
 
-while getopts "n:s:" opt; do
+while getopts "n:c:s:" opt; do
    case $opt in
    n) runs=$OPTARG ;;
+   c) cpus=$OPTARG ;;
    s) ovscript=$OPTARG ;;
-   *) echo "usage: $0 [-n runs] [-s ovscript] [program ...]" >&2; exit 2 ;;
+   *) echo "usage: $0 [-n runs] [-c cpus] [-s ovscript] [program ...]" >&2; exit 2 ;;
    esac
 done
 shift $((OPTIND - 1))
@@ -37,12 +41,16 @@ fi
 ovsl_output() { "$ovscript" "$here/$1.ovsl" | tail -n +4; }
 lua_output() { "$lua" "$here/$1.lua"; }
 
-# Wall time of one run in microseconds, output discarded.
+pinned=()
+if [ -n "$cpus" ]; then pinned=(taskset -c "$cpus"); fi
+
+# Processor time (user and system) of one run in microseconds, output
+# discarded: on a shared machine the wall time also counts the waits for a
+# processor that other work takes.
 time_run() {
-   local start=$EPOCHREALTIME
-   "$@" >/dev/null
-   local end=$EPOCHREALTIME
-   echo $(( ${end/./} - ${start/./} ))
+   local TIMEFORMAT='%3U %3S' times
+   times=$({ time "${pinned[@]}" "$@" >/dev/null; } 2>&1)
+   awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%d\n", (f[1] + f[2]) * 1000000 }'
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

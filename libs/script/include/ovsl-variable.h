@@ -39,6 +39,10 @@ class OVSL_Variable
    // The cell getValue made last: while the record still holds it, the
    // variable is one whose cell callers ask for again and again.
    mutable const OVSL_Value *m_boxedCell = nullptr;
+   // The VM's count of names that scopes other than locals gained, as it
+   // was when this local's name was found in none of them (0: never). While
+   // the count stays, a local of the same name is created without a look.
+   uint64_t m_aloneSince = 0;
 
    // A parked record (see OVSL_VariableSystem) holds no value until reused.
    // Inline like setValue: every call parks and reuses its locals.
@@ -237,9 +241,12 @@ class OVSL_VariableSystem
    int m_boundCount; // the parameters bound then, valid with m_boundEntry
 
    void rebuildIndex();
-   // Values go, records stay for the next activation. Inline: every return
-   // parks the callee's scope; restore points and an index go out of line.
-   void park()
+   // Values go, records stay for the next activation. Inline, forced: every
+   // return parks the callee's scope, and the compiler left the park out of
+   // the instruction loop, where its call cost recursive calls 5 % of their
+   // instructions. Restore points, an index and more than one record go out
+   // of line.
+   [[gnu::always_inline]] void park()
    {
       // Each pair of tests is one branch: both sides are plain loads.
       if ((m_restorePointCount > 0) | (m_index != nullptr))
@@ -247,7 +254,7 @@ class OVSL_VariableSystem
       forgetFrameSlotsBut(m_keptFrameSlots);
       // One parameter bound from one argument, the commonest activation,
       // without the loops.
-      if ((m_heldCount == 1) & (m_count == 1))
+      if ((m_heldCount == 1) & (m_count == 1)) [[likely]]
       {
          OVSL_Value *argument = m_heldArguments[0];
          if (argument != nullptr && argument->decRefCount() == 0)
@@ -259,21 +266,12 @@ class OVSL_VariableSystem
          m_count = 0;
          return;
       }
-      for (int i = 0; i < m_heldCount; i++)
-      {
-         OVSL_Value *argument = m_heldArguments[i];
-         if (argument != nullptr && argument->decRefCount() == 0)
-            destroyValue(argument);
-      }
-      m_heldCount = 0;
-      for (int i = 0; i < m_count; i++)
-         m_variables[i]->park();
-      if (m_parkedCount < m_count)
-         m_parkedCount = m_count;
-      m_count = 0;
+      parkRecords();
    }
+   [[gnu::noinline]] void parkRecords();
    void dropReferencesAndIndex();
    void destroyValue(OVSL_Value *value);
+   void noteOuterName();
    void forgetFrameSlotsBut(uint32_t kept)
    {
       uint32_t forgotten = m_usedFrameSlots & ~kept;
@@ -300,15 +298,23 @@ class OVSL_VariableSystem
    void giveNamesBack(OVSL_Instruction *code);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
-   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   // The next parked record where it has the name, as parked: without a
+   // value, for a caller that gives it one before anything reads it.
+   OVSL_Variable *takeParkedRecord(const OVSL_Identifier &name)
    {
       if (m_parkedCount <= m_count || m_count >= OVSL_SMALL_SCOPE_SIZE)
          return nullptr;
       OVSL_Variable *parked = m_variables[m_count];
       if (!OVSLSameIdentifier(parked->m_name, name))
          return nullptr;
-      parked->reuse(value);
       m_count++;
+      return parked;
+   }
+   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      OVSL_Variable *parked = takeParkedRecord(name);
+      if (parked != nullptr)
+         parked->reuse(value);
       return parked;
    }
 
@@ -337,7 +343,30 @@ class OVSL_VariableSystem
    {
       if (m_heldCount > 0 && name.value[0] == '$')
          return nullptr;
+      if (m_type != VS_TYPE_LOCAL)
+         noteOuterName();
       return takeParked(name, value);
+   }
+   // A new local without a value, as create() after finding the name
+   // nowhere makes it, in the record the last activation parked in its
+   // place, where that record's name was alone at outerNames (see
+   // OVSL_Variable::m_aloneSince); else null. Inline: the first assignment
+   // of every local of a call comes here.
+   // create() for a name found in no scope, where no other scope had it at
+   // outerNames.
+   OVSL_Variable *createAlone(const OVSL_Identifier &name, uint64_t outerNames)
+   {
+      OVSL_Variable *variable = create(name);
+      variable->m_aloneSince = outerNames;
+      return variable;
+   }
+   // assignedAtOnce: the caller assigns the local before anything reads
+   // it, so the record takes no cell of null meanwhile.
+   OVSL_Variable *createAloneLocal(const OVSL_Identifier &name, uint64_t outerNames, bool assignedAtOnce = false)
+   {
+      if (m_parkedCount <= m_count || m_variables[m_count]->m_aloneSince != outerNames || name.value[0] == '$')
+         return nullptr;
+      return assignedAtOnce ? takeParkedRecord(name) : takeParked(name, nullptr);
    }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.
@@ -473,8 +502,9 @@ class OVSL_VariableSystem
 
    // The local remembered under a frame key, or null. A slot takes a key
    // only with its variable: saying so spares the callers a second test for
-   // none on the path of a key found.
-   OVSL_Variable *frameVariable(uint32_t key) const
+   // none on the path of a key found. Inline, forced: the fused steps look
+   // their locals up here, where a call costs as much as the lookup.
+   [[gnu::always_inline]] OVSL_Variable *frameVariable(uint32_t key) const
    {
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
       if (m_frameKeys[slot] != key)

@@ -219,6 +219,9 @@ class OVSL_VM : public OVSL_ValueManager
    uint32_t m_askedAttributeHash;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   // Names that scopes other than locals gained, and the swaps of such
+   // scopes, counted from 1: see OVSL_Variable::m_aloneSince.
+   uint64_t m_outerNames = 1;
    // The globals the running run found, with their cells (see holdGlobals).
    StructArray<OVSL_HeldGlobal> m_heldGlobals;
    // The globals from before the run, named, once something removed a
@@ -430,6 +433,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *changedVariable(const OVSL_Instruction &instruction, uint32_t frameKey, int referenceForm, int namedForm);
    OVSL_Variable *assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey);
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
+   [[gnu::cold]] OVSL_Variable *createAssignedLocal(int32_t address);
    ShortValue pushedValue(const OVSL_Instruction &push, uint32_t frameKey);
    ShortValue elementValue(const OVSL_Instruction *code, const OVSL_FusedElement *element);
    const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
@@ -678,7 +682,7 @@ class OVSL_VM : public OVSL_ValueManager
    }
    OVSL_VariableSystem *newLocalScope();
    // Restores the scope's rewritten instructions, clears it and keeps it for reuse.
-   void releaseLocalScope(OVSL_VariableSystem *scope)
+   [[gnu::always_inline]] void releaseLocalScope(OVSL_VariableSystem *scope)
    {
       scope->park();
       scope->m_nextFree = m_freeScopes;

@@ -92,6 +92,8 @@ int OVSL_VariableSystem::findIndexedPosition(const OVSL_Identifier &name, uint32
 
 OVSL_Variable *OVSL_VariableSystem::newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
 {
+   if (m_type != VS_TYPE_LOCAL)
+      noteOuterName();
    OVSL_Variable *variable = nullptr;
    if (m_parkedCount > m_count)
    {
@@ -185,6 +187,22 @@ void OVSL_VariableSystem::dropFrom(int count)
    destroyParked();
 }
 
+void OVSL_VariableSystem::parkRecords()
+{
+   for (int i = 0; i < m_heldCount; i++)
+   {
+      OVSL_Value *argument = m_heldArguments[i];
+      if (argument != nullptr && argument->decRefCount() == 0)
+         destroyValue(argument);
+   }
+   m_heldCount = 0;
+   for (int i = 0; i < m_count; i++)
+      m_variables[i]->park();
+   if (m_parkedCount < m_count)
+      m_parkedCount = m_count;
+   m_count = 0;
+}
+
 void OVSL_VariableSystem::parkFrom(int count)
 {
    if (count >= m_count)
@@ -217,6 +235,13 @@ void OVSL_VariableSystem::dropReferencesAndIndex()
       MemFreeAndNull(m_index);
       m_indexSize = 0;
    }
+}
+
+// A name that lookups find before the locals may be new: no local is
+// known to be alone under its name any more.
+void OVSL_VariableSystem::noteOuterName()
+{
+   m_vm->m_outerNames++;
 }
 
 void OVSL_VariableSystem::destroyValue(OVSL_Value *value)

@@ -30,6 +30,28 @@ void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSys
    }
 }
 
+// The local that the by-name assignment at the address, ending a fused
+// step, creates where its name can find nothing else (see
+// findOrCreateVariable), remembered as the assignment would remember it;
+// null where the plain instructions have to look the name up. A fused step
+// asks only where its assignment cannot fail then, and makes it at once:
+// the step changes nothing before, and the local needs no value before.
+OVSL_Variable *OVSL_VM::createAssignedLocal(int32_t address)
+{
+   OVSL_Instruction *assignment = m_instructions.get(address);
+   if (assignment->m_opCode != OPCODE_SET || m_locals == nullptr || m_contextObject != nullptr || m_expressionVariables != nullptr ||
+       m_traceStream != nullptr)
+      return nullptr;
+   OVSL_Variable *variable = m_locals->createAloneLocal(*assignment->m_operand.m_identifier, m_outerNames, true);
+   if (variable == nullptr)
+      return nullptr;
+   int32_t cp = m_cp;
+   m_cp = address;
+   rewriteToReference(assignment, m_locals, variable, OPCODE_SET_VARREF);
+   m_cp = cp;
+   return variable;
+}
+
 // The scope is null where the instruction stays as it is: a local that the
 // frame remembers, outside a loop.
 OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)

@@ -446,7 +446,7 @@ L_PUSH_ARGUMENT_CELL:
 L_ASSIGN:
 {
    OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);
-   if (variable == nullptr)
+   if (variable == nullptr && (variable = createAssignedLocal(element->address)) == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
    assignResult(variable, value);

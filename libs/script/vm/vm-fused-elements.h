@@ -219,7 +219,8 @@
 [[gnu::always_inline]] inline bool OVSL_VM::assignNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
 {
    OVSL_Variable *variable = assignedVariable(code, address);
-   if (variable == nullptr)
+   // A new local's cell holds null: only an int64 goes in without one.
+   if (variable == nullptr && (type != OVSL_VALUE_INT64 || (variable = createAssignedLocal(address)) == nullptr))
       return false;
    OVSL_Value *cell = variable->cellOrNull();
    if (cell != nullptr && IsPrivateNumber(cell))

@@ -227,10 +227,13 @@ struct BackwardJump
 
 // Two jumps whose ranges overlap without one holding the other are one loop
 // (a for loop jumps back from its step to its condition and from its body to
-// its step): a call in either range comes round on every turn of both.
+// its step): a call in either range comes round on every turn of both. A
+// loop inside one that calls is entered again after every such call, which
+// gave its references back: a recursive sort's partition loops would take
+// them and give them back once per call, more than their turns save.
 // The jumps come in order of address, so only the ranges starting inside a
 // range are compared with it.
-static void SpreadCallsAcrossOverlaps(std::vector<BackwardJump> &jumps)
+static void SpreadCallsAcrossLoops(std::vector<BackwardJump> &jumps)
 {
    std::sort(jumps.begin(), jumps.end(), [](const BackwardJump &a, const BackwardJump &b) { return a.target < b.target; });
    bool changed = true;
@@ -243,7 +246,12 @@ static void SpreadCallsAcrossOverlaps(std::vector<BackwardJump> &jumps)
          {
             BackwardJump &a = jumps[i];
             BackwardJump &b = jumps[j];
-            if (a.target < b.target && a.address < b.address && a.callsInside != b.callsInside)
+            if (a.callsInside == b.callsInside)
+               continue;
+            bool overlap = a.target < b.target && a.address < b.address;
+            bool aHoldsB = b.address <= a.address;
+            bool bHoldsA = a.target == b.target && a.address < b.address;
+            if (overlap || (aHoldsB && a.callsInside) || (bHoldsA && b.callsInside))
             {
                a.callsInside = b.callsInside = true;
                changed = true;
@@ -254,8 +262,8 @@ static void SpreadCallsAcrossOverlaps(std::vector<BackwardJump> &jumps)
 }
 
 // Marks with OVSL_FRAME_KEY_IN_LOOP every instruction inside a loop that
-// calls no script function: such a call gives every reference back on each
-// round.
+// calls no script function and lies in none that does: such a call gives
+// every reference back on each round.
 static void MarkLoops(const StructArray<OVSL_Instruction> &code, uint32_t *keys)
 {
    int32_t size = code.size();
@@ -271,7 +279,7 @@ static void MarkLoops(const StructArray<OVSL_Instruction> &code, uint32_t *keys)
          jumps.push_back(BackwardJump{static_cast<int32_t>(target), address,
                                       callsBefore[static_cast<size_t>(address) + 1] != callsBefore[target]});
    }
-   SpreadCallsAcrossOverlaps(jumps);
+   SpreadCallsAcrossLoops(jumps);
    std::vector<int32_t> depthChange(static_cast<size_t>(size) + 1, 0);
    for (const BackwardJump &jump : jumps)
    {

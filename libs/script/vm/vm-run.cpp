@@ -198,6 +198,8 @@ void OVSL_VM::setErrorGlobals()
 // What the last run left goes; the code is linked on the first run after a load.
 void OVSL_VM::prepareRun()
 {
+   // Whatever the host did to the scopes in between counts as new names.
+   m_outerNames++;
    m_cp = -1;
    releaseValue(m_result);
    m_result = nullptr;
@@ -298,6 +300,7 @@ void OVSL_VM::cleanupGlobals(OVSL_VariableSystem **globalsOut)
    else
       delete m_globals;
    m_globals = restored;
+   m_outerNames++;
 }
 
 void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount)

@@ -49,15 +49,26 @@ OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t 
    return variable;
 }
 
+// Without a context object or expression variables, a name that no other
+// scope gained since it was last found in none of them finds nothing before
+// the locals: the local it creates is the record its last activation left.
 OVSL_Variable *OVSL_VM::findOrCreateVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope)
 {
-   OVSL_Variable *variable = findVariable(name, scope);
+   bool localsAlone = (m_locals != nullptr && m_contextObject == nullptr && m_expressionVariables == nullptr);
+   OVSL_Variable *variable = localsAlone ? m_locals->createAloneLocal(name, m_outerNames) : nullptr;
+   if (variable != nullptr)
+   {
+      if (scope != nullptr)
+         *scope = m_locals;
+      return variable;
+   }
+   variable = findVariable(name, scope);
    if (variable != nullptr)
       return variable;
    OVSL_VariableSystem *target = LocalsOrGlobals(m_locals, m_globals);
    if (scope != nullptr)
       *scope = target;
-   return target->create(name);
+   return localsAlone ? m_locals->createAlone(name, m_outerNames) : target->create(name);
 }
 
 OVSL_Variable *OVSL_VM::findOrCreateLocalVariable(const OVSL_Identifier &name)

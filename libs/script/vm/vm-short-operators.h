@@ -260,6 +260,14 @@ struct ShortValue
 [[gnu::always_inline]] static inline ShortValue ShortValueOf(const OVSL_Value *value)
 {
    ShortValue result;
+   // Integers that scripts compute are int64 cells: tested alone, they take
+   // a branch the processor predicts instead of the switch's jump table.
+   if (value->getDataType() == OVSL_VALUE_INT64) [[likely]]
+   {
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->int64Value();
+      return result;
+   }
    switch (value->getDataType())
    {
    case OVSL_VALUE_INT32:
