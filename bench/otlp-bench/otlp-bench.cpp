@@ -15,10 +15,13 @@
 // its figures are points a second over that span, the side's CPU per
 // point (its whole process: the server's database writers count) and the
 // 99th percentile of a request's answer. Five runs alternate which side
-// goes first; the figures are the medians.
+// goes first; the figures are the medians. Last, the server's data writer's
+// CPU per row over the plain runs against a raw SQLite insert of as many
+// of the same rows (raw-insert.h).
 //   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]
 #include "payloads.h"
 #include "poster.h"
+#include "raw-insert.h"
 #include "restapi-bench/http-call.h"
 #include "restapi-bench/peer-process.h"
 #include "server-side.h"
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,6 +51,7 @@ constexpr double CPU_GOAL = 2.0;
 constexpr double PROTOTYPE_GOAL = 0.5;
 constexpr int READY_WAIT_S = 60;
 constexpr int STORED_WAIT_S = 300;
+const char *const WRITER_THREAD = "DBWriter/IData";
 const int CONNECTIONS[] = {1, 8};
 
 struct Options
@@ -61,12 +66,14 @@ struct Figure
    double rate = 0;        // points a second
    double cpuPerPoint = 0; // seconds
    double p99 = 0;         // seconds
+   double writerCpu = 0;   // seconds of the server's data writer
 };
 
-// User and system CPU seconds of a process, all its threads.
-double ProcessCpuSeconds(pid_t pid)
+// User and system CPU seconds from a /proc stat file, of a process (all its
+// threads) or of one thread.
+double StatCpuSeconds(const std::string &path)
 {
-   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::ifstream stat(path);
    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
    size_t end = text.rfind(')');
    if (end == std::string::npos)
@@ -79,6 +86,27 @@ double ProcessCpuSeconds(pid_t pid)
       if (n >= 14)
          ticks += std::stod(field);
    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpuSeconds(pid_t pid)
+{
+   return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The CPU of the process' threads of that name.
+double ThreadsCpuSeconds(pid_t pid, const std::string &name)
+{
+   double seconds = 0;
+   std::error_code error;
+   for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+   {
+      std::ifstream comm(task.path() / "comm");
+      std::string taskName;
+      std::getline(comm, taskName);
+      if (taskName == name)
+         seconds += StatCpuSeconds((task.path() / "stat").string());
+   }
+   return seconds;
 }
 
 // The processors of the list "a,b,c-d".
@@ -97,16 +125,17 @@ std::vector<int> ProcessorList(const std::string &text)
    return list;
 }
 
-// The client keeps off the sides' processors.
-void KeepClientOff(const std::string &processors)
+// The client keeps off the sides' processors; the raw insert runs on them.
+void PinThread(const std::string &processors, bool onThem)
 {
    cpu_set_t set;
    CPU_ZERO(&set);
    int count = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
    for (int p = 0; p < count; p++)
-      CPU_SET(p, &set);
+      if (!onThem)
+         CPU_SET(p, &set);
    for (int p : ProcessorList(processors))
-      CPU_CLR(p, &set);
+      onThem ? CPU_SET(p, &set) : CPU_CLR(p, &set);
    if (CPU_COUNT(&set) > 0)
       sched_setaffinity(0, sizeof(set), &set);
 }
@@ -172,7 +201,13 @@ class Bench
                return false;
          return true;
       };
-      return measure(peer, connections, bodies, stored);
+      Figure figure = measure(peer, connections, bodies, stored);
+      if (!peer)
+      {
+         writerCpu += figure.writerCpu;
+         writtenRounds += rounds;
+      }
+      return figure;
    }
 
    Figure prototype(int rounds)
@@ -186,6 +221,10 @@ class Bench
       auto stored = [&, last] { return StoredValues(m_server, m_server.nodeIds.back(), 0, last) == BENCH_POINTS; };
       return measure(false, 1, bodies, stored);
    }
+
+   // The server's data writer over the plain runs.
+   double writerCpu = 0;
+   int writtenRounds = 0;
 
  private:
    Figure measure(bool peer, int connections, const std::vector<std::string> &bodies, const std::function<bool()> &stored)
@@ -206,18 +245,19 @@ class Bench
       for (size_t i = 0; i < bodies.size(); i++)
          load.connections[i % connections].push_back(&bodies[i]);
       pid_t pid = peer ? m_prometheus.process.pid() : m_server.process->pid();
-      double cpuBefore = ProcessCpuSeconds(pid);
+      double cpuBefore = ProcessCpuSeconds(pid), writerBefore = ThreadsCpuSeconds(pid, WRITER_THREAD);
       auto start = std::chrono::steady_clock::now();
       PostResult result = RunPosts(load);
       if (!WaitUntil(stored, STORED_WAIT_S * 1000))
          fprintf(stderr, "otlp-bench: %s did not store the last points\n", peer ? "prometheus" : "orvaned");
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       double cpu = ProcessCpuSeconds(pid) - cpuBefore;
+      double writer = ThreadsCpuSeconds(pid, WRITER_THREAD) - writerBefore;
       if (result.failures > 0)
          fprintf(stderr, "otlp-bench: %s over %d connections: %d failed requests\n", peer ? "prometheus" : "orvaned", connections,
                  result.failures);
       double points = static_cast<double>(bodies.size()) * BENCH_POINTS;
-      return Figure{points / seconds, cpu / points, Percentile(result.latencies, 0.99)};
+      return Figure{points / seconds, cpu / points, Percentile(result.latencies, 0.99), writer};
    }
 
    const Options &m_options;
@@ -278,7 +318,7 @@ int main(int argc, char **argv)
       return 2;
    }
    curl_global_init(CURL_GLOBAL_ALL);
-   KeepClientOff(options.processors);
+   PinThread(options.processors, false);
    ServerSide server;
    PrometheusSide prometheus;
    if (!StartServerSide(&server, options.processors) || !prometheus.start(options.processors))
@@ -325,6 +365,13 @@ int main(int argc, char **argv)
    printf("  through a prototype: %.2f of the plain rate at 1 connection (goal %.1f)\n", prototypeRatio, PROTOTYPE_GOAL);
    met = met && (prototypeRatio >= PROTOTYPE_GOAL);
    printf("  goals %s\n", met ? "met" : "missed");
+   // With the server idle, on its processors, as many rows as it wrote.
+   PinThread(options.processors, true);
+   TemporaryFolder scratch("otlp-bench-raw");
+   RawInsertCost raw = MeasureRawInsert(server.folder.path("orvane.db"), server.nodeIds[0], scratch.path("raw.db"), bench.writtenRounds);
+   double writerPerRow = bench.writerCpu / (static_cast<double>(bench.writtenRounds) * BENCH_PLAIN_NODES * BENCH_POINTS);
+   printf("  data writer %.2f us CPU/row, raw SQLite insert of the same rows %.2f us CPU/row (%.2f us wall): %.2f x\n", writerPerRow * 1e6,
+          raw.cpuPerRow * 1e6, raw.wallPerRow * 1e6, writerPerRow / raw.cpuPerRow);
    fflush(stdout);
    prometheus.process.stop();
    StopServerSide(&server);
