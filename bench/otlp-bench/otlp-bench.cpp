@@ -151,8 +151,9 @@ class PrometheusSide
       std::string config = folder.path("prometheus.yml");
       std::ofstream(config) << "global:\n  scrape_interval: 1h\n";
       return folder.made() &&
-             process.start({"taskset", "-c", processors, "prometheus", "--config.file=" + config, "--storage.tsdb.path=" + folder.path("data"),
-                            "--web.listen-address=127.0.0.1:0", "--web.enable-remote-write-receiver"},
+             process.start({"taskset", "-c", processors, "prometheus", "--config.file=" + config,
+                            "--storage.tsdb.path=" + folder.path("data"), "--web.listen-address=127.0.0.1:0",
+                            "--web.enable-remote-write-receiver"},
                            folder.path("prometheus.log")) &&
              WaitUntilAnswering(url("/-/ready"), READY_WAIT_S);
    }
@@ -175,9 +176,10 @@ class PrometheusSide
 class Bench
 {
  public:
-   Bench(const Options &options, ServerSide &server, PrometheusSide &prometheus)
-       : m_options(options), m_server(server), m_prometheus(prometheus),
-         m_t0Ms((std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 3000) * 1000)
+   Bench(ServerSide &server, PrometheusSide &prometheus)
+       : m_server(server), m_prometheus(prometheus),
+         m_t0Ms((std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 3000) *
+                1000)
    {
    }
 
@@ -260,7 +262,6 @@ class Bench
       return Figure{points / seconds, cpu / points, Percentile(result.latencies, 0.99), writer};
    }
 
-   const Options &m_options;
    ServerSide &m_server;
    PrometheusSide &m_prometheus;
    int64_t m_t0Ms;
@@ -292,17 +293,17 @@ bool ParseOptions(int argc, char **argv, Options *options)
    {
       switch (ch)
       {
-         case 'r':
-            options->runs = std::max(1, atoi(optarg));
-            break;
-         case 'n':
-            options->rounds = std::max(1, atoi(optarg));
-            break;
-         case 'p':
-            options->processors = optarg;
-            break;
-         default:
-            return false;
+      case 'r':
+         options->runs = std::max(1, atoi(optarg));
+         break;
+      case 'n':
+         options->rounds = std::max(1, atoi(optarg));
+         break;
+      case 'p':
+         options->processors = optarg;
+         break;
+      default:
+         return false;
       }
    }
    return !ProcessorList(options->processors).empty();
@@ -326,7 +327,7 @@ int main(int argc, char **argv)
       fprintf(stderr, "otlp-bench: the sides cannot be started (bash scripts/setup-debian.sh --bench)\n");
       return 1;
    }
-   Bench bench(options, server, prometheus);
+   Bench bench(server, prometheus);
    // Not measured: Prometheus makes its series and the server its instance
    // items, and every side's first answers warm up.
    bench.plain(true, 8, 2);
@@ -343,8 +344,8 @@ int main(int argc, char **argv)
       figures[{"prototype", 1}].push_back(bench.prototype(options.rounds));
    }
 
-   printf("otlp-bench: %d-point requests, %d rounds of %d a run, median of %d runs, sides on processors %s\n", BENCH_POINTS,
-          options.rounds, BENCH_PLAIN_NODES, options.runs, options.processors.c_str());
+   printf("otlp-bench: %d-point requests, %d rounds of %d a run, median of %d runs, sides on processors %s\n", BENCH_POINTS, options.rounds,
+          BENCH_PLAIN_NODES, options.runs, options.processors.c_str());
    std::map<std::pair<std::string, int>, Figure> medians;
    for (const auto &entry : figures)
    {

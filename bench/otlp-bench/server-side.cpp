@@ -28,12 +28,11 @@ std::string DatabasePath(const ServerSide &side)
 
 std::string WriteConfig(const ServerSide &side)
 {
-   return side.folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + DatabasePath(side) +
-                                                    "\nLogFile = " + side.folder.path("orvaned.log") +
-                                                    "\nDataDirectory = " + side.folder.path("data") + "\nDumpDirectory = " +
-                                                    side.folder.path() +
-                                                    "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\nModule = otlp\n"
-                                                    "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+   return side.folder.writeFile(
+       "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + DatabasePath(side) + "\nLogFile = " + side.folder.path("orvaned.log") +
+                           "\nDataDirectory = " + side.folder.path("data") + "\nDumpDirectory = " + side.folder.path() +
+                           "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\nModule = otlp\n"
+                           "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
 }
 
 bool RunSql(const std::string &path, const char *statement)
@@ -76,10 +75,11 @@ void StopRun(ServerSide *side)
 
 uint32_t MakeNode(const ServerSide &side, int node)
 {
-   WebReply reply = WebRequest(side.endpoint, "POST", "/v1/objects", side.token,
-                               "{\"class\":\"Node\",\"name\":\"" + BenchNodeName(node) + "\",\"parentId\":" +
-                                   std::to_string(INFRASTRUCTURE_ROOT_ID) + ",\"creationFlags\":" + std::to_string(QUIET_NODE) + "}",
-                               60);
+   WebReply reply =
+       WebRequest(side.endpoint, "POST", "/v1/objects", side.token,
+                  "{\"class\":\"Node\",\"name\":\"" + BenchNodeName(node) + "\",\"parentId\":" + std::to_string(INFRASTRUCTURE_ROOT_ID) +
+                      ",\"creationFlags\":" + std::to_string(QUIET_NODE) + "}",
+                  60);
    return (reply.status == 201) ? LocatedId(reply) : 0;
 }
 
@@ -107,7 +107,8 @@ bool MakeObjects(ServerSide *side)
    }
    std::string series = BENCH_SERIES_METRIC;
    return MakeItem(*side, side->nodeIds.back(),
-                   "\"name\":\"" + series + "\",\"instanceDiscoveryMethod\":\"otlp\",\"instanceDiscoveryData\":\"" + series + ";series\"") != 0;
+                   "\"name\":\"" + series + "\",\"instanceDiscoveryMethod\":\"otlp\",\"instanceDiscoveryData\":\"" + series +
+                       ";series\"") != 0;
 }
 
 std::vector<std::string> ItemColumns(sqlite3 *db)
@@ -143,11 +144,13 @@ bool CopyItems(ServerSide *side)
                  "substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6)))";
       copied += (copied.empty() ? "" : ",") + value;
    }
-   const std::string counter = "WITH RECURSIVE m(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM m WHERE k < " + std::to_string(BENCH_POINTS - 1) + ") ";
+   const std::string counter =
+       "WITH RECURSIVE m(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM m WHERE k < " + std::to_string(BENCH_POINTS - 1) + ") ";
    const std::string statements[] = {
        counter + "INSERT INTO items SELECT " + copied + " FROM items, m WHERE item_id = ?2",
-       counter + "INSERT INTO raw_dci_values SELECT ?1 + k, raw_value, transformed_value, last_poll_time, cache_timestamp, anomaly_detected "
-                 "FROM raw_dci_values, m WHERE item_id = ?2"};
+       counter +
+           "INSERT INTO raw_dci_values SELECT ?1 + k, raw_value, transformed_value, last_poll_time, cache_timestamp, anomaly_detected "
+           "FROM raw_dci_values, m WHERE item_id = ?2"};
    done = done && !columns.empty() && (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK);
    for (int n = 0; done && (n < BENCH_PLAIN_NODES); n++)
    {
@@ -156,8 +159,8 @@ bool CopyItems(ServerSide *side)
       {
          sqlite3_stmt *statement = nullptr;
          done = done && (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) == SQLITE_OK) &&
-                (sqlite3_bind_int64(statement, 1, base) == SQLITE_OK) && (sqlite3_bind_int64(statement, 2, side->lastItemIds[n]) == SQLITE_OK) &&
-                (sqlite3_step(statement) == SQLITE_DONE);
+                (sqlite3_bind_int64(statement, 1, base) == SQLITE_OK) &&
+                (sqlite3_bind_int64(statement, 2, side->lastItemIds[n]) == SQLITE_OK) && (sqlite3_step(statement) == SQLITE_DONE);
          sqlite3_finalize(statement);
       }
       side->lastItemIds[n] = static_cast<uint32_t>(base + BENCH_POINTS - 1);
@@ -211,7 +214,8 @@ int StoredValues(const ServerSide &side, uint32_t nodeId, uint32_t itemId, int64
    {
       sqlite3_busy_timeout(db, 1000);
       // The table is the node's: its name is made of our own number.
-      std::string query = "SELECT count(*) FROM idata_" + std::to_string(nodeId) + " WHERE idata_timestamp=?1" + ((itemId != 0) ? " AND item_id=?2" : "");
+      std::string query =
+          "SELECT count(*) FROM idata_" + std::to_string(nodeId) + " WHERE idata_timestamp=?1" + ((itemId != 0) ? " AND item_id=?2" : "");
       sqlite3_stmt *statement = nullptr;
       if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK)
       {
