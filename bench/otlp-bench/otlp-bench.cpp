@@ -1,91 +1,76 @@
-// OTLP metrics ingest on its hot path beside VictoriaMetrics taking the same
-// samples through its native import, in one command. Each batch holds one
-// gauge point for each of 10,000 series (100 resources of 100 metrics),
-// every point a value of an item of the node its resource matches:
-//   otlp-proto, otlp-json   wrk POSTs batches to "otlp-backend/v1/metrics"
-//                           over 2 and 8 connections
-//   handler                 the same protobuf batches parsed and processed
-//                           without HTTP, on 2 and 8 threads
-//   victoria                wrk POSTs the same samples to /api/v1/import of
-//                           victoria-metrics (Debian's package, started in a
-//                           folder of its own; it predates OTLP ingest)
-// The receiver's figure is the values the items took and passed to the
-// database writers (counted by a storage driver), per second and per CPU
-// second of the process less its writers' threads; the writers' own rate
-// is not part of it. The peer's CPU is its whole process. Five runs
-// alternate the sides; the figures are the medians. Goal: protobuf over
-// HTTP at least 0.5 of the peer's samples per CPU second.
-//   otlp-bench [-r runs] [-d seconds per run] [-b batches per load thread]
-#include "bench-core-main.h"
-#include "bench-cpu-time.h"
-#include "bench-int-options.h"
-#include "bench-wrk.h"
-#include "otlp-metrics.h"
-#include "otlp-server.h"
+// OTLP metrics ingest on the real server beside Prometheus taking the same
+// samples by remote write, in one command. The server is the build's
+// orvaned loaded from its database (server-side.h); Prometheus is Debian's,
+// started with its remote write receiver in a folder of its own. Both are
+// pinned to the same processors (-p, 10,11 unless given); the client's
+// threads run on the other processors, one keep-alive connection each.
+//   plain      requests of 1,000 gauge points, each for one of 8 nodes of
+//              1,000 plain items, over 1 and 8 connections; Prometheus gets
+//              the same samples (8,000 series) as remote write requests
+//   prototype  requests of 1,000 series of one metric on one node, each
+//              series' item made from a prototype beforehand, over 1
+//              connection, against the plain case over 1 connection
+// A run posts its requests and then polls until the last of them is
+// readable (the server: the values in its database; Prometheus: a query);
+// its figures are points a second over that span, the side's CPU per
+// point (its whole process: the server's database writers count) and the
+// 99th percentile of a request's answer. Five runs alternate which side
+// goes first; the figures are the medians. Last, the server's data writer's
+// CPU per row over the plain runs against a raw SQLite insert of as many
+// of the same rows (raw-insert.h).
+//   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]
 #include "payloads.h"
+#include "poster.h"
+#include "raw-insert.h"
 #include "restapi-bench/http-call.h"
 #include "restapi-bench/peer-process.h"
+#include "server-side.h"
 #include "tunnel-bench/median.h"
+#include "wait-until.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <curl/curl.h>
+#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-constexpr double RATE_GOAL = 0.5;
+constexpr double RATE_GOAL = 1.0;
+constexpr double CPU_GOAL = 2.0;
+constexpr double PROTOTYPE_GOAL = 0.5;
 constexpr int READY_WAIT_S = 60;
-constexpr uint64_t T0 = 1767225600000000000ULL;
-constexpr uint64_t SECOND_NS = 1000000000ULL;
-const int CONNECTIONS[] = {2, 8};
+constexpr int STORED_WAIT_S = 300;
+const char *const WRITER_THREAD = "DBWriter/IData";
+const int CONNECTIONS[] = {1, 8};
 
 struct Options
 {
    int runs = 5;
-   int seconds = 3;
-   int batches = 96;
+   int rounds = 50;
+   std::string processors = "10,11";
 };
 
 struct Figure
 {
-   double rate = 0;    // samples per second
-   double perCpu = 0;  // samples per CPU second
+   double rate = 0;        // points a second
+   double cpuPerPoint = 0; // seconds
+   double p99 = 0;         // seconds
+   double writerCpu = 0;   // seconds of the server's data writer
 };
 
-// Batches of a load thread carry times no other thread's or run's do, so
-// that no item sees one timestamp twice (a run is one case of one round).
-uint64_t BatchTime(int run, int thread, int batch, int batches)
-{
-   return T0 + ((static_cast<uint64_t>(run) * batches + batch) * 16 + thread) * SECOND_NS;
-}
-
-uint16_t FreePort()
-{
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address = {};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   socklen_t size = sizeof(address);
-   uint16_t port = 0;
-   if ((bind(s, reinterpret_cast<sockaddr *>(&address), size) == 0) && (getsockname(s, reinterpret_cast<sockaddr *>(&address), &size) == 0))
-      port = ntohs(address.sin_port);
-   close(s);
-   return port;
-}
-
-// User and system CPU seconds from a /proc stat file (of a process or a thread).
+// User and system CPU seconds from a /proc stat file, of a process (all its
+// threads) or of one thread.
 double StatCpuSeconds(const std::string &path)
 {
    std::ifstream stat(path);
@@ -103,277 +88,293 @@ double StatCpuSeconds(const std::string &path)
    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double PeerCpuSeconds(pid_t pid)
+double ProcessCpuSeconds(pid_t pid)
 {
    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
 }
 
-// The CPU of the database writers' threads, whose rate is not the figure's.
-double WriterCpuSeconds()
+// The CPU of the process' threads of that name.
+double ThreadsCpuSeconds(pid_t pid, const std::string &name)
 {
    double seconds = 0;
-   for (const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+   std::error_code error;
+   for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
    {
       std::ifstream comm(task.path() / "comm");
-      std::string name;
-      std::getline(comm, name);
-      if (name.rfind("DBWriter", 0) == 0)
+      std::string taskName;
+      std::getline(comm, taskName);
+      if (taskName == name)
          seconds += StatCpuSeconds((task.path() / "stat").string());
    }
    return seconds;
 }
 
-// The receiver's CPU: the process less its database writers.
-double ReceiverCpuSeconds()
+// The processors of the list "a,b,c-d".
+std::vector<int> ProcessorList(const std::string &text)
 {
-   return ProcessCpuSeconds() - WriterCpuSeconds();
+   std::vector<int> list;
+   std::stringstream parts(text);
+   std::string part;
+   while (std::getline(parts, part, ','))
+   {
+      size_t dash = part.find('-');
+      int first = atoi(part.c_str()), last = (dash == std::string::npos) ? first : atoi(part.c_str() + dash + 1);
+      for (int p = first; p <= last; p++)
+         list.push_back(p);
+   }
+   return list;
 }
 
-// The wrk script: each load thread reads its own batches and sends them in turn.
-bool WriteLoadScript(const std::string &path, const std::vector<std::vector<std::string>> &files, const std::string &urlPath,
-                     const std::vector<std::string> &headers)
+// The client keeps off the sides' processors; the raw insert runs on them.
+void PinThread(const std::string &processors, bool onThem)
 {
-   std::ofstream out(path);
-   out << "local files = {\n";
-   for (const auto &own : files)
-   {
-      out << "  {";
-      for (const std::string &file : own)
-         out << "\"" << file << "\",";
-      out << "},\n";
-   }
-   out << "}\nlocal headers = {}\n";
-   for (const std::string &header : headers)
-   {
-      size_t colon = header.find(':');
-      out << "headers[\"" << header.substr(0, colon) << "\"] = \"" << header.substr(colon + 2) << "\"\n";
-   }
-   out << "local threads = 0\n"
-          "function setup(thread)\n"
-          "  thread:set(\"number\", threads)\n"
-          "  threads = threads + 1\n"
-          "end\n"
-          "local requests = {}\n"
-          "local sent = 0\n"
-          "function init(args)\n"
-          "  for _, path in ipairs(files[(number % #files) + 1]) do\n"
-          "    local f = io.open(path, \"rb\")\n"
-          "    requests[#requests + 1] = wrk.format(\"POST\", \""
-       << urlPath
-       << "\", headers, f:read(\"*a\"))\n"
-          "    f:close()\n"
-          "  end\n"
-          "end\n"
-          "function request()\n"
-          "  sent = sent + 1\n"
-          "  return requests[((sent - 1) % #requests) + 1]\n"
-          "end\n";
-   return out.good();
+   cpu_set_t set;
+   CPU_ZERO(&set);
+   int count = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+   for (int p = 0; p < count; p++)
+      if (!onThem)
+         CPU_SET(p, &set);
+   for (int p : ProcessorList(processors))
+      onThem ? CPU_SET(p, &set) : CPU_CLR(p, &set);
+   if (CPU_COUNT(&set) > 0)
+      sched_setaffinity(0, sizeof(set), &set);
 }
 
-struct Side
+class PrometheusSide
 {
-   const char *name;
-   bool peer;
-   bool json;
+ public:
+   TemporaryFolder folder{"otlp-bench-prometheus"};
+   PeerProcess process;
+
+   bool start(const std::string &processors)
+   {
+      std::string config = folder.path("prometheus.yml");
+      std::ofstream(config) << "global:\n  scrape_interval: 1h\n";
+      return folder.made() &&
+             process.start({"taskset", "-c", processors, "prometheus", "--config.file=" + config,
+                            "--storage.tsdb.path=" + folder.path("data"), "--web.listen-address=127.0.0.1:0",
+                            "--web.enable-remote-write-receiver"},
+                           folder.path("prometheus.log")) &&
+             WaitUntilAnswering(url("/-/ready"), READY_WAIT_S);
+   }
+
+   std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(process.port()) + path; }
+
+   // Whether the node's last metric reads back with the time.
+   bool holds(int node, int64_t timeMs) const
+   {
+      std::string query = "timestamp(bench_metric_" + std::to_string(BENCH_POINTS - 1) + "{host_name=\"" + BenchNodeName(node) + "\"})";
+      char *escaped = curl_easy_escape(nullptr, query.c_str(), static_cast<int>(query.size()));
+      HttpCall call;
+      call.url = url("/api/v1/query?query=" + std::string(escaped) + "&time=" + std::to_string(timeMs / 1000));
+      curl_free(escaped);
+      HttpAnswer answer = Call(call);
+      return (answer.status == 200) && (answer.body.find("\"" + std::to_string(timeMs / 1000) + "\"]") != std::string::npos);
+   }
 };
 
 class Bench
 {
  public:
-   Bench(const Options &options, const OtlpServer &server, PeerProcess &peer, const TemporaryFolder &folder)
-       : m_options(options), m_server(server), m_peer(peer), m_folder(folder)
+   Bench(ServerSide &server, PrometheusSide &prometheus)
+       : m_server(server), m_prometheus(prometheus),
+         m_t0Ms((std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 3000) *
+                1000)
    {
    }
 
-   Figure runHttp(const Side &side, int connections)
-   {
-      int run = m_runs++;
-      int threads = std::min(connections, 2);
-      std::vector<std::vector<std::string>> files(threads);
-      for (int t = 0; t < threads; t++)
-         for (int b = 0; b < m_options.batches; b++)
-         {
-            std::string path = m_folder.path(("batch-" + std::to_string(t) + "-" + std::to_string(b)).c_str());
-            uint64_t time = BatchTime(run, t, b, m_options.batches);
-            std::ofstream(path, std::ios::binary) << (side.peer ? ImportBody(time, b) : MetricsBody(side.json, time, b));
-            files[t].push_back(path);
-         }
-      std::vector<std::string> headers;
-      if (side.peer)
-         headers = {"Content-Type: application/json"};
-      else
-         headers = {std::string("Content-Type: ") + (side.json ? "application/json" : "application/x-protobuf"),
-                    "Authorization: Bearer " + m_server.token};
-      std::string script = m_folder.path("load.lua");
-      WriteLoadScript(script, files, side.peer ? "/api/v1/import" : "/otlp-backend/v1/metrics", headers);
+   // A round's time, one second after the last round's, so that no item or
+   // series sees a time twice; within Prometheus' window for appends.
+   int64_t roundTime(int round) const { return m_t0Ms + static_cast<int64_t>(round) * 1000; }
 
-      WrkRun load;
-      load.url = "http://127.0.0.1:" + std::to_string(side.peer ? m_peer.port() : m_server.port) + "/";
-      load.seconds = m_options.seconds;
-      load.connections = connections;
-      load.threads = threads;
-      load.script = script;
-      uint64_t valuesBefore = CountedValues();
-      double cpuBefore = side.peer ? PeerCpuSeconds(m_peer.pid()) : ReceiverCpuSeconds();
-      WrkLoad result = RunWrk(load);
-      double cpu = (side.peer ? PeerCpuSeconds(m_peer.pid()) : ReceiverCpuSeconds()) - cpuBefore;
-      if (result.errors > 0)
-         fprintf(stderr, "otlp-bench: %s over %d connections: %ld failed requests\n", side.name, connections, result.errors);
-      // Over wrk's own duration: reading the batches before it is not load.
-      double sent = result.rate * m_options.seconds * BENCH_BATCH_POINTS;
-      double samples = side.peer ? sent : static_cast<double>(CountedValues() - valuesBefore);
-      if (!side.peer && (samples > sent * 1.05 + BENCH_BATCH_POINTS * connections))
-         fprintf(stderr, "otlp-bench: %s over %d connections: items took %.0f values of %.0f sent\n", side.name, connections, samples, sent);
-      return Figure{samples / m_options.seconds, (cpu > 0) ? samples / cpu : 0};
+   Figure plain(bool peer, int connections, int rounds)
+   {
+      int first = m_round;
+      m_round += rounds;
+      std::vector<std::string> bodies;
+      for (int r = first; r < first + rounds; r++)
+         for (int n = 0; n < BENCH_PLAIN_NODES; n++)
+            bodies.push_back(peer ? RemoteWriteBody(n, roundTime(r), r) : PlainPointsBody(n, roundTime(r) * 1000000, r));
+      int64_t last = roundTime(first + rounds - 1);
+      auto stored = [&, peer, last]
+      {
+         for (int n = 0; n < BENCH_PLAIN_NODES; n++)
+            if (peer ? !m_prometheus.holds(n, last) : (StoredValues(m_server, m_server.nodeIds[n], m_server.lastItemIds[n], last) != 1))
+               return false;
+         return true;
+      };
+      Figure figure = measure(peer, connections, bodies, stored);
+      if (!peer)
+      {
+         writerCpu += figure.writerCpu;
+         writtenRounds += rounds;
+      }
+      return figure;
    }
 
-   Figure runHandler(int threads)
+   Figure prototype(int rounds)
    {
-      int run = m_runs++;
-      std::vector<std::vector<std::string>> bodies(threads);
-      for (int t = 0; t < threads; t++)
-         for (int b = 0; b < m_options.batches; b++)
-            bodies[t].push_back(MetricsBody(false, BatchTime(run, t, b, m_options.batches), b));
-      std::atomic<bool> stop{false};
-      uint64_t valuesBefore = CountedValues();
-      double cpuBefore = ReceiverCpuSeconds();
-      auto start = std::chrono::steady_clock::now();
-      std::vector<std::thread> workers;
-      for (int t = 0; t < threads; t++)
-         workers.emplace_back(
-             [&, t]
-             {
-                for (size_t n = 0; !stop.load(); n++)
-                {
-                   otlp_collector::ExportMetricsServiceRequest request;
-                   otlp_collector::ExportMetricsServiceResponse response;
-                   const std::string &body = bodies[t][n % bodies[t].size()];
-                   request.ParseFromString(body);
-                   ProcessOtlpMetricsRequest(request, m_server.userId, L"otlp-bench", &response);
-                }
-             });
-      std::this_thread::sleep_for(std::chrono::seconds(m_options.seconds));
-      stop = true;
-      for (std::thread &worker : workers)
-         worker.join();
-      double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      double cpu = ReceiverCpuSeconds() - cpuBefore;
-      double samples = static_cast<double>(CountedValues() - valuesBefore);
-      return Figure{samples / wall, (cpu > 0) ? samples / cpu : 0};
+      int first = m_round;
+      m_round += rounds;
+      std::vector<std::string> bodies;
+      for (int r = first; r < first + rounds; r++)
+         bodies.push_back(SeriesPointsBody(roundTime(r) * 1000000, r));
+      int64_t last = roundTime(first + rounds - 1);
+      auto stored = [&, last] { return StoredValues(m_server, m_server.nodeIds.back(), 0, last) == BENCH_POINTS; };
+      return measure(false, 1, bodies, stored);
    }
+
+   // The server's data writer over the plain runs.
+   double writerCpu = 0;
+   int writtenRounds = 0;
 
  private:
-   const Options &m_options;
-   const OtlpServer &m_server;
-   PeerProcess &m_peer;
-   const TemporaryFolder &m_folder;
-   int m_runs = 0;
+   Figure measure(bool peer, int connections, const std::vector<std::string> &bodies, const std::function<bool()> &stored)
+   {
+      PostLoad load;
+      if (peer)
+      {
+         load.url = m_prometheus.url("/api/v1/write");
+         load.headers = {"Content-Type: application/x-protobuf", "Content-Encoding: snappy", "X-Prometheus-Remote-Write-Version: 0.1.0"};
+         load.expectedStatus = 204;
+      }
+      else
+      {
+         load.url = "http://127.0.0.1:" + std::to_string(m_server.endpoint.port) + "/otlp-backend/v1/metrics";
+         load.headers = {"Content-Type: application/x-protobuf", "Authorization: Bearer " + m_server.token};
+      }
+      load.connections.resize(connections);
+      for (size_t i = 0; i < bodies.size(); i++)
+         load.connections[i % connections].push_back(&bodies[i]);
+      pid_t pid = peer ? m_prometheus.process.pid() : m_server.process->pid();
+      double cpuBefore = ProcessCpuSeconds(pid), writerBefore = ThreadsCpuSeconds(pid, WRITER_THREAD);
+      auto start = std::chrono::steady_clock::now();
+      PostResult result = RunPosts(load);
+      if (!WaitUntil(stored, STORED_WAIT_S * 1000))
+         fprintf(stderr, "otlp-bench: %s did not store the last points\n", peer ? "prometheus" : "orvaned");
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      double cpu = ProcessCpuSeconds(pid) - cpuBefore;
+      double writer = ThreadsCpuSeconds(pid, WRITER_THREAD) - writerBefore;
+      if (result.failures > 0)
+         fprintf(stderr, "otlp-bench: %s over %d connections: %d failed requests\n", peer ? "prometheus" : "orvaned", connections,
+                 result.failures);
+      double points = static_cast<double>(bodies.size()) * BENCH_POINTS;
+      return Figure{points / seconds, cpu / points, Percentile(result.latencies, 0.99), writer};
+   }
+
+   ServerSide &m_server;
+   PrometheusSide &m_prometheus;
+   int64_t m_t0Ms;
+   int m_round = 0;
 };
 
-bool CheckSides(const OtlpServer &server, const PeerProcess &peer)
+Figure MedianFigure(const std::vector<Figure> &runs)
 {
-   uint64_t before = CountedValues();
-   HttpCall otlp;
-   otlp.method = "POST";
-   otlp.url = "http://127.0.0.1:" + std::to_string(server.port) + "/otlp-backend/v1/metrics";
-   otlp.headers = {"Content-Type: application/x-protobuf", "Authorization: Bearer " + server.token};
-   otlp.body = MetricsBody(false, T0 - SECOND_NS, 0);
-   HttpAnswer answer = Call(otlp);
-   if ((answer.status != 200) || (CountedValues() - before != BENCH_BATCH_POINTS))
-   {
-      fprintf(stderr, "otlp-bench: the receiver answered %ld and took %llu of %d values\n", answer.status,
-              static_cast<unsigned long long>(CountedValues() - before), BENCH_BATCH_POINTS);
-      return false;
-   }
-   HttpCall import;
-   import.method = "POST";
-   import.url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/api/v1/import";
-   import.body = ImportBody(T0 - SECOND_NS, 0);
-   answer = Call(import);
-   if (answer.status != 204)
-   {
-      fprintf(stderr, "otlp-bench: victoria-metrics answered %ld to an import\n", answer.status);
-      return false;
-   }
-   return true;
-}
-
-void PrintFigure(const char *name, int width, const std::vector<Figure> &runs)
-{
-   std::vector<double> rates, perCpu;
+   std::vector<double> rates, cpu, p99;
    for (const Figure &figure : runs)
    {
       rates.push_back(figure.rate);
-      perCpu.push_back(figure.perCpu);
+      cpu.push_back(figure.cpuPerPoint);
+      p99.push_back(figure.p99);
    }
-   printf("  %-12s %2d  %12.0f samples/s  %12.0f samples/CPU-s\n", name, width, Median(rates), Median(perCpu));
+   return Figure{Median(rates), Median(cpu), Median(p99)};
 }
 
-double MedianPerCpu(const std::vector<Figure> &runs)
+void PrintFigure(const char *name, int connections, const Figure &figure)
 {
-   std::vector<double> values;
-   for (const Figure &figure : runs)
-      values.push_back(figure.perCpu);
-   return Median(values);
+   printf("  %-10s %d  %10.0f points/s  %7.2f us CPU/point  p99 %7.1f ms\n", name, connections, figure.rate, figure.cpuPerPoint * 1e6,
+          figure.p99 * 1e3);
+}
+
+bool ParseOptions(int argc, char **argv, Options *options)
+{
+   int ch;
+   while ((ch = getopt(argc, argv, "r:n:p:")) != -1)
+   {
+      switch (ch)
+      {
+      case 'r':
+         options->runs = std::max(1, atoi(optarg));
+         break;
+      case 'n':
+         options->rounds = std::max(1, atoi(optarg));
+         break;
+      case 'p':
+         options->processors = optarg;
+         break;
+      default:
+         return false;
+      }
+   }
+   return !ProcessorList(options->processors).empty();
 }
 } // namespace
 
-int BenchMain(int argc, char **argv)
+int main(int argc, char **argv)
 {
    Options options;
-   if (!ParseIntOptions(argc, argv, {{'r', &options.runs}, {'d', &options.seconds}, {'b', &options.batches}}))
+   if (!ParseOptions(argc, argv, &options))
    {
-      fprintf(stderr, "usage: otlp-bench [-r runs] [-d seconds per run] [-b batches per load thread]\n");
+      fprintf(stderr, "usage: otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]\n");
       return 2;
    }
-   OtlpServer server;
-   TemporaryFolder folder("otlp-bench");
-   PeerProcess peer;
-   uint16_t peerPort = FreePort();
-   if (!StartOtlpServer(&server) || !folder.made() ||
-       !peer.start({"victoria-metrics", "-storageDataPath=" + folder.path("victoria"), "-httpListenAddr=127.0.0.1:" + std::to_string(peerPort),
-                    "-loggerLevel=ERROR"},
-                   folder.path("victoria.log"), peerPort) ||
-       !WaitUntilAnswering("http://127.0.0.1:" + std::to_string(peerPort) + "/health", READY_WAIT_S))
+   curl_global_init(CURL_GLOBAL_ALL);
+   PinThread(options.processors, false);
+   ServerSide server;
+   PrometheusSide prometheus;
+   if (!StartServerSide(&server, options.processors) || !prometheus.start(options.processors))
    {
       fprintf(stderr, "otlp-bench: the sides cannot be started (bash scripts/setup-debian.sh --bench)\n");
       return 1;
    }
-   if (!CheckSides(server, peer))
-      return 1;
+   Bench bench(server, prometheus);
+   // Not measured: Prometheus makes its series and the server its instance
+   // items, and every side's first answers warm up.
+   bench.plain(true, 8, 2);
+   bench.plain(false, 8, 2);
+   bench.prototype(2);
 
-   const Side sides[] = {{"otlp-proto", false, false}, {"otlp-json", false, true}, {"victoria", true, false}};
    std::map<std::pair<std::string, int>, std::vector<Figure>> figures;
-   Bench bench(options, server, peer, folder);
    for (int run = 0; run < options.runs; run++)
    {
-      // Which side goes first changes from run to run.
-      std::vector<const Side *> order = {&sides[0], &sides[1], &sides[2]};
-      if (run % 2 == 1)
-         std::reverse(order.begin(), order.end());
-      for (const Side *side : order)
-         for (int connections : CONNECTIONS)
-            figures[{side->name, connections}].push_back(bench.runHttp(*side, connections));
-      for (int threads : CONNECTIONS)
-         figures[{"handler", threads}].push_back(bench.runHandler(threads));
+      bool peerFirst = (run % 2 == 1);
+      for (int connections : CONNECTIONS)
+         for (bool peer : {peerFirst, !peerFirst})
+            figures[{peer ? "prometheus" : "plain", connections}].push_back(bench.plain(peer, connections, options.rounds));
+      figures[{"prototype", 1}].push_back(bench.prototype(options.rounds));
    }
 
-   printf("otlp-bench: %d-point batches over %d series, median of %d runs of %d s (connections or threads)\n", BENCH_BATCH_POINTS,
-          BENCH_BATCH_POINTS, options.runs, options.seconds);
-   for (const char *name : {"otlp-proto", "otlp-json", "handler", "victoria"})
-      for (int width : CONNECTIONS)
-         PrintFigure(name, width, figures[{name, width}]);
+   printf("otlp-bench: %d-point requests, %d rounds of %d a run, median of %d runs, sides on processors %s\n", BENCH_POINTS, options.rounds,
+          BENCH_PLAIN_NODES, options.runs, options.processors.c_str());
+   std::map<std::pair<std::string, int>, Figure> medians;
+   for (const auto &entry : figures)
+   {
+      medians[entry.first] = MedianFigure(entry.second);
+      PrintFigure(entry.first.first.c_str(), entry.first.second, medians[entry.first]);
+   }
    bool met = true;
    for (int connections : CONNECTIONS)
    {
-      double ratio = MedianPerCpu(figures[{"otlp-proto", connections}]) / std::max(1.0, MedianPerCpu(figures[{"victoria", connections}]));
-      printf("  ratio per CPU-s, protobuf / victoria-metrics, %d connections: %.2f (goal %.1f)\n", connections, ratio, RATE_GOAL);
-      met = met && (ratio >= RATE_GOAL);
+      const Figure &ours = medians[{"plain", connections}], &peer = medians[{"prometheus", connections}];
+      double rate = ours.rate / peer.rate, cpu = ours.cpuPerPoint / peer.cpuPerPoint;
+      printf("  %d connections: points/s %.2f of Prometheus' (goal %.1f at 8), CPU per point %.2f x (goal %.1f)\n", connections, rate,
+             RATE_GOAL, cpu, CPU_GOAL);
+      if (connections == 8)
+         met = met && (rate >= RATE_GOAL) && (cpu <= CPU_GOAL);
    }
-   printf("  goal %s\n", met ? "met" : "missed");
+   double prototypeRatio = medians[{"prototype", 1}].rate / medians[{"plain", 1}].rate;
+   printf("  through a prototype: %.2f of the plain rate at 1 connection (goal %.1f)\n", prototypeRatio, PROTOTYPE_GOAL);
+   met = met && (prototypeRatio >= PROTOTYPE_GOAL);
+   printf("  goals %s\n", met ? "met" : "missed");
+   // With the server idle, on its processors, as many rows as it wrote.
+   PinThread(options.processors, true);
+   TemporaryFolder scratch("otlp-bench-raw");
+   RawInsertCost raw = MeasureRawInsert(server.folder.path("orvane.db"), server.nodeIds[0], scratch.path("raw.db"), bench.writtenRounds);
+   double writerPerRow = bench.writerCpu / (static_cast<double>(bench.writtenRounds) * BENCH_PLAIN_NODES * BENCH_POINTS);
+   printf("  data writer %.2f us CPU/row, raw SQLite insert of the same rows %.2f us CPU/row (%.2f us wall): %.2f x\n", writerPerRow * 1e6,
+          raw.cpuPerRow * 1e6, raw.wallPerRow * 1e6, writerPerRow / raw.cpuPerRow);
    fflush(stdout);
-   peer.stop();
-   StopOtlpServer();
+   prometheus.process.stop();
+   StopServerSide(&server);
    return 0;
 }

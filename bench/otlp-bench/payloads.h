@@ -1,17 +1,22 @@
-// The samples of the OTLP benchmark, one batch at a time: every node's
-// resource with a gauge point for each of its metrics (10,000 points over
-// 10,000 series), as an OTLP request in protobuf or JSON, and the same
-// samples as the peer's native import lines.
+// The samples of the OTLP benchmark, one request at a time: 1,000 gauge
+// points of one node's resource, either one point for each of its 1,000
+// plain items or 1,000 series of one metric that the prototype node makes
+// an item for each; and the same plain samples as Prometheus' remote write
+// (a snappy-compressed WriteRequest).
 #pragma once
-
-#include "opentelemetry/proto/collector/metrics/v1/metrics_service.pb.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr int BENCH_BATCH_POINTS = 100 * 100;
+constexpr int BENCH_PLAIN_NODES = 8;
+constexpr int BENCH_POINTS = 1000;
+constexpr const char *BENCH_SERIES_METRIC = "bench.series";
+constexpr const char *BENCH_METRIC_PREFIX = "bench.metric."; // and the number
 
-opentelemetry::proto::collector::metrics::v1::ExportMetricsServiceRequest MetricsRequest(uint64_t timeNs, int seed);
-std::string MetricsBody(bool json, uint64_t timeNs, int seed);
-// One JSON line per series for /api/v1/import.
-std::string ImportBody(uint64_t timeNs, int seed);
+std::string BenchNodeName(int node); // node BENCH_PLAIN_NODES is the prototype's
+std::string BenchMetricName(int metric);
+
+// OTLP/HTTP protobuf bodies; the value changes with the round.
+std::string PlainPointsBody(int node, uint64_t timeNs, int round);
+std::string SeriesPointsBody(uint64_t timeNs, int round);
+std::string RemoteWriteBody(int node, int64_t timeMs, int round);

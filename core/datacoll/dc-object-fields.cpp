@@ -1,6 +1,7 @@
 // Plain reads and writes of the item's fields, each under the item's mutex;
 // reads return copies.
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-owner.h"
 
 #include <ovstrlist.h>
 
@@ -10,6 +11,15 @@ uuid DCObject::getGuid() const
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_guid;
+}
+
+// An item not yet added to its owner has no lookups to tell: adding it
+// counts as a change.
+void DCObject::noteLookupChange() const
+{
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if (owner != nullptr)
+      owner->noteItemChange();
 }
 
 SharedString DCObject::getName() const
@@ -346,18 +356,21 @@ void DCObject::setOrigin(int origin)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_origin = static_cast<uint8_t>(origin);
+   noteLookupChange();
 }
 
 void DCObject::setInstanceDiscoveryMethod(int method)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_instanceDiscoveryMethod = static_cast<uint16_t>(method);
+   noteLookupChange();
 }
 
 void DCObject::setInstanceDiscoveryData(const wchar_t *data)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_instanceDiscoveryData = data;
+   noteLookupChange();
 }
 
 void DCObject::setInstanceName(const wchar_t *name)
@@ -370,6 +383,7 @@ void DCObject::setName(const wchar_t *name)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_name = name;
+   noteLookupChange();
 }
 
 void DCObject::setDescription(const wchar_t *description)

@@ -130,6 +130,7 @@ void DCObject::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, Imp
    importDefinition(config, scriptsInV5Syntax, context);
    if (config->getSubEntryValueAsBoolean(L"isDisabled"))
       m_status = ITEM_STATUS_DISABLED;
+   noteLookupChange();
    updateTimeIntervalsInternal();
 }
 
@@ -139,6 +140,7 @@ void DCObject::updateFromImport(json_t *json, ImportContext *context)
    importDefinition(json, context);
    if (json_is_true(json_object_get(json, "isDisabled")))
       m_status = ITEM_STATUS_DISABLED;
+   noteLookupChange();
    json_t *scheduleType = json_object_get(json, "scheduleType");
    json_t *retentionType = json_object_get(json, "retentionType");
    m_pollingScheduleType = (scheduleType != nullptr) ? static_cast<uint8_t>(json_integer_value(scheduleType))
@@ -151,6 +153,7 @@ void DCObject::updateFromImport(json_t *json, ImportContext *context)
 void DCObject::importDefinition(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context)
 {
    m_name = SharedString(config->getSubEntryValue(L"name", 0, L"unnamed"));
+   noteLookupChange();
    m_description = SharedString(config->getSubEntryValue(L"description", 0, m_name.cstr()));
    m_systemTag = SharedString(CurrentSystemTag(config->getSubEntryValue(L"systemTag", 0, L"")));
    m_userTag = SharedString(config->getSubEntryValue(L"userTag", 0, L""));
@@ -191,6 +194,7 @@ void DCObject::importDefinition(json_t *json, ImportContext *context)
 {
    json_t *name = json_object_get(json, "name");
    m_name = SharedString(json_is_string(name) ? String(json_string_value(name)) : String(L"unnamed"));
+   noteLookupChange();
    json_t *description = json_object_get(json, "description");
    m_description = json_is_string(description) ? SharedString(String(json_string_value(description))) : m_name;
    m_systemTag = SharedString(json_object_get_text(json, "systemTag"));

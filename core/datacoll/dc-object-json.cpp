@@ -218,6 +218,7 @@ uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
                 ReadCodeInto(json, "instanceDiscoveryMethod", TableNames(INSTANCE_DISCOVERY_METHOD_NAMES),
                              TableSize(INSTANCE_DISCOVERY_METHOD_NAMES), &m_instanceDiscoveryMethod) &&
                 ReadJsonInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
+   noteLookupChange();
    if (valid && (json_object_get(json, "snmpVersion") != nullptr))
       m_snmpVersion = static_cast<int32_t>(json_integer_value(json_object_get(json, "snmpVersion")));
    valid = valid && ReadCode(json, "status", TableNames(STATUS_NAMES), TableSize(STATUS_NAMES), &status);

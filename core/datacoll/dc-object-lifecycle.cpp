@@ -12,6 +12,7 @@ bool DCObject::prepareForDeletion()
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_status = ITEM_STATUS_DISABLED;
    m_scheduledForDeletion = true;
+   noteLookupChange();
    bool canDelete = !m_busy;
    ovlog_debug_tag(DEBUG_TAG_DC_CONFIG, 9, L"DCObject::prepareForDeletion: completed for DCO %d, canDelete=%d", m_id, canDelete);
    return canDelete;

@@ -119,6 +119,7 @@ void DCObject::expandInstance()
       return SharedString(std::move(expanded));
    };
    m_name = substitute(m_name);
+   noteLookupChange();
    m_description = substitute(m_description);
    if (!m_userTag.isEmpty())
       m_userTag = substitute(m_userTag);

@@ -87,6 +87,7 @@ void DCObject::updateFromMessage(const OVCPMessage &msg)
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObjectStorageClass oldStorageClass = getStorageClass();
    m_name = ReadSharedString(msg, VID_NAME, NAME_LIMIT);
+   noteLookupChange();
    m_description = ReadSharedString(msg, VID_DESCRIPTION, DESCRIPTION_LIMIT);
    m_systemTag = ReadSharedString(msg, VID_SYSTEM_TAG, TAG_LIMIT);
    m_userTag = ReadSharedString(msg, VID_USER_TAG, TAG_LIMIT);

@@ -168,6 +168,7 @@ void DCObject::readStoredColumns(db_result_t *result, int row, const StoredColum
    m_templateId = DBGetFieldUInt32(result, row, columns.templateId);
    m_templateItemId = DBGetFieldUInt32(result, row, columns.templateItemId);
    m_name = DBGetFieldAsSharedString(result, row, columns.name);
+   noteLookupChange();
    m_description = DBGetFieldAsSharedString(result, row, columns.description);
    m_flags = DBGetFieldUInt32(result, row, columns.flags);
    m_origin = static_cast<uint8_t>(DBGetFieldInt32(result, row, columns.origin));

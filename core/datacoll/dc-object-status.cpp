@@ -71,6 +71,7 @@ void DCObject::setStatus(int status, bool generateEvent, bool userChange)
    if (status == ITEM_STATUS_DISABLED || status == ITEM_STATUS_NOT_SUPPORTED)
       clearRelatedObjectData();
    m_status = static_cast<uint8_t>(status);
+   noteLookupChange();
    // The pollers change the status in memory only; marked, the owner's next
    // save stores it, so that a restart or a standby taking over finds the
    // item as it was rather than as it was last edited.

@@ -28,6 +28,7 @@ void DCObject::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectio
    if (doMacroExpansion)
    {
       m_name = expandMacros(m_name, NAME_LIMIT);
+      noteLookupChange();
       m_description = expandMacros(m_description, DESCRIPTION_LIMIT);
       m_instanceName = expandMacros(m_instanceName, INSTANCE_LIMIT);
       m_instanceDiscoveryData = expandMacros(m_instanceDiscoveryData, INSTANCE_LIMIT);
@@ -49,6 +50,7 @@ void DCObject::updateFromTemplate(DCObject *src)
    }
    DCObjectStorageClass oldStorageClass = getStorageClass();
    m_name = expandMacros(src->m_name, NAME_LIMIT);
+   noteLookupChange();
    m_description = expandMacros(src->m_description, DESCRIPTION_LIMIT);
    m_systemTag = expandMacros(src->m_systemTag, TEMPLATE_TAG_LIMIT);
    m_userTag = expandMacros(src->m_userTag, TEMPLATE_TAG_LIMIT);

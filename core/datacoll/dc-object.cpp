@@ -128,6 +128,7 @@ void DCObject::setTemplateId(uint32_t templateId, uint32_t templateItemId)
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_templateId = templateId;
    m_templateItemId = templateItemId;
+   noteLookupChange();
 }
 
 void DCObject::setSchedules(StringList *schedules)

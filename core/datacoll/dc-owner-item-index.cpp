@@ -1,10 +1,9 @@
 // An owner's index of its items by identifier and by name without letter case, rebuilt from the
-// list after the owner drops it.
+// list after the owner drops it or an item's looked-up fields change.
 #include "ovcore-datacoll-item-index.h"
 #include "ovcore-datacoll-item.h"
 
 #include <cwctype>
-#include <wchar.h>
 
 static std::wstring NameKey(const wchar_t *name)
 {
@@ -17,6 +16,7 @@ static std::wstring NameKey(const wchar_t *name)
 void DCObjectIndex::invalidate()
 {
    LockGuard guard(m_lock);
+   m_changes.fetch_add(1);
    m_valid = false;
    m_byId.clear();
    m_byName.clear();
@@ -24,20 +24,21 @@ void DCObjectIndex::invalidate()
 
 void DCObjectIndex::rebuild(const SharedObjectArray<DCObject> &items)
 {
+   // Read before the names: a change while they are read leaves the count
+   // ahead of what is seen here, so the next lookup builds again.
+   m_changesSeen = m_changes.load();
    m_byId.clear();
    m_byName.clear();
    for (int i = 0; i < items.size(); i++)
    {
       const std::shared_ptr<DCObject> &item = items.getShared(i);
       m_byId.emplace(item->getId(), item);
-      m_byName.emplace(NameKey(item->getName()), item);
+      m_byName[NameKey(item->getName())].push_back(item);
    }
    m_valid = true;
 }
 
-template <typename Key, typename Check>
-std::shared_ptr<DCObject> DCObjectIndex::find(const SharedObjectArray<DCObject> &items,
-                                              const std::unordered_map<Key, std::shared_ptr<DCObject>> &map, const Key &key, Check matches)
+std::shared_ptr<DCObject> DCObjectIndex::findById(const SharedObjectArray<DCObject> &items, uint32_t itemId)
 {
    LockGuard guard(m_lock);
    bool rebuilt = false;
@@ -46,18 +47,18 @@ std::shared_ptr<DCObject> DCObjectIndex::find(const SharedObjectArray<DCObject> 
       rebuild(items);
       rebuilt = true;
    }
-   auto entry = map.find(key);
-   if ((entry != map.end()) && matches(*entry->second))
+   auto entry = m_byId.find(itemId);
+   if ((entry != m_byId.end()) && (entry->second->getId() == itemId))
       return entry->second;
    if (rebuilt)
       return nullptr;
-   // A miss is mostly a name or id no item has; only a rename behind the
-   // index's back makes it stale, so the list is searched and the index
-   // built again only when the search finds the item.
+   // An item can take a new id behind the index's back, so a miss or a
+   // stale hit is searched in the list, and the index built again only when
+   // the search finds the item.
    for (int i = 0; i < items.size(); i++)
    {
       const std::shared_ptr<DCObject> &item = items.getShared(i);
-      if (matches(*item))
+      if (item->getId() == itemId)
       {
          rebuild(items);
          return item;
@@ -66,12 +67,17 @@ std::shared_ptr<DCObject> DCObjectIndex::find(const SharedObjectArray<DCObject> 
    return nullptr;
 }
 
-std::shared_ptr<DCObject> DCObjectIndex::findById(const SharedObjectArray<DCObject> &items, uint32_t itemId)
+std::shared_ptr<DCObject> DCObjectIndex::findByName(const SharedObjectArray<DCObject> &items, const wchar_t *name,
+                                                    const std::function<bool(DCObject *)> &accept)
 {
-   return find(items, m_byId, itemId, [itemId](const DCObject &item) { return item.getId() == itemId; });
-}
-
-std::shared_ptr<DCObject> DCObjectIndex::findByName(const SharedObjectArray<DCObject> &items, const wchar_t *name)
-{
-   return find(items, m_byName, NameKey(name), [name](const DCObject &item) { return wcscasecmp(item.getName(), name) == 0; });
+   LockGuard guard(m_lock);
+   if (!m_valid || (m_changesSeen != m_changes.load()))
+      rebuild(items);
+   auto entry = m_byName.find(NameKey(name));
+   if (entry == m_byName.end())
+      return nullptr;
+   for (const std::shared_ptr<DCObject> &item : entry->second)
+      if (accept(item.get()))
+         return item;
+   return nullptr;
 }

@@ -70,8 +70,14 @@ std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByTemplateId(uint32_t 
 
 std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByName(const wchar_t *name, uint32_t userId) const
 {
+   return getDCObjectByName(name, [](DCObject *) { return true; }, userId);
+}
+
+std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByName(const wchar_t *name, const std::function<bool(DCObject *)> &filter,
+                                                                 uint32_t userId) const
+{
    m_itemsLock.readLock();
-   std::shared_ptr<DCObject> item = m_itemIndex.findByName(m_items, name);
+   std::shared_ptr<DCObject> item = m_itemIndex.findByName(m_items, name, filter);
    m_itemsLock.unlock();
    return CheckItemAccess(item, userId, L"getDCObjectByFilter");
 }

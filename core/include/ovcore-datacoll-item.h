@@ -326,6 +326,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    std::shared_ptr<OVSL_Program> getCompiledTransformationScript() const;
 
  protected:
+   // Tells the owner that a field its lookups select items by changed: the
+   // name, status, origin, instance discovery method or data, or template.
+   // Called after the field is written.
+   void noteLookupChange() const;
    // The lengths that texts from clients and templates are cut to.
    static constexpr size_t NAME_LIMIT = 1024;
    static constexpr size_t DESCRIPTION_LIMIT = 256;

@@ -153,10 +153,19 @@ class DataCollectionOwner : public NetObj
    std::shared_ptr<DCObject> getDCObjectByTemplateId(uint32_t templateItemId, uint32_t userId) const;
    // Texts compare ignoring case; the tag pattern is a wildcard pattern.
    std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, uint32_t userId) const;
+   // The first item of the name that the filter accepts, without a walk of
+   // the list.
+   std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, const std::function<bool(DCObject *)> &filter, uint32_t userId) const;
    std::shared_ptr<DCObject> getDCObjectByDescription(const wchar_t *description, uint32_t userId) const;
    std::shared_ptr<DCObject> getDCObjectByTag(const wchar_t *tag, uint32_t userId) const;
    std::shared_ptr<DCObject> getDCObjectByTagPattern(const wchar_t *pattern, uint32_t userId) const;
    std::shared_ptr<DCObject> getDCObjectByFilter(const std::function<bool(DCObject *)> &filter, uint32_t userId, bool lock = true) const;
+   // Moves whenever items are added or removed or an item's name, status,
+   // origin, instance discovery or template changes: what a lookup found
+   // still holds while it stands still.
+   uint64_t getItemChangeCount() const { return m_itemIndex.changeCount(); }
+   // Called by an item of this owner after such a change.
+   void noteItemChange() const { m_itemIndex.noteItemChange(); }
 
    // Lists, in list order, of the items the user may see.
    SharedObjectArray<DCObject> getDCObjectsByFilter(const std::function<bool(DCObject *)> &filter, uint32_t userId) const;

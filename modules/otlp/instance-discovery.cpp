@@ -11,7 +11,9 @@
 #include <ovunicode-string.h>
 
 #include <array>
+#include <cwchar>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace
@@ -24,6 +26,18 @@ struct InstanceCacheEntry
 
 std::mutex s_cacheMutex;
 std::unordered_map<std::string, InstanceCacheEntry> s_instanceCache;
+
+// The item a series went to, kept with the node's item change count of
+// the moment its search began: while the count stands still the search
+// would find the same item.
+struct SeriesEntry
+{
+   uint32_t nodeId;
+   uint32_t dciId;
+   uint64_t itemChanges;
+};
+std::shared_mutex s_seriesMutex;
+std::unordered_map<std::string, SeriesEntry> s_seriesCache;
 
 // Serialises the search for an existing instance with the creation of a
 // new one, so two requests meeting a new series make one item.
@@ -164,12 +178,55 @@ std::shared_ptr<DCObject> ResolveOTelInstance(const std::shared_ptr<Node> &node,
    return nullptr;
 }
 
+std::string SeriesKey(uint32_t nodeId, const std::string &metricName, const AttributeMap &attributes)
+{
+   std::string key(reinterpret_cast<const char *>(&nodeId), sizeof(nodeId));
+   auto append = [&key](const std::string &text)
+   {
+      uint32_t size = static_cast<uint32_t>(text.size());
+      key.append(reinterpret_cast<const char *>(&size), sizeof(size));
+      key.append(text);
+   };
+   append(metricName);
+   for (const auto &attribute : attributes)
+   {
+      append(attribute.first);
+      append(attribute.second);
+   }
+   return key;
+}
+
+std::shared_ptr<DCObject> SeenSeriesItem(const Node &node, const std::string &seriesKey, uint64_t itemChanges)
+{
+   uint32_t dciId;
+   {
+      std::shared_lock<std::shared_mutex> lock(s_seriesMutex);
+      auto entry = s_seriesCache.find(seriesKey);
+      if ((entry == s_seriesCache.end()) || (entry->second.itemChanges != itemChanges))
+         return nullptr;
+      dciId = entry->second.dciId;
+   }
+   std::shared_ptr<DCObject> dci = node.getDCObjectById(dciId, 0);
+   return ((dci != nullptr) && (dci->getStatus() == ITEM_STATUS_ACTIVE)) ? dci : nullptr;
+}
+
+void RememberSeriesItem(const std::string &seriesKey, const Node &node, const DCObject &dci, uint64_t itemChanges)
+{
+   std::unique_lock<std::shared_mutex> lock(s_seriesMutex);
+   s_seriesCache[seriesKey] = SeriesEntry{node.getId(), dci.getId(), itemChanges};
+}
+
 void InvalidateInstanceCache(uint32_t nodeId)
 {
    {
       std::lock_guard<std::mutex> lock(s_cacheMutex);
       for (auto entry = s_instanceCache.begin(); entry != s_instanceCache.end();)
          entry = (entry->second.nodeId == nodeId) ? s_instanceCache.erase(entry) : std::next(entry);
+   }
+   {
+      std::unique_lock<std::shared_mutex> lock(s_seriesMutex);
+      for (auto entry = s_seriesCache.begin(); entry != s_seriesCache.end();)
+         entry = (entry->second.nodeId == nodeId) ? s_seriesCache.erase(entry) : std::next(entry);
    }
    ovlog_debug_tag(OTLP_DEBUG_TAG, 5, L"Invalidated instance cache for node [%u]", nodeId);
 }
@@ -184,6 +241,10 @@ void ShutdownInstanceDiscovery()
    {
       std::lock_guard<std::mutex> lock(s_cacheMutex);
       s_instanceCache.clear();
+   }
+   {
+      std::unique_lock<std::shared_mutex> lock(s_seriesMutex);
+      s_seriesCache.clear();
    }
    ovlog_debug_tag(OTLP_DEBUG_TAG, 1, L"OTLP instance discovery engine shut down");
 }

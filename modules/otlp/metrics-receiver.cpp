@@ -220,16 +220,22 @@ std::shared_ptr<DCObject> FindOTLPDci(const std::shared_ptr<Node> &node, const s
       return (item->getType() == DCO_TYPE_ITEM) && (item->getOrigin() == DCI_ORIGIN_OTLP) && (item->getStatus() == ITEM_STATUS_ACTIVE) &&
              (item->getInstanceDiscoveryMethod() == IDM_NONE) && (item->getTemplateId() != nodeId) && !ov_wcsicmp(item->getName().cstr(), name.cstr());
    };
-   // The owner's name index gives the first item of the name: when it takes
-   // the point it is the first that does, when there is none no item does,
-   // and only otherwise are the items walked.
-   std::shared_ptr<DCObject> first = node->getDCObjectByName(name, 0);
-   if (first == nullptr)
-      return ResolveOTelInstance(node, metricName, attributes);
-   if (isPlainItem(first.get()))
-      return first;
-   std::shared_ptr<DCObject> dci = node->getDCObjectByFilter(isPlainItem, 0);
-   return (dci != nullptr) ? dci : ResolveOTelInstance(node, metricName, attributes);
+   // Read before the lookups, so that a change during them makes the
+   // remembered answer stale.
+   uint64_t itemChanges = node->getItemChangeCount();
+   std::string seriesKey = SeriesKey(nodeId, metricName, attributes);
+   std::shared_ptr<DCObject> dci = SeenSeriesItem(*node, seriesKey, itemChanges);
+   if (dci != nullptr)
+      return dci;
+   // The name index keeps the items of a name in list order, so its first
+   // plain item is the list's first.
+   dci = node->getDCObjectByName(name, isPlainItem, 0);
+   if (dci != nullptr)
+      return dci;
+   dci = ResolveOTelInstance(node, metricName, attributes);
+   if (dci != nullptr)
+      RememberSeriesItem(seriesKey, *node, *dci, itemChanges);
+   return dci;
 }
 
 void ProcessOtlpMetricsRequest(const otlp_collector::ExportMetricsServiceRequest &request, uint32_t userId, const wchar_t *loginName,

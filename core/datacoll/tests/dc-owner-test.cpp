@@ -2,7 +2,8 @@
 // publication, items added (made due, re-enabled unless
 // disabled, refused on a known identifier), deleted (with their instance
 // discovery children, deferred while the collector holds them), their
-// status set for clients, found by every lookup with per-item access, and
+// status set for clients, found by every lookup with per-item access (the
+// count of changes that lookups depend on moving with each), and
 // a client's bulk change and a client's change of one item (handed on to the
 // items a prototype's discovery made), items bound to their owner again,
 // and the commits of a batch of changes, at once on nodes and deferred on
@@ -22,6 +23,7 @@
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -212,6 +214,45 @@ TEST_F(DCOwnerTest, LookupsByIdentifierAndNameFollowRenamesAddsAndDeletes)
    CountingItem *third = add(L"Disk.Used");
    EXPECT_EQ(node->getDCObjectByName(L"Disk.Used", 0).get(), third);
    EXPECT_EQ(node->getDCObjectById(third->getId(), 0).get(), third);
+}
+
+// Every change of a field that lookups select by moves the owner's count,
+// so that the name side is built again and an answer kept by a caller is
+// known to be stale; the items of one name are tried in list order.
+TEST_F(DCOwnerTest, ChangesOfLookedUpFieldsMoveTheItemChangeCount)
+{
+   CountingItem *first = add(L"Disk.Free");
+   CountingItem *second = add(L"disk.free");
+   auto active = [](DCObject *item) { return item->getStatus() == ITEM_STATUS_ACTIVE; };
+   EXPECT_EQ(node->getDCObjectByName(L"DISK.FREE", active, 0).get(), first);
+
+   json_t *rename = json_loads(R"({"name":"Disk.Total"})", 0, nullptr);
+   struct Case
+   {
+      const char *change;
+      std::function<void()> make;
+   } cases[] = {
+       {"status", [&] { first->setStatus(ITEM_STATUS_DISABLED, false, false); }},
+       {"name", [&] { second->setName(L"Disk.Used"); }},
+       {"name from a client's document", [&] { ASSERT_EQ(second->updateFromJSON(rename, false), static_cast<uint32_t>(RCC_SUCCESS)); }},
+       {"origin", [&] { first->setOrigin(DCI_ORIGIN_PUSH); }},
+       {"instance discovery method", [&] { first->setInstanceDiscoveryMethod(IDM_OTLP); }},
+       {"instance discovery data", [&] { first->setInstanceDiscoveryData(L"disk.*;mount"); }},
+       {"template", [&] { second->setTemplateId(node->getId(), first->getId()); }},
+       {"instance macros", [&] { second->expandInstance(); }},
+       {"item added", [&] { add(L"Disk.Inodes"); }},
+   };
+   for (const Case &c : cases)
+   {
+      uint64_t before = node->getItemChangeCount();
+      c.make();
+      EXPECT_NE(node->getItemChangeCount(), before) << c.change;
+   }
+   json_decref(rename);
+   EXPECT_EQ(node->getDCObjectByName(L"disk.free", active, 0), nullptr) << "the first disabled, the second renamed";
+   EXPECT_EQ(node->getDCObjectByName(L"disk.total", active, 0).get(), second);
+   first->setStatus(ITEM_STATUS_ACTIVE, false, false);
+   EXPECT_EQ(node->getDCObjectByName(L"disk.free", active, 0).get(), first);
 }
 
 TEST_F(DCOwnerTest, LookupsMatchTheirFieldAndTheFirstMatchDecidesAccess)

@@ -1,11 +1,14 @@
 // Data points of each kind into items, over HTTP in both encodings:
 // gauges, cumulative counters (their series kept apart, resets, points
 // that do not advance), delta sums, histogram buckets, instance items made
-// from prototypes (also by racing requests), the answer to a caller
+// from prototypes (also by racing requests; a seen series found again
+// without a walk of the node's items), the answer to a caller
 // without the push right and to a batch that comes while the database
 // writers drop new values.
 #include "otlp-fixture.h"
 #include "datacoll/db-writer-internal.h"
+
+#include <wait-until.h>
 
 #include <thread>
 #include <vector>
@@ -14,6 +17,16 @@ namespace
 {
 class OtlpMetricsTest : public OtlpTest
 {
+};
+
+// A plain item whose lock the test holds: a lookup that walks the node's
+// items waits on it, one that goes by index or id does not.
+class HeldItem : public DCItem
+{
+ public:
+   using DCItem::DCItem;
+   void hold() { m_mutex.lock(); }
+   void release() { m_mutex.unlock(); }
 };
 } // namespace
 
@@ -119,6 +132,64 @@ TEST_P(OtlpMetricsTest, HistogramBucketsCountSumMinAndMaxAreLabelled)
                                                  {L"latency:count", L"8"},  {L"latency:sum", L"6.25"}, {L"latency:max", L"2"}};
    EXPECT_EQ(values, expected);
    EXPECT_STREQ(instances[L"latency:le0.5"]->getInstanceName().cstr(), L"latency le0.5");
+}
+
+TEST_P(OtlpMetricsTest, APlainItemOfTheNameTakesThePointBeforeAPrototypeOfThatName)
+{
+   auto prototype = AddItem(L"app.requests", IDM_OTLP, L"app.*;route");
+   auto disabled = AddItem(L"app.requests");
+   disabled->setStatus(ITEM_STATUS_DISABLED, false, false);
+   auto plain = AddItem(L"App.Requests");
+   otlp_collector_metrics::ExportMetricsServiceRequest request;
+   AddAttribute(AddPoint(AddMetric(&request, "app.requests")->mutable_gauge()->mutable_data_points(), 7, T0)->mutable_attributes(), "route",
+                "/a");
+   ASSERT_EQ(PostMetrics(request, GetParam()), 200);
+   EXPECT_EQ(LastValue(plain), L"7") << "the first active plain item of the name, behind others of it";
+   EXPECT_TRUE(Instances(prototype->getId()).empty());
+}
+
+// Once a series has its instance item, its points reach it by the series'
+// memo: with another item of the node held, a walk of the items would wait.
+TEST_P(OtlpMetricsTest, ASeenSeriesReachesItsInstanceWithoutAWalkOfTheItems)
+{
+   auto prototype = AddItem(L"requests", IDM_OTLP, L"requests;route");
+   auto held = new HeldItem(CreateUniqueId(IDG_ITEM), L"bystander", DCI_ORIGIN_OTLP, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr,
+                            DCI_RETENTION_DEFAULT, nullptr, node, L"held");
+   ASSERT_TRUE(node->addDCObject(held, false, false));
+   auto gauge = [this](const char *route, double value, uint64_t t)
+   {
+      otlp_collector_metrics::ExportMetricsServiceRequest request;
+      AddAttribute(AddPoint(AddMetric(&request, "requests")->mutable_gauge()->mutable_data_points(), value, t)->mutable_attributes(), "route",
+                   route);
+      return PostMetrics(request, GetParam());
+   };
+   ASSERT_EQ(gauge("/a", 1, T0), 200);
+   auto instances = Instances(prototype->getId());
+   ASSERT_EQ(instances.size(), 1u);
+   std::shared_ptr<DCObject> instance = instances[L"requests:/a"];
+   // The node's index, dropped for the new item, is built again here.
+   ASSERT_EQ(gauge("/a", 2, T0 + SECOND), 200);
+   EXPECT_EQ(LastValue(instance), L"2");
+
+   held->hold();
+   int status = 0;
+   std::thread sender([&] { status = gauge("/a", 3, T0 + 2 * SECOND); });
+   bool landed = WaitUntil([&] { return LastValue(instance) == L"3"; }, 20000);
+   held->release();
+   sender.join();
+   EXPECT_TRUE(landed) << "the seen series waited for a walk of the items";
+   EXPECT_EQ(status, 200);
+
+   ASSERT_EQ(gauge("/b", 4, T0 + 3 * SECOND), 200);
+   instances = Instances(prototype->getId());
+   ASSERT_EQ(instances.size(), 2u) << "a new series still makes its item";
+   EXPECT_EQ(LastValue(instances[L"requests:/b"]), L"4");
+   ASSERT_TRUE(node->deleteDCObject(instance->getId(), true, 0));
+   ASSERT_EQ(gauge("/a", 5, T0 + 4 * SECOND), 200);
+   instances = Instances(prototype->getId());
+   ASSERT_EQ(instances.size(), 2u) << "the deleted instance made again";
+   EXPECT_NE(instances[L"requests:/a"]->getId(), instance->getId());
+   EXPECT_EQ(LastValue(instances[L"requests:/a"]), L"5");
 }
 
 // The status of one POST sent by a curl of its own, with files of its own,

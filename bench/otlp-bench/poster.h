@@ -1,0 +1,25 @@
+// The benchmark's client: one thread for each connection, each with a
+// libcurl handle of its own that keeps its connection, POSTing its bodies
+// one after the other and timing each answer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PostLoad
+{
+   std::string url;
+   std::vector<std::string> headers;
+   std::vector<std::vector<const std::string *>> connections; // the bodies of each, in order
+   long expectedStatus = 200;
+};
+
+struct PostResult
+{
+   int failures = 0;              // answers other than the expected status
+   std::vector<double> latencies; // seconds, of every request
+};
+
+PostResult RunPosts(const PostLoad &load);
+// The p-th fraction (0.99: the 99th percentile) of the values.
+double Percentile(std::vector<double> values, double p);
