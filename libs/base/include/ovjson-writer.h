@@ -1,8 +1,9 @@
-// A handler's answer written straight to JSON text, byte for byte the text
-// JsonResult gives for the same document built with jansson: ", " between
-// members and elements, ": " after a name, members in the order written,
-// strings escaped as the dump escapes them. For answers of many rows, whose
-// documents cost several times more to build and dump than to write.
+// An answer written straight to JSON text, byte for byte the text jansson's
+// dump without flags gives for the same document: ", " between members and
+// elements, ": " after a name, members in the order written, strings
+// escaped as the dump escapes them, reals in its form. For answers of many
+// rows, whose documents cost several times more to build and dump than to
+// write.
 //
 // The caller writes a well-formed document: a value after every name, each
 // container closed, and no name twice in one object (a document keeps only
@@ -10,39 +11,51 @@
 // thread.
 #pragma once
 
+#include <jansson.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
-class JsonResultWriter
+class JsonTextWriter
 {
  public:
-   explicit JsonResultWriter(size_t expectedBytes);
+   explicit JsonTextWriter(size_t expectedBytes);
 
-   JsonResultWriter &beginObject();
-   JsonResultWriter &endObject();
-   JsonResultWriter &beginArray();
-   JsonResultWriter &endArray();
+   JsonTextWriter &beginObject();
+   JsonTextWriter &endObject();
+   JsonTextWriter &beginArray();
+   JsonTextWriter &endArray();
    // The name of the member whose value comes next.
-   JsonResultWriter &name(const char *name);
+   JsonTextWriter &name(const char *name);
 
-   JsonResultWriter &integer(int64_t value);
-   JsonResultWriter &null();
+   JsonTextWriter &integer(int64_t value);
+   // JSON null for infinities and NaN, which a document cannot hold.
+   JsonTextWriter &real(double value);
+   JsonTextWriter &boolean(bool value);
+   JsonTextWriter &null();
    // JSON null for a null text.
-   JsonResultWriter &text(const wchar_t *text);
+   JsonTextWriter &text(const wchar_t *text);
    // UTF-8 from outside, a database cell say: what text gives for its wide
    // form; null for a null text.
-   JsonResultWriter &textUTF8(const char *text);
+   JsonTextWriter &textUTF8(const char *text);
    // The ISO 8601 text of a time in seconds; null for 0 ("never").
-   JsonResultWriter &timestamp(int64_t seconds);
-   JsonResultWriter &timestampMs(int64_t milliseconds);
+   JsonTextWriter &timestamp(int64_t seconds);
+   JsonTextWriter &timestampMs(int64_t milliseconds);
+   // A value some other code built as a document (null for a null value);
+   // the value stays the caller's.
+   JsonTextWriter &document(const json_t *value);
 
+   const std::string &written() const { return m_text; }
    // The text written; the writer is left empty.
    std::string take() { return std::move(m_text); }
 
  private:
    // ", " before a value or name that follows another in its container.
    void separate();
+   // A time through the formatter of its unit; null for 0.
+   JsonTextWriter &time(size_t (*format)(char *, int64_t), int64_t value);
 
    std::string m_text;
    bool m_followsValue = false;
