@@ -565,7 +565,7 @@ class NetObj : public NObject
    std::atomic<bool> m_isUnpublished{false};
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
    time_t m_creationTime = 0;
-   SharedString m_alias;
+   AtomicSharedString m_alias; // read without m_mutex by getAlias
    SharedString m_comments;
    SharedString m_commentsSource;
    SharedString m_nameOnMap;
