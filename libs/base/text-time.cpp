@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwctype>
 #include <string>
@@ -41,6 +43,34 @@ char *PutDigits(char *out, int64_t value, int count)
    return out + count;
 }
 
+// "YYYY-MM-DDT" of the day last written on this thread with a year of four
+// digits: answers write the times of one day after one another, and the
+// date is the dearer half of a time.
+struct DayText
+{
+   int64_t day = INT64_MIN;
+   char text[11];
+};
+thread_local DayText t_lastDay;
+
+// False for a year outside 1000..9999, which strftime writes instead.
+bool SetLastDay(int64_t days)
+{
+   int64_t year;
+   int month, day;
+   CivilFromDays(days, &year, &month, &day);
+   if (year < 1000 || year > 9999)
+      return false;
+   char *out = PutDigits(t_lastDay.text, year, 4);
+   *out++ = '-';
+   out = PutDigits(out, month, 2);
+   *out++ = '-';
+   out = PutDigits(out, day, 2);
+   *out = 'T';
+   t_lastDay.day = days;
+   return true;
+}
+
 // "YYYY-MM-DDTHH:MM:SS" and, when fraction is not negative, ".mmm", then
 // "Z", into text (ISO8601_TEXT_SIZE characters); the length written.
 // Exports and answers write one per sample, so the digits are placed
@@ -52,11 +82,18 @@ size_t FormatUtc(char *text, int64_t seconds, int fraction)
    if (seconds % 86400 < 0)
       days--;
    int64_t secondOfDay = seconds - days * 86400;
-   int64_t year;
-   int month, day;
-   CivilFromDays(days, &year, &month, &day);
    char *out = text;
-   if (year < 1000 || year > 9999)
+   if ((days == t_lastDay.day) || SetLastDay(days))
+   {
+      memcpy(out, t_lastDay.text, sizeof(t_lastDay.text));
+      out += sizeof(t_lastDay.text);
+      out = PutDigits(out, secondOfDay / 3600, 2);
+      *out++ = ':';
+      out = PutDigits(out, secondOfDay / 60 % 60, 2);
+      *out++ = ':';
+      out = PutDigits(out, secondOfDay % 60, 2);
+   }
+   else
    {
       time_t t = static_cast<time_t>(seconds);
       struct tm utc;
@@ -65,20 +102,6 @@ size_t FormatUtc(char *text, int64_t seconds, int fraction)
       out += strftime(text, ISO8601_TEXT_SIZE - 6, "%Y-%m-%dT%H:%M:%S", &utc);
       if (out == text)
          return 0;
-   }
-   else
-   {
-      out = PutDigits(out, year, 4);
-      *out++ = '-';
-      out = PutDigits(out, month, 2);
-      *out++ = '-';
-      out = PutDigits(out, day, 2);
-      *out++ = 'T';
-      out = PutDigits(out, secondOfDay / 3600, 2);
-      *out++ = ':';
-      out = PutDigits(out, secondOfDay / 60 % 60, 2);
-      *out++ = ':';
-      out = PutDigits(out, secondOfDay % 60, 2);
    }
    if (fraction >= 0)
    {
