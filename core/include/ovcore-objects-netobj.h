@@ -234,6 +234,7 @@ class NetObj : public NObject
    uint32_t getCategoryId() const;
    void setCategoryId(uint32_t categoryId);
    SharedString getAlias() const;
+   bool hasAlias() const { return !m_alias.isEmpty(); }
    SharedString getComments() const;
    SharedString getCommentsSource() const;
    // Keeps the text as the comments' source and its text macros expanded

@@ -4,41 +4,39 @@
 #include <ovcore-objects-classes.h>
 #include <ovstrlist.h>
 
-#include <cwctype>
-#include <wchar.h>
-
-String NameFilterFromUTF8(const char *text)
+NameFilter::NameFilter(const char *utf8)
 {
-   if (text == nullptr)
-      return String();
-   String filter(text);
-   return (filter.length() > OBJECT_NAME_FILTER_LENGTH) ? filter.left(OBJECT_NAME_FILTER_LENGTH) : filter;
+   for (uint32_t c = 0; c < ASCII_SIZE; c++)
+      m_asciiLower[c] = towlower(static_cast<wint_t>(c));
+   if (utf8 == nullptr)
+      return;
+   String text(utf8);
+   for (size_t i = 0; (i < text.length()) && (i < OBJECT_NAME_FILTER_LENGTH); i++)
+      m_lower += static_cast<wchar_t>(towlower(text.cstr()[i]));
 }
 
-namespace
+// What String::findIgnoreCase finds (wcsncasecmp at each place, which
+// compares the towlower forms), without copying the text.
+bool NameFilter::foundIn(const wchar_t *text) const
 {
-// What String::findIgnoreCase finds, without copying the text: a search
-// looks at every object's name, most of which do not match at the first
-// letter.
-bool ContainsIgnoreCase(const wchar_t *text, const String &part)
-{
-   wint_t first = towlower(part.cstr()[0]);
-   size_t length = part.length();
+   size_t length = m_lower.size();
    for (; *text != 0; text++)
    {
-      if ((towlower(*text) == first) && (wcsncasecmp(text, part.cstr(), length) == 0))
+      size_t matched = 0;
+      while ((matched < length) && (text[matched] != 0) && (lower(text[matched]) == static_cast<wint_t>(m_lower[matched])))
+         matched++;
+      if (matched == length)
          return true;
    }
    return false;
 }
-} // namespace
 
-bool MatchesNameFilter(const NetObj &object, const String &filter)
+// Most objects have no alias: that is known without copying it.
+bool NameFilter::matches(const NetObj &object) const
 {
-   if (filter.isEmpty() || ContainsIgnoreCase(object.getName(), filter))
+   if (isEmpty() || foundIn(object.getName()))
       return true;
-   SharedString alias = object.getAlias();
-   return !alias.isEmpty() && ContainsIgnoreCase(alias.cstr(), filter);
+   return object.hasAlias() && foundIn(object.getAlias().cstr());
 }
 
 ObjectClassSet ClassSetFromList(const char *names)

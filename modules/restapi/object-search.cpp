@@ -18,7 +18,7 @@ struct SearchCriteria
 {
    uint32_t parentId = 0;
    int32_t zoneUIN = 0;
-   String name;
+   NameFilter name;
    InetAddress address;
    ObjectClassSet classes;
 
@@ -27,7 +27,7 @@ struct SearchCriteria
    // The tests that need no rights, in the order of their cost.
    bool matchesProperties(const NetObj &object) const
    {
-      return ((zoneUIN == 0) || (object.getZoneUIN() == zoneUIN)) && MatchesClassSet(object, classes) && MatchesNameFilter(object, name) &&
+      return ((zoneUIN == 0) || (object.getZoneUIN() == zoneUIN)) && MatchesClassSet(object, classes) && name.matches(object) &&
              (!address.isValid() || object.getPrimaryIpAddress().equals(address));
    }
 };
@@ -57,7 +57,7 @@ int H_ObjectSearch(Context *context)
    SearchCriteria criteria;
    criteria.parentId = static_cast<uint32_t>(GetJsonInteger(request, "parent"));
    criteria.zoneUIN = static_cast<int32_t>(GetJsonInteger(request, "zoneUIN"));
-   criteria.name = NameFilterFromUTF8(json_string_value(json_object_get(request, "name")));
+   criteria.name = NameFilter(json_string_value(json_object_get(request, "name")));
 
    json_t *address = json_object_get(request, "ipAddress");
    if (json_is_string(address))

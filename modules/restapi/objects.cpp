@@ -53,9 +53,9 @@ int H_Objects(Context *context)
 {
    uint32_t userId = context->getUserId();
    uint32_t parentId = context->getQueryParameterAsUInt32("parent", 0);
-   String filter = NameFilterFromUTF8(context->getQueryParameter("filter"));
+   NameFilter filter(context->getQueryParameter("filter"));
    return AnswerObjectSummaries(
-       context, [&](const NetObj &object) { return MatchesNameFilter(object, filter); },
+       context, [&](const NetObj &object) { return filter.matches(object); },
        [&](const NetObj &object) {
           return (parentId != 0) ? object.isDirectParent(parentId) : !object.hasAccessibleParents(userId, OBJECT_ACCESS_READ);
        });
@@ -70,14 +70,14 @@ int H_ObjectChildren(Context *context)
 {
    uint32_t userId = context->getUserId();
    ObjectClassSet classes = ClassSetFromList(context->getQueryParameter("class"));
-   String filter = NameFilterFromUTF8(context->getQueryParameter("filter"));
+   NameFilter filter(context->getQueryParameter("filter"));
    return AnswerForReadableObject(context, [&](NetObj &object) {
       std::unique_ptr<SharedObjectArray<NetObj>> children(object.getChildren(-1));
       json_t *answer = json_array();
       for (int i = 0; i < children->size(); i++)
       {
          NetObj *child = children->get(i);
-         if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && MatchesNameFilter(*child, filter))
+         if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && filter.matches(*child))
             json_array_append_new(answer, ObjectFullJsonForUser(*child, userId));
       }
       return answer;

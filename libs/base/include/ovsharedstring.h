@@ -55,6 +55,9 @@ public:
 class AtomicSharedString
 {
    std::atomic<std::shared_ptr<const String>> m_text;
+   // Kept beside the text so that a reader asking only this touches no
+   // count of the text's owners, which every thread reading would write.
+   std::atomic<bool> m_empty{true};
 
  public:
    AtomicSharedString() = default;
@@ -64,8 +67,11 @@ class AtomicSharedString
    AtomicSharedString &operator=(const SharedString &text)
    {
       m_text.store(text.m_text);
+      m_empty.store(text.isEmpty(), std::memory_order_release);
       return *this;
    }
+   // Null or empty.
+   bool isEmpty() const { return m_empty.load(std::memory_order_acquire); }
    SharedString load() const { return SharedString(m_text.load()); }
    operator SharedString() const { return load(); }
 };
