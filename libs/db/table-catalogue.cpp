@@ -2,20 +2,29 @@
 #include "table-catalogue.h"
 #include "schema.h"
 
-static std::wstring AsciiLower(const wchar_t *name)
+// Kept as UTF-8 text, folded where the engine folds: only ASCII letters
+// change case, in SQLite and in unquoted PostgreSQL names.
+static std::string Key(const wchar_t *name, bool foldCase)
 {
-   std::wstring folded(name);
-   for (wchar_t &c : folded)
-      if ((c >= L'A') && (c <= L'Z'))
-         c += L'a' - L'A';
-   return folded;
+   std::string key = WideToUTF8(name);
+   if (foldCase)
+      for (char &c : key)
+         if ((c >= 'A') && (c <= 'Z'))
+            c += 'a' - 'A';
+   return key;
 }
 
 // SQLite keeps names as written and ignores their case; PostgreSQL keeps an
 // unquoted name in lower case and a quoted one as written.
-static std::wstring StoredKey(Engine engine, const wchar_t *name)
+static std::string StoredKey(Engine engine, const wchar_t *name)
 {
-   return (engine == Engine::SQLite) ? AsciiLower(name) : std::wstring(name);
+   return Key(name, engine == Engine::SQLite);
+}
+
+// Asked and own names are unquoted.
+static std::string NameKey(const wchar_t *name)
+{
+   return Key(name, true);
 }
 
 // Bumped by every statement that changes the schema, by any connection of
@@ -68,7 +77,7 @@ int TableCatalogue::lookup(db_handle_t *hdb, const wchar_t *table)
    }
    if ((!m_loaded || (version != m_schemaVersion)) && !reload(hdb, version))
       return -1;
-   return (m_names.count(AsciiLower(table)) > 0) ? 1 : 0;
+   return (m_names.count(NameKey(table)) > 0) ? 1 : 0;
 }
 
 // Inside a transaction the change counts from its commit; a rollback drops
@@ -106,15 +115,15 @@ void TableCatalogue::apply(const TableSetChange &change, int64_t schemaVersionAf
    switch (change.kind)
    {
       case TableSetChange::Kind::Create:
-         m_names.insert(AsciiLower(change.names[0].c_str()));
+         m_names.insert(NameKey(change.names[0].c_str()));
          break;
       case TableSetChange::Kind::Drop:
          for (const std::wstring &name : change.names)
-            m_names.erase(AsciiLower(name.c_str()));
+            m_names.erase(NameKey(name.c_str()));
          break;
       case TableSetChange::Kind::Rename:
-         m_names.erase(AsciiLower(change.names[0].c_str()));
-         m_names.insert(AsciiLower(change.names[1].c_str()));
+         m_names.erase(NameKey(change.names[0].c_str()));
+         m_names.insert(NameKey(change.names[1].c_str()));
          break;
       default:
          break;

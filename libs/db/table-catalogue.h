@@ -39,5 +39,5 @@ private:
    bool m_loaded = false;
    // SQLite's schema version the set holds; -1 where the engine has none.
    int64_t m_schemaVersion = -1;
-   std::unordered_set<std::wstring> m_names;
+   std::unordered_set<std::string> m_names;
 };
