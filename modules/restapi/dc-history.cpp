@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -152,21 +153,40 @@ void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregati
    }
 }
 
-// Prepares the statement of the read asked for on the read's connection
-// and runs it; false when it cannot be prepared or run.
-bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request,
-                    int64_t bucketSize)
+// Prepares the statement of the tier or raw read asked for on the read's
+// connection and runs it; false when it cannot be prepared or run.
+bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request)
 {
    HistoryTimeBounds bounds{request.from != 0, request.to != 0};
    db_statement_t *statement;
    if (request.tier != DciTier::RAW)
       statement = PrepareTieredDataSelect(read->connection(), target.getId(), request.tier, request.function, request.rowLimit, bounds);
-   else if (bucketSize != 0)
-      statement = PrepareAggregatedDataSelect(read->connection(), target.getId(), item.getStorageClass(), bucketSize, bounds);
    else
       statement = PrepareDataSelect(read->connection(), target.getId(), DCO_TYPE_ITEM, item.getStorageClass(), request.rowLimit,
                                     static_cast<HistoricalDataType>(request.historicalDataType), bounds);
    return read->run(statement, item.getId(), request.from, request.to);
+}
+
+// The read's rows appended to the array; false when they cannot be read.
+bool ReadHistoryRows(const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request, int64_t bucketSize,
+                     json_t *values)
+{
+   HistoryRead read;
+   if (bucketSize != 0)
+   {
+      std::vector<HistoryBucket> buckets;
+      if (!ReadHistoryBuckets(&read, target.getId(), item, bucketSize, request.from, request.to, &buckets))
+         return false;
+      AppendBucketHistoryRows(buckets, values);
+      return true;
+   }
+   if (!RunHistoryRead(&read, target, item, request))
+      return false;
+   if (request.tier != DciTier::RAW)
+      AppendTierRows(read.result(), values, request.function);
+   else
+      AppendRawHistoryRows(read.result(), values);
+   return true;
 }
 
 json_t *HistoryResponse(const DCItem &item, DciTier tier, json_t *values)
@@ -208,19 +228,13 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
          return AnswerWithDocument(context, HistoryResponse(item, DciTier::RAW, values), 200);
    }
 
-   HistoryRead read;
-   if (!RunHistoryRead(&read, target, item, request, bucketSize))
+   json_t *values = json_array();
+   if (!ReadHistoryRows(target, item, request, bucketSize, values))
    {
+      json_decref(values);
       context->setErrorResponse("Database failure");
       return 500;
    }
-   json_t *values = json_array();
-   if (request.tier != DciTier::RAW)
-      AppendTierRows(read.result(), values, request.function);
-   else if (bucketSize != 0)
-      AppendBucketHistoryRows(read.result(), values);
-   else
-      AppendRawHistoryRows(read.result(), values);
 
    json_t *response = HistoryResponse(item, request.tier, values);
    if ((request.tier != DciTier::RAW) || (bucketSize != 0))
