@@ -419,15 +419,15 @@ int main(int argc, char **argv)
       fprintf(stderr, "restapi-bench: wrk is not installed (bash scripts/setup-debian.sh --bench)\n");
       return 1;
    }
-   // wrk, started from here, runs where the benchmark does.
-   cpu_set_t load = ProcessorSet(options.loadProcessors);
-   sched_setaffinity(0, sizeof(load), &load);
    const int64_t end = HistoryEnd(time(nullptr));
    PrometheusPeer peer;
    ServerSide server;
    if (!StartPrometheusPeer(&peer, end) || !StartServerSide(&server, end))
       return 1;
-   if (!PinProcess(server.pid, options.serverProcessors) || !PinProcess(peer.prometheus.pid(), options.serverProcessors))
+   // wrk, started from here, runs where the benchmark does.
+   cpu_set_t load = ProcessorSet(options.loadProcessors);
+   if (!PinProcess(server.pid, options.serverProcessors) || !PinProcess(peer.prometheus.pid(), options.serverProcessors) ||
+       (sched_setaffinity(0, sizeof(load), &load) != 0))
    {
       fprintf(stderr, "restapi-bench: the servers cannot be pinned to processors %s\n", options.serverProcessors.c_str());
       StopServerSide();
