@@ -87,12 +87,14 @@ void DCItem::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, cons
       threshold->fillMessage(msg, baseId + 23, this);
 }
 
-json_t *DCItem::lastValueToJSON()
+void DCItem::writeLastValue(JsonTextWriter &out)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const ItemValue *value = getReportedValue();
    const Threshold *threshold = getSelectedThreshold();
-   return lastValueJson((value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL, (value != nullptr) ? value->getString() : L"",
-                        (value != nullptr) ? value->getTimestamp().asMilliseconds() : 0, getLastValueDisplay(),
-                        (threshold != nullptr) ? threshold->toJson() : nullptr);
+   json_t *thresholdJson = (threshold != nullptr) ? threshold->toJson() : nullptr;
+   writeLastValueMembers(out, (value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL,
+                         (value != nullptr) ? value->getString() : L"", (value != nullptr) ? value->getTimestamp().asMilliseconds() : 0,
+                         getLastValueDisplay(), thresholdJson);
+   json_decref(thresholdJson);
 }

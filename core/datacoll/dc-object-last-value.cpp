@@ -13,9 +13,16 @@
 
 void DCObject::fillLastValueMessage(OVCPMessage *) {}
 
+void DCObject::writeLastValue(JsonTextWriter &) {}
+
+// Written once as text, so that the report and the document cannot differ.
 json_t *DCObject::lastValueToJSON()
 {
-   return json_object();
+   JsonTextWriter out(1024);
+   out.beginObject();
+   writeLastValue(out);
+   out.endObject();
+   return json_loadb(out.written().data(), out.written().size(), 0, nullptr);
 }
 
 bool DCObject::isInSummary(bool objectTooltipOnly, bool overviewOnly, uint32_t userId) const
@@ -55,35 +62,21 @@ void DCObject::fillSummaryState(OVCPMessage *msg, uint32_t baseId, const LastVal
    msg->setField(baseId + 21, static_cast<int16_t>(m_lastCollectionError));
 }
 
-json_t *DCObject::lastValueJson(int dataType, const wchar_t *value, int64_t timestamp, const LastValueDisplay &display,
-                                json_t *threshold) const
+void DCObject::writeLastValueMembers(JsonTextWriter &out, int dataType, const wchar_t *value, int64_t timestamp,
+                                     const LastValueDisplay &display, const json_t *threshold) const
 {
-   json_t *root = json_object();
-   json_object_set_new(root, "ownerId", json_integer(m_ownerId));
-   json_object_set_new(root, "id", json_integer(m_id));
-   json_object_set_new(root, "name", json_string_w(m_name.cstr()));
-   json_object_set_new(root, "flags", json_integer(m_flags));
-   json_object_set_new(root, "description", json_string_w(m_description.cstr()));
-   json_object_set_new(root, "origin", json_string_w(getDataProviderName(m_origin)));
-   json_object_set_new(root, "dataType", json_string_w(CodeToText(dataType, g_dciDataTypeNames, L"int32")));
-   json_object_set_new(root, "value", json_string_w(value));
-   json_object_set_new(root, "timestamp", (timestamp != 0) ? json_string(FormatISO8601TimestampMs(timestamp).c_str()) : json_null());
-   json_object_set_new(root, "status", json_string_w(getStatusName(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED)));
-   json_object_set_new(root, "type", json_string((getType() == DCO_TYPE_TABLE) ? "table" : "item"));
-   json_object_set_new(root, "errorCount", json_integer(m_errorCount));
-   json_object_set_new(root, "lastCollectionError", json_string_w(GetDataCollectionErrorName(m_lastCollectionError)));
-   json_object_set_new(root, "templateItemId", json_integer(m_templateItemId));
-   json_object_set_new(root, "unitName", json_string_w(display.unitName));
-   json_object_set_new(root, "multiplier", json_integer(display.multiplier));
-   json_object_set_new(root, "noValue", json_boolean(!hasValue()));
-   json_object_set_new(root, "comments", json_string_w(m_comments.cstr()));
-   json_object_set_new(root, "anomalyDetected", json_boolean(display.anomalyDetected));
-   json_object_set_new(root, "systemTag", json_string_w(m_systemTag.cstr()));
-   json_object_set_new(root, "userTag", json_string_w(m_userTag.cstr()));
-   json_object_set_new(root, "thresholdDisableEndTime", json_integer(m_thresholdDisableEndTime));
-   json_object_set_new(root, "mappingTableId", json_integer(display.mappingTableId));
-   json_object_set_new(root, "hasActiveThreshold", json_boolean(threshold != nullptr));
+   out.name("ownerId").integer(m_ownerId).name("id").integer(m_id).name("name").text(m_name.cstr());
+   out.name("flags").integer(m_flags).name("description").text(m_description.cstr());
+   out.name("origin").text(getDataProviderName(m_origin)).name("dataType").text(CodeToText(dataType, g_dciDataTypeNames, L"int32"));
+   out.name("value").text(value).name("timestamp").timestampMs(timestamp);
+   out.name("status").text(getStatusName(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED));
+   out.name("type").textUTF8((getType() == DCO_TYPE_TABLE) ? "table" : "item").name("errorCount").integer(m_errorCount);
+   out.name("lastCollectionError").text(GetDataCollectionErrorName(m_lastCollectionError)).name("templateItemId").integer(m_templateItemId);
+   out.name("unitName").text(display.unitName).name("multiplier").integer(display.multiplier);
+   out.name("noValue").boolean(!hasValue()).name("comments").text(m_comments.cstr());
+   out.name("anomalyDetected").boolean(display.anomalyDetected).name("systemTag").text(m_systemTag.cstr());
+   out.name("userTag").text(m_userTag.cstr()).name("thresholdDisableEndTime").integer(m_thresholdDisableEndTime);
+   out.name("mappingTableId").integer(display.mappingTableId).name("hasActiveThreshold").boolean(threshold != nullptr);
    if (threshold != nullptr)
-      json_object_set_new(root, "threshold", threshold);
-   return root;
+      out.name("threshold").document(threshold);
 }

@@ -76,7 +76,7 @@ void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, con
    msg->setField(baseId + 34, int64_t(0));
 }
 
-json_t *DCTable::lastValueToJSON()
+void DCTable::writeLastValue(JsonTextWriter &out)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const DCTableThreshold *threshold = getSelectedThreshold();
@@ -89,7 +89,8 @@ json_t *DCTable::lastValueToJSON()
       json_object_set_new(selected, "isReached", json_true());
    }
    int64_t timestamp = (m_lastValue != nullptr) ? m_lastValueTimestamp : 0;
-   return lastValueJson(DCI_DATA_TYPE_NULL, L"", timestamp, LastValueDisplay(), selected);
+   writeLastValueMembers(out, DCI_DATA_TYPE_NULL, L"", timestamp, LastValueDisplay(), selected);
+   json_decref(selected);
 }
 
 json_t *TableToJson(const Table &table)

@@ -133,6 +133,21 @@ uint32_t DataCollectionTarget::getDataCollectionSummary(json_t *values, bool obj
    return RCC_SUCCESS;
 }
 
+void DataCollectionTarget::writeDataCollectionSummary(JsonTextWriter &values, bool objectTooltipOnly, bool overviewOnly,
+                                                      bool includeNoValueObjects, uint32_t userId)
+{
+   SummaryTests tests{objectTooltipOnly, overviewOnly, includeNoValueObjects, userId};
+   ForEachItem(*this,
+               [&](const std::shared_ptr<DCObject> &item)
+               {
+                  if (!IsSummarized(*item, tests))
+                     return;
+                  values.beginObject();
+                  item->writeLastValue(values);
+                  values.endObject();
+               });
+}
+
 void DataCollectionTarget::findDcis(const SearchQuery &query, uint32_t userId, SharedObjectArray<DCObject> *result)
 {
    ForEachItem(*this,

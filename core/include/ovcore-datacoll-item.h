@@ -39,6 +39,7 @@
 #include "ovcore-dc-services-storage-class.h"
 
 #include <ovarray.h>
+#include <ovjson-writer.h>
 #include <ovmutex.h>
 #include <ovrelaxed.h>
 #include <ovsharedstring.h>
@@ -176,11 +177,13 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // Whether a summary of last values for the user lists the item, by the
    // flags the summary asks for; whether it has a value is the caller's.
    bool isInSummary(bool objectTooltipOnly, bool overviewOnly, uint32_t userId) const;
-   // The last value with the item's state for clients, and its JSON form
-   // (a new object for the caller); the base has no value: it writes
-   // nothing and gives an empty object.
+   // The last value with the item's state for clients; its JSON report's
+   // members written into an object the caller opened and closes; and that
+   // report as a document (a new object for the caller). The base has no
+   // value: it writes nothing and gives an empty object.
    virtual void fillLastValueMessage(OVCPMessage *msg);
-   virtual json_t *lastValueToJSON();
+   virtual void writeLastValue(JsonTextWriter &out);
+   json_t *lastValueToJSON();
 
    static const wchar_t *getDataProviderName(int origin);
    // "active" for codes without a name.
@@ -410,10 +413,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // Fields 9 to 21 of a last-values record: status, kind, errors, template
    // item, display, comments and tags. The caller holds m_mutex.
    void fillSummaryState(OVCPMessage *msg, uint32_t baseId, const LastValueDisplay &display) const;
-   // The JSON last-value report; dataType DCI_DATA_TYPE_NULL and timestamp 0
-   // when there is no value. threshold (taken over): the selected
+   // The members of the JSON last-value report; dataType DCI_DATA_TYPE_NULL
+   // and timestamp 0 when there is no value. threshold: the selected
    // threshold's JSON form, null when none. The caller holds m_mutex.
-   json_t *lastValueJson(int dataType, const wchar_t *value, int64_t timestamp, const LastValueDisplay &display, json_t *threshold) const;
+   void writeLastValueMembers(JsonTextWriter &out, int dataType, const wchar_t *value, int64_t timestamp, const LastValueDisplay &display,
+                              const json_t *threshold) const;
    void fillDescriptor(DCObjectInfo *info) const;
 
    uint32_t m_id;
@@ -550,7 +554,7 @@ class DCItem : public DCObject
    void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                     const wchar_t *instance = nullptr) override;
    void fillLastValueMessage(OVCPMessage *msg) override;
-   json_t *lastValueToJSON() override;
+   void writeLastValue(JsonTextWriter &out) override;
    // A copy of the newest cached value; null when the cache is empty.
    std::unique_ptr<ItemValue> getInternalLastValue() const;
    // The newest cached text; null when the cache is empty.

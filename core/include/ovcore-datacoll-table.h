@@ -149,7 +149,7 @@ class DCTable : public DCObject
    void fillLastValueMessage(OVCPMessage *msg) override;
    void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                     const wchar_t *instance = nullptr) override;
-   json_t *lastValueToJSON() override;
+   void writeLastValue(JsonTextWriter &out) override;
 
    void addColumn(const DCTableColumn &column);
    std::vector<DCTableColumn> getColumns() const;

@@ -58,6 +58,7 @@ class DCTable;
 class DCObjectInfo;
 class InetAddress;
 class InstanceDiscoveryData;
+class JsonTextWriter;
 class Interface;
 class NetworkService;
 struct PoolCall;
@@ -249,6 +250,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
                                      uint32_t userId) override;
    uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects, uint32_t userId,
                                      std::function<bool(DCObject *)> filter) override;
+   // The same JSON reports written as elements of an array the caller opened.
+   void writeDataCollectionSummary(JsonTextWriter &values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
+                                   uint32_t userId);
    // Appends the items the user may see that the query accepts.
    void findDcis(const SearchQuery &query, uint32_t userId, SharedObjectArray<DCObject> *result);
    // Of the single-value items' caches, in bytes.

@@ -234,6 +234,7 @@ class NetObj : public NObject
    uint32_t getCategoryId() const;
    void setCategoryId(uint32_t categoryId);
    SharedString getAlias() const;
+   bool hasAlias() const { return !m_alias.isEmpty(); }
    SharedString getComments() const;
    SharedString getCommentsSource() const;
    // Keeps the text as the comments' source and its text macros expanded
@@ -565,7 +566,7 @@ class NetObj : public NObject
    std::atomic<bool> m_isUnpublished{false};
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
    time_t m_creationTime = 0;
-   SharedString m_alias;
+   AtomicSharedString m_alias; // read without m_mutex by getAlias
    SharedString m_comments;
    SharedString m_commentsSource;
    SharedString m_nameOnMap;

@@ -70,7 +70,7 @@ void NetObj::fillMessageLockedEssential(OVCPMessage *msg, uint32_t)
    msg->setField(VID_OBJECT_ID, id);
    msg->setField(VID_GUID, guid);
    msg->setField(VID_OBJECT_NAME, name);
-   msg->setField(VID_ALIAS, m_alias.cstr());
+   msg->setField(VID_ALIAS, m_alias.load().cstr());
    msg->setField(VID_NAME_ON_MAP, m_nameOnMap.cstr());
    msg->setField(VID_OBJECT_STATUS, static_cast<int16_t>(m_status));
    msg->setField(VID_IS_DELETED, static_cast<int16_t>(m_isDeleted.load() ? 1 : 0));

@@ -67,7 +67,7 @@ void NetObj::addPropertiesToJson(json_t *json) const
    json_object_set_new(json, "class", json_string(getObjectClassNameA()));
    json_object_set_new(json, "timestamp", TimestampToJson(m_lastModified.load()));
    json_object_set_new(json, "name", json_string_w(name));
-   json_object_set_new(json, "alias", json_string_w(m_alias.cstr()));
+   json_object_set_new(json, "alias", json_string_w(m_alias.load().cstr()));
    json_object_set_new(json, "commentsSource", json_string_w(m_commentsSource.cstr()));
    json_object_set_new(json, "comments", json_string_w(m_comments.cstr()));
    json_object_set_new(json, "status", json_integer(m_status));

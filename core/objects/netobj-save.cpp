@@ -168,7 +168,7 @@ void NetObj::bindProperties(db_statement_t *statement) const
    DBBind(statement, 31, DB_SQLTYPE_BIGINT, m_flags);
    DBBind(statement, 32, DB_SQLTYPE_BIGINT, static_cast<uint32_t>(m_creationTime));
    DBBind(statement, 33, DB_SQLTYPE_INTEGER, m_maintenanceInitiator);
-   DBBind(statement, 34, DB_SQLTYPE_VARCHAR, m_alias.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 34, DB_SQLTYPE_VARCHAR, m_alias.load().cstr(), DB_BIND_TRANSIENT);
    DBBind(statement, 35, DB_SQLTYPE_VARCHAR, m_nameOnMap.cstr(), DB_BIND_STATIC);
    DBBind(statement, 36, DB_SQLTYPE_INTEGER, m_categoryId);
    DBBind(statement, 37, DB_SQLTYPE_TEXT, m_commentsSource.cstr(), DB_BIND_STATIC);

@@ -52,8 +52,7 @@ void NetObj::setCategoryId(uint32_t categoryId)
 
 SharedString NetObj::getAlias() const
 {
-   LockGuard guard(m_mutex);
-   return m_alias;
+   return m_alias.load();
 }
 
 SharedString NetObj::getComments() const

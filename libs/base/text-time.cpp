@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwctype>
 #include <string>
@@ -41,63 +43,82 @@ char *PutDigits(char *out, int64_t value, int count)
    return out + count;
 }
 
+// "YYYY-MM-DDT" of the day last written on this thread with a year of four
+// digits: answers write the times of one day after one another, and the
+// date is the dearer half of a time.
+struct DayText
+{
+   int64_t day = INT64_MIN;
+   char text[11];
+};
+thread_local DayText t_lastDay;
+
+// False for a year outside 1000..9999, which strftime writes instead.
+bool SetLastDay(int64_t days)
+{
+   int64_t year;
+   int month, day;
+   CivilFromDays(days, &year, &month, &day);
+   if (year < 1000 || year > 9999)
+      return false;
+   char *out = PutDigits(t_lastDay.text, year, 4);
+   *out++ = '-';
+   out = PutDigits(out, month, 2);
+   *out++ = '-';
+   out = PutDigits(out, day, 2);
+   *out = 'T';
+   t_lastDay.day = days;
+   return true;
+}
+
 // "YYYY-MM-DDTHH:MM:SS" and, when fraction is not negative, ".mmm", then
-// "Z". Exports write one per sample, so the digits are placed directly;
-// years outside 1000..9999, which strftime writes without padding or
-// cannot write, go through it.
-std::string FormatUtc(int64_t seconds, int fraction)
+// "Z", into text (ISO8601_TEXT_SIZE characters); the length written.
+// Exports and answers write one per sample, so the digits are placed
+// directly; years outside 1000..9999, which strftime writes without padding
+// or cannot write, go through it.
+size_t FormatUtc(char *text, int64_t seconds, int fraction)
 {
    int64_t days = seconds / 86400;
    if (seconds % 86400 < 0)
       days--;
    int64_t secondOfDay = seconds - days * 86400;
-   int64_t year;
-   int month, day;
-   CivilFromDays(days, &year, &month, &day);
-   if (year < 1000 || year > 9999)
+   char *out = text;
+   if ((days == t_lastDay.day) || SetLastDay(days))
+   {
+      memcpy(out, t_lastDay.text, sizeof(t_lastDay.text));
+      out += sizeof(t_lastDay.text);
+      out = PutDigits(out, secondOfDay / 3600, 2);
+      *out++ = ':';
+      out = PutDigits(out, secondOfDay / 60 % 60, 2);
+      *out++ = ':';
+      out = PutDigits(out, secondOfDay % 60, 2);
+   }
+   else
    {
       time_t t = static_cast<time_t>(seconds);
       struct tm utc;
-      char text[64];
-      if (gmtime_r(&t, &utc) == nullptr || strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &utc) == 0)
-         return std::string();
-      std::string result(text);
-      if (fraction >= 0)
-      {
-         char ms[8];
-         snprintf(ms, sizeof(ms), ".%03d", fraction);
-         result += ms;
-      }
-      return result + "Z";
+      if (gmtime_r(&t, &utc) == nullptr)
+         return 0;
+      out += strftime(text, ISO8601_TEXT_SIZE - 6, "%Y-%m-%dT%H:%M:%S", &utc);
+      if (out == text)
+         return 0;
    }
-   char text[32];
-   char *out = PutDigits(text, year, 4);
-   *out++ = '-';
-   out = PutDigits(out, month, 2);
-   *out++ = '-';
-   out = PutDigits(out, day, 2);
-   *out++ = 'T';
-   out = PutDigits(out, secondOfDay / 3600, 2);
-   *out++ = ':';
-   out = PutDigits(out, secondOfDay / 60 % 60, 2);
-   *out++ = ':';
-   out = PutDigits(out, secondOfDay % 60, 2);
    if (fraction >= 0)
    {
       *out++ = '.';
       out = PutDigits(out, fraction, 3);
    }
    *out++ = 'Z';
-   return std::string(text, static_cast<size_t>(out - text));
+   return static_cast<size_t>(out - text);
 }
 } // namespace
 
-std::string FormatISO8601Timestamp(int64_t seconds)
+size_t FormatISO8601TimestampTo(char *buffer, int64_t seconds)
 {
-   return FormatUtc(seconds, -1);
+   return FormatUtc(buffer, seconds, -1);
 }
 
-std::string FormatISO8601TimestampMs(int64_t milliseconds)
+size_t FormatISO8601TimestampMsTo(char *buffer, int64_t milliseconds)
 {
    // Floor division keeps times before 1970 on the right second.
    int64_t seconds = milliseconds / 1000;
@@ -107,7 +128,19 @@ std::string FormatISO8601TimestampMs(int64_t milliseconds)
       seconds--;
       fraction += 1000;
    }
-   return FormatUtc(seconds, static_cast<int>(fraction));
+   return FormatUtc(buffer, seconds, static_cast<int>(fraction));
+}
+
+std::string FormatISO8601Timestamp(int64_t seconds)
+{
+   char text[ISO8601_TEXT_SIZE];
+   return std::string(text, FormatISO8601TimestampTo(text, seconds));
+}
+
+std::string FormatISO8601TimestampMs(int64_t milliseconds)
+{
+   char text[ISO8601_TEXT_SIZE];
+   return std::string(text, FormatISO8601TimestampMsTo(text, milliseconds));
 }
 
 namespace

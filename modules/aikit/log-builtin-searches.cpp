@@ -5,8 +5,8 @@
 // every record for a filter it could not apply.
 #include "logs.h"
 #include "aikit.h"
-#include "json-result-writer.h"
 
+#include <ovjson-writer.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects-netobj.h>
@@ -85,7 +85,7 @@ const BuiltInSearch EVENT_SEARCH = {
 
 // Writes the log's own filters; a refusal stops the search.
 using FilterWriter = std::function<std::string(LogStatement &query)>;
-using RecordWriter = void (*)(JsonResultWriter &out, db_result_t *result, int row);
+using RecordWriter = void (*)(JsonTextWriter &out, db_result_t *result, int row);
 
 // Room for a record of the widest log with a message of some lines, so
 // that the answer's text is seldom moved while it grows.
@@ -135,7 +135,7 @@ std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uin
       return LogQueryFailed();
    }
    int rows = DBGetNumRows(result);
-   JsonResultWriter out(static_cast<size_t>(rows) * EXPECTED_RECORD_BYTES + 64);
+   JsonTextWriter out(static_cast<size_t>(rows) * EXPECTED_RECORD_BYTES + 64);
    out.beginObject().name("count").integer(rows).name(search.listKey).beginArray();
    for (int row = 0; row < rows; row++)
       writeRecord(out, result, row);
@@ -145,14 +145,14 @@ std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uin
    return out.take();
 }
 
-void WriteTime(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
+void WriteTime(JsonTextWriter &out, const char *member, db_result_t *result, int row, int column)
 {
    out.name(member).timestamp(DBGetFieldUInt32(result, row, column));
 }
 
 // The object and its name; the name only for an object that exists and
 // has one.
-void WriteObject(JsonResultWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row, int column)
+void WriteObject(JsonTextWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row, int column)
 {
    uint32_t id = DBGetFieldUInt32(result, row, column);
    out.name(idMember).integer(id);
@@ -161,19 +161,19 @@ void WriteObject(JsonResultWriter &out, const char *idMember, const char *nameMe
       out.name(nameMember).text(object->getName());
 }
 
-void WriteTextOrNull(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
+void WriteTextOrNull(JsonTextWriter &out, const char *member, db_result_t *result, int row, int column)
 {
    out.name(member).textUTF8(DBGetFieldUTF8View(result, row, column));
 }
 
-void WriteTextUnlessNull(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
+void WriteTextUnlessNull(JsonTextWriter &out, const char *member, db_result_t *result, int row, int column)
 {
    const char *text = DBGetFieldUTF8View(result, row, column);
    if (text != nullptr)
       out.name(member).textUTF8(text);
 }
 
-void SyslogRecord(JsonResultWriter &out, db_result_t *result, int row)
+void SyslogRecord(JsonTextWriter &out, db_result_t *result, int row)
 {
    out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
    WriteTime(out, "timestamp", result, row, 1);
@@ -190,7 +190,7 @@ void SyslogRecord(JsonResultWriter &out, db_result_t *result, int row)
 
 // The opening of a record of a log that keeps the time of its origin:
 // the identifier, both times and the object, in its first four columns.
-void BeginRecordWithOrigin(JsonResultWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row)
+void BeginRecordWithOrigin(JsonTextWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row)
 {
    out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
    WriteTime(out, "timestamp", result, row, 1);
@@ -198,7 +198,7 @@ void BeginRecordWithOrigin(JsonResultWriter &out, const char *idMember, const ch
    WriteObject(out, idMember, nameMember, result, row, 3);
 }
 
-void WindowsEventRecord(JsonResultWriter &out, db_result_t *result, int row)
+void WindowsEventRecord(JsonTextWriter &out, db_result_t *result, int row)
 {
    BeginRecordWithOrigin(out, "nodeId", "nodeName", result, row);
    WriteTextOrNull(out, "logName", result, row, 4);
@@ -211,7 +211,7 @@ void WindowsEventRecord(JsonResultWriter &out, db_result_t *result, int row)
 }
 
 // "oid=value" pieces between ";"; a value keeps any "=" of its own.
-void WriteVarbindList(JsonResultWriter &out, db_result_t *result, int row, int column)
+void WriteVarbindList(JsonTextWriter &out, db_result_t *result, int row, int column)
 {
    out.beginArray();
    std::wstring text = DBGetFieldAsString(result, row, column).cstr();
@@ -235,7 +235,7 @@ void WriteVarbindList(JsonResultWriter &out, db_result_t *result, int row, int c
    out.endArray();
 }
 
-void TrapRecord(JsonResultWriter &out, db_result_t *result, int row)
+void TrapRecord(JsonTextWriter &out, db_result_t *result, int row)
 {
    out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
    WriteTime(out, "timestamp", result, row, 1);
@@ -247,7 +247,7 @@ void TrapRecord(JsonResultWriter &out, db_result_t *result, int row)
    out.endObject();
 }
 
-void WriteTagList(JsonResultWriter &out, const std::wstring &text)
+void WriteTagList(JsonTextWriter &out, const std::wstring &text)
 {
    out.beginArray();
    size_t begin = 0;
@@ -261,7 +261,7 @@ void WriteTagList(JsonResultWriter &out, const std::wstring &text)
    out.endArray();
 }
 
-void EventRecord(JsonResultWriter &out, db_result_t *result, int row)
+void EventRecord(JsonTextWriter &out, db_result_t *result, int row)
 {
    BeginRecordWithOrigin(out, "sourceObjectId", "sourceObjectName", result, row);
    uint32_t code = DBGetFieldUInt32(result, row, 4);

@@ -136,13 +136,12 @@ int H_DataCollectionCurrentValues(Context *context)
    int status = OpenDataCollectionObject(context, true, &object);
    if (status != 0)
       return status;
-   json_t *values = json_array();
-   AsTarget(object).getDataCollectionSummary(values, false, false, false, context->getUserId(), nullptr);
-   json_t *response = json_object();
-   json_object_set_new(response, "objectId", json_integer(object->getId()));
-   json_object_set_new(response, "objectName", json_string_w(object->getName()));
-   json_object_set_new(response, "values", values);
-   return AnswerWithDocument(context, response, 200);
+   JsonTextWriter out(LAST_VALUE_BYTES * 16);
+   out.beginObject().name("objectId").integer(object->getId()).name("objectName").text(object->getName());
+   out.name("values").beginArray();
+   AsTarget(object).writeDataCollectionSummary(out, false, false, false, context->getUserId());
+   out.endArray().endObject();
+   return AnswerWithText(context, out, 200);
 }
 
 int H_DataCollectionPerformanceView(Context *context)

@@ -25,6 +25,9 @@ int OpenDataCollectionObject(Context *context, bool requireTarget, std::shared_p
 // request, its body written. object must be a data collection target.
 int FindRequestedDci(Context *context, NetObj &object, int type, const char *wrongType, std::shared_ptr<DCObject> *dci);
 
+// About the length of one item's last-value report, to size the answers.
+constexpr size_t LAST_VALUE_BYTES = 512;
+
 // An object or item identifier as a JSON integer of 1..4294967295; 0 for any
 // other value.
 uint32_t JsonIdentifier(json_t *value);

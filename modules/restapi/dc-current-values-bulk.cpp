@@ -142,35 +142,41 @@ class BulkValueReader
  public:
    BulkValueReader(uint32_t userId, std::shared_ptr<NetObj> delegate) : m_userId(userId), m_delegate(std::move(delegate)) {}
 
-   // The item's value element, or null with the reason it has none.
-   json_t *read(const BulkDciItem &item, const char **reason)
+   // Writes the item's value element, its index last; false, writing
+   // nothing, with the reason it has none.
+   bool write(const BulkDciItem &item, size_t index, JsonTextWriter &out, const char **reason)
    {
       const CachedObject &entry = lookUp(item.objectId);
       if (entry.object == nullptr)
       {
          *reason = "Object not found";
-         return nullptr;
+         return false;
       }
       if (!entry.read && !(entry.delegatedRead && ReferencesDci(*m_delegate, item.dciId)))
       {
          *reason = "Access denied";
-         return nullptr;
+         return false;
       }
       if (!entry.object->isDataCollectionTarget())
       {
          *reason = "Object is not data collection target";
-         return nullptr;
+         return false;
       }
       std::shared_ptr<DCObject> dci = static_cast<DataCollectionTarget &>(*entry.object).getDCObjectById(item.dciId, m_userId, true);
       if (dci == nullptr)
       {
          *reason = "DCI not found";
-         return nullptr;
+         return false;
       }
-      json_t *value = dci->lastValueToJSON();
       if (!item.column.empty() && (dci->getType() == DCO_TYPE_TABLE))
-         setCellValue(value, static_cast<const DCTable &>(*dci), item);
-      return value;
+      {
+         writeCellValue(*dci, item, index, out);
+         return true;
+      }
+      out.beginObject();
+      dci->writeLastValue(out);
+      out.name("index").integer(static_cast<int64_t>(index)).endObject();
+      return true;
    }
 
  private:
@@ -189,8 +195,18 @@ class BulkValueReader
       return m_objects.emplace(objectId, std::move(entry)).first->second;
    }
 
-   // The cell replaces the table's value; a missing table, column or row
-   // leaves the element without a time.
+   // The cell replaces the table's value in its report, which is built as a
+   // document for that; a missing table, column or row leaves the element
+   // without a time.
+   static void writeCellValue(DCObject &dci, const BulkDciItem &item, size_t index, JsonTextWriter &out)
+   {
+      json_t *value = dci.lastValueToJSON();
+      setCellValue(value, static_cast<const DCTable &>(dci), item);
+      json_object_set_new(value, "index", json_integer(static_cast<json_int_t>(index)));
+      out.document(value);
+      json_decref(value);
+   }
+
    static void setCellValue(json_t *value, const DCTable &dci, const BulkDciItem &item)
    {
       Timestamp timestamp;
@@ -212,13 +228,11 @@ class BulkValueReader
    std::map<uint32_t, CachedObject> m_objects;
 };
 
-json_t *ItemError(size_t index, const char *reason)
+struct ItemError
 {
-   json_t *error = json_object();
-   json_object_set_new(error, "index", json_integer(static_cast<json_int_t>(index)));
-   json_object_set_new(error, "reason", json_string(reason));
-   return error;
-}
+   size_t index;
+   const char *reason;
+};
 } // namespace
 
 int H_DataCollectionCurrentValuesBulk(Context *context)
@@ -235,24 +249,18 @@ int H_DataCollectionCurrentValuesBulk(Context *context)
       return status;
 
    BulkValueReader reader(context->getUserId(), delegate);
-   json_t *values = json_array();
-   json_t *errors = json_array();
+   JsonTextWriter out(items.size() * LAST_VALUE_BYTES + 64);
+   out.beginObject().name("values").beginArray();
+   std::vector<ItemError> errors;
    for (size_t index = 0; index < items.size(); index++)
    {
       const char *reason = nullptr;
-      json_t *value = reader.read(items[index], &reason);
-      if (value != nullptr)
-      {
-         json_object_set_new(value, "index", json_integer(static_cast<json_int_t>(index)));
-         json_array_append_new(values, value);
-      }
-      else
-      {
-         json_array_append_new(errors, ItemError(index, reason));
-      }
+      if (!reader.write(items[index], index, out, &reason))
+         errors.push_back({index, reason});
    }
-   json_t *response = json_object();
-   json_object_set_new(response, "values", values);
-   json_object_set_new(response, "errors", errors);
-   return AnswerWithDocument(context, response, 200);
+   out.endArray().name("errors").beginArray();
+   for (const ItemError &error : errors)
+      out.beginObject().name("index").integer(static_cast<int64_t>(error.index)).name("reason").textUTF8(error.reason).endObject();
+   out.endArray().endObject();
+   return AnswerWithText(context, out, 200);
 }

@@ -2,7 +2,8 @@
 // newest raw values of a range, the range's raw values grouped into
 // buckets, the hourly or daily tier, or the cached last value alone when
 // only that is asked for. Rows go from the unbuffered select straight into
-// the answer's array, so a read of the full row limit is never held twice.
+// the answer's text, so a read of the full row limit is never held twice
+// and no row is built as a document.
 #include "datacoll.h"
 
 #include <ovcore-datacoll-history.h>
@@ -11,11 +12,11 @@
 #include <ovcore-kernel-configvars.h>
 
 #include <ovdb.h>
-#include <ovjson.h>
+#include <ovjson-writer.h>
 
 #include <strings.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,9 @@
 
 namespace
 {
+// Stored values are texts of at most this many characters.
+constexpr size_t STORED_VALUE_SIZE = 256;
+
 // What the client asked for, normalized; times in ms, 0 is no bound.
 struct HistoryRequest
 {
@@ -122,21 +126,35 @@ bool IsCachedValueRead(const HistoryRequest &request, int64_t bucketSize)
           (request.historicalDataType == 0);
 }
 
-json_t *NumberOrNull(double value)
+// Rows go out as they are fetched: each row's members are written into the
+// answer's text, so no row is built as a document and freed.
+void WriteRawRows(db_unbuffered_result_t *result, JsonTextWriter &out)
 {
-   return std::isfinite(value) ? json_real(value) : json_null();
+   wchar_t text[STORED_VALUE_SIZE];
+   while (DBFetch(result))
+   {
+      out.beginObject().name("timestamp").timestampMs(DBGetFieldInt64(result, 0)).name("value");
+      if (DBIsNull(result, 1))
+         out.null();
+      else
+         out.text(DBGetField(result, 1, text, STORED_VALUE_SIZE));
+      out.endObject();
+   }
 }
 
-json_t *ValueRow(int64_t timestamp)
+void WriteBucketRows(const std::vector<HistoryBucket> &buckets, JsonTextWriter &out)
 {
-   json_t *row = json_object();
-   json_object_set_new(row, "timestamp", json_timestamp_ms_or_null(timestamp));
-   return row;
+   for (const HistoryBucket &bucket : buckets)
+   {
+      out.beginObject().name("timestamp").timestampMs(bucket.start);
+      out.name("avg").real(bucket.average).name("min").real(bucket.minimum);
+      out.name("max").real(bucket.maximum).endObject();
+   }
 }
 
 // The tier's columns after the bucket start follow the function; the
 // sample count comes last.
-void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregationFunction function)
+void WriteTierRows(db_unbuffered_result_t *result, JsonTextWriter &out, DciAggregationFunction function)
 {
    static const char *const minMaxColumns[] = {"avg", "min", "max"};
    const char *singleColumn =
@@ -145,11 +163,10 @@ void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregati
    int countColumn = minMax ? 4 : 2;
    while (DBFetch(result))
    {
-      json_t *row = ValueRow(DBGetFieldInt64(result, 0));
+      out.beginObject().name("timestamp").timestampMs(DBGetFieldInt64(result, 0));
       for (int column = 1; column < countColumn; column++)
-         json_object_set_new(row, minMax ? minMaxColumns[column - 1] : singleColumn, NumberOrNull(DBGetFieldDouble(result, column)));
-      json_object_set_new(row, "sampleCount", json_integer(DBGetFieldInt64(result, countColumn)));
-      json_array_append_new(values, row);
+         out.name(minMax ? minMaxColumns[column - 1] : singleColumn).real(DBGetFieldDouble(result, column));
+      out.name("sampleCount").integer(DBGetFieldInt64(result, countColumn)).endObject();
    }
 }
 
@@ -167,51 +184,33 @@ bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const
    return read->run(statement, item.getId(), request.from, request.to);
 }
 
-// The read's rows appended to the array; false when they cannot be read.
-bool ReadHistoryRows(const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request, int64_t bucketSize,
-                     json_t *values)
+// The members before the rows; the caller writes the rows and closes the
+// array, then adds what follows it.
+void BeginHistoryAnswer(JsonTextWriter &out, const DCItem &item, DciTier tier)
 {
-   HistoryRead read;
-   if (bucketSize != 0)
-   {
-      std::vector<HistoryBucket> buckets;
-      if (!ReadHistoryBuckets(&read, target.getId(), item, bucketSize, request.from, request.to, &buckets))
-         return false;
-      AppendBucketHistoryRows(buckets, values);
-      return true;
-   }
-   if (!RunHistoryRead(&read, target, item, request))
-      return false;
-   if (request.tier != DciTier::RAW)
-      AppendTierRows(read.result(), values, request.function);
-   else
-      AppendRawHistoryRows(read.result(), values);
-   return true;
+   out.beginObject().name("description").text(item.getDescription().cstr()).name("unitName").text(item.getUnitName().cstr());
+   out.name("tierServed").textUTF8(TierName(tier)).name("values").beginArray();
 }
 
-json_t *HistoryResponse(const DCItem &item, DciTier tier, json_t *values)
-{
-   json_t *response = json_object();
-   json_object_set_new(response, "description", json_string_w(item.getDescription().cstr()));
-   json_object_set_new(response, "unitName", json_string_w(item.getUnitName().cstr()));
-   json_object_set_new(response, "tierServed", json_string(TierName(tier)));
-   json_object_set_new(response, "values", values);
-   return response;
-}
-
-// The one-row answer from memory; null when the item holds no value. A
+// The one-row answer from memory; false when the item holds no value. A
 // placeholder stands for a value the cache has not loaded yet, which the
 // database holds.
-json_t *CachedValueRows(const DCItem &item)
+bool WriteCachedValueAnswer(JsonTextWriter &out, const DCItem &item)
 {
    std::unique_ptr<ItemValue> value = item.getInternalLastValue();
    if ((value == nullptr) || value->isPlaceholder())
-      return nullptr;
-   json_t *row = ValueRow(value->getTimestamp().asMilliseconds());
-   json_object_set_new(row, "value", json_string_w(value->getString()));
-   json_t *values = json_array();
-   json_array_append_new(values, row);
-   return values;
+      return false;
+   BeginHistoryAnswer(out, item, DciTier::RAW);
+   out.beginObject().name("timestamp").timestampMs(value->getTimestamp().asMilliseconds()).name("value").text(value->getString());
+   out.endObject().endArray().endObject();
+   return true;
+}
+
+// Room for the rows a read of a day or a thousand buckets gives, so that
+// the text grows seldom.
+size_t ExpectedAnswerBytes(const HistoryRequest &request)
+{
+   return std::min<size_t>(request.rowLimit, 2000) * 64 + 256;
 }
 
 int ReadItemHistory(Context *context, const DataCollectionTarget &target, const DCItem &item)
@@ -221,27 +220,34 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    request.tier = ResolveDciTier(request.tier, item, DCO_TYPE_ITEM, request.from, request.to, AggregateTableFlags(target), maxPoints);
    int64_t bucketSize = BucketSize(request, item);
 
-   if (IsCachedValueRead(request, bucketSize))
-   {
-      json_t *values = CachedValueRows(item);
-      if (values != nullptr)
-         return AnswerWithDocument(context, HistoryResponse(item, DciTier::RAW, values), 200);
-   }
+   JsonTextWriter out(ExpectedAnswerBytes(request));
+   if (IsCachedValueRead(request, bucketSize) && WriteCachedValueAnswer(out, item))
+      return AnswerWithText(context, out, 200);
 
-   json_t *values = json_array();
-   if (!ReadHistoryRows(target, item, request, bucketSize, values))
+   // A failed read answers before any of the answer is written.
+   HistoryRead read;
+   std::vector<HistoryBucket> buckets;
+   bool readDone = (bucketSize != 0) ? ReadHistoryBuckets(&read, target.getId(), item, bucketSize, request.from, request.to, &buckets)
+                                     : RunHistoryRead(&read, target, item, request);
+   if (!readDone)
    {
-      json_decref(values);
       context->setErrorResponse("Database failure");
       return 500;
    }
-
-   json_t *response = HistoryResponse(item, request.tier, values);
+   BeginHistoryAnswer(out, item, request.tier);
+   if (request.tier != DciTier::RAW)
+      WriteTierRows(read.result(), out, request.function);
+   else if (bucketSize != 0)
+      WriteBucketRows(buckets, out);
+   else
+      WriteRawRows(read.result(), out);
+   out.endArray();
    if ((request.tier != DciTier::RAW) || (bucketSize != 0))
-      json_object_set_new(response, "aggregated", json_true());
+      out.name("aggregated").boolean(true);
    if (bucketSize != 0)
-      json_object_set_new(response, "bucketSize", json_integer(bucketSize));
-   return AnswerWithDocument(context, response, 200);
+      out.name("bucketSize").integer(bucketSize);
+   out.endObject();
+   return AnswerWithText(context, out, 200);
 }
 } // namespace
 

@@ -4,22 +4,39 @@
 #include <ovcore-objects-classes.h>
 #include <ovstrlist.h>
 
-String NameFilterFromUTF8(const char *text)
+NameFilter::NameFilter(const char *utf8)
 {
-   if (text == nullptr)
-      return String();
-   String filter(text);
-   return (filter.length() > OBJECT_NAME_FILTER_LENGTH) ? filter.left(OBJECT_NAME_FILTER_LENGTH) : filter;
+   for (uint32_t c = 0; c < ASCII_SIZE; c++)
+      m_asciiLower[c] = towlower(static_cast<wint_t>(c));
+   if (utf8 == nullptr)
+      return;
+   String text(utf8);
+   for (size_t i = 0; (i < text.length()) && (i < OBJECT_NAME_FILTER_LENGTH); i++)
+      m_lower += static_cast<wchar_t>(towlower(text.cstr()[i]));
 }
 
-bool MatchesNameFilter(const NetObj &object, const String &filter)
+// What String::findIgnoreCase finds (wcsncasecmp at each place, which
+// compares the towlower forms), without copying the text.
+bool NameFilter::foundIn(const wchar_t *text) const
 {
-   if (filter.isEmpty())
+   size_t length = m_lower.size();
+   for (; *text != 0; text++)
+   {
+      size_t matched = 0;
+      while ((matched < length) && (text[matched] != 0) && (lower(text[matched]) == static_cast<wint_t>(m_lower[matched])))
+         matched++;
+      if (matched == length)
+         return true;
+   }
+   return false;
+}
+
+// Most objects have no alias: that is known without copying it.
+bool NameFilter::matches(const NetObj &object) const
+{
+   if (isEmpty() || foundIn(object.getName()))
       return true;
-   if (String(object.getName()).findIgnoreCase(filter.cstr()) != String::npos)
-      return true;
-   SharedString alias = object.getAlias();
-   return !alias.isEmpty() && (String(alias.cstr()).findIgnoreCase(filter.cstr()) != String::npos);
+   return object.hasAlias() && foundIn(object.getAlias().cstr());
 }
 
 ObjectClassSet ClassSetFromList(const char *names)

@@ -56,9 +56,33 @@ const AccessRightName s_accessRightNames[] = {
 };
 static_assert(sizeof(s_accessRightNames) / sizeof(s_accessRightNames[0]) == 32, "one name for each of the 32 object rights");
 
-json_t *SummaryAddressOrNull(const InetAddress &address)
+// The summary's members, written once for both its forms.
+void WriteSummaryMembers(JsonTextWriter &out, const NetObj &object)
 {
-   return address.isValid() ? address.toJson() : json_null();
+   out.name("id").integer(object.getId()).name("guid").text(object.getGuid().toString());
+   out.name("class").textUTF8(object.getObjectClassNameA()).name("name").text(object.getName());
+   out.name("alias").text(object.getAlias().cstr()).name("category").integer(object.getCategoryId());
+   out.name("timestamp").timestamp(object.getLastModified()).name("status").integer(object.getStatus());
+   InetAddress address = object.getPrimaryIpAddress();
+   out.name("ipAddress");
+   if (address.isValid())
+   {
+      json_t *json = address.toJson();
+      out.document(json);
+      json_decref(json);
+   }
+   else
+   {
+      out.null();
+   }
+   out.name("isInMaintenanceMode").boolean(object.isInMaintenanceMode());
+   out.name("isMaintenanceApplicable").boolean(object.isMaintenanceApplicable());
+   out.name("isMaintenanceScheduled").boolean(object.isMaintenanceScheduled());
+}
+
+json_t *Parsed(const JsonTextWriter &out)
+{
+   return json_loadb(out.written().data(), out.written().size(), 0, nullptr);
 }
 } // namespace
 
@@ -67,22 +91,28 @@ bool IsObjectVisible(const NetObj &object, uint32_t userId)
    return !object.isUnpublished() && !object.isDeleted() && object.checkAccessRights(userId, OBJECT_ACCESS_READ);
 }
 
+bool IsObjectVisibleWithRights(const NetObj &object, uint64_t rights)
+{
+   return !object.isUnpublished() && !object.isDeleted() && ((rights & OBJECT_ACCESS_READ) == OBJECT_ACCESS_READ);
+}
+
 json_t *ObjectSummaryToJson(const NetObj &object)
 {
-   json_t *json = json_object();
-   json_object_set_new(json, "id", json_integer(object.getId()));
-   json_object_set_new(json, "guid", json_string_w(object.getGuid().toString()));
-   json_object_set_new(json, "class", json_string(object.getObjectClassNameA()));
-   json_object_set_new(json, "name", json_string_w(object.getName()));
-   json_object_set_new(json, "alias", json_string_w(object.getAlias().cstr()));
-   json_object_set_new(json, "category", json_integer(object.getCategoryId()));
-   json_object_set_new(json, "timestamp", json_timestamp_or_null(object.getLastModified()));
-   json_object_set_new(json, "status", json_integer(object.getStatus()));
-   json_object_set_new(json, "ipAddress", SummaryAddressOrNull(object.getPrimaryIpAddress()));
-   json_object_set_new(json, "isInMaintenanceMode", json_boolean(object.isInMaintenanceMode()));
-   json_object_set_new(json, "isMaintenanceApplicable", json_boolean(object.isMaintenanceApplicable()));
-   json_object_set_new(json, "isMaintenanceScheduled", json_boolean(object.isMaintenanceScheduled()));
-   return json;
+   JsonTextWriter out(512);
+   out.beginObject();
+   WriteSummaryMembers(out, object);
+   out.endObject();
+   return Parsed(out);
+}
+
+void WriteObjectSummaryWithRights(JsonTextWriter &out, const NetObj &object, uint64_t rights)
+{
+   out.beginObject();
+   WriteSummaryMembers(out, object);
+   out.name("effectiveRights").beginObject();
+   for (const AccessRightName &right : s_accessRightNames)
+      out.name(right.name).boolean((rights & right.bit) != 0);
+   out.endObject().endObject();
 }
 
 json_t *AccessMaskToJson(uint64_t accessMask)
@@ -100,17 +130,9 @@ void AddEffectiveRights(json_t *json, const NetObj &object, uint32_t userId)
 
 json_t *ObjectSummaryWithRights(const NetObj &object, uint32_t userId)
 {
-   json_t *json = ObjectSummaryToJson(object);
-   AddEffectiveRights(json, object, userId);
-   return json;
-}
-
-json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint32_t userId)
-{
-   json_t *array = json_array();
-   for (int i = 0; i < objects.size(); i++)
-      json_array_append_new(array, ObjectSummaryWithRights(*objects.get(i), userId));
-   return array;
+   JsonTextWriter out(2048);
+   WriteObjectSummaryWithRights(out, object, object.getUserRights(userId));
+   return Parsed(out);
 }
 
 json_t *ObjectFullJson(NetObj &object, uint64_t accessMask)

@@ -10,6 +10,7 @@
 #include <ovcore-objects-netobj.h>
 
 #include <jansson.h>
+#include <ovjson-writer.h>
 
 #include <cstdint>
 #include <ctime>
@@ -17,15 +18,18 @@
 
 // Listings skip objects still unpublished, deleted or unreadable.
 bool IsObjectVisible(const NetObj &object, uint32_t userId);
+// The same for a listing that has the user's rights on the object at hand.
+bool IsObjectVisibleWithRights(const NetObj &object, uint64_t rights);
 
 json_t *ObjectSummaryToJson(const NetObj &object);
+// The summary with "effectiveRights" from the mask, written as one value;
+// the form ObjectSummaryWithRights builds.
+void WriteObjectSummaryWithRights(JsonTextWriter &out, const NetObj &object, uint64_t rights);
 // One boolean per object access right, true where the mask has its bit.
 json_t *AccessMaskToJson(uint64_t accessMask);
 // Adds "effectiveRights" for the user's rights on the object.
 void AddEffectiveRights(json_t *json, const NetObj &object, uint32_t userId);
 json_t *ObjectSummaryWithRights(const NetObj &object, uint32_t userId);
-// An array of them, in the list's order.
-json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint32_t userId);
 // The object's own form with "effectiveRights" from the mask; access
 // credentials only for a mask that may modify the object or read them.
 json_t *ObjectFullJson(NetObj &object, uint64_t accessMask);

@@ -18,6 +18,12 @@ std::shared_ptr<NetObj> FindReadableObject(Context *context, uint32_t objectId, 
 // is no number).
 std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *status);
 
+// The objects of the store, in identifier order, that are published, not
+// deleted, accepted by properties, readable by the user and then accepted
+// by placed, answered 200 as an array of summaries with the user's rights.
+int AnswerObjectSummaries(Context *context, const std::function<bool(const NetObj &)> &properties,
+                          const std::function<bool(const NetObj &)> &placed);
+
 // The common steps of a read of one object: the answer is 200 with the
 // document that build makes of the object (the handler's to release here),
 // or the lookup's status without body.

@@ -1,5 +1,8 @@
 // Object search by parent, zone, class, name and address over every object
-// of the store.
+// of the store. The walk goes over the index itself and writes each match
+// as it meets it; the user's rights, the dearest test but the ancestor
+// walk, are asked once per object and only of objects the cheaper tests
+// kept.
 #include "object-reads.h"
 #include "result-answers.h"
 #include "object-filters.h"
@@ -15,18 +18,17 @@ struct SearchCriteria
 {
    uint32_t parentId = 0;
    int32_t zoneUIN = 0;
-   String name;
+   NameFilter name;
    InetAddress address;
    ObjectClassSet classes;
 
    bool isEmpty() const { return classes.empty() && !address.isValid() && name.isEmpty() && (parentId == 0) && (zoneUIN == 0); }
 
-   // In the order of their cost, the ancestor walk last.
-   bool matches(NetObj &object, uint32_t userId) const
+   // The tests that need no rights, in the order of their cost.
+   bool matchesProperties(const NetObj &object) const
    {
-      return IsObjectVisible(object, userId) && ((zoneUIN == 0) || (object.getZoneUIN() == zoneUIN)) &&
-             MatchesClassSet(object, classes) && MatchesNameFilter(object, name) &&
-             (!address.isValid() || object.getPrimaryIpAddress().equals(address)) && ((parentId == 0) || object.isParent(parentId));
+      return ((zoneUIN == 0) || (object.getZoneUIN() == zoneUIN)) && MatchesClassSet(object, classes) && name.matches(object) &&
+             (!address.isValid() || object.getPrimaryIpAddress().equals(address));
    }
 };
 
@@ -55,7 +57,7 @@ int H_ObjectSearch(Context *context)
    SearchCriteria criteria;
    criteria.parentId = static_cast<uint32_t>(GetJsonInteger(request, "parent"));
    criteria.zoneUIN = static_cast<int32_t>(GetJsonInteger(request, "zoneUIN"));
-   criteria.name = NameFilterFromUTF8(json_string_value(json_object_get(request, "name")));
+   criteria.name = NameFilter(json_string_value(json_object_get(request, "name")));
 
    json_t *address = json_object_get(request, "ipAddress");
    if (json_is_string(address))
@@ -81,9 +83,7 @@ int H_ObjectSearch(Context *context)
       return 400;
    }
 
-   uint32_t userId = context->getUserId();
-   std::unique_ptr<SharedObjectArray<NetObj>> objects =
-      g_idxObjectById.getObjects([&](NetObj *object) { return criteria.matches(*object, userId); });
-   json_t *answer = ObjectSummariesWithRights(*objects, userId);
-   return AnswerWithDocument(context, answer, 200);
+   return AnswerObjectSummaries(
+       context, [&](const NetObj &object) { return criteria.matchesProperties(object); },
+       [&](const NetObj &object) { return (criteria.parentId == 0) || object.isParent(criteria.parentId); });
 }

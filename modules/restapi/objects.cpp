@@ -29,18 +29,36 @@ int AnswerForReadableObject(Context *context, const std::function<json_t *(NetOb
    return AnswerWithDocument(context, answer, 200);
 }
 
+// Written as the walk meets them, with one rights check per object, made
+// only of objects whose properties match.
+int AnswerObjectSummaries(Context *context, const std::function<bool(const NetObj &)> &properties,
+                          const std::function<bool(const NetObj &)> &placed)
+{
+   uint32_t userId = context->getUserId();
+   JsonTextWriter out(64 * 1024);
+   out.beginArray();
+   g_idxObjectById.forEach([&](NetObj *object) {
+      if (object->isUnpublished() || object->isDeleted() || !properties(*object))
+         return EnumerationCallbackResult::CONTINUE;
+      uint64_t rights = object->getUserRights(userId);
+      if (IsObjectVisibleWithRights(*object, rights) && placed(*object))
+         WriteObjectSummaryWithRights(out, *object, rights);
+      return EnumerationCallbackResult::CONTINUE;
+   });
+   out.endArray();
+   return AnswerWithText(context, out, 200);
+}
+
 int H_Objects(Context *context)
 {
    uint32_t userId = context->getUserId();
    uint32_t parentId = context->getQueryParameterAsUInt32("parent", 0);
-   String filter = NameFilterFromUTF8(context->getQueryParameter("filter"));
-   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects([&](NetObj *object) {
-      if (!IsObjectVisible(*object, userId) || !MatchesNameFilter(*object, filter))
-         return false;
-      return (parentId != 0) ? object->isDirectParent(parentId) : !object->hasAccessibleParents(userId, OBJECT_ACCESS_READ);
-   });
-   json_t *answer = ObjectSummariesWithRights(*objects, userId);
-   return AnswerWithDocument(context, answer, 200);
+   NameFilter filter(context->getQueryParameter("filter"));
+   return AnswerObjectSummaries(
+       context, [&](const NetObj &object) { return filter.matches(object); },
+       [&](const NetObj &object) {
+          return (parentId != 0) ? object.isDirectParent(parentId) : !object.hasAccessibleParents(userId, OBJECT_ACCESS_READ);
+       });
 }
 
 int H_ObjectDetails(Context *context)
@@ -52,14 +70,14 @@ int H_ObjectChildren(Context *context)
 {
    uint32_t userId = context->getUserId();
    ObjectClassSet classes = ClassSetFromList(context->getQueryParameter("class"));
-   String filter = NameFilterFromUTF8(context->getQueryParameter("filter"));
+   NameFilter filter(context->getQueryParameter("filter"));
    return AnswerForReadableObject(context, [&](NetObj &object) {
       std::unique_ptr<SharedObjectArray<NetObj>> children(object.getChildren(-1));
       json_t *answer = json_array();
       for (int i = 0; i < children->size(); i++)
       {
          NetObj *child = children->get(i);
-         if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && MatchesNameFilter(*child, filter))
+         if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && filter.matches(*child))
             json_array_append_new(answer, ObjectFullJsonForUser(*child, userId));
       }
       return answer;

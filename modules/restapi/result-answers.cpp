@@ -44,3 +44,9 @@ int AnswerWithDocument(Context *context, json_t *document, int status)
    json_decref(document);
    return status;
 }
+
+int AnswerWithText(Context *context, const JsonTextWriter &text, int status)
+{
+   context->setResponseData(text.written().data(), text.written().size(), "application/json");
+   return status;
+}

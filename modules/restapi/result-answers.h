@@ -8,6 +8,8 @@
 
 #include "restapi.h"
 
+#include <ovjson-writer.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -42,3 +44,5 @@ int AnswerFormattedReason(Context *context, int status, const wchar_t *format, .
 
 // The document as the body, released here; returns the status.
 int AnswerWithDocument(Context *context, json_t *document, int status);
+// The text written as the JSON body; returns the status.
+int AnswerWithText(Context *context, const JsonTextWriter &text, int status);

@@ -4,10 +4,12 @@
 //
 // The text itself is never changed, so copies can be read on any thread. A
 // SharedString variable is not thread-safe: whoever owns it locks around
-// assigning and copying it.
+// assigning and copying it; AtomicSharedString is one that needs no lock.
 #pragma once
 
 #include "ovstring.h"
+
+#include <atomic>
 #include <memory>
 
 class SharedString
@@ -41,4 +43,35 @@ public:
    }
 
    bool equals(const wchar_t *text) const { return wcscmp(cstr(), (text != nullptr) ? text : L"") == 0; }
+
+ private:
+   friend class AtomicSharedString;
+   explicit SharedString(std::shared_ptr<const String> text) : m_text(std::move(text)) {}
+};
+
+// A shared string variable that any thread may copy while another assigns
+// it, without a mutex: for a property that walks over every object read.
+// Only a copy is handed out, so the text read stays alive while replaced.
+class AtomicSharedString
+{
+   std::atomic<std::shared_ptr<const String>> m_text;
+   // Kept beside the text so that a reader asking only this touches no
+   // count of the text's owners, which every thread reading would write.
+   std::atomic<bool> m_empty{true};
+
+ public:
+   AtomicSharedString() = default;
+   AtomicSharedString(const AtomicSharedString &) = delete;
+   AtomicSharedString &operator=(const AtomicSharedString &) = delete;
+
+   AtomicSharedString &operator=(const SharedString &text)
+   {
+      m_text.store(text.m_text);
+      m_empty.store(text.isEmpty(), std::memory_order_release);
+      return *this;
+   }
+   // Null or empty.
+   bool isEmpty() const { return m_empty.load(std::memory_order_acquire); }
+   SharedString load() const { return SharedString(m_text.load()); }
+   operator SharedString() const { return load(); }
 };

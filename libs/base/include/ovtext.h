@@ -116,6 +116,12 @@ wchar_t *FormatTimestamp(time_t t, wchar_t *buffer);
 // "2024-05-17T08:30:00.250Z".
 std::string FormatISO8601Timestamp(int64_t seconds);
 std::string FormatISO8601TimestampMs(int64_t milliseconds);
+// The same texts written into a buffer of ISO8601_TEXT_SIZE characters,
+// for writers of many times that allocate nothing per time; the length
+// written (0 for a time the C library cannot write), without terminator.
+constexpr size_t ISO8601_TEXT_SIZE = 64;
+size_t FormatISO8601TimestampTo(char *buffer, int64_t seconds);
+size_t FormatISO8601TimestampMsTo(char *buffer, int64_t milliseconds);
 // Seconds since 1970 from a decimal number of seconds or an ISO 8601 date
 // ("2024-05-17") or date and time ("2024-05-17T08:30:00", optionally with
 // fractional seconds and "Z" or a "+hh:mm"/"-hh:mm" offset; without an

@@ -27,6 +27,11 @@ TEST(TextTime, IsoFormsInUtc)
    EXPECT_EQ(FormatISO8601TimestampMs(1700000000250LL), "2023-11-14T22:13:20.250Z");
    EXPECT_EQ(FormatISO8601TimestampMs(5), "1970-01-01T00:00:00.005Z");
    EXPECT_EQ(FormatISO8601TimestampMs(-1), "1969-12-31T23:59:59.999Z");
+   // The date kept from the time before serves only a time of its own day.
+   EXPECT_EQ(FormatISO8601Timestamp(1700000000 + 3600), "2023-11-14T23:13:20Z");
+   EXPECT_EQ(FormatISO8601Timestamp(253402300800), "10000-01-01T00:00:00Z");
+   EXPECT_EQ(FormatISO8601Timestamp(1700000000 + 7200), "2023-11-15T00:13:20Z");
+   EXPECT_EQ(FormatISO8601Timestamp(1700000000 - 86400), "2023-11-13T22:13:20Z");
 }
 
 // The digits placed directly agree with gmtime and strftime from 1000 to
