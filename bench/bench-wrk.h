@@ -1,6 +1,7 @@
 // wrk as the load of the benchmarks on HTTP servers: one run of it against
 // a URL, started without a shell, and the figures of its report (requests
-// per second, the 99th latency percentile, the requests that failed).
+// per second, the 99th latency percentile, the requests done and those that
+// failed).
 #pragma once
 
 #include "bench-spawn.h"
@@ -21,6 +22,7 @@ struct WrkLoad
    double rate = 0;
    double p99 = 0; // milliseconds
    long errors = 0;
+   long requests = 0;
 };
 
 struct WrkRun
@@ -51,7 +53,9 @@ inline double WrkMilliseconds(const char *text)
 inline void ReadWrkLine(const char *line, WrkLoad *load)
 {
    const char *p = line + strspn(line, " ");
-   if (!strncmp(p, "Requests/sec:", 13))
+   if (strstr(p, " requests in ") != nullptr)
+      load->requests = strtol(p, nullptr, 10);
+   else if (!strncmp(p, "Requests/sec:", 13))
       load->rate = strtod(p + 13, nullptr);
    else if (!strncmp(p, "99%", 3))
       load->p99 = WrkMilliseconds(p + 3 + strspn(p + 3, " "));

@@ -87,12 +87,12 @@ update_package_lists
 "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${missing[@]}"
 
 # The XMPP tests start a prosody of their own on ports of their own, and
-# the web API benchmark its own prometheus and pushgateway in a folder of its
-# own, as do the storage drivers' tests with their clickhouse-server,
-# influxd and victoria-metrics; the packages' system services would only
-# hold their ports (5222, 9090, 9091, 8123, 9000, 8086, 8428) and memory, so
-# they are stopped and kept from starting at boot.
-for service in prosody prometheus prometheus-pushgateway clickhouse-server influxdb victoria-metrics; do
+# the web API benchmark its own prometheus in a folder of its own, as do
+# the storage drivers' tests with their clickhouse-server, influxd and
+# victoria-metrics; the packages' system services would only hold their
+# ports (5222, 9090, 8123, 9000, 8086, 8428) and memory, so they are
+# stopped and kept from starting at boot.
+for service in prosody prometheus clickhouse-server influxdb victoria-metrics; do
   if [[ " ${missing[*]} " == *" $service "* ]]; then
     if [ -d /run/systemd/system ]; then
       "${sudo_cmd[@]}" systemctl disable --now "$service" || true

@@ -1,4 +1,4 @@
-// Prometheus and the pushgateway as the benchmark's peers.
+// Prometheus as the benchmark's peer.
 #include "prometheus-peers.h"
 
 #include "bench-dataset.h"
@@ -22,17 +22,18 @@ void WriteObjects(std::ofstream &out, int64_t historyEnd)
 void WriteHistory(std::ofstream &out, int64_t historyEnd)
 {
    out << "# TYPE bench_history gauge\n";
-   int64_t first = historyEnd - (HISTORY_MINUTES - 1) * MINUTE_S;
-   for (int64_t n = 0; n < HISTORY_MINUTES; n++)
-      out << "bench_history{item=\"history\"} " << HistoryValue(n) << " " << first + n * MINUTE_S << "\n";
+   for (int64_t n = 0; n < MONTH_MINUTES; n++)
+      out << "bench_history{item=\"history\"} " << HistoryValue(n) << " " << MinuteTime(historyEnd, n) << "\n";
+   out << "# TYPE bench_sparse gauge\n";
+   for (int64_t n = 0; n < SPARSE_POINTS; n++)
+      out << "bench_sparse{item=\"sparse\"} " << HistoryValue(n) << " " << SparseTime(historyEnd, n) << "\n";
 }
 
 void WriteLastValues(std::ofstream &out, int64_t historyEnd)
 {
    out << "# TYPE bench_last gauge\n";
    for (int i = 0; i < LAST_VALUE_ITEMS; i++)
-      for (int m = LAST_VALUE_MINUTES - 1; m >= 0; m--)
-         out << "bench_last{item=\"pushed-" << i << "\"} " << i % 97 << " " << historyEnd - m * MINUTE_S << "\n";
+      out << "bench_last{item=\"pushed-" << i << "\"} " << i % 97 << " " << historyEnd << "\n";
 }
 
 bool WriteSeries(const std::string &path, int64_t historyEnd)
@@ -54,13 +55,13 @@ bool WriteConfig(const std::string &path)
 }
 } // namespace
 
-bool StartPrometheusPeers(PrometheusPeers *peers, int64_t historyEnd)
+bool StartPrometheusPeer(PrometheusPeer *peer, int64_t historyEnd)
 {
-   const TemporaryFolder &folder = peers->folder;
+   const TemporaryFolder &folder = peer->folder;
    std::string series = folder.path("series.om"), data = folder.path("data"), config = folder.path("prometheus.yml");
    if (!folder.made() || !WriteSeries(series, historyEnd) || !WriteConfig(config))
    {
-      fprintf(stderr, "restapi-bench: the peers' files cannot be written\n");
+      fprintf(stderr, "restapi-bench: the peer's files cannot be written\n");
       return false;
    }
    if (!RunTool({"promtool", "tsdb", "create-blocks-from", "openmetrics", series, data}))
@@ -70,19 +71,12 @@ bool StartPrometheusPeers(PrometheusPeers *peers, int64_t historyEnd)
    }
    remove(series.c_str());
    // Retention far beyond the history, or the oldest blocks would go at start-up.
-   if (!peers->prometheus.start({"prometheus", "--config.file=" + config, "--storage.tsdb.path=" + data, "--storage.tsdb.retention.time=10y",
+   if (!peer->prometheus.start({"prometheus", "--config.file=" + config, "--storage.tsdb.path=" + data, "--storage.tsdb.retention.time=10y",
                                  "--web.listen-address=127.0.0.1:0"},
                                 folder.path("prometheus.log")) ||
-       !WaitUntilAnswering("http://127.0.0.1:" + std::to_string(peers->prometheus.port()) + "/-/ready", READY_WAIT_S))
+       !WaitUntilAnswering("http://127.0.0.1:" + std::to_string(peer->prometheus.port()) + "/-/ready", READY_WAIT_S))
    {
       fprintf(stderr, "restapi-bench: prometheus does not start\n");
-      return false;
-   }
-   // No persistence file: the package's default lies in its system folder.
-   if (!peers->pushgateway.start({"prometheus-pushgateway", "--web.listen-address=127.0.0.1:0", "--persistence.file="},
-                                 folder.path("pushgateway.log")))
-   {
-      fprintf(stderr, "restapi-bench: prometheus-pushgateway does not start\n");
       return false;
    }
    return true;

@@ -1,20 +1,19 @@
-// The peers of the web API benchmark: Prometheus on the same series as the
-// server side (the 100,000 names, the history item, the last values),
-// backfilled with promtool from an OpenMetrics file, and the pushgateway;
-// both on 127.0.0.1 at ports they choose and report, with their data in a
-// temporary folder that goes with them.
+// The peer of the web API benchmark: Prometheus on the same points as the
+// server side (the 20,000 names, the two history items, the last values),
+// backfilled with promtool from an OpenMetrics file, on 127.0.0.1 at a port
+// it chooses and reports, with its data in a temporary folder that goes
+// with it.
 #pragma once
 
 #include "peer-process.h"
 
 #include <cstdint>
 
-struct PrometheusPeers
+struct PrometheusPeer
 {
-   TemporaryFolder folder{"restapi-bench-peers"};
+   TemporaryFolder folder{"restapi-bench-peer"};
    PeerProcess prometheus;
-   PeerProcess pushgateway;
 };
 
-// False when a peer cannot be had (reported).
-bool StartPrometheusPeers(PrometheusPeers *peers, int64_t historyEnd);
+// False when the peer cannot be had (reported).
+bool StartPrometheusPeer(PrometheusPeer *peer, int64_t historyEnd);

@@ -1,191 +1,210 @@
-// The server side: the core's database, the web API with the restapi module,
-// the user and the seeded objects, items and history rows.
+// The server side: the database made, the server started, the objects,
+// items and values put in through its web API, and the server started
+// again on what it stored.
 #include "server-side.h"
 
-#include "bench-core-database.h"
 #include "bench-dataset.h"
-#include "bench-webapi-server.h"
+#include "orvaned-process.h"
+#include "web-api-client.h"
 
-#include <ovcore-classes-container.h>
-#include <ovcore-classes-roots.h>
-#include <ovcore-datacoll-item.h>
-#include <ovcore-datacoll-housekeeping.h>
-#include <ovcore-datacoll-writer.h>
-#include <ovcore-datacoll.h>
-#include <ovcore-kernel-config.h>
-#include <ovcore-kernel-ids.h>
-#include <ovcore-kernel-modules.h>
-#include <ovcore-kernel-thread-pools.h>
-#include <ovcore-nodes-node.h>
-#include <ovcore-objects-access-rights.h>
-#include <ovcore-objects-insert.h>
-#include <ovcore-objects-lookup.h>
-#include <ovcore-objects.h>
-#include <ovcore-security-tokens.h>
-#include <ovcore-security-users.h>
-#include <ovcore-security.h>
-#include <ovcore-sessions-webapi.h>
-#include <ovcore-sessions.h>
-#include <ovdb.h>
-#include <ovrcc.h>
-#include <ovthreadpool.h>
-#include <ovsrvflags.h>
-
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <unistd.h>
+#include <thread>
 
 namespace
 {
-constexpr uint32_t WEB_THREADS = 16;
-// The server's defaults (DBConnectionPool.BaseSize and .MaxSize).
-constexpr int POOL_BASE_SIZE = 10;
-constexpr int POOL_MAX_SIZE = 30;
-std::string s_databasePath;
+// The infrastructure services' root, where the benchmark's objects go.
+constexpr uint32_t SERVICE_ROOT_ID = 2;
+constexpr int CREATING_THREADS = 8;
+constexpr int PUSHED_PER_REQUEST = 1000;
+// Past the month of history, or the housekeeper could take the oldest values.
+constexpr const char *RETENTION_DAYS = "365";
+// Loading and saving 20,000 objects: guards against a hang only.
+constexpr int SERVER_WAIT_S = 300;
+constexpr int SETUP_REQUEST_TIMEOUT_S = 60;
 
-// Containers of this many named objects, so that no parent holds all of them.
-constexpr int OBJECTS_PER_GROUP = 1000;
-
-std::shared_ptr<Container> AddContainer(const std::shared_ptr<NetObj> &parent, const std::wstring &name)
+struct Server
 {
-   auto container = std::make_shared<Container>(name.c_str());
-   NetObjInsert(container, true, false);
-   NetObj::linkObjects(parent, container);
-   return container;
+   TestFolder folder;
+   std::string config;
+   std::string log;
+   std::unique_ptr<OrvanedProcess> process;
+   WebEndpoint endpoint{"127.0.0.1", 0};
+   std::string password;
+};
+Server *s_server = nullptr;
+
+const Environment &ServerEnvironment()
+{
+   static const Environment environment = {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR};
+   return environment;
 }
 
-std::shared_ptr<Node> AddNode(const std::shared_ptr<NetObj> &parent, const std::wstring &name, uint32_t address)
+bool MakeDatabase(Server *server)
 {
-   auto node = std::make_shared<Node>(name.c_str(), InetAddress(address), 0);
-   NetObjInsert(node, true, false);
-   NetObj::linkObjects(parent, node);
-   return node;
+   server->log = server->folder.path("orvaned.log");
+   server->config = server->folder.writeFile(
+       "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + server->folder.path("orvane.db") + "\nLogFile = " + server->log +
+                           "\nDataDirectory = " + server->folder.path("data") +
+                           "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+   RunResult init = RunOrvaned({"-c", server->config, "init", "sqlite"}, server->folder, ServerEnvironment(), OVDBMGR_PATH);
+   RunResult set = RunOrvaned({"-c", server->config, "set", "Client.ListenerPort", "0"}, server->folder, ServerEnvironment(), OVDBMGR_PATH);
+   server->password = InitialAdminPassword(init.output);
+   if ((init.exitCode == 0) && (set.exitCode == 0) && !server->password.empty())
+      return true;
+   fprintf(stderr, "restapi-bench: the database cannot be made: %s%s\n", init.output.c_str(), set.output.c_str());
+   return false;
 }
 
-uint32_t AddItem(const std::shared_ptr<Node> &node, const std::wstring &name, int origin)
+// Started and logged in; the log holds one start's lines, so the port read is this start's.
+bool StartServer(Server *server, std::string *token)
 {
-   uint32_t id = CreateUniqueId(IDG_ITEM);
-   node->addDCObject(new DCItem(id, name.c_str(), origin, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr,
-                                node),
-                     false, false);
-   return id;
-}
-
-void AddSearchObjects(const std::shared_ptr<NetObj> &top)
-{
-   std::shared_ptr<Container> group;
-   for (int n = 0; n < SEARCH_OBJECTS; n++)
+   remove(server->log.c_str());
+   server->process = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", server->config, "-D", "0"}, server->folder,
+                                                      ServerEnvironment());
+   if (!WaitForFileText(server->log, "Web API initialized on ", SERVER_WAIT_S))
    {
-      if (n % OBJECTS_PER_GROUP == 0)
-         group = AddContainer(top, L"bench-group-" + std::to_wstring(n / OBJECTS_PER_GROUP));
-      std::string name = SearchObjectName(n);
-      AddContainer(group, std::wstring(name.begin(), name.end()));
-   }
-}
-
-// One value a minute for 30 days up to the end, in the node's own table.
-bool StoreHistory(const ItemRef &item, int64_t historyEnd)
-{
-   int64_t firstMs = (historyEnd - (HISTORY_MINUTES - 1) * MINUTE_S) * 1000;
-   String insert = String::format(L"WITH RECURSIVE m(n) AS (SELECT 0 UNION ALL SELECT n+1 FROM m WHERE n<%lld) "
-                                  L"INSERT INTO idata_%u (item_id,idata_timestamp,idata_value,raw_value) "
-                                  L"SELECT %u,%lld+n*60000,CAST(n%%97 AS varchar(16)),'' FROM m",
-                                  static_cast<long long>(HISTORY_MINUTES - 1), item.objectId, item.dciId, static_cast<long long>(firstMs));
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool stored = DBQuery(hdb, insert);
-   DBConnectionPoolReleaseConnection(hdb);
-   return stored;
-}
-
-std::vector<ItemRef> AddPushSet(const std::shared_ptr<NetObj> &parent, int set)
-{
-   std::vector<ItemRef> items;
-   for (int n = 0; n < NODES_PER_PUSH_SET; n++)
-   {
-      int number = set * NODES_PER_PUSH_SET + n;
-      auto node = AddNode(parent, L"bench-push-node-" + std::to_wstring(number), 0x0A010000 + number);
-      for (int i = 0; i < ITEMS_PER_NODE; i++)
-         items.push_back({node->getId(), AddItem(node, L"pushed-" + std::to_wstring(i), DCI_ORIGIN_PUSH)});
-   }
-   return items;
-}
-
-void GiveLastValues(const std::vector<ItemRef> &items)
-{
-   for (int i = 0; i < LAST_VALUE_ITEMS; i++)
-   {
-      auto node = std::static_pointer_cast<DataCollectionTarget>(FindObjectById(items[i].objectId));
-      node->processNewDCValue(node->getDCObjectById(items[i].dciId, 0), Timestamp::now(), std::to_wstring(i % 97).c_str(), nullptr, false);
-   }
-}
-
-bool StartWebApi()
-{
-   if (!InitBenchWebApi(WEB_THREADS))
-      return false;
-   // The module schedules its clean-ups on the main pool as it registers.
-   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);
-   g_moduleLoadList.clear();
-   g_moduleLoadList.add(L"" RESTAPI_MODULE);
-   if (!LoadServerModules())
-      return false;
-   StartRestAPIServer();
-   return GetRestAPIPort() != 0;
-}
-} // namespace
-
-bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets)
-{
-   uint32_t userId;
-   s_databasePath = SQLiteFile("restapi-bench.db");
-   if (!StartCoreDatabase(SQLiteDatabase(s_databasePath), POOL_BASE_SIZE, POOL_MAX_SIZE) || !InitIdTable() || !LoadUsers() ||
-       (CreateNewUser(L"restapi-bench", false, &userId) != RCC_SUCCESS))
-   {
-      fprintf(stderr, "restapi-bench: the database cannot be made\n");
+      fprintf(stderr, "restapi-bench: the server does not start: %s\n", ReadFile(server->log).substr(0, 4000).c_str());
       return false;
    }
-   // Each node's values in a table of its own (made as the node is inserted),
-   // the layout a server on SQLite keeps.
-   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   InitObjects();
-   StartDBWriter();
-   auto top = AddContainer(g_infrastructureServiceRoot, L"bench objects");
-   top->setUserAccess(userId, ACCESS_READ | ACCESS_PUSH_DATA);
-   AddSearchObjects(top);
-   auto historyNode = AddNode(top, L"bench-history-node", 0x0A000001);
-   server->history = {historyNode->getId(), AddItem(historyNode, L"history", DCI_ORIGIN_AGENT)};
-   for (int set = 0; set < pushSets; set++)
-      server->pushSets.push_back(AddPushSet(top, set));
-   if (!StoreHistory(server->history, historyEnd))
+   server->endpoint.port = LoggedWebApiPort(ReadFile(server->log));
+   *token = WebLogin(server->endpoint, server->password);
+   if (!token->empty())
+      return true;
+   fprintf(stderr, "restapi-bench: the administrator's login is refused\n");
+   return false;
+}
+
+bool StopServer(Server *server)
+{
+   server->process->sendLine("down");
+   bool stopped = (server->process->waitForExit(SERVER_WAIT_S) == 0);
+   server->process.reset();
+   return stopped;
+}
+
+uint32_t CreateObject(const Server &server, const std::string &token, const char *objectClass, const std::string &name, uint32_t parentId)
+{
+   WebReply reply = WebRequest(server.endpoint, "POST", "/v1/objects", token,
+                               std::string("{\"class\":\"") + objectClass + "\",\"name\":\"" + name +
+                                   "\",\"parentId\":" + std::to_string(parentId) + "}",
+                               SETUP_REQUEST_TIMEOUT_S);
+   return (reply.status == 201) ? LocatedId(reply) : 0;
+}
+
+uint32_t CreatePushItem(const Server &server, const std::string &token, uint32_t objectId, const std::string &name)
+{
+   WebReply reply = WebRequest(server.endpoint, "POST", "/v1/objects/" + std::to_string(objectId) + "/data-collection/configuration", token,
+                               "{\"type\":\"item\",\"name\":\"" + name + "\",\"origin\":\"push\",\"dataType\":\"int32\",\"retention\":\"" +
+                                   RETENTION_DAYS + "\"}",
+                               SETUP_REQUEST_TIMEOUT_S);
+   return (reply.status == 201) ? LocatedItemId(reply) : 0;
+}
+
+// The calls 0..count-1 spread over the threads; false when one failed.
+bool InParallel(int count, const std::function<bool(int)> &call)
+{
+   std::atomic<int> next{0};
+   std::atomic<bool> failed{false};
+   std::vector<std::thread> threads;
+   for (int t = 0; t < CREATING_THREADS; t++)
+      threads.emplace_back(
+          [&]
+          {
+             for (int n = next++; (n < count) && !failed; n = next++)
+                if (!call(n))
+                   failed = true;
+          });
+   for (std::thread &thread : threads)
+      thread.join();
+   return !failed;
+}
+
+bool CreateSearchObjects(const Server &server, const std::string &token, uint32_t topId)
+{
+   std::vector<uint32_t> groups(SEARCH_OBJECTS / OBJECTS_PER_GROUP);
+   return InParallel(static_cast<int>(groups.size()),
+                     [&](int g)
+                     { return (groups[g] = CreateObject(server, token, "Container", "bench-group-" + std::to_string(g), topId)) != 0; }) &&
+          InParallel(SEARCH_OBJECTS, [&](int n)
+                     { return CreateObject(server, token, "Container", SearchObjectName(n), groups[n / OBJECTS_PER_GROUP]) != 0; });
+}
+
+// One element of a push: the item, its value and its time (seconds).
+std::string PushElement(const ItemRef &item, int value, int64_t time)
+{
+   return "{\"objectId\":" + std::to_string(item.objectId) + ",\"dciId\":" + std::to_string(item.dciId) +
+          ",\"value\":" + std::to_string(value) + ",\"timestamp\":" + std::to_string(time) + "}";
+}
+
+// The elements made by element(0..count-1), pushed in order a request of them at a time.
+bool PushInOrder(const Server &server, const std::string &token, int64_t count, const std::function<std::string(int64_t)> &element)
+{
+   for (int64_t first = 0; first < count; first += PUSHED_PER_REQUEST)
    {
-      fprintf(stderr, "restapi-bench: the history cannot be stored\n");
-      return false;
+      std::string body = "[";
+      for (int64_t n = first; (n < count) && (n < first + PUSHED_PER_REQUEST); n++)
+         body += ((n > first) ? "," : "") + element(n);
+      if (WebRequest(server.endpoint, "POST", "/v1/push-data", token, body + "]", SETUP_REQUEST_TIMEOUT_S).status != 204)
+         return false;
    }
-   GiveLastValues(server->pushSets[0]);
-   server->token = IssueBenchToken(userId, L"web API bench");
-   if (server->token.empty() || !StartWebApi())
-   {
-      fprintf(stderr, "restapi-bench: the web API cannot be set up\n");
-      return false;
-   }
-   server->port = GetRestAPIPort();
    return true;
 }
 
-void PrintWriterBacklog()
+bool PutIn(const Server &server, const std::string &token, int64_t historyEnd, ServerSide *side)
 {
-   printf("  pushed values still queued for the database at the end: %llu; refused by its writers: %llu\n",
-          static_cast<unsigned long long>(GetIDataWriterQueueSize()), static_cast<unsigned long long>(GetDBWriterRefusedRowCount()));
+   uint32_t topId = CreateObject(server, token, "Container", "bench objects", SERVICE_ROOT_ID);
+   uint32_t historyId = CreateObject(server, token, "Collector", "bench history", topId);
+   uint32_t lastId = CreateObject(server, token, "Collector", "bench last values", topId);
+   if ((topId == 0) || (historyId == 0) || (lastId == 0) || !CreateSearchObjects(server, token, topId))
+      return false;
+   side->minutes = {historyId, CreatePushItem(server, token, historyId, "history")};
+   side->sparse = {historyId, CreatePushItem(server, token, historyId, "sparse")};
+   side->lastValues.assign(LAST_VALUE_ITEMS, ItemRef{lastId, 0});
+   if ((side->minutes.dciId == 0) || (side->sparse.dciId == 0) ||
+       !InParallel(LAST_VALUE_ITEMS,
+                   [&](int i) { return (side->lastValues[i].dciId = CreatePushItem(server, token, lastId, "pushed-" + std::to_string(i))) != 0; }))
+      return false;
+   return PushInOrder(server, token, MONTH_MINUTES,
+                      [&](int64_t n) { return PushElement(side->minutes, HistoryValue(n), MinuteTime(historyEnd, n)); }) &&
+          PushInOrder(server, token, SPARSE_POINTS,
+                      [&](int64_t n) { return PushElement(side->sparse, HistoryValue(n), SparseTime(historyEnd, n)); }) &&
+          PushInOrder(server, token, LAST_VALUE_ITEMS,
+                      [&](int64_t i) { return PushElement(side->lastValues[i], static_cast<int>(i % 97), historyEnd); });
+}
+} // namespace
+
+bool StartServerSide(ServerSide *side, int64_t historyEnd)
+{
+   s_server = new Server;
+   std::string token;
+   if (!MakeDatabase(s_server) || !StartServer(s_server, &token))
+      return false;
+   printf("restapi-bench: putting the objects and values in through the web API\n");
+   if (!PutIn(*s_server, token, historyEnd, side))
+   {
+      fprintf(stderr, "restapi-bench: the objects and values cannot be put in: %s\n", ReadFile(s_server->log).substr(0, 4000).c_str());
+      return false;
+   }
+   if (!StopServer(s_server))
+   {
+      fprintf(stderr, "restapi-bench: the server does not stop\n");
+      return false;
+   }
+   printf("restapi-bench: starting the server again on its database\n");
+   if (!StartServer(s_server, &side->token))
+      return false;
+   side->port = s_server->endpoint.port;
+   side->pid = s_server->process->pid();
+   return true;
 }
 
 void StopServerSide()
 {
-   ShutdownRestAPI();
-   ThreadPoolDestroy(g_mainThreadPool);
-   g_mainThreadPool = nullptr;
-   StopDBWriter();
-   DBConnectionPoolShutdown();
-   // The file takes memory in /dev/shm; its folder holds nothing else.
-   RemoveSQLiteFiles(s_databasePath);
-   rmdir(s_databasePath.substr(0, s_databasePath.rfind('/')).c_str());
+   if ((s_server != nullptr) && (s_server->process != nullptr))
+      StopServer(s_server);
+   delete s_server;
+   s_server = nullptr;
 }

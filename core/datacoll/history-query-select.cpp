@@ -138,6 +138,17 @@ String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targ
                          NumericValueFilter(syntax), BucketGrouping(syntax, bucketStart).cstr());
 }
 
+// Each stored text beside its cast, in time order: the pass that groups
+// them keeps the texts that are numbers and takes the cast, the number the
+// database's own aggregate would have taken for them.
+String BucketSourceQuery(StorageLayout layout, uint32_t targetId, HistoryTimeBounds bounds)
+{
+   String table = (layout == StorageLayout::SingleTable) ? String(L"idata") : String::format(L"idata_%u", targetId);
+   return String::format(L"SELECT idata_timestamp,idata_value,CAST(idata_value AS double precision) FROM %ls WHERE item_id=?%ls "
+                         L"ORDER BY idata_timestamp",
+                         table.cstr(), TimeCondition(L"idata_timestamp", bounds, false).cstr());
+}
+
 static const wchar_t *TierColumns(DciAggregationFunction function)
 {
    switch (function)
@@ -243,6 +254,19 @@ db_statement_t *PrepareAggregatedDataSelect(db_handle_t *hdb, uint32_t targetId,
 {
    String query = AggregatedDataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, storageClass, bucketSize, bounds);
    return HasForm(query, L"PrepareAggregatedDataSelect") ? DBPrepare(hdb, query.cstr()) : nullptr;
+}
+
+static const char s_bucketSources = 0;
+
+// Unlike the aggregate, the source of the pass does not follow the bucket
+// width, so it is kept like the newest rows' reads.
+db_statement_t *PrepareBucketSourceSelect(db_handle_t *hdb, uint32_t targetId, HistoryTimeBounds bounds)
+{
+   StorageLayout layout = CurrentStorageLayout();
+   bool valid;
+   DBStatementKey key{&s_bucketSources, ShapeOf(targetId, {static_cast<int>(layout), BoundsCode(bounds)}, &valid)};
+   db_statement_t *statement = DBFindCachedStatement(hdb, key);
+   return (statement != nullptr) ? statement : DBPrepareCached(hdb, key, BucketSourceQuery(layout, targetId, bounds).cstr());
 }
 
 db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,

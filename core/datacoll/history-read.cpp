@@ -1,10 +1,11 @@
-// Running a history select and turning its rows into JSON, shared by the
+// Running a history select and turning its rows or buckets into JSON, shared by the
 // modules that answer history reads, so that every reader binds, fetches
 // and releases alike.
 #include "ovcore-datacoll-history.h"
 
 #include <ovdb.h>
 #include <ovjson.h>
+#include <ovtext.h>
 #include <ovtime.h>
 
 #include <cmath>
@@ -64,14 +65,14 @@ void AppendRawHistoryRows(db_unbuffered_result_t *result, json_t *rows)
    }
 }
 
-void AppendBucketHistoryRows(db_unbuffered_result_t *result, json_t *rows)
+void AppendBucketHistoryRows(const std::vector<HistoryBucket> &buckets, json_t *rows)
 {
-   while (DBFetch(result))
+   for (const HistoryBucket &bucket : buckets)
    {
-      json_t *row = HistoryRow(DBGetFieldInt64(result, 0));
-      json_object_set_new(row, "avg", NumberOrNull(DBGetFieldDouble(result, 1)));
-      json_object_set_new(row, "min", NumberOrNull(DBGetFieldDouble(result, 2)));
-      json_object_set_new(row, "max", NumberOrNull(DBGetFieldDouble(result, 3)));
+      json_t *row = HistoryRow(bucket.start);
+      json_object_set_new(row, "avg", NumberOrNull(bucket.average));
+      json_object_set_new(row, "min", NumberOrNull(bucket.minimum));
+      json_object_set_new(row, "max", NumberOrNull(bucket.maximum));
       json_array_append_new(rows, row);
    }
 }

@@ -138,9 +138,27 @@ class HistoryRead
    db_unbuffered_result_t *m_result = nullptr;
 };
 
-// The rows of a raw read ({"timestamp", "value"}) or of a bucketed read
-// ({"timestamp", "avg", "min", "max"}) appended to the array one by one, so
-// a read of the full row limit is never held twice. Timestamps are ISO
-// 8601 with milliseconds, null for 0; a stored null stays null.
+// One bucket of a bucketed read: its start (ms) and its numeric values'
+// mean, minimum and maximum.
+struct HistoryBucket
+{
+   int64_t start;
+   double average;
+   double minimum;
+   double maximum;
+};
+
+// The non-empty buckets of bucketSize ms of the item's numeric raw values
+// from..to (ms; 0 is no bound), newest first, read on the read's connection
+// for the item on that target. False, with the list empty, when the rows
+// cannot be read.
+bool ReadHistoryBuckets(HistoryRead *read, uint32_t targetId, const DCItem &item, int64_t bucketSize, int64_t from, int64_t to,
+                        std::vector<HistoryBucket> *buckets);
+
+// The rows of a raw read ({"timestamp", "value"}) appended to the array one
+// by one, so a read of the full row limit is never held twice, or the
+// buckets of a bucketed read ({"timestamp", "avg", "min", "max"}).
+// Timestamps are ISO 8601 with milliseconds, null for 0; a stored null and
+// a number that is not finite are null.
 void AppendRawHistoryRows(db_unbuffered_result_t *result, json_t *rows);
-void AppendBucketHistoryRows(db_unbuffered_result_t *result, json_t *rows);
+void AppendBucketHistoryRows(const std::vector<HistoryBucket> &buckets, json_t *rows);

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -149,12 +150,12 @@ std::string F_GetHistoricalData(json_t *arguments, uint32_t userId)
        aggregated ? CalculateAggregationBucketSize(from, to, static_cast<uint32_t>(std::min<int64_t>(maxDataPoints, HISTORY_MAX_ROWS))) : 0;
 
    HistoryRead read;
-   HistoryTimeBounds bounds{from != 0, to != 0};
-   db_statement_t *statement =
-       aggregated ? PrepareAggregatedDataSelect(read.connection(), scope.target->getId(), item.getStorageClass(), bucketSize, bounds)
-                  : PrepareDataSelect(read.connection(), scope.target->getId(), DCO_TYPE_ITEM, item.getStorageClass(), HISTORY_MAX_ROWS,
-                                      HistoricalDataType::PROCESSED, bounds);
-   if (!read.run(statement, item.getId(), from, to))
+   std::vector<HistoryBucket> buckets;
+   bool readDone = aggregated ? ReadHistoryBuckets(&read, scope.target->getId(), item, bucketSize, from, to, &buckets)
+                              : read.run(PrepareDataSelect(read.connection(), scope.target->getId(), DCO_TYPE_ITEM, item.getStorageClass(),
+                                                           HISTORY_MAX_ROWS, HistoricalDataType::PROCESSED, HistoryTimeBounds{from != 0, to != 0}),
+                                         item.getId(), from, to);
+   if (!readDone)
       return Refusal("Failed to retrieve historical data");
 
    json_t *json = HistoryHeader(*scope.target, item, from, to);
@@ -165,7 +166,7 @@ std::string F_GetHistoricalData(json_t *arguments, uint32_t userId)
    }
    json_t *points = json_array();
    if (aggregated)
-      AppendBucketHistoryRows(read.result(), points);
+      AppendBucketHistoryRows(buckets, points);
    else
       AppendRawHistoryRows(read.result(), points);
    json_object_set_new(json, "dataPoints", points);

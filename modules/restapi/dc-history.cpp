@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -141,13 +142,13 @@ void WriteRawRows(db_unbuffered_result_t *result, JsonTextWriter &out)
    }
 }
 
-void WriteBucketRows(db_unbuffered_result_t *result, JsonTextWriter &out)
+void WriteBucketRows(const std::vector<HistoryBucket> &buckets, JsonTextWriter &out)
 {
-   while (DBFetch(result))
+   for (const HistoryBucket &bucket : buckets)
    {
-      out.beginObject().name("timestamp").timestampMs(DBGetFieldInt64(result, 0));
-      out.name("avg").real(DBGetFieldDouble(result, 1)).name("min").real(DBGetFieldDouble(result, 2));
-      out.name("max").real(DBGetFieldDouble(result, 3)).endObject();
+      out.beginObject().name("timestamp").timestampMs(bucket.start);
+      out.name("avg").real(bucket.average).name("min").real(bucket.minimum);
+      out.name("max").real(bucket.maximum).endObject();
    }
 }
 
@@ -169,17 +170,14 @@ void WriteTierRows(db_unbuffered_result_t *result, JsonTextWriter &out, DciAggre
    }
 }
 
-// Prepares the statement of the read asked for on the read's connection
-// and runs it; false when it cannot be prepared or run.
-bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request,
-                    int64_t bucketSize)
+// Prepares the statement of the tier or raw read asked for on the read's
+// connection and runs it; false when it cannot be prepared or run.
+bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request)
 {
    HistoryTimeBounds bounds{request.from != 0, request.to != 0};
    db_statement_t *statement;
    if (request.tier != DciTier::RAW)
       statement = PrepareTieredDataSelect(read->connection(), target.getId(), request.tier, request.function, request.rowLimit, bounds);
-   else if (bucketSize != 0)
-      statement = PrepareAggregatedDataSelect(read->connection(), target.getId(), item.getStorageClass(), bucketSize, bounds);
    else
       statement = PrepareDataSelect(read->connection(), target.getId(), DCO_TYPE_ITEM, item.getStorageClass(), request.rowLimit,
                                     static_cast<HistoricalDataType>(request.historicalDataType), bounds);
@@ -226,8 +224,12 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    if (IsCachedValueRead(request, bucketSize) && WriteCachedValueAnswer(out, item))
       return AnswerWithText(context, out, 200);
 
+   // A failed read answers before any of the answer is written.
    HistoryRead read;
-   if (!RunHistoryRead(&read, target, item, request, bucketSize))
+   std::vector<HistoryBucket> buckets;
+   bool readDone = (bucketSize != 0) ? ReadHistoryBuckets(&read, target.getId(), item, bucketSize, request.from, request.to, &buckets)
+                                     : RunHistoryRead(&read, target, item, request);
+   if (!readDone)
    {
       context->setErrorResponse("Database failure");
       return 500;
@@ -236,7 +238,7 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    if (request.tier != DciTier::RAW)
       WriteTierRows(read.result(), out, request.function);
    else if (bucketSize != 0)
-      WriteBucketRows(read.result(), out);
+      WriteBucketRows(buckets, out);
    else
       WriteRawRows(read.result(), out);
    out.endArray();

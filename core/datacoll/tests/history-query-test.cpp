@@ -438,6 +438,40 @@ TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)
    EXPECT_EQ(buckets[1].second, 25);
 }
 
+// SQLite's plan of each read of raw values (its fourth column is the step):
+// every step searches the table's key from the item on, none scans a table
+// or sorts the rows.
+TEST_F(HistoryQueryTest, RawReadsOnSQLiteSearchTheItemsKeyOnBothLayouts)
+{
+   if (g_dbSyntax != DB_SYNTAX_SQLITE)
+      GTEST_SKIP() << "the plan is SQLite's";
+   PooledConnection hdb;
+   for (StorageLayout layout : {StorageLayout::PerObject, StorageLayout::SingleTable})
+   {
+      const String reads[] = {DataSelectQuery(DB_SYNTAX_SQLITE, layout, node->getId(), DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT,
+                                              HistoricalDataType::PROCESSED, RANGE),
+                              BucketSourceQuery(layout, node->getId(), RANGE)};
+      for (const String &read : reads)
+      {
+         SCOPED_TRACE(read.cstr());
+         db_statement_t *plan = DBPrepare(hdb, (L"EXPLAIN QUERY PLAN " + std::wstring(read.cstr())).c_str());
+         ASSERT_NE(plan, nullptr);
+         db_result_t *steps = DBSelectPrepared(plan);
+         ASSERT_NE(steps, nullptr);
+         ASSERT_GT(DBGetNumRows(steps), 0);
+         for (int row = 0; row < DBGetNumRows(steps); row++)
+         {
+            wchar_t step[256];
+            DBGetField(steps, row, 3, step, 256);
+            EXPECT_NE(wcsstr(step, L"SEARCH"), nullptr) << step;
+            EXPECT_NE(wcsstr(step, L"(item_id=?"), nullptr) << step;
+         }
+         DBFreeResult(steps);
+         DBFreeStatement(plan);
+      }
+   }
+}
+
 TEST_F(HistoryQueryTest, SamplesWithoutValueTakeTheirPlaceAmongTheValues)
 {
    store(EVERY_MINUTE, EPOCH, L"1.5");
