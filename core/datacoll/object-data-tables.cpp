@@ -80,11 +80,28 @@ String AggregateTableStatement(int syntax, bool hourly, uint32_t objectId)
                          hourly ? L"1h" : L"1d", objectId, (syntax == DB_SYNTAX_ORACLE) ? L"number(20)" : L"bigint", value, value, value);
 }
 
+static bool RunAll(db_handle_t *hdb, const std::vector<String> &statements)
+{
+   for (const String &statement : statements)
+      if (!DBQuery(hdb, statement))
+         return false;
+   return true;
+}
+
+// One transaction makes one schema change of the object's tables, and on
+// SQLite it runs on the connection that all write transactions share, which
+// therefore keeps its parsed schema instead of reading the whole schema again
+// (every other connection that runs a statement next does, at a cost that
+// grows with the number of tables). When a statement fails, each runs on its
+// own, so a table that is there already leaves the others to be made.
 void CreateObjectDataTables(uint32_t objectId)
 {
+   std::vector<String> statements = ObjectDataTableStatements(g_dbSyntax, objectId);
+   if (DBRunInTransaction([&statements](db_handle_t *hdb) { return RunAll(hdb, statements); }))
+      return;
    PooledConnection db;
    if (db.get() == nullptr)
       return;
-   for (const String &statement : ObjectDataTableStatements(g_dbSyntax, objectId))
+   for (const String &statement : statements)
       DBQuery(db.get(), statement);
 }

@@ -6,11 +6,15 @@
 // refuses (a PostgreSQL database closed to connections, a SQLite file under
 // another connection's write lock) it answers no creation as done, and a
 // setting changed through the web API or the console is refused while the
-// database refuses, keeping its value.
+// database refuses, keeping its value. A node made through the web API and
+// its server stopped and started again serves the values collected before
+// and stores new ones in its own tables.
 #include "durability-checks.h"
 #include "server-run-fixture.h"
 
 #include <wait-until.h>
+
+#include <jansson.h>
 
 #include <csignal>
 
@@ -127,6 +131,34 @@ class SingleServerDurabilityTest : public ServerRunTest
    {
       return [this](const std::string &query) { return rows(query); };
    }
+
+   void push(const PushItem &item, int value)
+   {
+      WebReply pushed = WebRequest(m_endpoint, "POST", "/v1/push-data", m_token,
+                                   "[{\"objectId\":" + std::to_string(item.objectId) + ",\"dciId\":" + std::to_string(item.itemId) +
+                                       ",\"value\":" + std::to_string(value) + "}]");
+      EXPECT_EQ(pushed.status, 204) << pushed.body;
+   }
+
+   // The item's stored values as the web API serves them, in any order.
+   std::set<std::string> history(const PushItem &item) const
+   {
+      WebReply reply = WebRequest(m_endpoint, "GET",
+                                  "/v1/objects/" + std::to_string(item.objectId) + "/data-collection/" + std::to_string(item.itemId) +
+                                      "/history?timeTo=" + std::to_string(time(nullptr) + 3600),
+                                  m_token);
+      std::set<std::string> values;
+      json_t *root = json_loads(reply.body.c_str(), 0, nullptr);
+      size_t index;
+      json_t *row;
+      json_array_foreach(json_object_get(root, "values"), index, row)
+      {
+         json_t *value = json_object_get(row, "value");
+         values.insert(json_is_string(value) ? json_string_value(value) : std::to_string(json_integer_value(value)));
+      }
+      json_decref(root);
+      return values;
+   }
 };
 
 TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReusesNoId)
@@ -186,6 +218,31 @@ TEST_P(SingleServerDurabilityTest, ASettingChangedWhileTheDatabaseRefusesIsRefus
    EXPECT_EQ(rows(storedValue), std::set<std::string>{"0"});
    m_server->sendLine("get " + name);
    EXPECT_TRUE(m_server->waitForOutput(name + " = 0")) << "the server's own copy keeps the value\n" << m_server->output();
+}
+
+// Its data tables are made with the node; the load after the restart must
+// find the node's values in them and write new ones there.
+TEST_P(SingleServerDurabilityTest, ANodeKeepsItsCollectedDataAcrossARestart)
+{
+   // Every poll off: the address answers nothing.
+   WebReply node = WebRequest(m_endpoint, "POST", "/v1/objects", m_token,
+                              R"({"class":"node","name":"restarted-node","ipAddress":"192.0.2.77","creationFlags":3911})");
+   uint32_t nodeId = LocatedId(node);
+   ASSERT_EQ(node.status, 201) << node.body << "\n" << log();
+   WebReply item = WebRequest(m_endpoint, "POST", "/v1/objects/" + std::to_string(nodeId) + "/data-collection/configuration", m_token,
+                              R"({"type":"item","name":"Restart.Value","origin":"push","dataType":"int64"})");
+   PushItem pushed{nodeId, LocatedItemId(item)};
+   ASSERT_EQ(item.status, 201) << item.body << "\n" << log();
+   push(pushed, 41);
+   ASSERT_TRUE(WaitUntil([&] { return history(pushed) == std::set<std::string>{"41"}; }, 60000)) << log();
+
+   m_server->sendLine("down");
+   ASSERT_EQ(m_server->waitForExit(), 0) << log();
+   ASSERT_NO_FATAL_FAILURE(startServer());
+   EXPECT_EQ(history(pushed), std::set<std::string>{"41"}) << log();
+   push(pushed, 42);
+   EXPECT_TRUE(WaitUntil([&] { return history(pushed) == std::set<std::string>{"41", "42"}; }, 60000)) << log();
+   EXPECT_EQ(rows("SELECT idata_value FROM idata_" + std::to_string(nodeId)), (std::set<std::string>{"41", "42"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SingleServerDurabilityTest, testing::ValuesIn(BackendsUnderTest(false)), BackendName);

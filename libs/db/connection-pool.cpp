@@ -6,6 +6,7 @@
 // waits for a free connection rather than failing, unless the caller sets a
 // time limit.
 #include "dbinternal.h"
+#include "table-catalogue.h"
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <algorithm>
@@ -48,6 +49,8 @@ static PoolSettings s_settings;
 static bool s_started = false;
 static uint64_t s_opened = 0;
 static uint64_t s_closed = 0;
+// One database behind all the pool's connections: they share its table set.
+static std::shared_ptr<TableCatalogue> s_catalogue;
 
 namespace
 {
@@ -92,6 +95,7 @@ static db_handle_t *OpenConnection()
       return nullptr;
    }
    s_opened++;
+   hdb->catalogue = s_catalogue;
    return hdb;
 }
 
@@ -171,6 +175,7 @@ bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const w
    s_settings.maxSize = std::max(maxSize, s_settings.baseSize);
    s_settings.cooldownTime = std::max(cooldownTime, 0);
    s_settings.maxLifetime = std::max(maxLifetime, 0);
+   s_catalogue = std::make_shared<TableCatalogue>();
 
    for (int i = 0; i < s_settings.baseSize; i++)
    {
@@ -208,6 +213,7 @@ void DBConnectionPoolShutdown()
       CloseConnection(c.handle);
    }
    s_pool.clear();
+   s_catalogue.reset();
    s_connectionFreed.notify_all();
    ovlog_debug_tag(L"db", 1, L"Database connection pool terminated");
 }
@@ -217,6 +223,8 @@ bool DBConnectionPoolReset()
    std::lock_guard<std::mutex> lock(s_lock);
    if (!s_started)
       return false;
+   // The database may have been replaced: its tables are read anew.
+   s_catalogue = std::make_shared<TableCatalogue>();
    for (PooledConnection &c : s_pool)
    {
       if (c.inUse)

@@ -6,10 +6,13 @@
 #include <ovdbdrv.h>
 #include <ovmutex.h>
 #include <ovunicode-string.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class TableCatalogue;
 
 struct db_driver_t
 {
@@ -64,6 +67,9 @@ struct db_handle_t
    bool pipelineBeginFailed = false;
    // What DBAfterCommit deferred until the outermost commit.
    std::vector<std::function<void()>> afterCommit;
+   // The table set of the database, shared by the connections of the pool;
+   // null on other connections, whose checks ask the database.
+   std::shared_ptr<TableCatalogue> catalogue;
 };
 
 // Parameters are converted to the driver's form when bound, so executing a

@@ -1,11 +1,14 @@
 // Literal SQL statements and selects.
 #include "dbinternal.h"
+#include "table-catalogue.h"
 
 bool DBQueryEx(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText)
 {
    std::string sql = WideToUTF8(query);
    int status = RunStatement(hdb, query, false, errorText, false,
                              [&](char *error) { return hdb->driver->calls->query(hdb->connection, sql.c_str(), error); });
+   if (hdb->catalogue != nullptr)
+      hdb->catalogue->noteStatement(hdb, query, status == DBDRV_SUCCESS);
    return status == DBDRV_SUCCESS;
 }
 

@@ -1,16 +1,10 @@
 // Schema operations in the dialect of the connected engine.
 #include "schema.h"
+#include "table-catalogue.h"
 #include <ovlog.h>
 #include <ovstrlist.h>
 
-enum class Engine
-{
-   SQLite,
-   PostgreSQL,
-   Other
-};
-
-static Engine EngineOf(db_handle_t *hdb)
+Engine EngineOf(db_handle_t *hdb)
 {
    switch (hdb->driver->calls->defaultSyntax)
    {
@@ -63,13 +57,17 @@ db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initia
    return result;
 }
 
+// PostgreSQL folds an unquoted name to lower case and keeps a quoted one as
+// written; SQLite ignores ASCII case.
 int DBIsTableExist(db_handle_t *hdb, const wchar_t *table)
 {
    const wchar_t *query = CatalogueQuery(hdb, L"DBIsTableExist", L"SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)",
                                          L"SELECT count(*) FROM information_schema.tables WHERE table_catalog=current_database() AND "
-                                         L"table_schema=current_schema() AND lower(table_name)=lower(?)");
+                                         L"table_schema=current_schema() AND table_name=lower(?)");
    if (query == nullptr)
       return -1;
+   if (hdb->catalogue != nullptr)
+      return hdb->catalogue->lookup(hdb, table);
    db_result_t *result = SelectWithTexts(hdb, query, {table});
    if (result == nullptr)
       return -1;

@@ -6,6 +6,15 @@
 #include <functional>
 #include <initializer_list>
 
+enum class Engine
+{
+   SQLite,
+   PostgreSQL,
+   Other
+};
+
+Engine EngineOf(db_handle_t *hdb);
+
 struct TableColumn
 {
    String name;

@@ -67,6 +67,29 @@ TEST(SQLiteFileTest, JournalFilesTakeTheModeOfTheDatabaseFile)
    DBDisconnect(db);
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
+
+// A connection to a file already in WAL mode is not told the mode again: it
+// runs in the mode the file's header gives.
+TEST(SQLiteFileTest, EveryConnectionRunsInWalMode)
+{
+   std::string file = CreateSQLiteFile("ovdb-sqlite-wal");
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *first = Connect(file, error);
+   ASSERT_NE(first, nullptr) << Narrow(error);
+   EXPECT_TRUE(DBQuery(first, L"CREATE TABLE t (id integer)"));
+   DBDisconnect(first);
+   for (int i = 0; i < 2; i++)
+   {
+      db_handle_t *db = Connect(file, error);
+      ASSERT_NE(db, nullptr) << Narrow(error);
+      db_result_t *mode = DBSelect(db, L"PRAGMA journal_mode");
+      ASSERT_NE(mode, nullptr);
+      EXPECT_EQ(std::wstring(DBGetFieldAsString(mode, 0, 0).cstr()), L"wal");
+      DBFreeResult(mode);
+      DBDisconnect(db);
+   }
+   std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
 // Writers of one file in this process take turns: every way a transaction
 // ends gives the turn on, so the next writer begins at once instead of
 // waiting out the busy time-out.

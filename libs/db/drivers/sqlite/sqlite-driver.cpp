@@ -15,8 +15,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #define DB_SYNTAX_SQLITE 4
@@ -111,6 +113,22 @@ static void Unload()
 {
 }
 
+// A database in WAL mode says so in its header (the write and read versions,
+// bytes 18 and 19, are 2), and every connection to it then runs in WAL mode
+// without being told. Setting the mode reads the whole schema, whose cost
+// grows faster than the number of tables, on every connection opened.
+static bool IsInWalMode(const char *path)
+{
+   int fd = open(path, O_RDONLY | O_CLOEXEC);
+   if (fd < 0)
+      return false;
+   unsigned char versions[2];
+   bool wal = (pread(fd, versions, sizeof(versions), 18) == static_cast<ssize_t>(sizeof(versions))) && (versions[0] == 2) &&
+              (versions[1] == 2);
+   close(fd);
+   return wal;
+}
+
 static sqlite3 *OpenFile(const char *path, int threading, char *errorText)
 {
    sqlite3 *db = nullptr;
@@ -121,7 +139,7 @@ static sqlite3 *OpenFile(const char *path, int threading, char *errorText)
       return nullptr;
    }
    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
-   if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+   if (!IsInWalMode(path) && (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK))
    {
       Fail(db, errorText);
       sqlite3_close(db);
