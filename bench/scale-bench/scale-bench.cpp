@@ -4,8 +4,9 @@
 // them; without one they go with the run); each is then started the number of times asked, taking turns with
 // SQLite reading the same rows. Printed: the creation time of every
 // thousandth node, and per database the medians of the time and CPU to
-// ready and the resident size at ready and after the settling time, beside
-// the raw read, then the goals.
+// ready and the resident size at ready and after the settling time (for
+// the largest size; 10 s for the others), beside the raw read, then the
+// goals.
 //
 //   scale-bench [-d <directory>] [-s 1000,5000,20000] [-l both|default|single]
 //               [-n starts] [-w settle seconds] [-t item clients]
@@ -15,6 +16,7 @@
 
 #include "tunnel-bench/median.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,8 +129,12 @@ struct Medians
    double ready, cpu, rssReady, rssLater, raw, rawCpu;
 };
 
+// The memory goals are on the largest size; the smaller ones are looked at
+// again after a short while only.
+const int SHORT_SETTLE_SECONDS = 10;
+
 // Starts and raw reads take turns, the first run starting with the server.
-bool MeasureDatabase(const std::string &label, const std::string &database, const Options &options, Medians *medians)
+bool MeasureDatabase(const std::string &label, const std::string &database, const Options &options, int settleSeconds, Medians *medians)
 {
    std::vector<double> ready, cpu, rssReady, rssLater, raw, rawCpu;
    RawReadFigures read;
@@ -138,12 +144,12 @@ bool MeasureDatabase(const std::string &label, const std::string &database, cons
       bool serverFirst = (run % 2 == 0);
       if (!serverFirst && !RawRead(database, &read))
          return false;
-      if (!TimedStart(database, options.settleSeconds, &start))
+      if (!TimedStart(database, settleSeconds, &start))
          return false;
       if (serverFirst && !RawRead(database, &read))
          return false;
       printf("%s run %d: ready %.2f s, CPU %.2f s, RSS %.0f MB, %d s later %.0f MB; raw read %.3f s (CPU %.3f s, %lld rows, %d tables)\n",
-             label.c_str(), run + 1, start.readySeconds, start.cpuSeconds, start.rssReadyMb, options.settleSeconds, start.rssLaterMb,
+             label.c_str(), run + 1, start.readySeconds, start.cpuSeconds, start.rssReadyMb, settleSeconds, start.rssLaterMb,
              read.seconds, read.cpuSeconds, read.rows, read.tables);
       fflush(stdout);
       ready.push_back(start.readySeconds);
@@ -155,7 +161,7 @@ bool MeasureDatabase(const std::string &label, const std::string &database, cons
    }
    *medians = Medians{Median(ready), Median(cpu), Median(rssReady), Median(rssLater), Median(raw), Median(rawCpu)};
    printf("%s, median of %d: ready %.2f s, CPU %.2f s, RSS at ready %.0f MB, %d s later %.0f MB; raw read %.3f s (CPU %.3f s)\n",
-          label.c_str(), options.starts, medians->ready, medians->cpu, medians->rssReady, options.settleSeconds, medians->rssLater,
+          label.c_str(), options.starts, medians->ready, medians->cpu, medians->rssReady, settleSeconds, medians->rssLater,
           medians->raw, medians->rawCpu);
    fflush(stdout);
    return true;
@@ -200,7 +206,8 @@ bool MeasureLayout(DataLayout layout, const Options &options)
    {
       std::string label = std::string(LayoutName(layout)) + ", " + std::to_string(size) + " nodes, " +
                           std::to_string(size * options.growth.itemsPerNode) + " items";
-      if (!MeasureDatabase(label, SnapshotPath(options.directory, layout, size), options, &bySize[size]))
+      int settle = (size == options.sizes.back()) ? options.settleSeconds : std::min(options.settleSeconds, SHORT_SETTLE_SECONDS);
+      if (!MeasureDatabase(label, SnapshotPath(options.directory, layout, size), options, settle, &bySize[size]))
          return false;
    }
    std::string base = NoItemsSnapshotPath(options.directory, layout, options.sizes.back());
@@ -211,7 +218,7 @@ bool MeasureLayout(DataLayout layout, const Options &options)
    }
    Medians withoutItems;
    if (!MeasureDatabase(std::string(LayoutName(layout)) + ", " + std::to_string(options.sizes.back()) + " nodes, no items", base, options,
-                        &withoutItems))
+                        options.settleSeconds, &withoutItems))
       return false;
    ReportGoals(layout, options, bySize, &withoutItems);
    return true;

@@ -92,7 +92,7 @@ class GrowingServer
       return ended;
    }
 
-   // The node's id; 0 when it was refused.
+   // The node's id; 0, with the answer printed, when it was refused.
    uint32_t createNode(int index, double *milliseconds) const
    {
       std::string body = "{\"class\":\"Node\",\"name\":\"scale-" + std::to_string(index) + "\",\"ipAddress\":\"" + NodeAddress(index) +
@@ -100,7 +100,10 @@ class GrowingServer
       auto begin = std::chrono::steady_clock::now();
       WebReply reply = WebRequest(m_endpoint, "POST", "/v1/objects", m_token, body, CREATION_TIMEOUT_SECONDS);
       *milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-      return (reply.status == 201) ? LocatedId(reply) : 0;
+      if (reply.status == 201)
+         return LocatedId(reply);
+      fprintf(stderr, "node %d refused after %.0f ms: status %d %s\n", index + 1, *milliseconds, reply.status, reply.body.substr(0, 500).c_str());
+      return 0;
    }
 
    // Pushed items: their caches read the history at every start.
@@ -207,10 +210,7 @@ bool GrowDatabases(DataLayout layout, const std::vector<int> &sizes, const Growt
          double milliseconds;
          uint32_t id = server.createNode(made, &milliseconds);
          if (id == 0)
-         {
-            fprintf(stderr, "%s: node %d refused\n", LayoutName(layout), made + 1);
             return false;
-         }
          growth->nodeCreationMs.push_back(milliseconds);
          nodes.push_back(id);
          if ((made + 1) % 1000 == 0)
