@@ -2,7 +2,6 @@
 // history, one at a time.
 #include "dc-item-cache-internal.h"
 
-#include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
@@ -11,21 +10,21 @@
 #include <ovlog.h>
 #include <ovthread.h>
 
-SharedObjectQueue<DCObjectInfo> g_dciCacheLoaderQueue(256);
+CacheLoadQueue g_dciCacheLoaderQueue;
 
 static THREAD s_cacheLoaderThread = INVALID_THREAD_HANDLE;
 
 // Items and targets deleted since the item was queued are passed over.
-static void LoadQueuedCache(const DCObjectInfo &descriptor)
+static void LoadQueuedCache(const CacheLoadRequest &request)
 {
-   std::shared_ptr<NetObj> object = FindObjectById(descriptor.getOwnerId());
+   std::shared_ptr<NetObj> object = FindObjectById(request.targetId);
    if (object == nullptr || !object->isDataCollectionTarget())
       return;
    auto target = std::static_pointer_cast<DataCollectionTarget>(object);
-   std::shared_ptr<DCObject> item = target->getDCObjectById(descriptor.getId(), 0, true);
+   std::shared_ptr<DCObject> item = target->getDCObjectById(request.itemId, 0, true);
    if (item == nullptr || item->getType() != DCO_TYPE_ITEM)
       return;
-   ovlog_debug_tag(DEBUG_TAG_CACHE, 6, L"Loading cache for DCI %ls [%d] on %ls [%d]", descriptor.getName(), descriptor.getId(),
+   ovlog_debug_tag(DEBUG_TAG_CACHE, 6, L"Loading cache for DCI %ls [%d] on %ls [%d]", item->getName().cstr(), item->getId(),
                    target->getName(), target->getId());
    static_cast<DCItem &>(*item).reloadCache(false);
 }
@@ -36,10 +35,10 @@ static void CacheLoaderThread()
    ovlog_debug_tag(DEBUG_TAG_CACHE, 2, L"DCI cache loader thread started");
    while (true)
    {
-      std::shared_ptr<DCObjectInfo> descriptor = g_dciCacheLoaderQueue.getOrBlock();
-      if (descriptor == nullptr)
+      CacheLoadRequest request = g_dciCacheLoaderQueue.getOrBlock();
+      if (!request)
          break;
-      LoadQueuedCache(*descriptor);
+      LoadQueuedCache(request);
    }
    ovlog_debug_tag(DEBUG_TAG_CACHE, 2, L"DCI cache loader thread stopped");
 }

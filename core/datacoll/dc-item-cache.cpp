@@ -7,7 +7,6 @@
 #include "dc-item-cache-internal.h"
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
@@ -83,7 +82,7 @@ void DCItem::updateCacheSizeInternal(bool allowLoad)
       if (allowLoad && m_ownerId != 0 && needsHistoryLoad(m_requiredCacheSize - static_cast<uint32_t>(m_cache.size())))
       {
          m_cacheLoaded = false;
-         g_dciCacheLoaderQueue.put(createDescriptorInternal());
+         g_dciCacheLoaderQueue.put(m_ownerId, m_id);
          return;
       }
       fillCacheWithPlaceholders();

@@ -7,6 +7,7 @@
 // threads.
 #pragma once
 
+#include "ovcore-datacoll-cache-queue.h"
 #include "ovcore-kernel-scheduler.h"
 
 #include <ovqueue.h>
@@ -40,7 +41,7 @@ void ScheduleActiveThresholdRepeats();
 // the history cannot be read; nothing is changed when its first read fails.
 bool RecalculateDCIValues(DataCollectionTarget *target, DCItem *dci, BackgroundTask *task);
 // Items whose cache waits for its history; the "CacheLoader" thread reads it.
-extern SharedObjectQueue<DCObjectInfo> g_dciCacheLoaderQueue;
+extern CacheLoadQueue g_dciCacheLoaderQueue;
 // Puts the cache loader queue into shutdown mode, so that the loader stops
 // taking work before the collector is joined.
 void ShutdownCacheLoaderQueue();

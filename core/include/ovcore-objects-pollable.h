@@ -83,6 +83,15 @@ class PollState
    time_t getLastCompleted() const { return static_cast<time_t>(m_lastCompleted.load(std::memory_order_acquire)); }
    // A stored completion time, for the owner's load.
    void setLastCompleted(int64_t lastCompleted) { m_lastCompleted.store(lastCompleted, std::memory_order_release); }
+   // The interval rule at now: more than interval seconds passed since the
+   // last completion.
+   bool isDueAt(time_t now, uint32_t interval) const { return now - getLastCompleted() > static_cast<time_t>(interval); }
+   // As isDueAt, but a poll that never ran waits firstRunDelay seconds from
+   // the first time it was asked (FirstRunDelay), so that objects made
+   // together do not run it, nor any run after it, in the same second.
+   bool isSpreadDueAt(time_t now, uint32_t interval, uint32_t firstRunDelay);
+   // When the first run falls due; 0 before the first due check or once a run completed.
+   time_t getFirstDue() const { return (getLastCompleted() == 0) ? static_cast<time_t>(m_firstDue.load()) : 0; }
    // "Average", "Last", "Min" or "Max" of the poll durations (letter case
    // ignored); false for another name.
    bool getTimerStatistic(const wchar_t *statistic, int64_t *value) const;
@@ -109,6 +118,7 @@ class PollState
    std::atomic<int32_t> m_pending{0};
    std::atomic<std::thread::id> m_runningThread{};
    std::atomic<int64_t> m_lastCompleted{0};
+   std::atomic<int64_t> m_firstDue{0};
    int64_t m_last = 0;
    int64_t m_min = 0;
    int64_t m_max = 0;
@@ -116,6 +126,10 @@ class PollState
    bool m_firstSample = true;
    mutable Mutex m_lock;
 };
+
+// An object's stable place in an interval of that many seconds, taken from
+// its identifier: consecutive identifiers land far apart.
+uint32_t FirstRunDelay(uint32_t objectId, uint32_t interval);
 
 // The assets' automatic linkage of one object, which the asset layer above
 // registers at start-up; until then a poll links nothing.

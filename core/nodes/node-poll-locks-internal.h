@@ -10,7 +10,7 @@ struct PollLockRule;
 struct NodePollLocks
 {
    static bool isInRestartWait(const Node &node, time_t now);
-   static bool isPollAdmitted(const Node &node, const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut);
+   static bool isPollAdmitted(const Node &node, PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut);
    static bool lockForPoll(Node &node, PollState &state, const PollLockRule &rule, uint32_t interval, bool (*extraCondition)(Node &));
    static bool isOutsideCluster(Node &node);
    // Whether the node's agent restarted less than "Agent.RestartWaitTime"

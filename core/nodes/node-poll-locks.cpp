@@ -11,7 +11,10 @@
 #include <ovsrvflags.h>
 
 // What a scheduled poll of one type requires of the node besides its
-// interval; forcedFlag 0: the type has no forced path.
+// interval; forcedFlag 0: the type has no forced path. The first
+// configuration poll comes at once and the status polls right behind it;
+// nothing fixes when the others first run, so they are spread over their
+// interval (PollState::isSpreadDueAt).
 struct PollLockRule
 {
    uint32_t disableFlag;
@@ -19,16 +22,17 @@ struct PollLockRule
    uint32_t forbiddenRuntimeFlags;
    bool checksRestartWait;
    uint32_t forcedFlag;
+   bool spreadsFirstRun;
 };
 
 namespace
 {
-const PollLockRule STATUS_POLL_RULE = {NF_DISABLE_STATUS_POLL, 0, NDF_AWAITING_FIRST_CONF_POLL, true, NDF_STATUS_POLL_FORCED};
-const PollLockRule CONFIGURATION_POLL_RULE = {NF_DISABLE_CONF_POLL, 0, 0, true, NDF_CONFIGURATION_POLL_FORCED};
-const PollLockRule DISCOVERY_POLL_RULE = {NF_DISABLE_DISCOVERY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
-const PollLockRule ROUTING_TABLE_POLL_RULE = {NF_DISABLE_ROUTE_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
-const PollLockRule TOPOLOGY_POLL_RULE = {NF_DISABLE_TOPOLOGY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
-const PollLockRule ICMP_POLL_RULE = {0, 0, NDF_AWAITING_FIRST_CONF_POLL, false, 0};
+const PollLockRule STATUS_POLL_RULE = {NF_DISABLE_STATUS_POLL, 0, NDF_AWAITING_FIRST_CONF_POLL, true, NDF_STATUS_POLL_FORCED, false};
+const PollLockRule CONFIGURATION_POLL_RULE = {NF_DISABLE_CONF_POLL, 0, 0, true, NDF_CONFIGURATION_POLL_FORCED, false};
+const PollLockRule DISCOVERY_POLL_RULE = {NF_DISABLE_DISCOVERY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0, true};
+const PollLockRule ROUTING_TABLE_POLL_RULE = {NF_DISABLE_ROUTE_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0, true};
+const PollLockRule TOPOLOGY_POLL_RULE = {NF_DISABLE_TOPOLOGY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0, true};
+const PollLockRule ICMP_POLL_RULE = {0, 0, NDF_AWAITING_FIRST_CONF_POLL, false, 0, true};
 } // namespace
 
 // Called under the node's mutex.
@@ -59,16 +63,19 @@ bool Node::isProxyAgentRestarting()
 
 // The forced path, or the node's own conditions; the caller holds the
 // node's mutex. forcedOut tells a forced poll.
-bool NodePollLocks::isPollAdmitted(const Node &node, const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut)
+bool NodePollLocks::isPollAdmitted(const Node &node, PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut)
 {
    *forcedOut = (rule.forcedFlag != 0) && (node.m_runtimeFlags & rule.forcedFlag);
    if (*forcedOut)
       return true;
    time_t now = time(nullptr);
-   return (node.m_status != STATUS_UNMANAGED) && !(node.m_flags & rule.disableFlag) &&
-          ((node.m_runtimeFlags & rule.requiredRuntimeFlags) == rule.requiredRuntimeFlags) &&
-          !(node.m_runtimeFlags & rule.forbiddenRuntimeFlags) && (now - state.getLastCompleted() > static_cast<time_t>(interval)) &&
-          !(rule.checksRestartWait && isInRestartWait(node, now));
+   bool admitted = (node.m_status != STATUS_UNMANAGED) && !(node.m_flags & rule.disableFlag) &&
+                   ((node.m_runtimeFlags & rule.requiredRuntimeFlags) == rule.requiredRuntimeFlags) &&
+                   !(node.m_runtimeFlags & rule.forbiddenRuntimeFlags) && !(rule.checksRestartWait && isInRestartWait(node, now));
+   // Last, so that a spread first run counts its wait from when nothing else held it back.
+   if (!admitted)
+      return false;
+   return rule.spreadsFirstRun ? state.isSpreadDueAt(now, interval, FirstRunDelay(node.getId(), interval)) : state.isDueAt(now, interval);
 }
 
 // extraCondition runs outside the node's mutex, for scheduled polls only.

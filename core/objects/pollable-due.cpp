@@ -65,7 +65,7 @@ bool Pollable::takeIfDue(PollState &state, uint32_t interval, uint32_t forcingRu
    }
    if ((m_owner->m_status == STATUS_UNMANAGED) || (m_owner->m_flags & disablingFlag) || (m_owner->m_runtimeFlags & blockingRuntimeFlags))
       return false;
-   if (time(nullptr) - state.getLastCompleted() <= static_cast<time_t>(interval))
+   if (!state.isDueAt(time(nullptr), interval))
       return false;
    return state.takePending();
 }
@@ -105,7 +105,8 @@ void Pollable::forceConfigurationPoll()
 }
 
 // Every due check that keeps the interval rule is false until more than
-// its interval has passed since the state's completion, unless a forcing
+// its interval has passed since the state's completion (or, for a first
+// run that waits for its place, until that time), unless a forcing
 // flag is set (one that met a running poll stays set); a class whose check
 // goes by another clock leaves its state's time at 0 and so is looked at
 // on every scan.
@@ -114,7 +115,12 @@ void Pollable::renewQuietTime(uint32_t wakeCountBeforeCheck)
    int64_t quietUntil = std::numeric_limits<int64_t>::max();
    for (int i = 0; i < STATE_COUNT; i++)
       if (m_pollTypes & PollTypeOfState(i))
-         quietUntil = std::min(quietUntil, static_cast<int64_t>(m_states[i]->getLastCompleted()) + getPollInterval(i) + 1);
+      {
+         time_t firstDue = m_states[i]->getFirstDue();
+         int64_t dueAt = (firstDue != 0) ? static_cast<int64_t>(firstDue)
+                                         : static_cast<int64_t>(m_states[i]->getLastCompleted()) + getPollInterval(i) + 1;
+         quietUntil = std::min(quietUntil, dueAt);
+      }
    {
       LockGuard guard(m_owner->m_mutex);
       if (m_owner->m_runtimeFlags & (ODF_FORCE_STATUS_POLL | ODF_FORCE_CONFIGURATION_POLL))

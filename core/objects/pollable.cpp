@@ -45,6 +45,25 @@ bool PollState::takePending()
    return false;
 }
 
+bool PollState::isSpreadDueAt(time_t now, uint32_t interval, uint32_t firstRunDelay)
+{
+   if (getLastCompleted() != 0)
+      return isDueAt(now, interval);
+   int64_t firstDue = 0;
+   if (m_firstDue.compare_exchange_strong(firstDue, static_cast<int64_t>(now) + firstRunDelay))
+      firstDue = static_cast<int64_t>(now) + firstRunDelay;
+   return now >= firstDue;
+}
+
+// Fibonacci hashing: the golden ratio's multiple spreads a run of
+// identifiers evenly over any interval.
+uint32_t FirstRunDelay(uint32_t objectId, uint32_t interval)
+{
+   if (interval == 0)
+      return 0;
+   return static_cast<uint32_t>((static_cast<uint64_t>(objectId * UINT32_C(2654435769)) * interval) >> 32);
+}
+
 void PollState::complete(int64_t elapsedMs)
 {
    LockGuard guard(m_lock);

@@ -11,15 +11,19 @@
 #include "lookup-tree.h"
 #include "wait-until.h"
 
+#include <ovcore-datacoll-cache-loader.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-datacoll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -255,6 +259,36 @@ TEST_F(CacheLoadTest, AFailedSelectLeavesALoadedCacheOfPlaceholders)
    item.reloadCache(false);
    EXPECT_TRUE(item.isCacheLoaded());
    EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"-", L"-", L"-", L"-", L"-"}));
+}
+
+// The start-up walk queues one target's items at a time and goes on only
+// once the loader took them, so the backlog never grows with the database.
+TEST_F(CacheLoadTest, TheStartUpWalkQueuesNoFasterThanTheLoaderTakes)
+{
+   std::vector<std::shared_ptr<LoadedNode>> nodes = {node, Insert(std::make_shared<LoadedNode>()), Insert(std::make_shared<LoadedNode>())};
+   uint32_t itemId = 800;
+   for (const auto &target : nodes)
+      for (int i = 0; i < 2; i++)
+         ASSERT_TRUE(target->addDCObject(new LoadedItem(itemId++, DCI_ORIGIN_PUSH, target), false, false));
+   std::thread walk([] { LoadLastValues(1); });
+   std::vector<std::pair<uint32_t, uint32_t>> taken;
+   for (size_t i = 0; i < nodes.size(); i++)
+   {
+      EXPECT_TRUE(WaitUntil([] { return GetDCICacheLoaderQueueSize() == 2; }, WAIT_BOUND_MS)) << "target " << i;
+      for (int k = 0; k < 2; k++)
+      {
+         CacheLoadRequest request = g_dciCacheLoaderQueue.getOrBlock(WAIT_BOUND_MS);
+         taken.emplace_back(request.targetId, request.itemId);
+      }
+   }
+   walk.join();
+   std::sort(taken.begin(), taken.end());
+   EXPECT_EQ(taken, (std::vector<std::pair<uint32_t, uint32_t>>{{nodes[0]->getId(), 800},
+                                                               {nodes[0]->getId(), 801},
+                                                               {nodes[1]->getId(), 802},
+                                                               {nodes[1]->getId(), 803},
+                                                               {nodes[2]->getId(), 804},
+                                                               {nodes[2]->getId(), 805}}));
 }
 
 // At start-up a pushed item waits for the loader; a polled one refills its

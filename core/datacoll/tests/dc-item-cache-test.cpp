@@ -123,6 +123,6 @@ TEST_F(CacheTest, ACacheThatWouldRefillSlowlyWaitsForItsHistory)
       std::vector<ItemValue> values = item.getCachedValues();
       EXPECT_EQ(values.size(), c.queued ? 1u : c.samples);
       if (c.queued)
-         EXPECT_EQ(g_dciCacheLoaderQueue.get()->getId(), 400u);
+         EXPECT_EQ(g_dciCacheLoaderQueue.get().itemId, 400u);
    }
 }

@@ -37,6 +37,9 @@
 
 namespace
 {
+// The place of the ICMP poll among a node's poll states.
+const int ICMP_STATE = 6;
+
 std::mutex s_answersLock;
 // By address text: the proxy's answer, or after "!" the agent error code.
 std::map<std::wstring, std::wstring> s_answers;
@@ -301,6 +304,7 @@ TEST_F(IcmpPollTest, ScheduledPollsLeaveTheWorkerFreeWhileTheirPingsAreUnanswere
    for (const std::shared_ptr<Node> &node : nodes)
    {
       node->setIcmpPolling(1);
+      node->getPollState(ICMP_STATE).setLastCompleted(time(nullptr) - 61);
       ASSERT_TRUE(node->lockForIcmpPoll());
       PollerInfo *poller = RegisterPoller(PollType::ICMP, node);
       ThreadPoolExecuteTask(g_pollerThreadPool, [node, poller] { node->doIcmpPoll(poller); });

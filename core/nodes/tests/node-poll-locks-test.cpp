@@ -3,15 +3,21 @@
 // agent restart wait of the node and its proxies, forced polls, and the one
 // pending poll of a type.
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -105,7 +111,7 @@ TEST_F(NodePollLocks, DueRuleOfEachPollType)
         },
         true},
        {"discovery, before a configuration poll passed", &Node::lockForDiscoveryPoll, -1, nothing, false},
-       {"discovery, after it", &Node::lockForDiscoveryPoll, -1, passed, true},
+       {"discovery, after it", &Node::lockForDiscoveryPoll, 901, passed, true},
        {"discovery, 900 s ago", &Node::lockForDiscoveryPoll, 900, passed, false},
        {"discovery, disabled", &Node::lockForDiscoveryPoll, -1, passedWithFlag(NF_DISABLE_DISCOVERY_POLL), false},
        {"routing table, 301 s ago", &Node::lockForRoutingTablePoll, 301, passed, true},
@@ -128,9 +134,9 @@ TEST_F(NodePollLocks, DueRuleOfEachPollType)
         },
         false},
        {"ICMP, statistics off", &Node::lockForIcmpPoll, -1, nothing, false},
-       {"ICMP, on for the node", &Node::lockForIcmpPoll, -1, [](Node &n) { n.setIcmpPolling(1); }, true},
-       {"ICMP, on for the server", &Node::lockForIcmpPoll, -1, [](Node &) { SetServerFlag(AF_COLLECT_ICMP_STATISTICS); }, true},
-       {"ICMP, on, ICMP disabled and agent restarting", &Node::lockForIcmpPoll, -1,
+       {"ICMP, on for the node", &Node::lockForIcmpPoll, 61, [](Node &n) { n.setIcmpPolling(1); }, true},
+       {"ICMP, on for the server", &Node::lockForIcmpPoll, 61, [](Node &) { SetServerFlag(AF_COLLECT_ICMP_STATISTICS); }, true},
+       {"ICMP, on, ICMP disabled and agent restarting", &Node::lockForIcmpPoll, 61,
         [](Node &n)
         {
            n.setIcmpPolling(1);
@@ -173,6 +179,51 @@ TEST_F(NodePollLocks, StatusIntervalIsExceededOnlyAfterItsLastSecond)
    EXPECT_TRUE(node->lockForStatusPoll());
 }
 
+// Nothing fixes when a node's discovery, routing table, topology and ICMP
+// polls first run: nodes made together get places spread over the interval,
+// which their later runs keep, and a node keeps its place between checks.
+TEST_F(NodePollLocks, FirstRunsOfNodesMadeTogetherAreSpreadOverTheInterval)
+{
+   const int NODE_COUNT = 1000;
+   std::vector<std::shared_ptr<Node>> nodes;
+   for (int i = 0; i < NODE_COUNT; i++)
+   {
+      std::wstring address = L"10.10." + std::to_wstring(i / 250) + L"." + std::to_wstring(i % 250 + 1);
+      nodes.push_back(Insert(std::make_shared<Node>(L"made together", Address(address.c_str()), 0)));
+      nodes.back()->setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
+   }
+   for (auto [lock, state, interval] : {std::tuple{&Node::lockForRoutingTablePoll, ROUTING_TABLE, g_routingTableUpdateInterval},
+                                        std::tuple{&Node::lockForTopologyPoll, TOPOLOGY, g_topologyPollingInterval},
+                                        std::tuple{&Node::lockForDiscoveryPoll, DISCOVERY, g_passiveDiscoveryInterval}})
+   {
+      SCOPED_TRACE(interval);
+      time_t before = time(nullptr);
+      std::map<time_t, int> perSecond;
+      for (const std::shared_ptr<Node> &n : nodes)
+      {
+         ((*n).*lock)();
+         time_t firstDue = n->getPollState(state).getFirstDue();
+         ((*n).*lock)();
+         EXPECT_EQ(n->getPollState(state).getFirstDue(), firstDue);
+         EXPECT_GE(firstDue, before);
+         EXPECT_LE(firstDue, time(nullptr) + static_cast<time_t>(interval));
+         perSecond[firstDue]++;
+      }
+      int busiest = 0;
+      for (const auto &[second, count] : perSecond)
+         busiest = std::max(busiest, count);
+      EXPECT_LE(busiest, 2 * NODE_COUNT / static_cast<int>(interval) + 2);
+   }
+}
+
+TEST_F(NodePollLocks, AFirstRunFallsDueAtItsPlaceInTheInterval)
+{
+   node->setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
+   node->setCustomAttribute(L"SysConfig:Topology.RoutingTable.UpdateInterval", SharedString(L"3"), 0, StateChange::IGNORE);
+   EXPECT_TRUE(WaitUntil([this] { return node->lockForRoutingTablePoll(); }, 60000));
+   EXPECT_LE(node->getPollState(ROUTING_TABLE).getFirstDue(), time(nullptr));
+}
+
 TEST_F(NodePollLocks, ClusterMembersAreNotScheduledButCanBeForced)
 {
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
@@ -197,6 +248,8 @@ TEST_F(NodePollLocks, AForcedPollWaitsForThePendingOneAndKeepsItsFlag)
 TEST_F(NodePollLocks, OnePendingPollOfATypeAtATime)
 {
    node->setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
+   completedAgo(TOPOLOGY, 1801);
+   completedAgo(ROUTING_TABLE, 301);
    ASSERT_TRUE(node->lockForTopologyPoll());
    EXPECT_FALSE(node->lockForTopologyPoll());
    EXPECT_TRUE(node->lockForRoutingTablePoll()) << "another type is not held back";

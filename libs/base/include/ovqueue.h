@@ -83,6 +83,13 @@ protected:
       return waitReady(guard, timeout);
    }
 
+   void clearElements()
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_elements.clear();
+      m_size.store(0, std::memory_order_release);
+   }
+
    void putElementFront(E &&e)
    {
       {
@@ -290,10 +297,5 @@ public:
    std::shared_ptr<T> get() { return this->takeElement(nullptr); }
    std::shared_ptr<T> getOrBlock(uint32_t timeout = UINT32_MAX) { return this->waitElement(timeout, nullptr); }
 
-   void clear()
-   {
-      std::lock_guard<std::mutex> guard(this->m_lock);
-      this->m_elements.clear();
-      this->m_size.store(0, std::memory_order_release);
-   }
+   void clear() { this->clearElements(); }
 };
