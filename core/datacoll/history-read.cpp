@@ -5,6 +5,7 @@
 
 #include <ovdb.h>
 #include <ovjson.h>
+#include <ovtext.h>
 #include <ovtime.h>
 
 #include <cmath>
