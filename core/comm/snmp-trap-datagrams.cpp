@@ -1,11 +1,6 @@
-// The bounded hand-off between the trap port's reader and its decoder, and
-// the counts of the traps dropped on the way in.
+// The bounded hand-off between the trap port's reader and its decoder.
 #include "snmp-trap-datagrams.h"
-
-#include "ovcore-comm-traffic.h"
-
-static std::atomic<uint64_t> s_droppedByKernel{0};
-static std::atomic<uint64_t> s_droppedAtHandOff{0};
+#include "snmp-trap-drops.h"
 
 // The decoder waits without gathering: the reader's batches are already
 // whole recvmmsg reads, and a gathering pause would only add latency.
@@ -43,29 +38,4 @@ bool TrapDatagramHandOff::take(std::vector<std::unique_ptr<TrapDatagramBatch>> *
 void TrapDatagramHandOff::stop()
 {
    m_queue.putStopMarker();
-}
-
-void CountTrapsDroppedByKernel(uint64_t count)
-{
-   s_droppedByKernel.fetch_add(count, std::memory_order_relaxed);
-}
-
-void CountTrapsDroppedAtHandOff(uint64_t count)
-{
-   s_droppedAtHandOff.fetch_add(count, std::memory_order_relaxed);
-}
-
-uint64_t GetTrapsDroppedByKernel()
-{
-   return s_droppedByKernel.load(std::memory_order_relaxed);
-}
-
-uint64_t GetTrapsDroppedAtHandOff()
-{
-   return s_droppedAtHandOff.load(std::memory_order_relaxed);
-}
-
-uint64_t GetDroppedSnmpTrapCount()
-{
-   return GetTrapsDroppedByKernel() + GetTrapsDroppedAtHandOff();
 }

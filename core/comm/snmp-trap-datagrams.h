@@ -3,7 +3,8 @@
 // read them, in a hand-off bounded by the bytes it holds, so that a flood
 // the decoder cannot keep up with costs memory only up to the bound and the
 // reader never waits. What does not fit is dropped and counted, as are the
-// datagrams the kernel dropped from a full receive queue.
+// datagrams the kernel dropped from a full receive queue
+// (snmp-trap-drops.h).
 //
 // Thread-safety: one reader offers, one decoder takes; the counters may be
 // read from any thread. A batch belongs to whoever holds it.
@@ -59,11 +60,3 @@ class TrapDatagramHandOff
    std::atomic<size_t> m_queuedBytes{0};
    std::atomic<size_t> m_queuedDatagrams{0};
 };
-
-// Counted by the trap port's reader: datagrams the kernel dropped from a
-// full receive queue (as it reports them for our sockets) and datagrams the
-// hand-off had no room for.
-void CountTrapsDroppedByKernel(uint64_t count);
-void CountTrapsDroppedAtHandOff(uint64_t count);
-uint64_t GetTrapsDroppedByKernel();
-uint64_t GetTrapsDroppedAtHandOff();

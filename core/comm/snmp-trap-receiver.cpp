@@ -17,6 +17,7 @@
 #include "ovcore-objects-lookup.h"
 #include "snmp-socket-listener.h"
 #include "snmp-trap-datagrams.h"
+#include "snmp-trap-drops.h"
 #include "snmp-trap-record.h"
 
 #include <ovdatagram-reader.h>
@@ -82,8 +83,9 @@ std::shared_ptr<DataCollectionTarget> FindTrapSourceNode(int32_t zoneUIN, const 
 static SNMP_SecurityContext *FindTrapSecurityContext(const InetAddress &address)
 {
    std::shared_ptr<DataCollectionTarget> node = FindTrapSourceNode(0, address);
-   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: looking for SNMP security context for node %ls %ls", address.toString().cstr(),
-                   (node != nullptr) ? node->getName() : L"<unknown>");
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) >= 6)
+      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: looking for SNMP security context for node %ls %ls", address.toString().cstr(),
+                      (node != nullptr) ? node->getName() : L"<unknown>");
    SNMP_SecurityContext *context = (node != nullptr) ? node->getSnmpTrapSecurityContext() : nullptr;
    return (context != nullptr) ? context : new SNMP_SecurityContext();
 }
@@ -126,7 +128,8 @@ static void HandleReceivedPdu(const SNMP_Engine &localEngine, SNMP_Transport *tr
                               uint16_t senderPort)
 {
    std::unique_ptr<SNMP_PDU> pdu(received);
-   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: received PDU of type %d from %ls", pdu->getCommand(), sender.toString().cstr());
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) >= 6)
+      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: received PDU of type %d from %ls", pdu->getCommand(), sender.toString().cstr());
    bool discovery = IsEngineIdDiscovery(*pdu);
    // A wrong digest or undecryptable content still parses, marked; such a
    // message proves nothing about its sender.

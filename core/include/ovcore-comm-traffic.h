@@ -15,8 +15,9 @@ void CountAgentBytesReceived(uint64_t bytes);
 void CountAgentBytesSent(uint64_t bytes);
 uint64_t GetAgentBytesSent();
 uint64_t GetReceivedSnmpTrapCount();
-// Traps that arrived at the trap port but were lost before decoding: the
-// kernel's full receive queue and the reader's full hand-off together.
+// Traps the server lost: dropped by the kernel from the trap port's full
+// receive queue, by the reader at a full hand-off, and rows of the trap log
+// the database refused.
 uint64_t GetDroppedSnmpTrapCount();
 uint64_t GetReceivedSyslogMessageCount();
 uint64_t GetReceivedWindowsEventCount();

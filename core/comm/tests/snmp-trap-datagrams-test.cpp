@@ -2,6 +2,7 @@
 // passes the bound is dropped and counted, what fits flows in order, and a
 // stop still delivers what was queued before it.
 #include "../snmp-trap-datagrams.h"
+#include "../snmp-trap-drops.h"
 
 #include <ovcore-comm-traffic.h>
 
