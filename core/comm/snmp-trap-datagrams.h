@@ -2,12 +2,11 @@
 // sockets to the thread that decodes them: batches as one recvmmsg call
 // read them, in a hand-off bounded by the bytes it holds, so that a flood
 // the decoder cannot keep up with costs memory only up to the bound and the
-// reader never waits. What does not fit is dropped and counted, as are the
-// datagrams the kernel dropped from a full receive queue
+// reader never waits. What does not fit is dropped and counted
 // (snmp-trap-drops.h).
 //
-// Thread-safety: one reader offers, one decoder takes; the counters may be
-// read from any thread. A batch belongs to whoever holds it.
+// Thread-safety: one reader offers, one decoder takes; queuedDatagrams may
+// be read from any thread. A batch belongs to whoever holds it.
 #pragma once
 
 #include <ovinetaddr.h>

@@ -1,8 +1,8 @@
 // Traffic counters of device communication: bytes exchanged with agents,
 // records received by the trap, syslog and Windows event receivers, the
-// agent tunnels, and the traps the trap receiver dropped. Until the syslog
-// and Windows event receivers are built their counts are 0; traps are
-// counted where they are queued.
+// agent tunnels, and the traps the server lost. Until the syslog and
+// Windows event receivers are built their counts are 0; traps are counted
+// where they are queued.
 //
 // Thread-safety: any thread.
 #pragma once
