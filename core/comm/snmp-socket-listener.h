@@ -1,6 +1,7 @@
 // A datagram listener with one SNMP transport per bound socket, shared by
 // the trap receiver and the built-in agent. The transports belong to the
-// listener and are used only by the thread that runs it.
+// listener and are used by one thread only: the one that runs it or, for a
+// subclass that hands its datagrams on, the one that decodes them.
 //
 // Anyone may send anything to the port: a datagram that does not decode
 // costs only its reading, counted and logged at a bounded rate. Only a
@@ -44,6 +45,8 @@ class SnmpSocketListener : public GenericSocketListener
    // context the finder names for its sender (the transport's own without one).
    Read readMessage(SNMP_UDPTransport *transport, uint32_t timeoutMs, SNMP_PDU **pdu, SockAddrBuffer *sender,
                     SNMP_ContextFinder contextFinder = nullptr);
+   // By the thread that decodes.
+   void countMalformed(const InetAddress &sender);
 
  private:
    size_t m_receiveBufferSize;
@@ -51,6 +54,4 @@ class SnmpSocketListener : public GenericSocketListener
    const wchar_t *m_debugTag = L"";
    // Undecodable datagrams: one line a minute at most.
    LogThrottle m_malformedLog{60000};
-
-   void countMalformed(const InetAddress &sender);
 };

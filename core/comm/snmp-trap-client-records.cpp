@@ -29,7 +29,7 @@ void OfferSnmpTrapRecord(const SnmpTrap &trap)
    msg.setField(VID_LIST_BASE + 1, static_cast<uint64_t>(trap.timestamp));
    msg.setField(VID_LIST_BASE + 2, trap.sourceAddress);
    msg.setField(VID_LIST_BASE + 3, trap.sourceNodeId);
-   msg.setField(VID_LIST_BASE + 4, trap.pdu->getTrapId().toString());
+   msg.setField(VID_LIST_BASE + 4, trap.trapOid);
    msg.setField(VID_LIST_BASE + 5, trap.varbinds.cstr());
    listener(msg, trap.sourceNodeId);
 }

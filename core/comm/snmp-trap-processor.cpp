@@ -48,7 +48,12 @@ static size_t FirstOwnVariable(const SNMP_PDU &pdu)
 // takes the MIB's display hint or printable form as the MIB tree gives it.
 static String VariableText(const SNMP_Variable &variable, bool convert, size_t size, const std::string &codepage)
 {
-   std::vector<wchar_t> buffer(size);
+   // Kept from one call to the next: a trap has a few of them, a flood
+   // hundreds of thousands a second.
+   static thread_local std::vector<wchar_t> buffer;
+   if (buffer.size() < size)
+      buffer.resize(size);
+   buffer[0] = 0;
    if (convert)
       FormatSNMPValue(&variable, buffer.data(), size);
    else
@@ -58,7 +63,9 @@ static String VariableText(const SNMP_Variable &variable, bool convert, size_t s
 
 static void BuildTrapVarbindList(SnmpTrap *trap, const wchar_t *kind, const String &oid)
 {
-   ovlog_debug_tag(DEBUG_TAG, 5, L"Varbinds for %ls %ls from %ls:", kind, oid.cstr(), trap->sourceAddress.toString().cstr());
+   bool debug = ovlog_get_debug_level_tag(DEBUG_TAG) >= 5;
+   if (debug)
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Varbinds for %ls %ls from %ls:", kind, oid.cstr(), trap->sourceAddress.toString().cstr());
    bool convert = IsServerFlagSet(AF_ALLOW_TRAP_VARBIND_CONVERSION);
    const SNMP_PDU &pdu = *trap->pdu;
    for (size_t i = FirstOwnVariable(pdu); i < pdu.getNumVariables(); i++)
@@ -66,7 +73,8 @@ static void BuildTrapVarbindList(SnmpTrap *trap, const wchar_t *kind, const Stri
       const SNMP_Variable &variable = *pdu.getVariable(i);
       String name = variable.getName().toString();
       String value = VariableText(variable, convert, VARBIND_VALUE_SIZE, trap->codepage);
-      ovlog_debug_tag(DEBUG_TAG, 5, L"   %ls == '%ls'", name.cstr(), value.cstr());
+      if (debug)
+         ovlog_debug_tag(DEBUG_TAG, 5, L"   %ls == '%ls'", name.cstr(), value.cstr());
       if (!trap->varbinds.isEmpty())
          trap->varbinds.append(L"; ");
       trap->varbinds.append(name);
@@ -168,8 +176,9 @@ static bool RunModuleTrapHooks(SNMP_PDU *pdu, DataCollectionTarget &node)
 
 static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<DataCollectionTarget> &node, const String &oid)
 {
-   ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls matched to node %ls [%u]", trap->sourceAddress.toString().cstr(), node->getName(),
-                   node->getId());
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) >= 4)
+      ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls matched to node %ls [%u]", trap->sourceAddress.toString().cstr(), node->getName(),
+                      node->getId());
    node->incSnmpTrapCount();
    if (!node->checkTrapShouldBeProcessed())
    {
@@ -200,13 +209,14 @@ void ProcessTrap(SnmpTrap *trap)
    trap->codepage = (node != nullptr) ? node->getSnmpCodepage() : std::string();
    if (trap->codepage.empty())
       trap->codepage = g_snmpCodepage;
-   String oid = trap->pdu->getTrapId().toString();
+   trap->trapOid = trap->pdu->getTrapId().toString();
+   const String &oid = trap->trapOid;
    bool logged = (node != nullptr) || IsServerFlagSet(AF_LOG_ALL_SNMP_TRAPS);
    if (logged || (ovlog_get_debug_level_tag(DEBUG_TAG) >= 5))
       BuildTrapVarbindList(trap, trap->isInformRequest ? L"INFORM-REQUEST" : L"TRAP", oid);
    if (node != nullptr)
       ProcessNodeTrap(trap, node, oid);
-   else
+   else if (ovlog_get_debug_level_tag(DEBUG_TAG) >= 4)
       ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls not matched to any node", trap->sourceAddress.toString().cstr());
    if ((node == nullptr) && IsServerFlagSet(AF_SNMP_TRAP_DISCOVERY))
    {

@@ -25,6 +25,8 @@ struct SnmpTrap
    uint16_t sourcePort;
    bool isInformRequest;
    StringBuffer varbinds;
+   // The trap's OID as text, set by the processor for the log and the clients.
+   String trapOid;
    uint32_t sourceNodeId = 0;
    // Of the PDU's texts: the node's SNMP code page, else "SNMP.Codepage";
    // empty for UTF-8.

@@ -3,6 +3,7 @@
 // which keeps up with the receiver where one insert and savepoint a row did
 // not. Traps keep the ids the receiver gave them.
 #include "log-table-writer.h"
+#include "snmp-trap-drops.h"
 #include "snmp-trap-record.h"
 
 #include "ovcore-comm-queues.h"
@@ -36,7 +37,7 @@ static void BindTrapRow(db_statement_t *stmt, int base, uint64_t id, const SnmpT
    DBBind(stmt, base + 3, DB_SQLTYPE_VARCHAR, trap.sourceAddress.toString().cstr(), DB_BIND_TRANSIENT, static_cast<int>(MAX_ADDRESS));
    DBBind(stmt, base + 4, DB_SQLTYPE_INTEGER, trap.sourceNodeId);
    DBBind(stmt, base + 5, DB_SQLTYPE_INTEGER, trap.zoneUIN);
-   DBBind(stmt, base + 6, DB_SQLTYPE_VARCHAR, trap.pdu->getTrapId().toString().cstr(), DB_BIND_TRANSIENT, static_cast<int>(MAX_TRAP_OID));
+   DBBind(stmt, base + 6, DB_SQLTYPE_VARCHAR, trap.trapOid.cstr(), DB_BIND_TRANSIENT, static_cast<int>(MAX_TRAP_OID));
    DBBind(stmt, base + 7, DB_SQLTYPE_TEXT, trap.varbinds.cstr(), DB_BIND_STATIC);
 }
 
@@ -47,13 +48,14 @@ static void AppendTrapCopyRow(std::string *data, uint64_t id, const SnmpTrap &tr
    AppendCopyText(data, trap.sourceAddress.toString().cstr(), MAX_ADDRESS);
    AppendCopyNumber(data, trap.sourceNodeId);
    AppendCopyNumber(data, trap.zoneUIN);
-   AppendCopyText(data, trap.pdu->getTrapId().toString().cstr(), MAX_TRAP_OID);
+   AppendCopyText(data, trap.trapOid.cstr(), MAX_TRAP_OID);
    DBAppendCopyValue(data, trap.varbinds.cstr());
    data->push_back('\n');
 }
 
 static void ReportRefusedTrapRow(uint64_t id, const SnmpTrap &, const wchar_t *errorText)
 {
+   CountTrapsRefusedByDatabase();
    ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SNMP trap %lld could not be written to the trap log (%ls)", static_cast<long long>(id),
                    errorText);
 }

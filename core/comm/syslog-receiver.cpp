@@ -7,18 +7,14 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 
+#include <ovdatagram-reader.h>
 #include <ovlistener.h>
 #include <ovlog.h>
 #include <ovthread.h>
 
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <vector>
-
 static const uint16_t DEFAULT_PORT = 514;
 static const size_t MAX_DATAGRAM_SIZE = 8192;
-static const unsigned int DATAGRAMS_PER_READ = 64;
+static const size_t DATAGRAMS_PER_READ = 64;
 static const int SOCKET_RECEIVE_BUFFER_SIZE = 4 * 1024 * 1024;
 static const uint32_t READ_ERROR_PAUSE_MS = 100;
 
@@ -30,53 +26,38 @@ class SyslogListener : public GenericSocketListener
 {
  public:
    SyslogListener(uint16_t port, SyslogQueue *queue, const std::atomic<bool> *stop)
-       : GenericSocketListener(port, true, true), m_queue(queue), m_stop(stop), m_buffer(DATAGRAMS_PER_READ * MAX_DATAGRAM_SIZE),
-         m_vectors(DATAGRAMS_PER_READ), m_senders(DATAGRAMS_PER_READ), m_headers(DATAGRAMS_PER_READ)
+       : GenericSocketListener(port, true, true), m_queue(queue), m_stop(stop), m_reader(DATAGRAMS_PER_READ, MAX_DATAGRAM_SIZE)
    {
       setName(L"Syslog");
       setListenAddress(g_szListenAddress);
       setReceiveBufferSize(SOCKET_RECEIVE_BUFFER_SIZE);
-      for (unsigned int i = 0; i < DATAGRAMS_PER_READ; i++)
-      {
-         m_vectors[i] = {&m_buffer[i * MAX_DATAGRAM_SIZE], MAX_DATAGRAM_SIZE};
-         m_headers[i].msg_hdr.msg_iov = &m_vectors[i];
-         m_headers[i].msg_hdr.msg_iovlen = 1;
-         m_headers[i].msg_hdr.msg_name = &m_senders[i].sa;
-      }
    }
 
  protected:
    bool isStopRequested() override { return *m_stop; }
    void onDatagramReady(SOCKET s) override
    {
-      for (mmsghdr &header : m_headers)
-         header.msg_hdr.msg_namelen = sizeof(SockAddrBuffer);
-      int count = recvmmsg(s, m_headers.data(), DATAGRAMS_PER_READ, MSG_DONTWAIT, nullptr);
+      int count = m_reader.read(s);
       if (count < 0)
       {
-         // Another wake-up may have read what this one was woken for.
-         if ((errno != EAGAIN) && (errno != EWOULDBLOCK) && (errno != EINTR))
-            ThreadSleepMs(READ_ERROR_PAUSE_MS);
+         ThreadSleepMs(READ_ERROR_PAUSE_MS);
          return;
       }
       time_t now = time(nullptr);
       for (int i = 0; i < count; i++)
       {
          // An empty datagram carries no message; reading on costs nothing.
-         if (m_headers[i].msg_len == 0)
+         if (m_reader.length(i) == 0)
             continue;
-         m_queue->put(new SyslogMessage(InetAddress::createFromSockaddr(&m_senders[i].sa), now, 0, 0, &m_buffer[i * MAX_DATAGRAM_SIZE],
-                                        m_headers[i].msg_len));
+         m_queue->put(new SyslogMessage(InetAddress::createFromSockaddr(&m_reader.sender(i).sa), now, 0, 0,
+                                        reinterpret_cast<const char *>(m_reader.data(i)), m_reader.length(i)));
       }
    }
 
  private:
    SyslogQueue *m_queue;
    const std::atomic<bool> *m_stop;
-   std::vector<char> m_buffer;
-   std::vector<iovec> m_vectors;
-   std::vector<SockAddrBuffer> m_senders;
-   std::vector<mmsghdr> m_headers;
+   DatagramReader m_reader;
 };
 } // namespace
 

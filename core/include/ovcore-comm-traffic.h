@@ -1,7 +1,8 @@
 // Traffic counters of device communication: bytes exchanged with agents,
-// records received by the trap, syslog and Windows event receivers, and the
-// agent tunnels. Until the syslog and Windows event receivers are built
-// their counts are 0; traps are counted where they are queued.
+// records received by the trap, syslog and Windows event receivers, the
+// agent tunnels, and the traps the server lost. Until the syslog and
+// Windows event receivers are built their counts are 0; traps are counted
+// where they are queued.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -14,6 +15,10 @@ void CountAgentBytesReceived(uint64_t bytes);
 void CountAgentBytesSent(uint64_t bytes);
 uint64_t GetAgentBytesSent();
 uint64_t GetReceivedSnmpTrapCount();
+// Traps the server lost: dropped by the kernel from the trap port's full
+// receive queue, by the reader at a full hand-off, and rows of the trap log
+// the database refused.
+uint64_t GetDroppedSnmpTrapCount();
 uint64_t GetReceivedSyslogMessageCount();
 uint64_t GetReceivedWindowsEventCount();
 

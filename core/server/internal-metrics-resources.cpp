@@ -127,7 +127,7 @@ template <QueueStatistic statistic> static int QueueSize(const wchar_t *metric, 
    return GetQueueStatistic(metric, statistic, buffer, size);
 }
 
-template <uint64_t (*counter)()> static int ReceivedCount(const wchar_t *, wchar_t *buffer, size_t size)
+template <uint64_t (*counter)()> static int TrafficCount(const wchar_t *, wchar_t *buffer, size_t size)
 {
    return SetMetricValue(buffer, size, counter());
 }
@@ -153,6 +153,7 @@ static int Uptime(const wchar_t *, wchar_t *buffer, size_t size)
 }
 
 const InternalMetric g_serverResourceMetrics[] = {
+    {L"Server.DroppedSNMPTraps", TrafficCount<GetDroppedSnmpTrapCount>},
     {L"Server.Heap.Active", HeapStatistic<GetActiveHeapMemory>},
     {L"Server.Heap.Allocated", HeapStatistic<GetAllocatedHeapMemory>},
     {L"Server.Heap.Mapped", HeapStatistic<GetMappedHeapMemory>},
@@ -189,9 +190,9 @@ const InternalMetric g_serverResourceMetrics[] = {
     {L"Server.QueueSize.Current(*)", QueueSize<QueueStatistic::CURRENT>},
     {L"Server.QueueSize.Max(*)", QueueSize<QueueStatistic::MAXIMUM>},
     {L"Server.QueueSize.Min(*)", QueueSize<QueueStatistic::MINIMUM>},
-    {L"Server.ReceivedSNMPTraps", ReceivedCount<GetReceivedSnmpTrapCount>},
-    {L"Server.ReceivedSyslogMessages", ReceivedCount<GetReceivedSyslogMessageCount>},
-    {L"Server.ReceivedWindowsEvents", ReceivedCount<GetReceivedWindowsEventCount>},
+    {L"Server.ReceivedSNMPTraps", TrafficCount<GetReceivedSnmpTrapCount>},
+    {L"Server.ReceivedSyslogMessages", TrafficCount<GetReceivedSyslogMessageCount>},
+    {L"Server.ReceivedWindowsEvents", TrafficCount<GetReceivedWindowsEventCount>},
     {L"Server.SyncerRunTime.Average", SyncerRunTime<SyncerRunTimeStatistic::AVERAGE>},
     {L"Server.SyncerRunTime.Last", SyncerRunTime<SyncerRunTimeStatistic::LAST>},
     {L"Server.SyncerRunTime.Max", SyncerRunTime<SyncerRunTimeStatistic::MAXIMUM>},

@@ -109,9 +109,7 @@ class EchoService
       SetFragmentation(m_sockets[index], false);
       SetSocketNonBlocking(m_sockets[index].fd);
       // Answers of thousands of requests may arrive together.
-      int bufferSize = RECEIVE_BUFFER_SIZE;
-      if (setsockopt(m_sockets[index].fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferSize, sizeof(bufferSize)) != 0)
-         setsockopt(m_sockets[index].fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize));
+      SetSocketReceiveBuffer(m_sockets[index].fd, RECEIVE_BUFFER_SIZE);
       m_opened[index] = true;
       return true;
    }

@@ -54,7 +54,11 @@ SOCKET SocketListener::bindSocket(const InetAddress &address)
    if (address.getFamily() == AF_INET6)
       setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
    if (m_receiveBufferSize > 0)
-      setsockopt(s, SOL_SOCKET, SO_RCVBUF, &m_receiveBufferSize, sizeof(m_receiveBufferSize));
+   {
+      int granted = SetSocketReceiveBuffer(s, m_receiveBufferSize);
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Listener %ls: receive buffer of %d bytes asked for %ls, %d granted", m_name,
+                      m_receiveBufferSize, address.toString().cstr(), granted);
+   }
 
    SockAddrBuffer sa;
    address.fillSockAddr(&sa, (m_boundPort != 0) ? m_boundPort : m_port);

@@ -1,5 +1,5 @@
-// Socket helpers: whole sends, bounded receives, readiness waits and
-// connects with a time-out.
+// Socket helpers: whole sends, bounded receives, readiness waits,
+// receive buffers and connects with a time-out.
 #include "ovsocket.h"
 #include <cerrno>
 #include <chrono>
@@ -119,6 +119,15 @@ bool SetSocketNonBlocking(SOCKET s)
 bool SetSocketBlocking(SOCKET s)
 {
    return SetFlag(s, O_NONBLOCK, false);
+}
+
+int SetSocketReceiveBuffer(SOCKET s, int bytes)
+{
+   if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
+      setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+   int granted = -1;
+   socklen_t length = sizeof(granted);
+   return (getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0) ? granted : -1;
 }
 
 static int FinishPendingConnect(SOCKET s, uint32_t timeoutMs)

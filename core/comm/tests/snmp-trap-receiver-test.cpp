@@ -13,6 +13,7 @@
 
 #include <ovcore-comm-snmp-traps.h>
 #include <ovcore-comm-queues.h>
+#include <ovcore-comm-traffic.h>
 #include <ovcore-comm-trap-mappings.h>
 #include <ovcore-comm.h>
 #include <ovcore-kernel-configvars.h>
@@ -180,6 +181,22 @@ std::unique_ptr<SNMP_PDU> Discover(uint16_t port)
    MemFree(bytes);
    closesocket(s);
    return report;
+}
+
+// count SNMPv2c traps of community "public", each numbered in its request id.
+std::vector<std::vector<uint8_t>> EncodedTraps(int count)
+{
+   SNMP_SecurityContext community("public");
+   std::vector<std::vector<uint8_t>> traps;
+   for (int i = 0; i < count; i++)
+   {
+      SNMP_PDU trap(SNMP_TRAP, SNMP_VERSION_2C, SNMP_ObjectId::parse(L".1.3.6.1.6.3.1.1.5.3"), 100, static_cast<uint32_t>(i + 1));
+      BYTE *bytes = nullptr;
+      size_t size = trap.encode(&bytes, &community);
+      traps.emplace_back(bytes, bytes + size);
+      MemFree(bytes);
+   }
+   return traps;
 }
 
 std::vector<uint8_t> EngineIdOf(const SNMP_PDU &report)
@@ -438,6 +455,44 @@ TEST_F(SnmpTrapReceiverTest, ATrapBehindAFloodOfUndecodableDatagramsArrivesPromp
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
    EXPECT_EQ(waitForLoggedTraps(1, 5000), 1);
    EXPECT_TRUE(log.contains(L"SNMP datagrams that could not be decoded were dropped (the last from 127.0.0.1)")) << log.dump();
+}
+
+// Sent back to back, more traps than one read of the port takes wait
+// together in the socket; none is lost between the reads.
+TEST_F(SnmpTrapReceiverTest, ABurstLargerThanOneReadArrivesWhole)
+{
+   const int TRAPS = 200;
+   std::vector<std::vector<uint8_t>> traps = EncodedTraps(TRAPS);
+   uint64_t received = GetReceivedSnmpTrapCount(), dropped = GetDroppedSnmpTrapCount();
+   SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+   SockAddrBuffer sa;
+   InetAddress::LOOPBACK.fillSockAddr(&sa, s_port);
+   for (const std::vector<uint8_t> &trap : traps)
+      ASSERT_EQ(sendto(s, trap.data(), trap.size(), 0, &sa.sa, sizeof(sa.sa4)), static_cast<ssize_t>(trap.size()));
+   closesocket(s);
+   EXPECT_EQ(waitForLoggedTraps(TRAPS, 20000), TRAPS);
+   EXPECT_EQ(GetReceivedSnmpTrapCount() - received, static_cast<uint64_t>(TRAPS));
+   EXPECT_EQ(GetDroppedSnmpTrapCount(), dropped);
+}
+
+// The socket's receive buffer is the setting's (the system may grant more,
+// as Linux doubles it for its bookkeeping), and the log tells what was granted.
+TEST_F(SnmpTrapReceiverTest, TheSocketsReceiveBufferIsTheSettingsAndIsLogged)
+{
+   LogCapture log;
+   StopSnmpTrapReceiver();
+   ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ReceiveBufferSize", 131072, true));
+   StartReceiver();
+   std::vector<std::wstring> lines = log.messagesStartingWith(L"I [net.listener] Listener SNMPTrapReceiver: receive buffer of 131072 bytes asked for");
+   ASSERT_FALSE(lines.empty()) << log.dump();
+   size_t granted = lines[0].rfind(L", ");
+   ASSERT_NE(granted, std::wstring::npos);
+   EXPECT_GE(std::stol(lines[0].substr(granted + 2)), 131072) << lines[0];
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   EXPECT_EQ(waitForLoggedTraps(1, 5000), 1) << "the receiver listens with it";
+   StopSnmpTrapReceiver();
+   ConfigDelete(L"SNMP.Traps.ReceiveBufferSize");
+   StartReceiver();
 }
 
 // A text of the trap is decoded from the node's SNMP code page, else from

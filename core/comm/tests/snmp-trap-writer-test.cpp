@@ -10,6 +10,7 @@
 #include "wait-until.h"
 
 #include <ovcore-comm-queues.h>
+#include <ovcore-comm-traffic.h>
 #include <ovcore-kernel-ha.h>
 #include <ovcore-kernel-writer-retry.h>
 #include <ovsrvflags.h>
@@ -27,6 +28,7 @@ SnmpTrap *Record(int64_t id, uint32_t nodeId)
    auto trap = new SnmpTrap();
    trap->id = id;
    trap->pdu = std::make_unique<SNMP_PDU>(SNMP_TRAP, SNMP_VERSION_2C, SNMP_ObjectId::parse(L".1.3.6.1.4.1.9.9.41.2"), 100, 1);
+   trap->trapOid = L".1.3.6.1.4.1.9.9.41.2";
    trap->timestamp = static_cast<time_t>(5000000000LL + id);
    trap->sourceAddress = InetAddress::parse(L"10.1.2.3");
    trap->zoneUIN = -2;
@@ -141,7 +143,9 @@ TEST_F(SnmpTrapWriter, RowsKeepTheirIdsTimesAndTexts)
 TEST_F(SnmpTrapWriter, ARefusedRowIsLostAloneAndTheRestOfItsBatchIsWritten)
 {
    RefusedValue refused(L"snmp_trap_log", L"object_id", L"13");
+   uint64_t dropped = GetDroppedSnmpTrapCount();
    Write({Record(BIG_ID + 1, 1), Record(BIG_ID + 2, 13), Record(BIG_ID + 3, 3), Record(BIG_ID + 4, 13), Record(BIG_ID + 5, 5)});
+   EXPECT_EQ(GetDroppedSnmpTrapCount() - dropped, 2u) << "the server's count of lost traps holds them";
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM snmp_trap_log"), L"3");
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM snmp_trap_log WHERE object_id=13"), L"0");
    EXPECT_EQ(QueryValue(L"SELECT max(trap_id) FROM snmp_trap_log"), std::to_wstring(BIG_ID + 5));

@@ -103,6 +103,7 @@ const MetricCase METRIC_CASES[] = {
     {L"Server.DBWriter.Requests.IData", DCE_SUCCESS, L"0"},
     {L"Server.DBWriter.Requests.Other", DCE_SUCCESS, L"0"},
     {L"Server.DBWriter.Requests.RawData", DCE_SUCCESS, L"0"},
+    {L"Server.DroppedSNMPTraps", DCE_SUCCESS, L"0"},
     {L"Server.EventProcessor.AverageWaitTime(1)", DCE_NOT_SUPPORTED, L""},
     {L"Server.EventProcessor.Bindings(1)", DCE_NOT_SUPPORTED, L""},
     {L"Server.EventProcessor.ProcessedEvents(1)", DCE_NOT_SUPPORTED, L""},

@@ -40,6 +40,12 @@ bool SocketCanWrite(SOCKET s, uint32_t timeoutMs);
 bool SetSocketNonBlocking(SOCKET s);
 bool SetSocketBlocking(SOCKET s);
 
+// Asks for a receive buffer of the given bytes: past the system's maximum
+// when the process may (SO_RCVBUFFORCE), else up to that maximum. Answers
+// what the system granted, as it reports it (Linux counts its bookkeeping,
+// so about twice the bytes asked), or -1 when it cannot tell.
+int SetSocketReceiveBuffer(SOCKET s, int bytes);
+
 // connect with a time-out on a socket the caller created. 0 on success; -1 on
 // failure with errno set (ETIMEDOUT when the time ran out, ECONNREFUSED when
 // the peer refused). The socket keeps the blocking mode it had.
