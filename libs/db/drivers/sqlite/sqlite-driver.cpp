@@ -15,10 +15,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #define DB_SYNTAX_SQLITE 4
@@ -116,17 +114,18 @@ static void Unload()
 // A database in WAL mode says so in its header (the write and read versions,
 // bytes 18 and 19, are 2), and every connection to it then runs in WAL mode
 // without being told. Setting the mode reads the whole schema, whose cost
-// grows faster than the number of tables, on every connection opened.
-static bool IsInWalMode(const char *path)
+// grows faster than the number of tables, on every connection opened. The
+// header is read through the connection's own file: opening and closing
+// another descriptor of the file would drop every lock this process holds
+// on it, and let other processes write under its readers and writers.
+static bool IsInWalMode(sqlite3 *db)
 {
-   int fd = open(path, O_RDONLY | O_CLOEXEC);
-   if (fd < 0)
+   sqlite3_file *file = nullptr;
+   if ((sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK) || (file == nullptr) ||
+       (file->pMethods == nullptr))
       return false;
    unsigned char versions[2];
-   bool wal = (pread(fd, versions, sizeof(versions), 18) == static_cast<ssize_t>(sizeof(versions))) && (versions[0] == 2) &&
-              (versions[1] == 2);
-   close(fd);
-   return wal;
+   return (file->pMethods->xRead(file, versions, sizeof(versions), 18) == SQLITE_OK) && (versions[0] == 2) && (versions[1] == 2);
 }
 
 static sqlite3 *OpenFile(const char *path, int threading, char *errorText)
@@ -139,7 +138,7 @@ static sqlite3 *OpenFile(const char *path, int threading, char *errorText)
       return nullptr;
    }
    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
-   if (!IsInWalMode(path) && (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK))
+   if (!IsInWalMode(db) && (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK))
    {
       Fail(db, errorText);
       sqlite3_close(db);
