@@ -1,6 +1,6 @@
 // A client's change of objects written at once: the objects a creation,
 // change or deletion touched, all in one transaction on one pooled
-// connection that is waited for only so long.
+// connection, waited for until the server stops.
 #include "object-transactions.h"
 
 #include "ovcore-objects-immediate-save.h"
@@ -11,9 +11,11 @@
 
 #include <vector>
 
-// A client waits for its answer meanwhile: a pool that gives no connection
-// this long is a database the client is better told is failing.
-static const uint32_t IMMEDIATE_SAVE_CONNECTION_WAIT_MS = 5000;
+// A pool that gives no connection for a while is a busy database, not a
+// failing one: on a large SQLite schema every pooled connection reads the
+// whole schema again after each node's new tables, and a creation that gave
+// up after a few seconds was refused and undone. A stop ends the wait.
+static const uint32_t IMMEDIATE_SAVE_WAIT_AT_STOP_MS = 5000;
 
 using TouchedObjects = std::vector<std::shared_ptr<NetObj>>;
 
@@ -26,7 +28,7 @@ static void AppendTouched(TouchedObjects *list, SharedObjectArray<NetObj> *objec
 
 static bool WriteTouchedObjects(const TouchedObjects &objects)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(IMMEDIATE_SAVE_CONNECTION_WAIT_MS);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionUnlessStopping(IMMEDIATE_SAVE_WAIT_AT_STOP_MS);
    if (hdb == nullptr)
    {
       ovlog_debug_tag(L"obj.sync", 4, L"No database connection for an immediate save of object %ls [%u]", objects.front()->getName(),

@@ -20,6 +20,8 @@
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup.h>
 
+#include <future>
+
 namespace
 {
 std::wstring StoredName(uint32_t objectId)
@@ -345,6 +347,35 @@ TEST_F(ObjectRequestsStoredTest, AWriteTheDatabaseRefusesAnswersItsFailure)
    });
    EXPECT_EQ(left->size(), 0);
    EXPECT_EQ(StoredName(id), L"kept name");
+}
+
+// Longer than the few seconds a creation once waited for a connection
+// before it was refused and undone.
+TEST_F(ObjectRequestsStoredTest, ACreationWaitsForAPoolBusyWithOtherWork)
+{
+   std::vector<db_handle_t *> held;
+   for (db_handle_t *hdb; (hdb = DBConnectionPoolAcquireConnectionWithin(0)) != nullptr;)
+      held.push_back(hdb);
+   auto release = [&held]
+   {
+      for (db_handle_t *hdb : held)
+         DBConnectionPoolReleaseConnection(hdb);
+      held.clear();
+   };
+   std::future<uint32_t> created = std::async(std::launch::async,
+                                              [this]
+                                              {
+                                                 OVCPMessage msg(CMD_CREATE_OBJECT, 0);
+                                                 NewContainer(L"made behind a busy pool")(msg);
+                                                 std::unique_ptr<OVCPMessage> reply = editor->client.request(&msg, 120000);
+                                                 return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+                                              });
+   bool answeredWhileBusy = created.wait_for(std::chrono::seconds(7)) == std::future_status::ready;
+   release();
+   EXPECT_FALSE(answeredWhileBusy) << "answered with " << created.get() << " before the pool gave a connection";
+   if (!answeredWhileBusy)
+      EXPECT_EQ(created.get(), RCC_SUCCESS);
+   EXPECT_EQ(Committed(L"SELECT COUNT(*) FROM object_properties WHERE name='made behind a busy pool'"), L"1");
 }
 
 TEST_F(ObjectRequestsStoredTest, EachChangeTheClientIsToldIsDoneIsInTheDatabaseAndOneRefusedAnswersItsFailure)
