@@ -20,20 +20,6 @@
 
 namespace
 {
-double CpuSecondsOf(pid_t pid)
-{
-   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-   // The fields after the command name, which may hold blanks, start after its ')'.
-   std::istringstream fields(text.substr(text.rfind(')') + 2));
-   std::string field;
-   double ticks = 0;
-   for (int i = 3; i <= 15 && fields >> field; i++)
-      if (i >= 14)
-         ticks += std::stod(field);
-   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double ResidentMbOf(pid_t pid)
 {
    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -102,7 +88,7 @@ bool TimedStart(const std::string &database, int settleSeconds, StartFigures *fi
       return false;
    }
    figures->readySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-   figures->cpuSeconds = CpuSecondsOf(process.pid());
+   figures->cpuSeconds = ProcessCpuSecondsOf(process.pid());
    figures->rssReadyMb = ResidentMbOf(process.pid());
    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
    figures->rssLaterMb = ResidentMbOf(process.pid());

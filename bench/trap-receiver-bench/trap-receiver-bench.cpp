@@ -10,6 +10,7 @@
 // beyond the kernel's drops was lost inside the receiver. Medians of the
 // runs, and the runs that lost nothing.
 //   trap-receiver-bench [-r RUNS] [-n TRAPS] [-R RECEIVER-CPUS] [-S SENDER-CPU] [-b BUILD-DIR of another orvaned]
+#include "bench-cpu-time.h"
 #include "bench-receiver-steps.h"
 #include "bench-snmp-traps.h"
 #include "orvaned-process.h"
@@ -49,20 +50,6 @@ cpu_set_t CpuSet(const std::string &list)
    while (std::getline(in, item, ','))
       CPU_SET(std::stoi(item), &set);
    return set;
-}
-
-// User and system seconds of the process and all its threads.
-double ProcessCpu(pid_t pid)
-{
-   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-   std::istringstream fields(text.substr(text.rfind(')') + 2));
-   std::string field;
-   double ticks = 0;
-   for (int i = 3; (i <= 15) && (fields >> field); i++)
-      if (i >= 14)
-         ticks += std::stod(field);
-   return ticks / sysconf(_SC_CLK_TCK);
 }
 
 // The kernel's drops of the UDP sockets bound to the port (the last column).
@@ -126,7 +113,7 @@ struct Step
 Step Measure(const Receiver &receiver, const std::vector<std::vector<uint8_t>> &traps, int rate, int senderCpu)
 {
    int64_t keptBefore = receiver.kept(), dropsBefore = KernelDrops(receiver.port);
-   double cpuBefore = ProcessCpu(receiver.pid);
+   double cpuBefore = ProcessCpuSecondsOf(receiver.pid);
    std::thread sender(
        [&]
        {
@@ -141,7 +128,7 @@ Step Measure(const Receiver &receiver, const std::vector<std::vector<uint8_t>> &
        });
    sender.join();
    int64_t kept = SettledCount(receiver.kept) - keptBefore;
-   Step step{kept, KernelDrops(receiver.port) - dropsBefore, (ProcessCpu(receiver.pid) - cpuBefore) / std::max<int64_t>(kept, 1)};
+   Step step{kept, KernelDrops(receiver.port) - dropsBefore, (ProcessCpuSecondsOf(receiver.pid) - cpuBefore) / std::max<int64_t>(kept, 1)};
    fprintf(stderr, "trap-receiver-bench: %s at %d/s kept %lld of %zu, kernel drops %lld, %.2f us CPU a trap\n", receiver.name, rate,
            static_cast<long long>(kept), traps.size(), static_cast<long long>(step.kernelDrops), step.cpuPerTrap * 1e6);
    return step;
