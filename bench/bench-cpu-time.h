@@ -26,17 +26,26 @@ inline double ThreadCpuSeconds()
    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Another process's, all its threads together, read from /proc.
-inline double ProcessCpuSecondsOf(pid_t pid)
+// What a /proc stat file (a process's or one of its threads') counts.
+inline double StatFileCpuSeconds(const std::string &path)
 {
-   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::ifstream stat(path);
    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-   // The fields after the command name, which may hold blanks, start after its ')'.
-   std::istringstream fields(text.substr(text.rfind(')') + 2));
+   size_t end = text.rfind(')');
+   if (end == std::string::npos)
+      return 0;
+   // The fields after the command name, which may hold blanks: utime is the 14th, stime the 15th.
+   std::istringstream fields(text.substr(end + 2));
    std::string field;
    double ticks = 0;
    for (int i = 3; (i <= 15) && (fields >> field); i++)
       if (i >= 14)
          ticks += std::stod(field);
    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Another process's, all its threads together.
+inline double ProcessCpuSecondsOf(pid_t pid)
+{
+   return StatFileCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
 }

@@ -19,6 +19,7 @@
 // CPU per row over the plain runs against a raw SQLite insert of as many
 // of the same rows (raw-insert.h).
 //   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]
+#include "bench-cpu-time.h"
 #include "payloads.h"
 #include "poster.h"
 #include "raw-insert.h"
@@ -69,30 +70,6 @@ struct Figure
    double writerCpu = 0;   // seconds of the server's data writer
 };
 
-// User and system CPU seconds from a /proc stat file, of a process (all its
-// threads) or of one thread.
-double StatCpuSeconds(const std::string &path)
-{
-   std::ifstream stat(path);
-   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-   size_t end = text.rfind(')');
-   if (end == std::string::npos)
-      return 0;
-   // After the command: the state is the 3rd field, utime the 14th, stime the 15th.
-   std::istringstream fields(text.substr(end + 2));
-   std::string field;
-   double ticks = 0;
-   for (int n = 3; (n <= 15) && (fields >> field); n++)
-      if (n >= 14)
-         ticks += std::stod(field);
-   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double ProcessCpuSeconds(pid_t pid)
-{
-   return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
-}
-
 // The CPU of the process' threads of that name.
 double ThreadsCpuSeconds(pid_t pid, const std::string &name)
 {
@@ -104,7 +81,7 @@ double ThreadsCpuSeconds(pid_t pid, const std::string &name)
       std::string taskName;
       std::getline(comm, taskName);
       if (taskName == name)
-         seconds += StatCpuSeconds((task.path() / "stat").string());
+         seconds += StatFileCpuSeconds((task.path() / "stat").string());
    }
    return seconds;
 }
@@ -247,13 +224,13 @@ class Bench
       for (size_t i = 0; i < bodies.size(); i++)
          load.connections[i % connections].push_back(&bodies[i]);
       pid_t pid = peer ? m_prometheus.process.pid() : m_server.process->pid();
-      double cpuBefore = ProcessCpuSeconds(pid), writerBefore = ThreadsCpuSeconds(pid, WRITER_THREAD);
+      double cpuBefore = ProcessCpuSecondsOf(pid), writerBefore = ThreadsCpuSeconds(pid, WRITER_THREAD);
       auto start = std::chrono::steady_clock::now();
       PostResult result = RunPosts(load);
       if (!WaitUntil(stored, STORED_WAIT_S * 1000))
          fprintf(stderr, "otlp-bench: %s did not store the last points\n", peer ? "prometheus" : "orvaned");
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      double cpu = ProcessCpuSeconds(pid) - cpuBefore;
+      double cpu = ProcessCpuSecondsOf(pid) - cpuBefore;
       double writer = ThreadsCpuSeconds(pid, WRITER_THREAD) - writerBefore;
       if (result.failures > 0)
          fprintf(stderr, "otlp-bench: %s over %d connections: %d failed requests\n", peer ? "prometheus" : "orvaned", connections,
