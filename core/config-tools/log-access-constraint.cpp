@@ -1,7 +1,7 @@
 // The condition that keeps a log query to rows whose object the user may
-// read: written over the shorter of the readable and unreadable event
-// source lists, so it stays small for users who may read almost all or
-// almost nothing.
+// read: the list of readable event sources, never the list of unreadable
+// ones, since rows of objects that are gone (events kept after their
+// object's deletion) are in neither list and must stay hidden.
 #include "ovcore-config-tools-logs.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-binding.h"
@@ -47,33 +47,42 @@ static String IdListCondition(const wchar_t *column, const std::vector<uint32_t>
    return condition;
 }
 
-String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId)
+namespace
 {
-   return BuildLogObjectAccessConstraint(column, userId, [](const NetObj &) { return true; });
-}
+struct EventSources
+{
+   std::vector<uint32_t> readable;
+   bool anyUnreadable = false;
+};
 
-String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId, const std::function<bool(const NetObj &)> &admits)
+EventSources SortEventSources(uint32_t userId, const std::function<bool(const NetObj &)> &admits)
 {
-   std::vector<uint32_t> allowed, denied;
+   EventSources sources;
    std::unique_ptr<SharedObjectArray<NetObj>> objects =
        g_idxObjectById.getObjects([](NetObj *object) { return IsEventSource(object->getObjectClass()); });
    for (const std::shared_ptr<NetObj> &object : *objects)
    {
       if (admits(*object) && object->checkAccessRights(userId, OBJECT_ACCESS_READ))
-         allowed.push_back(object->getId());
+         sources.readable.push_back(object->getId());
       else
-         denied.push_back(object->getId());
+         sources.anyUnreadable = true;
    }
-   if (denied.empty())
-      return String();
-   if (allowed.empty())
-      return String(L"1=0");
-   if (allowed.size() >= denied.size())
-   {
-      StringBuffer condition(L"NOT (");
-      condition.append(IdListCondition(column, denied));
-      condition.append(L')');
-      return condition;
-   }
-   return IdListCondition(column, allowed);
+   return sources;
+}
+
+String ReadableSourcesCondition(const wchar_t *column, const std::vector<uint32_t> &readable)
+{
+   return readable.empty() ? String(L"1=0") : IdListCondition(column, readable);
+}
+} // namespace
+
+String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId)
+{
+   EventSources sources = SortEventSources(userId, [](const NetObj &) { return true; });
+   return sources.anyUnreadable ? ReadableSourcesCondition(column, sources.readable) : String();
+}
+
+String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId, const std::function<bool(const NetObj &)> &admits)
+{
+   return ReadableSourcesCondition(column, SortEventSources(userId, admits).readable);
 }

@@ -417,13 +417,20 @@ uint32_t UpdateObjectToolFromMessage(const OVCPMessage &request)
    return CommitOrRollback(hdb, success) ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
 
+// A tool that is not there is not deleted, so no client hears of a deletion.
 uint32_t DeleteObjectToolFromDB(uint32_t toolId)
 {
    PooledConnection hdb;
    if (!DBBegin(hdb))
       return RCC_DB_FAILURE;
-   bool success = ExecuteForTool(hdb, L"DELETE FROM object_tools WHERE tool_id=?", toolId) &&
-                  ExecuteForTool(hdb, L"DELETE FROM object_tools_acl WHERE tool_id=?", toolId) &&
+   int64_t tools = 0;
+   bool deleted = ExecuteCountedForTool(hdb, L"DELETE FROM object_tools WHERE tool_id=?", toolId, &tools);
+   if (!deleted || (tools == 0))
+   {
+      DBRollback(hdb);
+      return deleted ? RCC_INVALID_TOOL_ID : RCC_DB_FAILURE;
+   }
+   bool success = ExecuteForTool(hdb, L"DELETE FROM object_tools_acl WHERE tool_id=?", toolId) &&
                   ExecuteForTool(hdb, L"DELETE FROM object_tools_table_columns WHERE tool_id=?", toolId) &&
                   ExecuteForTool(hdb, L"DELETE FROM input_fields WHERE category='T' AND owner_id=?", toolId) &&
                   DeleteLocalizedStrings(hdb, OBJECT_TOOL_ENTITY_CLASS, toolId);

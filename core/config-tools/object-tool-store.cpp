@@ -42,10 +42,16 @@ db_result_t *SelectForTool(db_handle_t *hdb, const wchar_t *query, uint32_t tool
 
 bool ExecuteForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId)
 {
+   int64_t affectedRows;
+   return ExecuteCountedForTool(hdb, query, toolId, &affectedRows);
+}
+
+bool ExecuteCountedForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId, int64_t *affectedRows)
+{
    db_statement_t *stmt = PrepareForTool(hdb, query, toolId);
    if (stmt == nullptr)
       return false;
-   bool success = DBExecute(stmt);
+   bool success = DBExecuteCounted(stmt, affectedRows);
    DBFreeStatement(stmt);
    return success;
 }

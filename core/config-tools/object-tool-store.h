@@ -19,6 +19,8 @@ typedef struct json_t json_t;
 db_statement_t *PrepareForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId);
 db_result_t *SelectForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId);
 bool ExecuteForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId);
+// The same, giving the rows it changed.
+bool ExecuteCountedForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId, int64_t *affectedRows);
 // Commits when success holds, else rolls back; true only for a commit.
 bool CommitOrRollback(db_handle_t *hdb, bool success);
 

@@ -188,11 +188,13 @@ const int64_t MAX_LOG_PAGE_ROWS = 10000;
 const int64_t MAX_LOG_ROW_LIMIT = 1000000;
 
 // The condition that keeps a query on the object id column to the event
-// sources the user may read; empty when the user may read all of them,
+// sources of the object index the user may read, so rows of objects no
+// longer in it stay hidden too; empty when the user may read every source,
 // "1=0" when none.
 String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId);
 // The same over the event sources admits accepts: the others count as
-// unreadable.
+// unreadable, and the condition is never empty, since a source that is gone
+// is not among those admitted.
 String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId, const std::function<bool(const NetObj &)> &admits);
 // The row after a page, in 64 bits and within the bounds above: a wider
 // page is cut to MAX_LOG_PAGE_ROWS; 0 for a negative start or width.

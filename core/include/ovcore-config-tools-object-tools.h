@@ -70,7 +70,8 @@ uint32_t GetObjectToolsIntoMessage(OVCPMessage *reply, uint32_t userId, bool ful
 uint32_t GetObjectToolDetailsIntoMessage(uint32_t toolId, OVCPMessage *reply);
 // Creates or replaces the tool VID_TOOL_ID, keeping the GUID of one that exists.
 uint32_t UpdateObjectToolFromMessage(const OVCPMessage &request);
-// Deleting a tool that does not exist succeeds.
+// RCC_INVALID_TOOL_ID, with nothing changed and no client told, for a tool
+// that does not exist.
 uint32_t DeleteObjectToolFromDB(uint32_t toolId);
 uint32_t ChangeObjectToolStatus(uint32_t toolId, bool enable);
 

@@ -19,6 +19,7 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -85,8 +86,8 @@ void ChangeCheck(ClientSession &session, const OVCPMessage &request, const wchar
 }
 
 // The business service an uptime or ticket request names, when the user
-// may read it, and the period: VID_TIME_FROM and VID_TIME_TO, each 0 when
-// absent; a time past the stored ones is an invalid argument.
+// may read it, and the period: VID_TIME_FROM, 0 when absent, and VID_TIME_TO,
+// now when absent; a time past the stored ones is an invalid argument.
 std::shared_ptr<NetObj> FindServiceAndPeriod(ClientSession &session, const OVCPMessage &request, OVCPMessage *response,
                                              const wchar_t *deniedAuditText, uint64_t *from, uint64_t *to)
 {
@@ -94,7 +95,7 @@ std::shared_ptr<NetObj> FindServiceAndPeriod(ClientSession &session, const OVCPM
    if (service == nullptr)
       return nullptr;
    *from = request.getFieldAsUInt64(VID_TIME_FROM);
-   *to = request.getFieldAsUInt64(VID_TIME_TO);
+   *to = request.isFieldExist(VID_TIME_TO) ? request.getFieldAsUInt64(VID_TIME_TO) : static_cast<uint64_t>(time(nullptr));
    if ((*from > LATEST_SERVICE_HISTORY_TIME) || (*to > LATEST_SERVICE_HISTORY_TIME))
    {
       response->setField(VID_RCC, RCC_INVALID_ARGUMENT);

@@ -1,7 +1,11 @@
 // A client's upload into the server's file store: the folder "files" of the
 // data folder, or "mibs" for MIB sources. Only the last part of the name the
-// client gives is used, so an upload never leaves its folder.
+// client gives is used, so an upload never leaves its folder. The bytes go
+// into a staging file of the upload's own beside the target and replace the
+// target only once complete, so two uploads of one name never write into one
+// file and a failed upload leaves the stored file as it was.
 #include "file-store-folder.h"
+#include "staging-file.h"
 
 #include "ovcore-comm-server-download.h"
 #include "ovcore-security-system-rights.h"
@@ -16,7 +20,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -33,21 +39,47 @@ std::wstring MibFileName(std::wstring name)
    return name + L".mib";
 }
 
-// Tells every session that the store changed (data word 1 for the MIB
-// folder) and gives the file the time the client asked for.
-void FileStoreUploadCompletion(const wchar_t *fileName, bool success, bool mibFile, time_t modificationTime)
+class FileStoreUpload : public ServerDownloadFileInfo
 {
-   if (!success)
-      return;
-   if (modificationTime > 0)
+ public:
+   FileStoreUpload(const String &stagingFile, const std::wstring &target, bool mibFile, time_t modificationTime)
+       : ServerDownloadFileInfo(stagingFile.cstr(), nullptr), m_target(target), m_mibFile(mibFile), m_modificationTime(modificationTime)
    {
-      char *path = UTF8StringFromWideString(fileName);
-      struct timespec times[2] = {{0, UTIME_OMIT}, {modificationTime, 0}};
-      utimensat(AT_FDCWD, path, times, 0);
-      free(path);
    }
-   NotifyClientSessions(NOTIFY_FILE_STORE_CHANGED, mibFile ? 1 : 0);
-}
+
+   // Complete once the whole file replaced the target.
+   bool close(bool success, bool removeOnFailure, bool reserved) override
+   {
+      bool complete = ServerDownloadFileInfo::close(success, removeOnFailure, reserved);
+      char *staging = UTF8StringFromWideString(getFileName());
+      char *target = UTF8StringFromWideString(m_target.c_str());
+      complete = complete && (rename(staging, target) == 0);
+      if (!complete)
+         unlink(staging);
+      else
+         finish(target);
+      free(staging);
+      free(target);
+      return complete;
+   }
+
+ private:
+   // Gives the file the time the client asked for and tells every session
+   // that the store changed (data word 1 for the MIB folder).
+   void finish(const char *target) const
+   {
+      if (m_modificationTime > 0)
+      {
+         struct timespec times[2] = {{0, UTIME_OMIT}, {m_modificationTime, 0}};
+         utimensat(AT_FDCWD, target, times, 0);
+      }
+      NotifyClientSessions(NOTIFY_FILE_STORE_CHANGED, m_mibFile ? 1 : 0);
+   }
+
+   std::wstring m_target;
+   bool m_mibFile;
+   time_t m_modificationTime;
+};
 } // namespace
 
 void ClientSession::receiveFile(const OVCPMessage &request)
@@ -70,11 +102,15 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    }
    if (mibFile)
       name = MibFileName(name);
-   std::wstring path = std::wstring(FileStoreFolder(mibFile).cstr()) + L"/" + name;
-
-   time_t modificationTime = request.getFieldAsTime(VID_MODIFICATION_TIME);
-   auto file = new ServerDownloadFileInfo(path.c_str(), [mibFile, modificationTime](const wchar_t *fileName, uint32_t, bool success)
-                                          { FileStoreUploadCompletion(fileName, success, mibFile, modificationTime); });
+   String folder = FileStoreFolder(mibFile);
+   String stagingFile = CreateStagingFile(folder, ".upload-", ".tmp");
+   if (stagingFile.isEmpty())
+   {
+      sendResult(request.getId(), RCC_IO_ERROR);
+      return;
+   }
+   std::wstring path = std::wstring(folder.cstr()) + L"/" + name;
+   auto file = new FileStoreUpload(stagingFile, path, mibFile, request.getFieldAsTime(VID_MODIFICATION_TIME));
    if (!openServerFileTransfer(request.getId(), file))
       return;
    sendResult(request.getId(), RCC_SUCCESS);

@@ -146,6 +146,8 @@ void ClientSession::deleteObjectTool(const OVCPMessage &request)
       return;
    }
    uint32_t rcc = DeleteObjectToolFromDB(toolId);
+   if (rcc == RCC_INVALID_TOOL_ID)
+      rcc = RCC_SUCCESS; // clients delete a tool that is already gone without fault
    if (rcc == RCC_SUCCESS)
       writeAuditLog(L"SYSCFG", true, 0, L"Object tool [%u] deleted", toolId);
    sendResult(request.getId(), rcc);

@@ -1,8 +1,9 @@
 // The requests of the reporting range, forwarded to the reporting server
 // with the user's identity, and the report definitions clients upload for
-// it: received into a staging file of the data folder's "files", named
-// after the request, and streamed on once complete.
+// it: received into a staging file of its own in the data folder's "files"
+// and streamed on once complete.
 #include "file-store-folder.h"
+#include "staging-file.h"
 
 #include "ovcore-comm-server-download.h"
 #include "ovcore-security-system-rights.h"
@@ -102,7 +103,14 @@ void ClientSession::uploadReportDefinition(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   std::wstring path = std::wstring(FileStoreFolder(false).cstr()) + L"/_rpt_" + std::to_wstring(request.getId()) + L".tmp";
+   // Request ids are the client's own numbers, so two sessions may send the same one.
+   String stagingFile = CreateStagingFile(FileStoreFolder(false), "_rpt_", ".tmp");
+   if (stagingFile.isEmpty())
+   {
+      sendResult(request.getId(), RCC_IO_ERROR);
+      return;
+   }
+   std::wstring path = stagingFile.cstr();
    auto file = new ServerDownloadFileInfo(path.c_str(), [path, name](const wchar_t *, uint32_t, bool success)
                                           { ReportDefinitionReceived(path, name, success); });
    if (!openServerFileTransfer(request.getId(), file))

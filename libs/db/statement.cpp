@@ -318,21 +318,37 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
    BindTextCopy(stmt, pos, value.toStringA(text));
 }
 
-bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
+// The count is read under the connection's lock, before another statement
+// can run on it; null when the caller needs none.
+static bool ExecutePrepared(db_statement_t *stmt, wchar_t *errorText, int64_t *affectedRows)
 {
    db_handle_t *hdb = stmt->connection;
    int status = RunStatement(hdb, stmt->source, false, errorText, false,
                              [&](char *error)
                              {
-                                return hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(),
-                                                                   static_cast<int>(stmt->params.size()), error);
+                                int rc = hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(),
+                                                                     static_cast<int>(stmt->params.size()), error);
+                                if ((rc == DBDRV_SUCCESS) && (affectedRows != nullptr))
+                                   *affectedRows = hdb->driver->calls->getAffectedRows(hdb->connection);
+                                return rc;
                              });
    return status == DBDRV_SUCCESS;
+}
+
+bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
+{
+   return ExecutePrepared(stmt, errorText, nullptr);
 }
 
 bool DBExecute(db_statement_t *stmt)
 {
    return DBExecuteEx(stmt, nullptr);
+}
+
+bool DBExecuteCounted(db_statement_t *stmt, int64_t *affectedRows)
+{
+   *affectedRows = 0;
+   return ExecutePrepared(stmt, nullptr, affectedRows);
 }
 
 bool DBExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)

@@ -81,7 +81,8 @@ void BindPromptTexts(db_statement_t *statement, int first, const SavedPrompt &pr
 }
 
 // Runs the insert or update of the prompt and answers with the prompt as
-// stored; a statement that cannot be prepared is answered without body.
+// stored, or 404 when the update found no prompt of the user; a statement
+// that cannot be prepared is answered without body.
 int StorePrompt(Context *context, const wchar_t *query, const SavedPrompt &prompt, int successStatus,
                 const std::function<void(db_statement_t *)> &bind)
 {
@@ -90,12 +91,13 @@ int StorePrompt(Context *context, const wchar_t *query, const SavedPrompt &promp
    if (statement == nullptr)
       return 500;
    bind(statement.get());
-   if (!DBExecute(statement.get()))
+   int64_t rows;
+   if (!DBExecuteCounted(statement.get(), &rows))
    {
       context->setErrorResponse("Database failure");
       return 500;
    }
-   return AnswerWithDocument(context, SavedPromptToJson(prompt), successStatus);
+   return (rows > 0) ? AnswerWithDocument(context, SavedPromptToJson(prompt), successStatus) : 404;
 }
 
 // The ":prompt-id" of a user who holds the right; 0 with the status to
@@ -222,10 +224,11 @@ int H_SavedPromptDelete(Context *context)
        PrepareOnUserPrompt(hdb, L"DELETE FROM ai_saved_prompts WHERE id=? AND user_id=?", promptId, context->getUserId());
    if (statement == nullptr)
       return 500;
-   if (!DBExecute(statement.get()))
+   int64_t rows;
+   if (!DBExecuteCounted(statement.get(), &rows))
    {
       context->setErrorResponse("Database failure");
       return 500;
    }
-   return 204;
+   return (rows > 0) ? 204 : 404;
 }

@@ -28,6 +28,9 @@ constexpr int STORED_MIME_TYPE_LENGTH = 32;
 constexpr size_t READ_TEXT_SIZE = 256;
 // What the response's content type holds, terminator included.
 constexpr size_t CONTENT_TYPE_SIZE = 64;
+// Why a change of a built-in image is refused.
+const char MODIFY_REFUSAL[] = "Image is protected and cannot be modified";
+const char DELETE_REFUSAL[] = "Image is protected and cannot be deleted";
 
 struct LibraryImage
 {
@@ -169,6 +172,27 @@ int ExecuteChange(Context *context, db_statement_t *statement)
    return 500;
 }
 
+// Runs a prepared change of the image the request names, read before; a
+// change that found no row met an image deleted or made built-in since, so
+// the image is read again for the answer. 0 when the row was changed.
+int ExecuteChangeOfReadImage(Context *context, db_handle_t *hdb, db_statement_t *statement, const char *protectedReason)
+{
+   int64_t rows = 0;
+   if ((statement == nullptr) || !DBExecuteCounted(statement, &rows))
+   {
+      context->setErrorResponse("Database failure");
+      return 500;
+   }
+   if (rows > 0)
+      return 0;
+   LibraryImage image;
+   int status = ReadChangeableImage(context, hdb, protectedReason, &image);
+   if (status != 0)
+      return status;
+   context->setErrorResponse("Database failure");
+   return 500;
+}
+
 void BindDescription(db_statement_t *statement, const LibraryImage &image)
 {
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, image.name.cstr(), DB_BIND_STATIC);
@@ -205,7 +229,7 @@ int StoreChangedImage(Context *context, db_handle_t *hdb, const LibraryImage &im
          DBBind(statement.get(), position++, DB_SQLTYPE_TEXT, data->data(), data->size(), DB_BIND_STATIC);
       DBBind(statement.get(), position, DB_SQLTYPE_VARCHAR, image.guid);
    }
-   return ExecuteChange(context, statement.get());
+   return ExecuteChangeOfReadImage(context, hdb, statement.get(), MODIFY_REFUSAL);
 }
 } // namespace
 
@@ -317,7 +341,7 @@ int H_ImageLibraryUpdate(Context *context)
 {
    PooledConnection hdb;
    LibraryImage image;
-   int status = ReadChangeableImage(context, hdb, "Image is protected and cannot be modified", &image);
+   int status = ReadChangeableImage(context, hdb, MODIFY_REFUSAL, &image);
    if (status != 0)
       return status;
 
@@ -343,17 +367,15 @@ int H_ImageLibraryDelete(Context *context)
 {
    PooledConnection hdb;
    LibraryImage image;
-   int status = ReadChangeableImage(context, hdb, "Image is protected and cannot be deleted", &image);
+   int status = ReadChangeableImage(context, hdb, DELETE_REFUSAL, &image);
    if (status != 0)
       return status;
    DBStatementOwner statement(DBPrepare(hdb, L"DELETE FROM images WHERE guid=? AND protected=0"));
    if (statement != nullptr)
       DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, image.guid);
-   if ((statement == nullptr) || !DBExecute(statement.get()))
-   {
-      context->setErrorResponse("Database failure");
-      return 500;
-   }
+   status = ExecuteChangeOfReadImage(context, hdb, statement.get(), DELETE_REFUSAL);
+   if (status != 0)
+      return status;
 
    ReportChange(context, image, L"deleted", true);
    return 204;

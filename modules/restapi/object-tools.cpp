@@ -164,7 +164,10 @@ int H_ObjectToolDelete(Context *context)
    uint32_t toolId;
    if (int refusal = ReadToolOperation(context, &toolId); refusal != 0)
       return refusal;
-   if (DeleteObjectToolFromDB(toolId) != RCC_SUCCESS)
+   uint32_t rcc = DeleteObjectToolFromDB(toolId);
+   if (rcc == RCC_INVALID_TOOL_ID)
+      return 404;
+   if (rcc != RCC_SUCCESS)
    {
       context->setErrorResponse("Database failure");
       return 500;

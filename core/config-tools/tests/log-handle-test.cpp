@@ -288,27 +288,52 @@ class LogAccessConstraintTest : public LogHandleTest
    std::vector<uint32_t> m_added;
 };
 
-TEST_F(LogAccessConstraintTest, TheShorterIdListIsWrittenAndLongListsBecomeChainsOfInLists)
+TEST_F(LogAccessConstraintTest, TheReadableIdsAreListedAndLongListsBecomeChainsOfInLists)
 {
    EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER).cstr(), std::wstring(L"c IN (100)"));
    EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER + 1).cstr(), std::wstring(L"1=0"));
    addSource(103, true);
-   EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER).cstr(), std::wstring(L"NOT (c IN (101,102))"));
+   EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER).cstr(), std::wstring(L"c IN (100,103)")) << "as many readable as not";
    for (uint32_t id = 1000; id < 2001; id++)
       addSource(id, true);
    std::wstring chain = BuildLogObjectAccessConstraint(L"c", READER).cstr();
-   EXPECT_EQ(chain, L"NOT (c IN (101,102))") << "the denied list is still the shorter";
-   for (uint32_t id = 3000; id < 4200; id++)
-      addSource(id, false);
-   chain = BuildLogObjectAccessConstraint(L"c", READER).cstr();
-   EXPECT_EQ(chain.substr(0, 21), L"(c IN (100,103,1000,1") << "1003 readable against 1202 unreadable";
+   EXPECT_EQ(chain.substr(0, 21), L"(c IN (100,103,1000,1") << "1003 readable against 2 unreadable";
    EXPECT_NE(chain.find(L",1996) OR c IN (1997,1998,1999,2000))"), std::wstring::npos) << "999 ids a list";
-   for (uint32_t id = 5000; id < 5300; id++)
-      addSource(id, true);
-   chain = BuildLogObjectAccessConstraint(L"c", READER).cstr();
-   EXPECT_EQ(chain.substr(0, 22), L"NOT ((c IN (101,102,30");
-   EXPECT_NE(chain.find(L",3996) OR c IN (3997,"), std::wstring::npos);
-   EXPECT_EQ(chain.substr(chain.size() - 13), L",4198,4199)))");
+   EXPECT_EQ(chain.find(L",101,"), std::wstring::npos);
+   for (uint32_t id : {101u, 102u})
+      g_idxObjectById.get(id)->setUserAccess(READER, OBJECT_ACCESS_READ);
+   EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER).cstr(), std::wstring()) << "every source is readable";
+   std::wstring narrowed = BuildLogObjectAccessConstraint(L"c", READER, [](const NetObj &) { return true; }).cstr();
+   EXPECT_EQ(narrowed.substr(0, 16), L"(c IN (100,101,1")
+       << "a narrowed set is always listed";
+}
+
+// Events and journal entries of an object that was deleted while its rows
+// were kept belong to no source the reader may read.
+TEST_F(LogAccessConstraintTest, RowsOfObjectsGoneFromTheIndexStayHidden)
+{
+   ExecuteSQL(L"DELETE FROM maintenance_journal");
+   ExecuteSQL(L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,modification_time) "
+              L"VALUES (1,100,0,0,'seen',1,1),(2,102,0,0,'of a deleted object',1,1)");
+   ConfigWriteStr(L"Server.Security.ExtendedLogQueryAccessControl", L"1", true);
+   addSource(103, true);
+   addSource(104, true);
+   g_idxObjectById.remove(102);
+   struct Case
+   {
+      const wchar_t *log;
+      const wchar_t *orderColumn;
+      int64_t rows;
+   };
+   for (const Case &c : {Case{L"EventLog", L"event_id", 833}, Case{L"MaintenanceJournal", L"record_id", 1}})
+   {
+      OpenHandle log(c.log);
+      std::unique_ptr<OVCPMessage> msg = OrderedBy(c.orderColumn, false);
+      int64_t rows = 0;
+      ASSERT_TRUE(log->query(std::make_unique<LogFilter>(*msg, *log), &rows, READER)) << c.log;
+      EXPECT_EQ(rows, c.rows) << c.log << ": " << log.sql(*msg, READER);
+   }
+   ExecuteSQL(L"DELETE FROM maintenance_journal");
 }
 
 TEST_F(LogAccessConstraintTest, QueriesAndDetailsHideRowsOfUnreadableObjects)

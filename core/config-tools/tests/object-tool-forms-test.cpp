@@ -155,6 +155,7 @@ TEST_F(ObjectToolFormsTest, ADefinitionRoundTripsThroughJsonAndMessages)
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM localized_strings"), L"0");
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM object_tools_table_columns"), L"0");
    EXPECT_EQ(GetObjectToolIntoJSON(toolId, 0, true), nullptr);
+   EXPECT_EQ(DeleteObjectToolFromDB(toolId), RCC_INVALID_TOOL_ID) << "a tool that is gone";
 }
 
 TEST_F(ObjectToolFormsTest, ApplicableClassesAreNormalisedByType)

@@ -229,12 +229,12 @@ TEST_F(BusinessServiceRequestTest, UptimeCountsOverlappingAndOpenDowntimeOnce)
          EXPECT_DOUBLE_EQ(reply->getFieldAsDouble(VID_BUSINESS_SERVICE_UPTIME), c.uptime) << c.what;
    }
 
-   // Without an end the period ends at 0: empty, though the open row
-   // would count were the end now.
+   // Without an end the period ends now, so the row still open counts up to
+   // now: the service has been down for nearly all of it.
    std::shared_ptr<OVCPMessage> noEnd = request(CMD_GET_BUSINESS_SERVICE_UPTIME, service->getId(),
                                                 [](OVCPMessage &msg) { msg.setField(VID_TIME_FROM, UINT64_C(0)); });
    ASSERT_EQ(noEnd->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
-   EXPECT_DOUBLE_EQ(noEnd->getFieldAsDouble(VID_BUSINESS_SERVICE_UPTIME), 100.0);
+   EXPECT_DOUBLE_EQ(noEnd->getFieldAsDouble(VID_BUSINESS_SERVICE_UPTIME), 0.0);
 
    auto reader = userSession();
    EXPECT_EQ(request(*reader, CMD_GET_BUSINESS_SERVICE_UPTIME, service->getId(), Period(0, 1000))->getFieldAsUInt32(VID_RCC),
@@ -266,4 +266,9 @@ TEST_F(BusinessServiceRequestTest, TicketsOfThePeriodNameTheirOriginal)
    }
    EXPECT_EQ(tickets[1], std::make_pair(service->getId(), int64_t(200)));
    EXPECT_EQ(tickets[41], std::make_pair(42u, int64_t(0)));
+
+   std::shared_ptr<OVCPMessage> noEnd = request(CMD_GET_BUSINESS_SERVICE_TICKETS, service->getId(),
+                                                [](OVCPMessage &msg) { msg.setField(VID_TIME_FROM, UINT64_C(50)); });
+   ASSERT_EQ(noEnd->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(noEnd->getFieldAsInt32(VID_TICKET_COUNT), 2) << "without an end the period ends now";
 }

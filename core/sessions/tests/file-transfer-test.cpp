@@ -34,6 +34,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -122,6 +123,16 @@ class FileTransferTest : public testing::Test
    }
 
    static std::string storePath(const char *folder, const char *name) { return s_dataFolder + "/" + folder + "/" + name; }
+   // Uploads still receiving into a staging file of the store.
+   static size_t stagedUploads()
+   {
+      std::error_code error;
+      size_t count = 0;
+      for (auto it = std::filesystem::directory_iterator(s_dataFolder + "/files", error); !error && (it != std::filesystem::directory_iterator());
+           ++it)
+         count += (it->path().filename().string().rfind(".upload-", 0) == 0) ? 1 : 0;
+      return count;
+   }
    static std::string cachePath(session_id_t sessionId, uint32_t requestId)
    {
       return s_dataFolder + "/FT_" + std::to_string(sessionId) + "_" + std::to_string(requestId);
@@ -279,14 +290,15 @@ TEST_F(FileTransferTest, UploadIdleFor60SecondsIsCancelledAndLeavesNoFile)
    ASSERT_TRUE(startUpload(session, 5, L"idle.bin"));
    session.processFileTransferMessage(FileChunk(5, "first part", false).release());
    std::string path = storePath("files", "idle.bin");
-   ASSERT_TRUE(FileExists(path));
+   ASSERT_EQ(stagedUploads(), 1u);
 
    session.runHousekeeper(time(nullptr) + 59);
    ASSERT_TRUE(WaitUntil([&] { return fileTransfersIdle(session.getId()); }));
-   EXPECT_TRUE(FileExists(path)) << "59 idle seconds are allowed";
+   EXPECT_EQ(stagedUploads(), 1u) << "59 idle seconds are allowed";
 
    session.runHousekeeper(time(nullptr) + 61);
    ASSERT_TRUE(WaitUntil([&] { return fileTransfersIdle(session.getId()); }));
+   EXPECT_EQ(stagedUploads(), 0u);
    EXPECT_FALSE(FileExists(path));
    session.clearSent();
    session.processFileTransferMessage(FileChunk(5, "late", true).release());
@@ -302,6 +314,28 @@ TEST_F(FileTransferTest, AbortedUploadLeavesNoFile)
    session.processFileTransferMessage(AbortChunk(6).release());
    EXPECT_TRUE(session.sent().empty());
    EXPECT_FALSE(FileExists(storePath("files", "aborted.bin")));
+}
+
+// Each upload has a staging file of its own and replaces the stored file
+// only once complete.
+TEST_F(FileTransferTest, UploadsOfOneNameEachStoreTheirWholeFileAndAFailedOneKeepsTheStoredFile)
+{
+   std::string path = storePath("files", "shared.bin");
+   RecordingClientSession first(0), second(0), aborted(0);
+   ASSERT_TRUE(startUpload(first, 7, L"shared.bin"));
+   ASSERT_TRUE(startUpload(second, 7, L"shared.bin"));
+   first.processFileTransferMessage(FileChunk(7, "first upload-", false).release());
+   second.processFileTransferMessage(FileChunk(7, "2nd", false).release());
+   first.processFileTransferMessage(FileChunk(7, "done", true).release());
+   EXPECT_EQ(ReadFile(path), "first upload-done");
+   second.processFileTransferMessage(FileChunk(7, "!", true).release());
+   EXPECT_EQ(ReadFile(path), "2nd!");
+
+   ASSERT_TRUE(startUpload(aborted, 8, L"shared.bin"));
+   aborted.processFileTransferMessage(FileChunk(8, "partial", false).release());
+   aborted.processFileTransferMessage(AbortChunk(8).release());
+   EXPECT_EQ(ReadFile(path), "2nd!") << "an aborted upload leaves the stored file";
+   EXPECT_EQ(stagedUploads(), 0u);
 }
 
 TEST_F(FileTransferTest, RelayToAgentReportsProgressAndTheAgentsResult)

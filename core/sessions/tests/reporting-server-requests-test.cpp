@@ -91,11 +91,16 @@ class ReportingServerRequestTest : public ObjectSessionTest
             found = msg;
       return found;
    }
-   bool stagingFolderEmpty() const
+   size_t stagingFileCount() const
    {
       std::filesystem::path files = std::filesystem::path(dataFolder) / "files";
-      return !std::filesystem::exists(files) || std::filesystem::is_empty(files);
+      std::error_code error;
+      size_t count = 0;
+      for (auto it = std::filesystem::directory_iterator(files, error); !error && (it != std::filesystem::directory_iterator()); ++it)
+         count++;
+      return count;
    }
+   bool stagingFolderEmpty() const { return stagingFileCount() == 0; }
 
    ISCTestPeer peer{ReportingServer()};
    std::string dataFolder;
@@ -171,6 +176,38 @@ TEST_F(ReportingServerRequestTest, ReportDefinitionsAreUploadedUnderTheirFileNam
    EXPECT_EQ(Text(*upload, VID_FILE_NAME), L"Inventory.jar") << "directories are stripped";
    clients.clear(); // the unfinished uploads of the table end with their session
    EXPECT_TRUE(WaitUntil([this] { return stagingFolderEmpty(); })) << "every staging file is removed";
+}
+
+TEST_F(ReportingServerRequestTest, UploadsOfTwoSessionsUnderOneRequestIdKeepTheirOwnBytes)
+{
+   LoggedInClient &first = connectAs(NewUser(L"uploader-1"), SYSTEM_ACCESS_REPORTING_SERVER);
+   LoggedInClient &second = connectAs(NewUser(L"uploader-2"), SYSTEM_ACCESS_REPORTING_SERVER);
+   // Each client numbers its requests itself: both take the same number.
+   const uint32_t requestId = std::max(first.client.newRequestId(), second.client.newRequestId());
+   for (LoggedInClient *client : {&first, &second})
+      while (client->client.newRequestId() < requestId)
+         ;
+   auto start = [requestId](LoggedInClient &client, const wchar_t *name)
+   {
+      OVCPMessage msg(CMD_RS_UPLOAD_REPORT_DEFINITION, requestId);
+      msg.setField(VID_FILE_NAME, name);
+      std::unique_ptr<OVCPMessage> reply = client.client.send(msg) ? client.client.waitForReply(requestId) : nullptr;
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+   };
+   ASSERT_EQ(start(first, L"First.jar"), RCC_SUCCESS);
+   ASSERT_EQ(start(second, L"Second.jar"), RCC_SUCCESS);
+
+   ASSERT_TRUE(first.client.send(*FileChunk(requestId, "first definition", true)));
+   ASSERT_EQ(peer.waitForFile(10000), "first definition");
+   ASSERT_TRUE(WaitUntil([this] { return stagingFileCount() <= 1; })) << "the streamed definition's staging file is removed";
+   ASSERT_TRUE(second.client.send(*FileChunk(requestId, "second definition", true)));
+   EXPECT_TRUE(WaitUntil([this] { return peer.waitForFile(0) == "first definitionsecond definition"; })) << peer.waitForFile(0);
+   std::vector<std::wstring> names;
+   for (const auto &msg : peer.received())
+      if (msg->getCode() == CMD_RS_UPLOAD_REPORT_DEFINITION)
+         names.push_back(Text(*msg, VID_FILE_NAME));
+   EXPECT_EQ(names, (std::vector<std::wstring>{L"First.jar", L"Second.jar"}));
+   EXPECT_TRUE(WaitUntil([this] { return stagingFolderEmpty(); }));
 }
 
 TEST_F(ReportingServerRequestTest, EveryNewConnectionCarriesTheConfiguration)

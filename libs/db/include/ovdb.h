@@ -219,6 +219,9 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
+// As DBExecute, and gives the number of rows the statement inserted,
+// changed or deleted, so that a change of a row that is not there shows.
+bool DBExecuteCounted(db_statement_t *stmt, int64_t *affectedRows);
 // Prepares the statement, lets bind set its parameters and runs it once;
 // false when it cannot be prepared or fails.
 bool DBExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind);

@@ -17,7 +17,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#define OVDB_DRIVER_API_VERSION 4
+#define OVDB_DRIVER_API_VERSION 5
 #define OVDB_DRIVER_ENTRY_POINT "OVDBDriverGetCallTable"
 #define DBDRV_ERROR_TEXT_SIZE 1024
 
@@ -134,6 +134,10 @@ struct DBDRV_CALL_TABLE
    // REAL one.
    int (*getFieldNumber)(DBDRV_RESULT result, int row, int column, int64_t *integer, double *real);
    int (*getFieldNumberUnbuffered)(DBDRV_UNBUFFERED_RESULT result, int column, int64_t *integer, double *real);
+
+   // The rows the connection's last successful execute of a prepared
+   // statement inserted, changed or deleted.
+   int64_t (*getAffectedRows)(DBDRV_CONNECTION conn);
 };
 
 typedef const DBDRV_CALL_TABLE *(*DBDRV_ENTRY_POINT)(void);

@@ -313,3 +313,35 @@ TEST_P(StatementTest, IntegersKeepTheirValueWhateverTheParameterIsTakenAs)
    DBFreeStatement(tooWide);
    EXPECT_EQ(count(L"SELECT count(*) FROM int_bind_test"), 4);
 }
+
+TEST_P(StatementTest, ACountedExecutionGivesTheRowsItChanged)
+{
+   exec(L"INSERT INTO bind_test (id,i32) VALUES (1,0)");
+   exec(L"INSERT INTO bind_test (id,i32) VALUES (2,0)");
+   struct Case
+   {
+      const wchar_t *sql;
+      bool reuse;
+      int64_t rows;
+   };
+   const Case cases[] = {
+       {L"UPDATE bind_test SET i32=1", false, 2},           {L"UPDATE bind_test SET i32=1 WHERE id=2", true, 1},
+       {L"UPDATE bind_test SET i32=1 WHERE id=3", false, 0}, {L"DELETE FROM bind_test WHERE id=3", true, 0},
+       {L"DELETE FROM bind_test WHERE id=1", false, 1},       {L"INSERT INTO bind_test (id) VALUES (5)", true, 1},
+   };
+   for (const Case &c : cases)
+   {
+      db_statement_t *stmt = DBPrepare(m_db, c.sql, c.reuse);
+      ASSERT_NE(stmt, nullptr) << c.sql;
+      int64_t rows = -1;
+      EXPECT_TRUE(DBExecuteCounted(stmt, &rows)) << c.sql;
+      EXPECT_EQ(rows, c.rows) << c.sql;
+      DBFreeStatement(stmt);
+   }
+   db_statement_t *failing = DBPrepare(m_db, L"INSERT INTO bind_test (id) VALUES (5)");
+   ASSERT_NE(failing, nullptr);
+   int64_t rows = -1;
+   EXPECT_FALSE(DBExecuteCounted(failing, &rows)) << "a duplicate key";
+   EXPECT_EQ(rows, 0) << "a failed execution changed nothing";
+   DBFreeStatement(failing);
+}

@@ -177,13 +177,16 @@ TEST_F(LogFrameTest, TheAccessConstraintKeepsRowsOfReadableSourcesOnly)
    std::vector<std::shared_ptr<Node>> nodes;
    for (int i = 0; i < 2003; i++)
       nodes.push_back(AddNode((L"src-" + std::to_wstring(i)).c_str()));
-   uint32_t none = NewUser(), one = NewUser(), many = NewUser();
+   uint32_t none = NewUser(), one = NewUser(), many = NewUser(), most = NewUser();
    nodes[5]->setUserAccess(one, OBJECT_ACCESS_READ);
    for (int i = 0; i < 1001; i++)
       nodes[i]->setUserAccess(many, OBJECT_ACCESS_READ);
+   for (int i = 0; i < 2002; i++)
+      nodes[i]->setUserAccess(most, OBJECT_ACCESS_READ);
    AddEventLogRow(1, nodes[5]->getId(), 1000);
    AddEventLogRow(2, nodes[1000]->getId(), 1000);
    AddEventLogRow(3, nodes[2002]->getId(), 1000);
+   AddEventLogRow(4, CreateUniqueId(IDG_NETWORK_OBJECT), 1000); // of a node deleted while its events were kept
 
    EXPECT_EQ(Constraint(0), L"");
    EXPECT_EQ(Constraint(none), L" AND (1=0)");
@@ -197,7 +200,7 @@ TEST_F(LogFrameTest, TheAccessConstraintKeepsRowsOfReadableSourcesOnly)
       uint32_t user;
       int rows;
    };
-   for (const Case &c : {Case{0, 3}, Case{none, 0}, Case{one, 1}, Case{many, 2}})
+   for (const Case &c : {Case{0, 4}, Case{none, 0}, Case{one, 1}, Case{many, 2}, Case{most, 2}})
       EXPECT_EQ(Count(Constraint(c.user)), c.rows) << c.user;
    EXPECT_EQ(Count(L" AND event_id=2" + Constraint(many)), 1) << "the chain is one term";
    ClearTables({L"event_log"});

@@ -319,6 +319,20 @@ TEST_F(OperationalStatusTest, ARestrictedUserSeesItsSiteAndIsRefusedTheOther)
    EXPECT_EQ(Headline(noRights.get(), "critical_alarms"), 3);
 }
 
+// A node deleted while its events were kept is in no site and readable to no one.
+TEST_F(OperationalStatusTest, EventsOfADeletedSourceAreCountedNowhere)
+{
+   AddEventLogRow(1000, CreateUniqueId(IDG_NETWORK_OBJECT), now - 30);
+   struct Case
+   {
+      const char *arguments;
+      uint32_t user;
+      json_int_t events;
+   };
+   for (const Case &c : {Case{"{}", eastUser, 3}, Case{R"({"scope": "dc-east"})", eastUser, 3}, Case{R"({"scope": "dc-east"})", admin, 3}})
+      EXPECT_EQ(Headline(Status(c.arguments, c.user).get(), "recent_critical_events"), c.events) << c.arguments << " by " << c.user;
+}
+
 TEST_F(OperationalStatusTest, ArgumentsAreReadLenientlyAndClamped)
 {
    struct Case

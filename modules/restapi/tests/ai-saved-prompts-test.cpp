@@ -37,8 +37,8 @@ TEST_F(AISavedPromptTest, APromptIsKeptForItsOwnerOnly)
 
    // Another user's prompt is answered as if it did not exist.
    EXPECT_EQ(Get(other, PromptPath(id)).status, 404);
-   EXPECT_EQ(Request(other, "PUT", PromptPath(id), R"({"name": "taken", "promptText": "y"})").status, 200);
-   EXPECT_EQ(Request(other, "DELETE", PromptPath(id)).status, 204);
+   EXPECT_EQ(Request(other, "PUT", PromptPath(id), R"({"name": "taken", "promptText": "y"})").status, 404);
+   EXPECT_EQ(Request(other, "DELETE", PromptPath(id)).status, 404);
    EXPECT_EQ(Text(Get(owner, PromptPath(id)).json.get(), "name"), "weekly");
 
    ApiReply changed = Request(owner, "PUT", PromptPath(id), R"({"name": "weekly-2", "promptText": "Summarise the week"})");
@@ -53,6 +53,15 @@ TEST_F(AISavedPromptTest, APromptIsKeptForItsOwnerOnly)
    EXPECT_EQ(Get(owner, PromptPath(id)).status, 404);
    EXPECT_EQ(ListedTexts(Get(owner, "/v1/ai/saved-prompts"), "name"), std::vector<std::string>{"disk"});
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM ai_saved_prompts WHERE id=" + std::to_wstring(id)).c_str()), L"0");
+
+   // A deleted prompt and one that never was are not there to change.
+   for (json_int_t missing : {id, json_int_t(999999)})
+   {
+      ApiReply put = Request(owner, "PUT", PromptPath(missing), R"({"name": "ghost", "promptText": "z"})");
+      EXPECT_EQ(put.status, 404) << missing << " " << put.body;
+      EXPECT_EQ(Request(owner, "DELETE", PromptPath(missing)).status, 404) << missing;
+   }
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ai_saved_prompts WHERE name='ghost'"), L"0");
 }
 
 TEST_F(AISavedPromptTest, ANameLongerThanItsColumnIsCutAlikeOnEitherDatabase)

@@ -4,6 +4,7 @@
 // built-in images that stay as they are, and the notices connected
 // clients get of each change.
 #include "audit-rows.h"
+#include "core-db-environment.h"
 #include "recording-client-session.h"
 #include "restapi-server-fixture.h"
 
@@ -359,6 +360,54 @@ TEST_F(ImageLibraryTest, BuiltInImagesAreNeitherReplacedNorDeleted)
    EXPECT_STREQ(json_string_value(json_object_get(details.json.get(), "name")), "built-in");
    EXPECT_TRUE(json_is_true(json_object_get(details.json.get(), "isProtected")));
    EXPECT_EQ(Data(guid).body, PNG_PIXEL);
+}
+
+// An image made built-in or deleted between the handler's read and its
+// change: a trigger does that to the row and skips the change itself.
+TEST_F(ImageLibraryTest, AChangeMeetingAnImageChangedSinceItWasReadIsRefused)
+{
+   struct Case
+   {
+      const char *method;
+      const wchar_t *operation;
+      const wchar_t *meanwhile;
+      int status;
+      const char *reason;
+   };
+   const Case cases[] = {
+       {"PUT", L"UPDATE", L"UPDATE images SET protected=1 WHERE guid=OLD.guid", 403, "Image is protected and cannot be modified"},
+       {"PUT", L"UPDATE", L"DELETE FROM images WHERE guid=OLD.guid", 404, ""},
+       {"DELETE", L"DELETE", L"UPDATE images SET protected=1 WHERE guid=OLD.guid", 403, "Image is protected and cannot be deleted"},
+   };
+   for (const Case &c : cases)
+   {
+      std::string guid = Upload("read-first", NewCategory("meanwhile"), PNG_PIXEL, "image/png");
+      std::wstring row = L"OLD.guid='" + std::wstring(guid.begin(), guid.end()) + L"'";
+      // The inner update changes the flag, so it does not fire the trigger again.
+      std::wstring when = row + ((std::wstring(c.operation) == L"UPDATE") ? L" AND NEW.protected=0" : L"");
+      bool pgsql = CurrentBackend() == Backend::PostgreSQL;
+      if (pgsql)
+      {
+         ExecuteSQL((L"CREATE FUNCTION meanwhile() RETURNS trigger AS $$ BEGIN " + std::wstring(c.meanwhile) +
+                     L"; RETURN NULL; END $$ LANGUAGE plpgsql")
+                        .c_str());
+         ExecuteSQL((L"CREATE TRIGGER meanwhile BEFORE " + std::wstring(c.operation) + L" ON images FOR EACH ROW WHEN (" + when +
+                     L") EXECUTE FUNCTION meanwhile()")
+                        .c_str());
+      }
+      else
+      {
+         ExecuteSQL((L"CREATE TRIGGER meanwhile BEFORE " + std::wstring(c.operation) + L" ON images WHEN " + when + L" BEGIN " +
+                     c.meanwhile + L"; SELECT RAISE(IGNORE); END")
+                        .c_str());
+      }
+      ApiReply reply = Request(manager, c.method, "/v1/image-library/" + guid + "?name=changed");
+      ExecuteSQL(pgsql ? L"DROP TRIGGER meanwhile ON images" : L"DROP TRIGGER meanwhile");
+      if (pgsql)
+         ExecuteSQL(L"DROP FUNCTION meanwhile()");
+      EXPECT_EQ(reply.status, c.status) << c.method << " " << c.meanwhile << " " << reply.body;
+      EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.meanwhile;
+   }
 }
 
 TEST_F(ImageLibraryTest, ConnectedClientsHearOfEveryStoredChange)

@@ -65,13 +65,12 @@ TEST_F(ObjectToolTest, DefinitionsChangeOnlyForUsersWhoManageTools)
    EXPECT_EQ(Request(manager, "POST", tool + "/enable", "{}").status, 204);
    EXPECT_EQ(Request(manager, "POST", tool + "/disable", "{}").status, 204);
    EXPECT_EQ(Request(manager, "DELETE", tool).status, 204);
-   // Neither a deleted tool nor one never made is an error to delete.
-   EXPECT_EQ(Request(manager, "DELETE", tool).status, 204);
+   EXPECT_EQ(Request(manager, "DELETE", tool).status, 404) << "a deleted tool is not there to delete";
    EXPECT_EQ(Get(manager, tool).status, 500);
    std::wstring n = std::to_wstring(id);
    EXPECT_EQ(auditMessages(mark), (std::vector<std::wstring>{L"Object tool [" + n + L"] created", L"Object tool [" + n + L"] updated",
                                                              L"Object tool [" + n + L"] enabled", L"Object tool [" + n + L"] disabled",
-                                                             L"Object tool [" + n + L"] deleted", L"Object tool [" + n + L"] deleted"}));
+                                                             L"Object tool [" + n + L"] deleted"}));
 
    struct Case
    {
@@ -93,6 +92,7 @@ TEST_F(ObjectToolTest, DefinitionsChangeOnlyForUsersWhoManageTools)
        {manager, "PUT", "/v1/object-tools/0", R"({"name":"x","type":"url"})", 400, ""},
        {manager, "PUT", "/v1/object-tools/987654", R"({"name":"x","type":"url"})", 404, ""},
        {manager, "DELETE", "/v1/object-tools/0", "", 400, ""},
+       {manager, "DELETE", "/v1/object-tools/987654", "", 404, ""},
    };
    for (const Case &c : cases)
    {

@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ struct Connection
    std::vector<PipelineRequest> pipelineRequests;
    int pipelinedExecutions = 0;
    size_t unsentBytes = 0; // of the pipeline's executions, about
+   int64_t affectedRows = 0; // by the last execute
 };
 
 // What a pipeline holds back at the most before sending it: the server
@@ -466,9 +468,18 @@ static PGresult *RunStatement(Connection *c, Statement *s, const DBDRV_PARAM *pa
 
 static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
 {
+   auto c = static_cast<Connection *>(conn);
    int rc;
-   PQclear(RunStatement(static_cast<Connection *>(conn), static_cast<Statement *>(stmt), params, count, errorText, &rc));
+   PGresult *r = RunStatement(c, static_cast<Statement *>(stmt), params, count, errorText, &rc);
+   if (rc == DBDRV_SUCCESS)
+      c->affectedRows = strtoll(PQcmdTuples(r), nullptr, 10); // empty, so 0, for a statement that changes no rows
+   PQclear(r);
    return rc;
+}
+
+static int64_t GetAffectedRows(DBDRV_CONNECTION conn)
+{
+   return static_cast<Connection *>(conn)->affectedRows;
 }
 
 // The size of an execution's message, less a few bytes a parameter.
@@ -763,7 +774,8 @@ static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "PGSQL", DB_SYNTAX_PGSQL, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect, CopyBegin, CopyPut, CopyEnd, nullptr, nullptr};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect, CopyBegin, CopyPut, CopyEnd, nullptr, nullptr,
+   GetAffectedRows};
 // clang-format on
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()

@@ -36,6 +36,7 @@ struct Connection
    // Results still read from the writer's connection keep the turn, as the
    // next writer would begin on a connection still reading.
    int openWriterResults = 0;
+   int64_t affectedRows = 0; // by the last execute
 };
 
 // Prepared on each connection the first time it runs there: a statement
@@ -395,9 +396,16 @@ static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARA
    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
       ;
    int status = (rc == SQLITE_DONE) ? DBDRV_SUCCESS : Fail(sqlite3_db_handle(s), errorText);
+   if (status == DBDRV_SUCCESS)
+      c->affectedRows = sqlite3_changes64(sqlite3_db_handle(s));
    sqlite3_reset(s);
    EndWriteTurnIfDone(c);
    return status;
+}
+
+static int64_t GetAffectedRows(DBDRV_CONNECTION conn)
+{
+   return static_cast<Connection *>(conn)->affectedRows;
 }
 
 static int SelectPrepared(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, DBDRV_RESULT *result,
@@ -612,7 +620,7 @@ static const DBDRV_CALL_TABLE s_callTable = {
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
    GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, nullptr, nullptr, nullptr, nullptr, nullptr, GetFieldNumber,
-   GetFieldNumberUnbuffered};
+   GetFieldNumberUnbuffered, GetAffectedRows};
 // clang-format on
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
