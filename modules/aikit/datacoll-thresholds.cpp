@@ -23,6 +23,8 @@ const char *const TEXT_INVALID_FUNCTION =
     "Invalid threshold function specified. Supported: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, anomaly";
 const char *const TEXT_INVALID_OPERATION = "Invalid threshold operation specified. Supported: less, lessOrEqual, equal, greaterOrEqual, "
                                            "greater, notEqual, like, notLike, iLike, iNotLike";
+const char *const SAMPLE_COUNT_OUT_OF_RANGE = "Threshold sample count must be between 0 and 10000";
+static_assert(MAX_THRESHOLD_SAMPLE_COUNT == 10000, "the refusal names the limit");
 
 json_t *EventNameJson(uint32_t code)
 {
@@ -240,6 +242,11 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
    json_object_set_new(description, "deactivationEvent",
                        json_string(GetJsonStringArgument(arguments, "deactivationEvent", "SYS_THRESHOLD_REARMED")));
 
+   if (!JsonThresholdSampleCountInRange(description))
+   {
+      json_decref(description);
+      return Refusal(SAMPLE_COUNT_OUT_OF_RANGE);
+   }
    auto item = static_cast<DCItem *>(scope.dci.get());
    auto threshold = new Threshold(description, item);
    json_decref(description);
@@ -273,6 +280,11 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
    {
       json_decref(description);
       return Refusal("No threshold properties specified to change");
+   }
+   if (!JsonThresholdSampleCountInRange(description))
+   {
+      json_decref(description);
+      return Refusal(SAMPLE_COUNT_OUT_OF_RANGE);
    }
    bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);
