@@ -77,6 +77,9 @@ constexpr bool IsThresholdSampleCountInRange(int64_t count)
 {
    return (count >= 0) && (count <= MAX_THRESHOLD_SAMPLE_COUNT);
 }
+// What a refusal tells the client.
+inline constexpr char THRESHOLD_SAMPLE_COUNT_REFUSAL[] = "Threshold sample count must be between 0 and 10000";
+static_assert(MAX_THRESHOLD_SAMPLE_COUNT == 10000, "the refusal names the limit");
 
 // The exchange names of the functions and operations, by code.
 extern const CodeLookupElement g_dciThresholdFunctionNames[];

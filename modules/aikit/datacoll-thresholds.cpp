@@ -23,8 +23,6 @@ const char *const TEXT_INVALID_FUNCTION =
     "Invalid threshold function specified. Supported: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, anomaly";
 const char *const TEXT_INVALID_OPERATION = "Invalid threshold operation specified. Supported: less, lessOrEqual, equal, greaterOrEqual, "
                                            "greater, notEqual, like, notLike, iLike, iNotLike";
-const char *const SAMPLE_COUNT_OUT_OF_RANGE = "Threshold sample count must be between 0 and 10000";
-static_assert(MAX_THRESHOLD_SAMPLE_COUNT == 10000, "the refusal names the limit");
 
 json_t *EventNameJson(uint32_t code)
 {
@@ -245,7 +243,7 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
    if (!JsonThresholdSampleCountInRange(description))
    {
       json_decref(description);
-      return Refusal(SAMPLE_COUNT_OUT_OF_RANGE);
+      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
    }
    auto item = static_cast<DCItem *>(scope.dci.get());
    auto threshold = new Threshold(description, item);
@@ -284,7 +282,7 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
    if (!JsonThresholdSampleCountInRange(description))
    {
       json_decref(description);
-      return Refusal(SAMPLE_COUNT_OUT_OF_RANGE);
+      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
    }
    bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);
