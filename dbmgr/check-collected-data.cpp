@@ -113,7 +113,8 @@ void CheckPerObjectTables(const wchar_t *kind, const wchar_t *stageName)
       return;
    }
    SetStageWorkTotal(static_cast<int32_t>(targets.size()));
-   long long now = CheckTimeSeconds();
+   // Per-object tables stamp their samples in milliseconds, as the single tables do.
+   long long now = CheckTimeMs();
    for (uint32_t target : targets)
    {
       if (!CheckGuard())

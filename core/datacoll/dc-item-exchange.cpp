@@ -41,6 +41,17 @@ std::vector<Threshold *> PlaceKnownThresholds(std::vector<Threshold *> current, 
 }
 } // namespace
 
+bool MessageThresholdSampleCountsInRange(const OVCPMessage &msg)
+{
+   uint32_t count = ReadListCount(msg, VID_NUM_THRESHOLDS);
+   for (uint32_t j = 0; j < count; j++)
+   {
+      if (!Threshold::isSampleCountInRange(msg, ThresholdElementBase(j)))
+         return false;
+   }
+   return true;
+}
+
 void DCItem::createMessage(OVCPMessage *msg)
 {
    DCObject::createMessage(msg);

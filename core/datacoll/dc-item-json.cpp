@@ -101,6 +101,9 @@ json_t *DCItem::toJson()
 
 uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
 {
+   // Before anything changes, so that a refused document leaves the item as it was.
+   if (!JsonThresholdSampleCountsInRange(json_object_get(json, "thresholds")))
+      return RCC_INVALID_ARGUMENT;
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    uint32_t result = DCObject::updateFromJSON(json, isNew);
    if (result != RCC_SUCCESS)

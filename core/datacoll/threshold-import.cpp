@@ -9,6 +9,11 @@
 
 #include <ovconfig.h>
 
+int64_t ImportedSampleCount(const ConfigEntry &entry)
+{
+   return entry.getSubEntryValueAsInt64(L"sampleCount", 0, entry.getSubEntryValueAsInt64(L"param1", 0, 1));
+}
+
 Threshold::Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Syntax)
 {
    createId();
@@ -18,7 +23,7 @@ Threshold::Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Synt
    m_function = static_cast<uint8_t>(entry->getSubEntryValueAsInt(L"function", 0, F_LAST));
    m_operation = static_cast<uint8_t>(entry->getSubEntryValueAsInt(L"condition", 0, OP_EQ));
    setValue(entry->getSubEntryValue(L"value", 0, L""));
-   m_sampleCount = entry->getSubEntryValueAsUInt(L"sampleCount", 0, entry->getSubEntryValueAsUInt(L"param1", 0, 1));
+   setSampleCount(ImportedSampleCount(*entry));
    m_deactivationSampleCount = entry->getSubEntryValueAsInt(L"deactivationSampleCount", 0, 1);
    setScript(ImportedScript(entry->getSubEntryValue(L"script", 0, L""), scriptsInV5Syntax).cstr());
    m_regenerateOnValueChange = entry->getSubEntryValueAsBoolean(L"regenerateOnValueChange", 0, false);

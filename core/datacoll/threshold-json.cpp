@@ -19,12 +19,12 @@ uint32_t ReadEventCode(json_t *value, const wchar_t *defaultName, uint32_t defau
 }
 
 // Older records give the sample count as "param1".
-uint32_t ReadSampleCount(json_t *json)
+int64_t ReadSampleCount(json_t *json)
 {
    json_t *value = json_object_get(json, "sampleCount");
    if (value != nullptr)
-      return json_is_integer(value) ? static_cast<uint32_t>(json_integer_value(value)) : 0;
-   return static_cast<uint32_t>(json_object_get_integer_or(json, "param1", 1));
+      return json_is_integer(value) ? json_integer_value(value) : 0;
+   return json_object_get_integer_or(json, "param1", 1);
 }
 
 json_t *EventName(uint32_t code)
@@ -47,7 +47,7 @@ Threshold::Threshold(json_t *json, const DCItem *dci)
    if (ReadJsonCode(json_object_get(json, "condition"), g_dciThresholdOperationNames, &code))
       m_operation = static_cast<uint8_t>(code);
    setValue(json_object_get_text(json, "value").cstr());
-   m_sampleCount = ReadSampleCount(json);
+   setSampleCount(ReadSampleCount(json));
    m_deactivationSampleCount = static_cast<int32_t>(json_object_get_integer_or(json, "deactivationSampleCount", 1));
    setScript(json_object_get_text(json, "script").cstr());
    m_disabled = json_boolean_or(json_object_get(json, "disabled"), false);
@@ -78,7 +78,7 @@ void Threshold::updateFromJson(json_t *json)
    if (value == nullptr)
       value = json_object_get(json, "param1");
    if (json_is_integer(value))
-      m_sampleCount = static_cast<uint32_t>(json_integer_value(value));
+      setSampleCount(json_integer_value(value));
 
    value = json_object_get(json, "deactivationSampleCount");
    if (value != nullptr)
@@ -92,6 +92,23 @@ void Threshold::updateFromJson(json_t *json)
    value = json_object_get(json, "script");
    if (json_is_string(value))
       setScript(String(json_string_value(value)).cstr());
+}
+
+bool JsonThresholdSampleCountInRange(json_t *threshold)
+{
+   return IsThresholdSampleCountInRange(ReadSampleCount(threshold));
+}
+
+bool JsonThresholdSampleCountsInRange(json_t *thresholds)
+{
+   size_t i;
+   json_t *element;
+   json_array_foreach(thresholds, i, element)
+   {
+      if (!JsonThresholdSampleCountInRange(element))
+         return false;
+   }
+   return true;
 }
 
 json_t *Threshold::createExportRecord() const

@@ -56,13 +56,18 @@ void Threshold::fillMessage(OVCPMessage *msg, uint32_t base, const DCItem *dci) 
    msg->setField(base + 8, expanded.getString());
 }
 
+bool Threshold::isSampleCountInRange(const OVCPMessage &msg, uint32_t base)
+{
+   return IsThresholdSampleCountInRange(msg.getFieldAsInt32(base + TU_SAMPLE_COUNT));
+}
+
 void Threshold::updateFromMessage(const OVCPMessage &msg, uint32_t base)
 {
    m_eventCode = msg.getFieldAsUInt32(base + TU_EVENT_CODE);
    m_rearmEventCode = msg.getFieldAsUInt32(base + TU_REARM_EVENT_CODE);
    m_function = static_cast<uint8_t>(msg.getFieldAsUInt16(base + TU_FUNCTION));
    m_operation = static_cast<uint8_t>(msg.getFieldAsUInt16(base + TU_OPERATION));
-   m_sampleCount = static_cast<uint32_t>(msg.getFieldAsInt32(base + TU_SAMPLE_COUNT));
+   setSampleCount(msg.getFieldAsInt32(base + TU_SAMPLE_COUNT));
    wchar_t *script = msg.getFieldAsString(base + TU_SCRIPT);
    setScript(script);
    MemFree(script);

@@ -6,6 +6,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include <ovdb.h>
+#include <ovlog.h>
 
 static constexpr size_t LAST_EVENT_MESSAGE_FIELD_LENGTH = 2000;
 static constexpr int CHECKED_VALUE_FIELD_SIZE = 256;
@@ -88,7 +89,14 @@ Threshold::Threshold(db_result_t *result, int row, const DCItem *dci)
    m_function = static_cast<uint8_t>(DBGetFieldInt32(result, row, TC_FUNCTION));
    m_operation = static_cast<uint8_t>(DBGetFieldInt32(result, row, TC_OPERATION));
    int32_t sampleCount = DBGetFieldInt32(result, row, TC_SAMPLE_COUNT);
-   m_sampleCount = (m_function == F_LAST && sampleCount <= 0) ? 1 : static_cast<uint32_t>(sampleCount);
+   if ((m_function == F_LAST) && (sampleCount <= 0))
+      sampleCount = 1;
+   // Older servers stored any count a client gave; the column holds it signed.
+   uint32_t storedCount = static_cast<uint32_t>(sampleCount);
+   if (storedCount > MAX_THRESHOLD_SAMPLE_COUNT)
+      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Threshold %u of DCI %u: stored sample count %u read as %u", m_id, m_itemId,
+                      storedCount, MAX_THRESHOLD_SAMPLE_COUNT);
+   setSampleCount(storedCount);
    String script = DBGetFieldAsString(result, row, TC_SCRIPT);
    setScript(script.cstr());
    m_eventCode = DBGetFieldUInt32(result, row, TC_EVENT_CODE);

@@ -175,9 +175,14 @@ bool Threshold::valueEquals(const Threshold &other) const
    }
 }
 
+void Threshold::setSampleCount(int64_t count)
+{
+   m_sampleCount = static_cast<uint32_t>(std::clamp<int64_t>(count, 0, MAX_THRESHOLD_SAMPLE_COUNT));
+}
+
 void Threshold::setSampleCounts(uint32_t sampleCount, int32_t deactivationSampleCount)
 {
-   m_sampleCount = sampleCount;
+   setSampleCount(sampleCount);
    m_deactivationSampleCount = deactivationSampleCount;
 }
 

@@ -68,6 +68,19 @@ enum class ThresholdCheckResult
 #define SYS_THRESHOLD_REACHED 17
 #define SYS_THRESHOLD_REARMED 18
 
+// The most samples a threshold spans: its item keeps that many values in
+// memory on every target the threshold is applied to. A client or an
+// import is refused a count outside 0 to this; a stored one beyond it is
+// read as this.
+constexpr uint32_t MAX_THRESHOLD_SAMPLE_COUNT = 10000;
+constexpr bool IsThresholdSampleCountInRange(int64_t count)
+{
+   return (count >= 0) && (count <= MAX_THRESHOLD_SAMPLE_COUNT);
+}
+// What a refusal tells the client.
+inline constexpr char THRESHOLD_SAMPLE_COUNT_REFUSAL[] = "Threshold sample count must be between 0 and 10000";
+static_assert(MAX_THRESHOLD_SAMPLE_COUNT == 10000, "the refusal names the limit");
+
 // The exchange names of the functions and operations, by code.
 extern const CodeLookupElement g_dciThresholdFunctionNames[];
 extern const CodeLookupElement g_dciThresholdOperationNames[];
@@ -115,6 +128,8 @@ class Threshold
    void fillMessage(OVCPMessage *msg, uint32_t base, const DCItem *dci) const;
    // The client's element: definition only, never the identity or state.
    void updateFromMessage(const OVCPMessage &msg, uint32_t base);
+   // Whether the client's element at base gives a sample count in range.
+   static bool isSampleCountInRange(const OVCPMessage &msg, uint32_t base);
    // The members present and of a type they accept change the definition;
    // the identity and state stay.
    void updateFromJson(json_t *json);
@@ -163,6 +178,7 @@ class Threshold
    void setValue(const wchar_t *value);
    // Values below 2 rearm at the first sample that does not match: kept as 1.
    void setDeactivationSampleCount(int32_t count) { m_deactivationSampleCount = (count < 2) ? 1 : count; }
+   // A count beyond MAX_THRESHOLD_SAMPLE_COUNT is kept as that.
    void setSampleCounts(uint32_t sampleCount, int32_t deactivationSampleCount);
    void setEvents(uint32_t eventCode, uint32_t rearmEventCode);
    void setRepeatInterval(int32_t seconds) { m_repeatInterval = seconds; }
@@ -188,6 +204,9 @@ class Threshold
    bool equals(const Threshold &other) const;
 
  private:
+   // Every path in keeps the count within MAX_THRESHOLD_SAMPLE_COUNT, so
+   // that neither the item's cache nor a check spans more.
+   void setSampleCount(int64_t count);
    ThresholdCheckResult rearmUnlessHeld();
    ThresholdCheckResult conditionHolds(const ItemValue &fvalue);
    ThresholdCheckResult conditionFails(const ItemValue &fvalue);
@@ -242,6 +261,18 @@ class Threshold
 extern const wchar_t THRESHOLD_LOAD_QUERY[];
 // The run-time state of every threshold.
 extern const wchar_t THRESHOLD_STATE_QUERY[];
+
+// Whether every threshold of an item's JSON "thresholds" member (any
+// other value: none) gives a sample count in range, as a new threshold
+// reads it.
+bool JsonThresholdSampleCountsInRange(json_t *thresholds);
+// The same for one threshold's JSON object.
+bool JsonThresholdSampleCountInRange(json_t *threshold);
+// The same for the threshold elements of a client's item message.
+bool MessageThresholdSampleCountsInRange(const OVCPMessage &msg);
+// The sample count of an import's threshold element ("param1" in the
+// exports of older servers).
+int64_t ImportedSampleCount(const ConfigEntry &entry);
 
 // The wildcard operations OP_LIKE to OP_INOTLIKE of text against a
 // pattern of "*" and "?"; false for any other operation.

@@ -605,6 +605,11 @@ bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t 
    // A deleted node waits only for its rows to go.
    if (isDeleted())
       return true;
+   // What a configuration poll younger than its interval found still holds
+   // after a restart: the polls that build on it need not wait for the next.
+   time_t sinceConfigurationPoll = time(nullptr) - configurationPollState().getLastCompleted();
+   if ((configurationPollState().getLastCompleted() != 0) && (sinceConfigurationPoll < static_cast<time_t>(getPollInterval(1))))
+      m_runtimeFlags |= NDF_CONFIGURATION_POLL_PASSED;
    updatePhysicalContainerBinding();
    return NodePersistence::loadCompanionTables(*this, hdb, preparedStatements);
 }

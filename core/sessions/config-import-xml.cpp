@@ -9,6 +9,7 @@
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-config-tools-object-tool-transfer.h"
 #include "ovcore-datacoll-summary-table.h"
+#include "ovcore-datacoll-threshold.h"
 #include "ovcore-dc-services-websvc.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
@@ -144,6 +145,24 @@ bool ValidateXmlDci(const Config &config, const ConfigEntry &dci, const wchar_t 
    return valid;
 }
 
+// Table thresholds count matches only; an item's keep that many values.
+bool ValidateXmlSampleCounts(const ConfigEntry &dci, const wchar_t *templateName, ImportContext *context)
+{
+   bool valid = true;
+   Items thresholds = ItemsOf(dci.findEntry(L"thresholds"), L"threshold#*");
+   for (int i = 0; i < thresholds->size(); i++)
+   {
+      int64_t count = ImportedSampleCount(*thresholds->get(i));
+      if (IsThresholdSampleCountInRange(count))
+         continue;
+      context->log(IMPORT_LOG_ERROR, L"ValidateDci()", L"Template \"%ls\" DCI \"%ls\" threshold %d sample count %lld is outside 0 to %u",
+                   templateName, dci.getSubEntryValue(L"description", 0, L"<unnamed>"), i + 1, static_cast<long long>(count),
+                   MAX_THRESHOLD_SAMPLE_COUNT);
+      valid = false;
+   }
+   return valid;
+}
+
 void ValidateXmlTemplates(const Config &config, ImportContext *context, bool *valid)
 {
    Items templates = ItemsOf(config.getEntry(L"/templates"), L"template#*");
@@ -159,6 +178,8 @@ void ValidateXmlTemplates(const Config &config, ImportContext *context, bool *va
          for (int j = 0; j < dcis->size(); j++)
          {
             if (!ValidateXmlDci(config, *dcis->get(j), name, context))
+               *valid = false;
+            if (!wcscmp(mask, L"dci#*") && !ValidateXmlSampleCounts(*dcis->get(j), name, context))
                *valid = false;
          }
       }

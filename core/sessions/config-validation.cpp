@@ -5,6 +5,7 @@
 #include "config-action-names.h"
 #include "config-event-names.h"
 #include "ovcore-config-tools-import-flags.h"
+#include "ovcore-datacoll-threshold.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
 #include "ovcore-events-templates.h"
@@ -142,6 +143,23 @@ bool ValidateDci(json_t *document, json_t *dci, const wchar_t *templateName, Imp
    return valid;
 }
 
+// Table thresholds count matches only; an item's keep that many values.
+bool ValidateSampleCounts(json_t *dci, const wchar_t *templateName, ImportContext *context)
+{
+   bool valid = true;
+   size_t i;
+   json_t *threshold;
+   json_array_foreach(json_object_get(dci, "thresholds"), i, threshold)
+   {
+      if (!json_is_object(threshold) || JsonThresholdSampleCountInRange(threshold))
+         continue;
+      context->log(IMPORT_LOG_ERROR, VALIDATE_DCI_LABEL, L"Template \"%ls\" DCI \"%ls\" threshold %d sample count is outside 0 to %u",
+                   templateName, LabelOf(dci, "description").cstr(), static_cast<int>(i + 1), MAX_THRESHOLD_SAMPLE_COUNT);
+      valid = false;
+   }
+   return valid;
+}
+
 void ValidateTemplates(json_t *document, ImportContext *context, bool *valid)
 {
    size_t i;
@@ -162,6 +180,8 @@ void ValidateTemplates(json_t *document, ImportContext *context, bool *valid)
          json_array_foreach(json_object_get(dataCollection, kind), j, dci)
          {
             if (json_is_object(dci) && !ValidateDci(document, dci, name.cstr(), context))
+               *valid = false;
+            if (json_is_object(dci) && !strcmp(kind, "dcis") && !ValidateSampleCounts(dci, name.cstr(), context))
                *valid = false;
          }
       }

@@ -7,6 +7,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-table.h"
+#include "ovcore-datacoll-threshold.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
@@ -19,6 +20,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovlog.h>
 #include <ovrcc.h>
 
 #include <jansson.h>
@@ -268,6 +270,13 @@ void ClientSession::modifyNodeDCI(const OVCPMessage &request)
       }
    }
    // Before a new item is made, so that a refusal leaves none behind.
+   if ((type == DCO_TYPE_ITEM) && !MessageThresholdSampleCountsInRange(request))
+   {
+      ovlog_debug_tag(L"dc.config", 4, L"Change of DCI [%u] on object %ls [%u] refused: threshold sample count outside 0 to %u", dciId,
+                      owner->getName(), owner->getId(), MAX_THRESHOLD_SAMPLE_COUNT);
+      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      return;
+   }
    uint32_t refused = RefuseUnusableItemReferences(*this, owner->getId(), item.get(), request);
    if (refused != RCC_SUCCESS)
    {

@@ -4,6 +4,7 @@
 // statement that stops the run, and the database lock, which is always
 // released and never broken by -f while its holder runs.
 #include "tool-runner.h"
+#include <cstring>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,14 +196,25 @@ TEST_P(CheckerTest, DataTablesOnlyRunsOutsideAnyTransaction)
    EXPECT_TRUE(has(single, "Database doesn't contain any errors\n")) << single.output;
 }
 
+// Samples are stamped in milliseconds: one of a minute ago stays, only the
+// one ahead of the clock goes, in both kinds of table.
 TEST_P(CheckerTest, CollectedDataOfDeletedDcisAndFromTheFuture)
 {
    seedObject("clusters", 1003);
+   seed("items", {{"item_id", "890"}, {"node_id", "1003"}});
+   seed("dc_tables", {{"item_id", "891"}, {"node_id", "1003"}});
    exec("CREATE TABLE idata_1003 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value "
         "varchar(255) null)");
    exec("CREATE TABLE tdata_1003 (item_id integer not null,tdata_timestamp bigint not null,tdata_value varchar(255) null)");
-   long future = static_cast<long>(time(nullptr)) + 100000;
-   exec("INSERT INTO idata_1003 (item_id,idata_timestamp) VALUES (888," + std::to_string(future) + ")");
+   long long nowMs = static_cast<long long>(time(nullptr)) * 1000;
+   std::string past = std::to_string(nowMs - 60000), future = std::to_string(nowMs + 100000000);
+   for (const char *kind : {"idata", "tdata"})
+   {
+      std::string item = !strcmp(kind, "idata") ? "890" : "891";
+      for (const std::string &timestamp : {past, future})
+         exec(std::string("INSERT INTO ") + kind + "_1003 (item_id," + kind + "_timestamp) VALUES (" + item + "," + timestamp + ")");
+   }
+   exec("INSERT INTO idata_1003 (item_id,idata_timestamp) VALUES (888," + future + ")");
    exec("INSERT INTO idata_1003 (item_id,idata_timestamp) VALUES (888,1000)");
    exec("INSERT INTO idata_1003 (item_id,idata_timestamp) VALUES (889,1000)");
    exec("INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (1003,889,'i')");
@@ -214,6 +226,9 @@ TEST_P(CheckerTest, CollectedDataOfDeletedDcisAndFromTheFuture)
    EXPECT_FALSE(has(result, "DCI [889]")) << "a DCI whose deletion is pending is left alone";
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM idata_1003 WHERE item_id=888"), "0");
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM idata_1003 WHERE item_id=889"), "1");
+   for (const char *kind : {"idata", "tdata"})
+      EXPECT_EQ(m_db.queryValue(std::string("SELECT ") + kind + "_timestamp FROM " + kind + "_1003 WHERE item_id IN (890,891)"), past)
+          << kind;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CheckerTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

@@ -205,6 +205,7 @@ TEST_P(Major36To39UpgradeTest, RowsRightAfterTheirStep)
    const std::string level35 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.35'";
    const std::string rights = std::string("SELECT system_access FROM user_groups WHERE id=") + ADMINS;
    const std::string retention = "SELECT var_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'";
+   const LongRuleComment longComment;
    const std::string twoLines = postgres() ? "'two' || chr(13) || chr(10) || 'words and a' || chr(9) || 'tab'"
                                            : "'two' || char(13) || char(10) || 'words and a' || char(9) || 'tab'";
    std::vector<std::string> dropAllButLocks;
@@ -254,9 +255,12 @@ TEST_P(Major36To39UpgradeTest, RowsRightAfterTheirStep)
        {"alarms get the comment of their rule in one line", 38, 16, 38, 17,
         {{"event_policy", {{"rule_id", "4"}, {"rule_guid", "'r-guid'"}, {"comments", twoLines}}},
          {"alarms", {{"alarm_id", "1"}, {"rule_guid", "'r-guid'"}}},
-         {"alarms", {{"alarm_id", "2"}, {"rule_guid", "'no-rule'"}}}},
+         {"alarms", {{"alarm_id", "2"}, {"rule_guid", "'no-rule'"}}},
+         {"event_policy", {{"rule_id", "6"}, {"rule_guid", "'long'"}, {"comments", longComment.literal}}},
+         {"alarms", {{"alarm_id", "4"}, {"rule_guid", "'long'"}}}},
         {{"SELECT rule_description FROM alarms WHERE alarm_id=1", "two words and a tab"},
-         {"SELECT rule_description FROM alarms WHERE alarm_id=2", "<null>"}}},
+         {"SELECT rule_description FROM alarms WHERE alarm_id=2", "<null>"},
+         {"SELECT rule_description FROM alarms WHERE alarm_id=4", longComment.description}}},
        {"only the reporting tables there are dropped", 38, 0, 38, 3, {},
         {{"SELECT count(*) FROM qrtz_locks", "<error>"}, {VERSION_MINOR, "3"}}, LevelsOfOlderMajors(38), dropAllButLocks},
        {"no zmq_subscription: only the version", 39, 1, 39, 2, {}, {{VERSION_MINOR, "2"}}, LevelsOfOlderMajors(39),

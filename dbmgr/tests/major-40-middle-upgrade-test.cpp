@@ -127,6 +127,7 @@ Seed Rights(const char *table, const char *id, const char *systemAccess)
 TEST_P(Major40MiddleUpgradeTest, RowsRightAfterTheirStep)
 {
    const std::string dnsVariable = "var_name='Objects.Nodes.ResolveDNSToIPOnStatusPoll'";
+   const LongRuleComment longComment;
    const std::string crLf = postgres() ? "'two' || chr(13) || chr(10) || 'words'" : "'two' || char(13) || char(10) || 'words'";
    const std::string access = "SELECT system_access FROM ";
    const RowCase cases[] = {
@@ -165,10 +166,13 @@ TEST_P(Major40MiddleUpgradeTest, RowsRightAfterTheirStep)
          {"event_policy", {{"rule_id", "5"}, {"rule_guid", "'blanks'"}, {"comments", "'three   blanks'"}}},
          {"alarms", {{"alarm_id", "1"}, {"rule_guid", "'crlf'"}}},
          {"alarms", {{"alarm_id", "2"}, {"rule_guid", "'blanks'"}}},
-         {"alarms", {{"alarm_id", "3"}, {"rule_guid", "'deleted'"}}}},
+         {"alarms", {{"alarm_id", "3"}, {"rule_guid", "'deleted'"}}},
+         {"event_policy", {{"rule_id", "6"}, {"rule_guid", "'long'"}, {"comments", longComment.literal}}},
+         {"alarms", {{"alarm_id", "4"}, {"rule_guid", "'long'"}}}},
         {{"SELECT rule_description FROM alarms WHERE alarm_id=1", "two words"},
          {"SELECT rule_description FROM alarms WHERE alarm_id=2", "three  blanks"},
          {"SELECT rule_description FROM alarms WHERE alarm_id=3", "<null>"},
+         {"SELECT rule_description FROM alarms WHERE alarm_id=4", longComment.description},
          {LEVEL_38, "17"}}},
        {"holders of the first right get the two-factor right once; others keep theirs", 55, 56,
         {Rights("users", "1", "1"), Rights("users", "2", "2"), Rights("users", "3", "281474976710657"),

@@ -24,6 +24,25 @@ inline void PointSecondConnectionAt(bool postgres, const std::string &database)
    g_dbSettings.password[0] = 0;
 }
 
+// A rule comment of 360 characters that is 300 in one line (its double
+// spaces made single), and the 255 of them an alarm's rule description holds.
+struct LongRuleComment
+{
+   std::string literal;
+   std::string description;
+   LongRuleComment()
+   {
+      std::string oneLine;
+      for (int i = 0; i < 60; i++)
+      {
+         literal += "word  ";
+         oneLine += "word ";
+      }
+      literal = "'" + literal + "'";
+      description = oneLine.substr(0, 255);
+   }
+};
+
 class UpgradeStepTest : public testing::TestWithParam<Engine>
 {
  public:

@@ -17,13 +17,17 @@ bool DropTableUnlessAbsent(const wchar_t *table)
    return RunUnderSavepoint([table] { return SQLQueryFormatted(L"DROP TABLE %ls", table); });
 }
 
-// Each alarm gets the comment of its rule, control characters and double spaces made single spaces.
+const int RULE_DESCRIPTION_LENGTH = 255;
+
+// Each alarm gets the comment of its rule, control characters and double
+// spaces made single spaces, cut to what its column holds: a comment is a
+// long text, and a longer one would fail the step on engines that check.
 bool CopyRuleDescriptionsToAlarms()
 {
    const wchar_t *comments = (g_dbSyntax == DB_SYNTAX_MSSQL) ? L"CONVERT(varchar(255), comments)" : L"comments";
-   String query = String::format(L"UPDATE alarms SET rule_description=(SELECT REPLACE(REPLACE(REPLACE(REPLACE(%ls, ?, ' '), ?, ' '), ?, "
-                                 L"' '), '  ', ' ') FROM event_policy WHERE event_policy.rule_guid=alarms.rule_guid)",
-                                 comments);
+   String oneLine = String::format(L"REPLACE(REPLACE(REPLACE(REPLACE(%ls, ?, ' '), ?, ' '), ?, ' '), '  ', ' ')", comments);
+   String query = String::format(L"UPDATE alarms SET rule_description=(SELECT %ls FROM event_policy WHERE event_policy.rule_guid=alarms.rule_guid)",
+                                 LeadingCharacters(oneLine, RULE_DESCRIPTION_LENGTH).cstr());
    return RunBoundStatement(query.cstr(),
                             [](db_statement_t *update)
                             {

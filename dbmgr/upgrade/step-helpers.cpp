@@ -257,6 +257,16 @@ String BitAndTest(const wchar_t *column, const wchar_t *value)
    return HasBitAndFunction() ? String::format(L"BITAND(%ls, %ls)", column, value) : String::format(L"(%ls & %ls)", column, value);
 }
 
+String LeadingCharacters(const String &expression, int count)
+{
+   if (g_dbSyntax == DB_SYNTAX_MSSQL)
+      return String::format(L"SUBSTRING(%ls, 1, %d)", expression.cstr(), count);
+   // SUBSTR of this engine refuses a length beyond the text's end.
+   if (g_dbSyntax == DB_SYNTAX_DB2)
+      return String::format(L"SUBSTRING(%ls, 1, %d, CODEUNITS32)", expression.cstr(), count);
+   return String::format(L"SUBSTR(%ls, 1, %d)", expression.cstr(), count);
+}
+
 String BitsClearTest(const wchar_t *column, const wchar_t *value)
 {
    // The columns are 64-bit, and the other server's operator needs both sides cast to keep them so.

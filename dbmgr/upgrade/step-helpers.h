@@ -116,6 +116,9 @@ String BitAndTest(const wchar_t *column, const wchar_t *value);
 // "<column> & <value>" is 0, in the dialect's spelling; on Microsoft SQL
 // Server both sides are cast to 64 bits.
 String BitsClearTest(const wchar_t *column, const wchar_t *value);
+// The first count characters of a text expression, in the dialect's
+// spelling; a shorter text stays whole.
+String LeadingCharacters(const String &expression, int count);
 // Adds a system access bit to the rows the condition selects where it is still clear.
 bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue);
 

@@ -240,6 +240,11 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
    json_object_set_new(description, "deactivationEvent",
                        json_string(GetJsonStringArgument(arguments, "deactivationEvent", "SYS_THRESHOLD_REARMED")));
 
+   if (!JsonThresholdSampleCountInRange(description))
+   {
+      json_decref(description);
+      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
+   }
    auto item = static_cast<DCItem *>(scope.dci.get());
    auto threshold = new Threshold(description, item);
    json_decref(description);
@@ -273,6 +278,11 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
    {
       json_decref(description);
       return Refusal("No threshold properties specified to change");
+   }
+   if (!JsonThresholdSampleCountInRange(description))
+   {
+      json_decref(description);
+      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
    }
    bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);

@@ -9,6 +9,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-owner.h>
 #include <ovcore-datacoll-table.h>
+#include <ovcore-datacoll-threshold.h>
 #include <ovcore-dc-services-data-types.h>
 #include <ovcore-dc-services-origins.h>
 #include <ovcore-kernel-client-notifications.h>
@@ -58,6 +59,15 @@ bool NamesOtherType(json_t *document, const DCObject &item)
    if (type == nullptr)
       return false;
    return strcasecmp(type, (item.getType() == DCO_TYPE_TABLE) ? "item" : "table") == 0;
+}
+
+// A single-value item keeps as many values as its thresholds span.
+bool RefusesSampleCounts(Context *context, int type, json_t *document)
+{
+   if ((type != DCO_TYPE_ITEM) || JsonThresholdSampleCountsInRange(json_object_get(document, "thresholds")))
+      return false;
+   context->setErrorResponse(THRESHOLD_SAMPLE_COUNT_REFUSAL);
+   return true;
 }
 
 // Null when the database refused the item's identifier.
@@ -114,6 +124,8 @@ int H_DataCollectionConfigurationCreate(Context *context)
       return 400;
    }
 
+   if (RefusesSampleCounts(context, type, document))
+      return 400;
    status = RefuseUnusableItemReferences(context, nullptr, document, OBJECT_ACCESS_MODIFY);
    if (status != 0)
       return status;
@@ -167,6 +179,8 @@ int H_DataCollectionConfigurationUpdate(Context *context)
       return 400;
    }
 
+   if (RefusesSampleCounts(context, item->getType(), document))
+      return 400;
    status = RefuseUnusableItemReferences(context, item.get(), document, OBJECT_ACCESS_MODIFY);
    if (status != 0)
       return status;

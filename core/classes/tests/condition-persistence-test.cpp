@@ -214,6 +214,34 @@ TEST_F(ConditionPersistenceTest, StoredFormsThatLoadAndThatDoNot)
    }
 }
 
+// An input's poll count sizes its item's value cache: a stored one is held
+// to what a client can give (16 bits), a negative one asks for nothing.
+TEST_F(ConditionPersistenceTest, AStoredPollCountSizesTheCacheNoMoreThanAClientCould)
+{
+   const struct
+   {
+      int stored;
+      uint32_t size;
+   } cases[] = {{-1, 0}, {2000000, 65535}, {12, 12}};
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.stored);
+      auto condition = Insert(std::make_shared<ConditionObject>(false));
+      ASSERT_TRUE(SaveInTransaction(*condition));
+      ExecuteSQL((L"INSERT INTO cond_dci_map (condition_id,sequence_number,dci_id,node_id,dci_func,num_polls) VALUES (" +
+                  std::to_wstring(condition->getId()) + L",0,777,0,1," + std::to_wstring(c.stored) + L")")
+                     .c_str());
+      auto loaded = std::make_shared<ConditionObject>();
+      {
+         StatementCache cache;
+         PooledConnection hdb;
+         ASSERT_TRUE(loaded->loadFromDatabase(hdb, condition->getId(), cache.slots));
+      }
+      EXPECT_EQ(loaded->getCacheSizeForDCI(777), c.size);
+      ASSERT_TRUE(DeleteInTransaction(*condition));
+   }
+}
+
 TEST_F(ConditionPersistenceTest, ASaveThatFailsOnTheInputRowsLeavesNothing)
 {
    auto condition = makeCondition();

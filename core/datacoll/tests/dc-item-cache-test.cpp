@@ -74,6 +74,16 @@ TEST_F(CacheTest, TheLongestThresholdSpanSizesTheCache)
    EXPECT_EQ(item->getCacheMemoryUsage(), 6 * (sizeof(ItemValue) + sizeof(void *)));
 }
 
+// A count that was -1 to a client holds no more values than the limit.
+TEST_F(CacheTest, ASpanBeyondTheLimitSizesTheCacheAtTheLimit)
+{
+   auto item = makeItemOn(node);
+   Threshold *threshold = ThresholdOver(*item, F_AVERAGE, UINT32_MAX);
+   ASSERT_EQ(threshold->getSampleCount(), MAX_THRESHOLD_SAMPLE_COUNT);
+   item->addThreshold(threshold);
+   EXPECT_EQ(item->getCachedValues().size(), MAX_THRESHOLD_SAMPLE_COUNT);
+}
+
 TEST_F(CacheTest, ItemsThatKeepNoValuesHaveNoCache)
 {
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));

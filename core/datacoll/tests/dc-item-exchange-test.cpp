@@ -208,6 +208,32 @@ TEST_F(DCItemExchangeTest, AJsonThresholdListKeepsTheThresholdsItNames)
    EXPECT_EQ(item->getThresholdCopy(9)->getValue().getInt64(), 50);
 }
 
+// The sample count sizes the item's value cache: a document with one out
+// of range changes nothing, whether it names a kept or a new threshold.
+TEST_F(DCItemExchangeTest, AJsonSampleCountOutOfRangeRefusesTheWholeDocument)
+{
+   struct Case
+   {
+      const char *json;
+      uint32_t rcc;
+   } cases[] = {
+       {R"({"name":"other","thresholds":[{"id":9,"sampleCount":-1}]})", RCC_INVALID_ARGUMENT},
+       {R"({"name":"other","thresholds":[{"value":"1"},{"sampleCount":2000000}]})", RCC_INVALID_ARGUMENT},
+       {R"({"name":"other","thresholds":[{"param1":"10001"}]})", RCC_INVALID_ARGUMENT},
+       {R"({"name":"other","thresholds":[{"id":9,"sampleCount":10000}]})", RCC_SUCCESS},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.json);
+      std::shared_ptr<CountingItem> item = itemWithThresholds({9});
+      EXPECT_EQ(update(*item, c.json), c.rcc);
+      bool refused = (c.rcc != RCC_SUCCESS);
+      EXPECT_STREQ(item->getName().cstr(), refused ? L"CPU.Usage" : L"other");
+      EXPECT_EQ(ThresholdIds(*item), std::vector<uint32_t>{9});
+      EXPECT_EQ(item->getThresholdCopy(9)->getSampleCount(), refused ? 1u : MAX_THRESHOLD_SAMPLE_COUNT);
+   }
+}
+
 TEST_F(DCItemExchangeTest, WhatIsNotSetIsLeftOutOfTheExportRecordAndNullInTheJsonForm)
 {
    std::shared_ptr<CountingItem> item = makeItem(L"Agent.Uptime");

@@ -126,6 +126,37 @@ TEST_F(ThresholdPersistenceTest, ALoadCorrectsSampleCountsThatCannotWork)
    EXPECT_EQ(average.at(0)->getDeactivationSampleCount(), 2);
 }
 
+// Older servers stored any count a client sent; a check over a loaded one
+// spans no more values than the limit.
+TEST_F(ThresholdPersistenceTest, AStoredSampleCountBeyondTheLimitIsReadAsTheLimit)
+{
+   const struct
+   {
+      int function;
+      int stored;
+      uint32_t loaded;
+      bool warned;
+   } rows[] = {{F_AVERAGE, -1, MAX_THRESHOLD_SAMPLE_COUNT, true},
+               {F_ABS_DEVIATION, 2000000, MAX_THRESHOLD_SAMPLE_COUNT, true},
+               {F_SUM, 10000, 10000, false},
+               {F_LAST, -1, 1, false}};
+   uint32_t id = 21;
+   for (const auto &row : rows)
+   {
+      SCOPED_TRACE(row.stored);
+      InsertRow(id, 600 + id, row.function, row.stored, 1);
+      ThresholdItem item(600 + id);
+      LogCapture log;
+      ASSERT_TRUE(load(&item));
+      ASSERT_EQ(item.at(0)->getSampleCount(), row.loaded);
+      EXPECT_EQ(log.contains(L"stored sample count"), row.warned);
+      ItemValue value(L"1", Timestamp(), false);
+      ItemValue fvalue, tvalue;
+      EXPECT_NE(item.at(0)->check(value, {}, fvalue, tvalue, nullptr, &item), ThresholdCheckResult::ACTIVATED) << "1 is not above 5";
+      id++;
+   }
+}
+
 TEST_F(ThresholdPersistenceTest, TimesPast2038AndTheLastEventSurviveALoadAndASave)
 {
    InsertRow(21, 621, F_LAST, 1, 1, L"4102444800");

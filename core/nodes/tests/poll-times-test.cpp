@@ -7,6 +7,7 @@
 #include "persist-test-object.h"
 #include "store-restart.h"
 
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 namespace
@@ -22,7 +24,9 @@ class PollTimesTest : public testing::Test
 {
  protected:
    void SetUp() override { SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); }
-   void TearDown() override
+   void TearDown() override { ClearStore(); }
+
+   static void ClearStore()
    {
       ResetObjectStore();
       ClearTables({L"object_properties", L"acl", L"nodes", L"dc_targets", L"pollable_objects"});
@@ -69,4 +73,40 @@ TEST_F(PollTimesTest, ARestartKeepsTheStoredPollTimes)
    SaveEverything();
    EXPECT_EQ(CountRows(L"pollable_objects", L"id", id), 1);
    EXPECT_EQ(StoredTime(L"config_poll_timestamp", id), std::to_wstring(CONFIGURATION_TIME + 1));
+}
+
+// After a restart the polls that build on a configuration poll (routing
+// table, topology, discovery, instance discovery) run without waiting for
+// the next one, as long as the last one is younger than its interval.
+TEST_F(PollTimesTest, ARecentConfigurationPollCountsAsPassedAfterARestart)
+{
+   struct Case
+   {
+      const char *name;
+      int64_t age; // seconds before the restart; 0 for never polled
+      bool passed;
+   };
+   const int64_t interval = static_cast<int64_t>(g_configurationPollingInterval);
+   const Case cases[] = {
+       {"never polled", 0, false},
+       {"a minute ago", 60, true},
+       {"longer ago than the interval", interval + 60, false},
+   };
+   for (const Case &c : cases)
+   {
+      ASSERT_TRUE(RestartObjectStore());
+      auto node = Insert(std::make_shared<Node>(L"router", Address(L"10.9.0.1"), 0));
+      uint32_t id = node->getId();
+      SetCompletion(*node, 1, (c.age == 0) ? 0 : static_cast<int64_t>(time(nullptr)) - c.age);
+      SaveEverything();
+      node.reset();
+
+      ASSERT_TRUE(RestartObjectStore());
+      std::shared_ptr<NetObj> loaded = FindObjectById(id, OBJECT_NODE);
+      ASSERT_NE(loaded, nullptr) << c.name;
+      auto &restarted = static_cast<Node &>(*loaded);
+      EXPECT_EQ((restarted.getRuntimeFlags() & NDF_CONFIGURATION_POLL_PASSED) != 0, c.passed) << c.name;
+      EXPECT_EQ(restarted.lockForInstanceDiscoveryPoll(), c.passed) << c.name;
+      ClearStore();
+   }
 }

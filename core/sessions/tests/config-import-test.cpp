@@ -157,6 +157,40 @@ TEST_F(ConfigImportTest, ValidationReportsEveryFindingAndWritesNothing)
    EXPECT_TRUE(skipped.has(L"[INFO] Validation successfully finished")) << skipped.log;
 }
 
+// A template's item keeps as many values as its thresholds span, on every
+// node it is applied to: a count outside the range fails the validation.
+TEST_F(ConfigImportTest, ValidationRefusesThresholdSampleCountsOutsideTheirRange)
+{
+   auto json = [](const std::string &threshold)
+   { return R"({"templates": [{"name": "T", "dataCollection": {"dcis": [{"description": "load", "thresholds": [)" + threshold + "]}]}}]}"; };
+   auto xml = [](const std::string &threshold)
+   {
+      return "<configuration><templates><template id=\"1\"><name>T</name><dataCollection><dci id=\"1\"><description>load</description>"
+             "<thresholds><threshold id=\"1\">" +
+             threshold + "</threshold></thresholds></dci></dataCollection></template></templates></configuration>";
+   };
+   const std::wstring refusal = L"[ERROR] Template \"T\" DCI \"load\" threshold 1 sample count ";
+   const struct
+   {
+      std::string document;
+      std::wstring line;
+   } cases[] = {
+       {json(R"({"sampleCount": -1})"), refusal + L"is outside 0 to 10000\n"},
+       {json(R"({"param1": "2000000"})"), refusal + L"is outside 0 to 10000\n"},
+       {json(R"({"sampleCount": 10000})"), L"[INFO] Validation successfully finished"},
+       {xml("<sampleCount>-1</sampleCount>"), refusal + L"-1 is outside 0 to 10000\n"},
+       {xml("<param1>10001</param1>"), refusal + L"10001 is outside 0 to 10000\n"},
+       {xml("<sampleCount>0</sampleCount>"), L"[INFO] Validation successfully finished"},
+   };
+   for (const auto &c : cases)
+   {
+      ImportResult result = Import(c.document);
+      EXPECT_TRUE(result.has(c.line)) << c.document << "\n" << result.log;
+      if (c.line.rfind(refusal, 0) == 0)
+         EXPECT_EQ(result.rcc, static_cast<uint32_t>(RCC_CONFIG_VALIDATION_ERROR)) << c.document;
+   }
+}
+
 TEST_F(ConfigImportTest, EventTemplatesFollowTheirFlagAndKeepLongMessagesWhole)
 {
    std::string guid = Guid();

@@ -13,6 +13,7 @@
 #include <ovcore-datacoll-history.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
+#include <ovcore-datacoll-threshold.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-datacoll-template-updates.h>
@@ -280,6 +281,53 @@ TEST_F(DciRequestTest, ItemsAreCreatedChangedAndDeletedWithAuditAndASecondClient
    std::unique_ptr<OVCPMessage> deletion = watcher.client.waitForUnsolicited(CMD_DELETE_NODE_DCI, 10000);
    ASSERT_NE(deletion, nullptr);
    EXPECT_EQ(deletion->getFieldAsUInt32(VID_DCI_ID), dciId);
+}
+
+// A threshold's sample count sizes its item's value cache: one outside 0
+// to the limit is refused before a new item is made or an item changes.
+TEST_F(DciRequestTest, AThresholdSampleCountOutsideItsRangeIsRefused)
+{
+   uint32_t existing = addItem(L"kept");
+   LoggedInClient &editor = connectAs(editorId);
+   auto withSampleCount = [](uint32_t dciId, int32_t count)
+   {
+      return [dciId, count](OVCPMessage &msg)
+      {
+         ItemFields(dciId, DCO_TYPE_ITEM, L"changed", 1)(msg);
+         msg.setField(VID_LIST_BASE_2 + 1, static_cast<uint32_t>(17));
+         msg.setField(VID_LIST_BASE_2 + 3, static_cast<uint16_t>(F_AVERAGE));
+         msg.setField(VID_LIST_BASE_2 + 5, count);
+      };
+   };
+   const struct
+   {
+      int32_t count;
+      uint32_t rcc;
+   } cases[] = {{-1, RCC_INVALID_ARGUMENT}, {2000000, RCC_INVALID_ARGUMENT}, {10001, RCC_INVALID_ARGUMENT},
+                {10000, RCC_SUCCESS},        {0, RCC_SUCCESS}};
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.count);
+      auto before = node->getAllDCObjects(0);
+      int itemsBefore = before->size();
+      delete before;
+      EXPECT_EQ(editor.rcc(CMD_MODIFY_NODE_DCI, node->getId(), withSampleCount(0, c.count)), c.rcc) << "a new item";
+      auto after = node->getAllDCObjects(0);
+      EXPECT_EQ(after->size(), itemsBefore + ((c.rcc == RCC_SUCCESS) ? 1 : 0));
+      delete after;
+
+      EXPECT_EQ(editor.rcc(CMD_MODIFY_NODE_DCI, node->getId(), withSampleCount(existing, c.count)), c.rcc) << "an existing item";
+      auto item = std::static_pointer_cast<DCItem>(node->getDCObjectById(existing, 0));
+      std::vector<uint32_t> counts;
+      item->forEachThreshold([&counts](const Threshold &threshold) { counts.push_back(threshold.getSampleCount()); });
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(counts, std::vector<uint32_t>{static_cast<uint32_t>(c.count)});
+         continue;
+      }
+      EXPECT_TRUE(counts.empty()) << "a refused change leaves the item as it was";
+      EXPECT_STREQ(item->getName().cstr(), L"kept");
+   }
 }
 
 TEST_F(DciRequestTest, AStatusChangeAnswersPerItemAndOverall)

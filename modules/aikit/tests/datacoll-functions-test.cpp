@@ -189,6 +189,26 @@ TEST_F(DataCollectionFunctionTest, AChangeThatFailsOnItsLastArgumentChangesNothi
    EXPECT_EQ(QueryValue((L"SELECT name FROM items WHERE item_id=" + std::to_wstring(itemId)).c_str()), L"CPU.Load");
 }
 
+// A threshold's sample count sizes its metric's value cache: outside 0 to
+// the limit it is refused, in a new threshold and in a change of one.
+TEST_F(DataCollectionFunctionTest, AThresholdSampleCountOutsideItsRangeIsRefused)
+{
+   uint32_t itemId = createMetric(R"("metric": "Mem.Free", "dataType": "int64")");
+   std::string metric = "\"metric\": \"" + std::to_string(itemId) + "\", \"value\": \"5\", \"function\": \"average\"";
+   std::string added = Ask(F_AddThreshold, metric + R"(, "sampleCount": 3)");
+   ASSERT_EQ(added.rfind("Threshold with ID ", 0), 0u) << added;
+   std::string threshold = metric + ", \"thresholdId\": " + std::to_string(strtoul(added.c_str() + strlen("Threshold with ID "), nullptr, 10));
+   for (const char *count : {"-1", "10001", "2000000"})
+   {
+      std::string sampleCount = std::string(", \"sampleCount\": ") + count;
+      EXPECT_EQ(Ask(F_AddThreshold, metric + sampleCount), "Error: Threshold sample count must be between 0 and 10000") << count;
+      EXPECT_EQ(Ask(F_EditThreshold, threshold + sampleCount), "Error: Threshold sample count must be between 0 and 10000") << count;
+   }
+   std::vector<std::unique_ptr<Threshold>> thresholds = thresholdsOf(*itemOf(*node, itemId));
+   ASSERT_EQ(thresholds.size(), 1u);
+   EXPECT_EQ(thresholds[0]->getSampleCount(), 3u);
+}
+
 // The node that collects for a metric is named exactly and needs what the
 // metric's own object needs, whichever function names it and however.
 TEST_F(DataCollectionFunctionTest, ASourceNodeIsNamedExactlyAndNeedsTheRightsOfTheMetricsObject)

@@ -115,6 +115,32 @@ TEST_F(DciConfigurationTest, ItemsAreCreatedReadChangedAndDeletedOnANodeAndOnATe
    }
 }
 
+// A threshold's sample count sizes its item's value cache: one outside the
+// range refuses the creation or the change, which leaves the item as it was.
+TEST_F(DciConfigurationTest, AThresholdSampleCountOutsideItsRangeIsRefused)
+{
+   auto node = Insert(std::make_shared<Node>(L"bounded", Address(L"10.82.0.9"), 0));
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {node});
+   ApiReply created = Post(editor, ConfigurationPath(node), R"({"name":"mem.free","origin":"push"})");
+   ASSERT_EQ(created.status, 201) << created.body;
+   std::string item = ConfigurationPath(node, "/" + std::to_string(IdOf(created)));
+   for (const char *count : {"-1", "10001", "2000000"})
+   {
+      SCOPED_TRACE(count);
+      std::string thresholds = std::string(R"("thresholds":[{"function":"average","value":"5","sampleCount":)") + count + "}]";
+      ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"refused",)" + thresholds + "}");
+      EXPECT_EQ(reply.status, 400) << reply.body;
+      EXPECT_NE(reply.body.find("Threshold sample count must be between 0 and 10000"), std::string::npos) << reply.body;
+      reply = Patch(editor, item, R"({"description":"changed",)" + thresholds + "}");
+      EXPECT_EQ(reply.status, 400) << reply.body;
+   }
+   std::unique_ptr<SharedObjectArray<DCObject>> items(node->getAllDCObjects(0));
+   ASSERT_EQ(items->size(), 1) << "no refused item was made";
+   EXPECT_TRUE(items->get(0)->getDescription().isEmpty()) << "no refused change was made";
+   ApiReply accepted = Patch(editor, item, R"({"thresholds":[{"function":"average","value":"5","sampleCount":10000}]})");
+   EXPECT_EQ(accepted.status, 200) << accepted.body;
+}
+
 TEST_F(DciConfigurationTest, ReadingNeedsReadAndReadDataCollectionConfigAndChangingNeedsModify)
 {
    auto node = Insert(std::make_shared<Node>(L"guarded items", Address(L"10.82.1.1"), 0));
