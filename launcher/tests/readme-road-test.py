@@ -419,7 +419,7 @@ def walk_with_wrong_password(blocks, folder):
     wrong = os.path.join(folder, 'wrong-password')
     os.mkdir(wrong)
     shell = Shell(wrong, {'PRINTED-PASSWORD': 'mistyped-password', 'NEW-PASSWORD': NEW_PASSWORD})
-    expected = {'login': r'Refused \(403\): \{"errorCode": ?2\}\n',
+    expected = {'login': r'Refused \(403\): \{"errorCode": ?2, ?"reason": ?"Access denied"\}\n',
                 'change-password': r'Refused \(401\): \{"reason": "Authentication token missing, invalid or expired"\}\n'}
     for step, block in blocks:
         if step in expected:
