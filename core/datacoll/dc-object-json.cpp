@@ -4,6 +4,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "json-member-readers.h"
+#include "ovcore-datacoll-error.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -234,6 +235,7 @@ json_t *DCObject::toJson()
    json_object_set_new(root, "schedules", StringListToJson(m_schedules.get()));
    json_object_set_new(root, "lastCheck", TimeToJson(m_lastCheck, false));
    json_object_set_new(root, "errorCount", json_integer(m_errorCount));
+   json_object_set_new(root, "lastCollectionError", json_string_w(GetDataCollectionErrorName(m_lastCollectionError)));
    json_object_set_new(root, "resourceId", json_integer(m_resourceId));
    json_object_set_new(root, "sourceNode", json_integer(m_sourceNode));
    json_object_set_new(root, "relatedObject", json_integer(m_relatedObject));
