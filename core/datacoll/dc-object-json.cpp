@@ -89,8 +89,8 @@ bool IsOriginCode(json_t *value)
    return ReadCodeValue(value, [](int origin) { return DCObject::getDataProviderName(origin); }, ORIGIN_COUNT, &code);
 }
 
-// Clients send an interval or a retention time as a number as often as
-// as its text.
+// Clients send an interval or a retention time as a number or as its
+// text.
 bool IsTimeText(json_t *value)
 {
    return json_is_string(value) || json_is_number(value) || json_is_null(value);

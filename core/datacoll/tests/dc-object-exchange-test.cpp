@@ -117,8 +117,8 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
       }
       position++;
    }
-   // The 37 common members and the 18 of a single-value item.
-   EXPECT_EQ(position, 55u);
+   // The 38 common members and the 18 of a single-value item.
+   EXPECT_EQ(position, 56u);
 
    struct Case
    {
@@ -129,7 +129,8 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
                 {"status", "\"active\""}, {"instanceDiscoveryMethod", "\"none\""},
                 {"schedules", "[]"},      {"accessList", "[]"},
                 {"systemTag", "\"\""},    {"busy", "0"},
-                {"snmpVersion", "127"},   {"instanceRetentionTime", "-1"}};
+                {"snmpVersion", "127"},   {"instanceRetentionTime", "-1"},
+                {"lastCollectionError", "\"SUCCESS\""}};
    for (const Case &c : cases)
       EXPECT_EQ(member(item.get(), c.member), c.expected) << c.member;
 

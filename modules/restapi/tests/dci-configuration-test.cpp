@@ -203,8 +203,8 @@ TEST_F(DciConfigurationTest, ADefinitionWithOneRefusedMemberChangesNothing)
    EXPECT_NE(rows[0].oldValue.find(L"\"kept\""), std::wstring::npos) << "the next change starts from the stored item";
 }
 
-// Clients send an interval and a retention time as numbers as often as as
-// texts; each is kept as its text, on creation and on change.
+// Clients send an interval and a retention time as numbers or as texts;
+// each is kept as its text, on creation and on change.
 TEST_F(DciConfigurationTest, ANumberForAnIntervalOrARetentionTimeIsKeptAsItsText)
 {
    auto node = Insert(std::make_shared<Node>(L"timed items", Address(L"10.82.4.1"), 0));
