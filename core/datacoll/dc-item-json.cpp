@@ -30,33 +30,41 @@ void SetTextIfNotBlank(json_t *record, const char *member, const SharedString &t
       json_object_set_new(record, member, json_string_w(text.cstr()));
 }
 
-// A code given by name or as an integer; an absent member leaves it.
-template <typename T> bool ReadNamedCode(json_t *json, const char *member, const CodeLookupElement *names, T *field)
+// A code given by name or as an integer; an absent member leaves it. The
+// value was checked by the rules.
+template <typename T> void ReadNamedCode(json_t *json, const char *member, const CodeLookupElement *names, T *field)
 {
    json_t *value = json_object_get(json, member);
-   if (value == nullptr)
-      return true;
    int code;
-   if (!ReadJsonCode(value, names, &code))
-      return false;
-   *field = static_cast<T>(code);
-   return true;
+   if ((value != nullptr) && ReadJsonCode(value, names, &code))
+      *field = static_cast<T>(code);
 }
 
-bool ReadPredictionEngine(json_t *json, String *field)
+const JsonMemberRule ITEM_MEMBER_RULES[] = {
+    {"unitName", IsJsonTextOrNull},
+    {"aiHint", IsJsonTextOrNull},
+    {"predictionEngine", IsJsonTextOrNull},
+    {"dataType", [](json_t *value) { return IsJsonCode(value, g_dciDataTypeNames); }},
+    {"transformedDataType", [](json_t *value) { return IsJsonCode(value, g_dciDataTypeNames); }},
+    {"deltaCalculation", [](json_t *value) { return IsJsonCode(value, g_dciDeltaCalculationNames); }},
+    {"snmpRawValueType", [](json_t *value) { return IsJsonCode(value, g_dciSnmpRawTypeNames); }},
+    {"sampleCount", IsJsonIntegerOrNull},
+    {"sampleSaveInterval", IsJsonIntegerOrNull},
+    {"multiplier", IsJsonIntegerOrNull},
+    {"hourlyRetention", IsJsonIntegerOrNull},
+    {"dailyRetention", IsJsonIntegerOrNull},
+    {"mappingTableId", IsJsonIntegerOrNull},
+    {"allThresholdsRearmEvent", IsJsonIntegerOrNull},
+    {"aggregationDisabled", IsJsonFlag},
+};
+
+void ReadPredictionEngine(json_t *json, String *field)
 {
    json_t *value = json_object_get(json, "predictionEngine");
-   if (value == nullptr)
-      return true;
    if (json_is_null(value))
-   {
       *field = String();
-      return true;
-   }
-   if (!json_is_string(value))
-      return false;
-   *field = String(json_string_value(value)).left(DCItem::PREDICTION_ENGINE_LIMIT);
-   return true;
+   else if (json_is_string(value))
+      *field = String(json_string_value(value)).left(DCItem::PREDICTION_ENGINE_LIMIT);
 }
 
 } // namespace
@@ -99,6 +107,12 @@ json_t *DCItem::toJson()
    return root;
 }
 
+const char *DCItem::refusedJsonMember(json_t *json, bool isNew) const
+{
+   const char *refused = DCObject::refusedJsonMember(json, isNew);
+   return (refused != nullptr) ? refused : FirstRefusedMember(json, ITEM_MEMBER_RULES);
+}
+
 uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
 {
    // Before anything changes, so that a refused document leaves the item as it was.
@@ -108,19 +122,21 @@ uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
    uint32_t result = DCObject::updateFromJSON(json, isNew);
    if (result != RCC_SUCCESS)
       return result;
-   bool valid = ReadJsonText(json, "unitName", &m_unitName) && ReadJsonText(json, "aiHint", &m_aiHint) &&
-                ReadPredictionEngine(json, &m_predictionEngine) && ReadNamedCode(json, "dataType", g_dciDataTypeNames, &m_dataType) &&
-                ReadNamedCode(json, "transformedDataType", g_dciDataTypeNames, &m_transformedDataType) &&
-                ReadNamedCode(json, "deltaCalculation", g_dciDeltaCalculationNames, &m_deltaCalculation) &&
-                ReadNamedCode(json, "snmpRawValueType", g_dciSnmpRawTypeNames, &m_snmpRawValueType) &&
-                ReadJsonInteger(json, "sampleCount", &m_sampleCount) &&
-                ReadJsonInteger(json, "sampleSaveInterval", &m_sampleSaveInterval) && ReadJsonInteger(json, "multiplier", &m_multiplier) &&
-                ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention) &&
-                ReadJsonInteger(json, "dailyRetention", &m_dailyRetention) && ReadJsonInteger(json, "mappingTableId", &m_mappingTableId) &&
-                ReadJsonInteger(json, "allThresholdsRearmEvent", &m_allRearmedEvent) &&
-                ReadJsonFlag(json, "aggregationDisabled", &m_aggregationDisabled);
-   if (!valid)
-      return RCC_INVALID_ARGUMENT;
+   ReadJsonText(json, "unitName", &m_unitName);
+   ReadJsonText(json, "aiHint", &m_aiHint);
+   ReadPredictionEngine(json, &m_predictionEngine);
+   ReadNamedCode(json, "dataType", g_dciDataTypeNames, &m_dataType);
+   ReadNamedCode(json, "transformedDataType", g_dciDataTypeNames, &m_transformedDataType);
+   ReadNamedCode(json, "deltaCalculation", g_dciDeltaCalculationNames, &m_deltaCalculation);
+   ReadNamedCode(json, "snmpRawValueType", g_dciSnmpRawTypeNames, &m_snmpRawValueType);
+   ReadJsonInteger(json, "sampleCount", &m_sampleCount);
+   ReadJsonInteger(json, "sampleSaveInterval", &m_sampleSaveInterval);
+   ReadJsonInteger(json, "multiplier", &m_multiplier);
+   ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention);
+   ReadJsonInteger(json, "dailyRetention", &m_dailyRetention);
+   ReadJsonInteger(json, "mappingTableId", &m_mappingTableId);
+   ReadJsonInteger(json, "allThresholdsRearmEvent", &m_allRearmedEvent);
+   ReadJsonFlag(json, "aggregationDisabled", &m_aggregationDisabled);
    updateThresholdsFromJson(json_object_get(json, "thresholds"));
    updateCacheSizeInternal(true);
    return RCC_SUCCESS;

@@ -4,6 +4,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "json-member-readers.h"
+#include "ovcore-datacoll-error.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -51,15 +52,15 @@ json_t *StringListToJson(const StringList *list)
    return array;
 }
 
-// An integer, or one of the count names of the table (letter case ignored).
-bool ReadCode(json_t *json, const char *member, const NameOfCode &nameOf, int count, int *code)
+// A code of the table, or one of its count names (letter case ignored).
+bool ReadCodeValue(json_t *value, const NameOfCode &nameOf, int count, int *code)
 {
-   json_t *value = json_object_get(json, member);
-   if (value == nullptr)
-      return true;
    if (json_is_integer(value))
    {
-      *code = static_cast<int>(json_integer_value(value));
+      json_int_t given = json_integer_value(value);
+      if ((given < 0) || (given >= count))
+         return false;
+      *code = static_cast<int>(given);
       return true;
    }
    if (!json_is_string(value))
@@ -76,13 +77,64 @@ bool ReadCode(json_t *json, const char *member, const NameOfCode &nameOf, int co
    return false;
 }
 
-template <typename T> bool ReadCodeInto(json_t *json, const char *member, const NameOfCode &nameOf, int count, T *field)
+template <size_t N> bool IsTableCode(json_t *value, const wchar_t *const (&names)[N])
 {
-   int code = *field;
-   if (!ReadCode(json, member, nameOf, count, &code))
-      return false;
-   *field = static_cast<T>(code);
-   return true;
+   int code;
+   return ReadCodeValue(value, TableNames(names), TableSize(names), &code);
+}
+
+bool IsOriginCode(json_t *value)
+{
+   int code;
+   return ReadCodeValue(value, [](int origin) { return DCObject::getDataProviderName(origin); }, ORIGIN_COUNT, &code);
+}
+
+// Clients send an interval or a retention time as a number or as its
+// text.
+bool IsTimeText(json_t *value)
+{
+   return json_is_string(value) || json_is_number(value) || json_is_null(value);
+}
+
+const JsonMemberRule MEMBER_RULES[] = {
+    {"name", IsJsonTextOrNull},
+    {"description", IsJsonTextOrNull},
+    {"systemTag", IsJsonTextOrNull},
+    {"userTag", IsJsonTextOrNull},
+    {"snmpContext", IsJsonTextOrNull},
+    {"snmpAgentName", IsJsonTextOrNull},
+    {"perfTabSettings", IsJsonTextOrNull},
+    {"comments", IsJsonTextOrNull},
+    {"instanceDiscoveryData", IsJsonTextOrNull},
+    {"instanceName", IsJsonTextOrNull},
+    {"flags", IsJsonIntegerOrNull},
+    {"resourceId", IsJsonIntegerOrNull},
+    {"sourceNode", IsJsonIntegerOrNull},
+    {"relatedObject", IsJsonIntegerOrNull},
+    {"snmpPort", IsJsonIntegerOrNull},
+    {"snmpVersion", IsJsonIntegerOrNull},
+    {"instanceRetentionTime", IsJsonIntegerOrNull},
+    {"origin", IsOriginCode},
+    {"status", [](json_t *value) { return IsTableCode(value, STATUS_NAMES); }},
+    {"instanceDiscoveryMethod", [](json_t *value) { return IsTableCode(value, INSTANCE_DISCOVERY_METHOD_NAMES); }},
+    {"pollingScheduleType", [](json_t *value) { return IsTableCode(value, SCHEDULE_TYPE_NAMES); }},
+    {"retentionType", [](json_t *value) { return IsTableCode(value, RETENTION_TYPE_NAMES); }},
+    {"pollingInterval", IsTimeText},
+    {"retentionTime", IsTimeText},
+};
+
+// An absent member leaves the field; the value was checked by the rules.
+template <typename T> void ReadCodeInto(json_t *json, const char *member, const NameOfCode &nameOf, int count, T *field)
+{
+   json_t *value = json_object_get(json, member);
+   int code;
+   if ((value != nullptr) && ReadCodeValue(value, nameOf, count, &code))
+      *field = static_cast<T>(code);
+}
+
+template <size_t N, typename T> void ReadTableCode(json_t *json, const char *member, const wchar_t *const (&names)[N], T *field)
+{
+   ReadCodeInto(json, member, TableNames(names), TableSize(names), field);
 }
 
 // Members of other types leave the list alone.
@@ -121,6 +173,15 @@ void ReadAccessList(json_t *json, IntegerArray<uint32_t> *accessList)
    }
 }
 
+String TimeText(json_t *value)
+{
+   if (json_is_integer(value))
+      return String::format(L"%lld", static_cast<long long>(json_integer_value(value)));
+   if (json_is_real(value))
+      return String::format(L"%g", json_real_value(value));
+   return json_text_or_empty(value);
+}
+
 // The custom type (code 1 for both) takes the text when the member is
 // given; other types have none.
 void ReadTimeText(json_t *json, const char *member, int type, String *text)
@@ -129,7 +190,7 @@ void ReadTimeText(json_t *json, const char *member, int type, String *text)
    if (type != DCI_SCHEDULE_CUSTOM)
       *text = String();
    else if (value != nullptr)
-      *text = json_text_or_empty(value);
+      *text = TimeText(value);
 }
 
 // False for an absent member; a value that is not a text gives the empty
@@ -174,6 +235,7 @@ json_t *DCObject::toJson()
    json_object_set_new(root, "schedules", StringListToJson(m_schedules.get()));
    json_object_set_new(root, "lastCheck", TimeToJson(m_lastCheck, false));
    json_object_set_new(root, "errorCount", json_integer(m_errorCount));
+   json_object_set_new(root, "lastCollectionError", json_string_w(GetDataCollectionErrorName(m_lastCollectionError)));
    json_object_set_new(root, "resourceId", json_integer(m_resourceId));
    json_object_set_new(root, "sourceNode", json_integer(m_sourceNode));
    json_object_set_new(root, "relatedObject", json_integer(m_relatedObject));
@@ -197,40 +259,45 @@ json_t *DCObject::toJson()
    return root;
 }
 
-uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
+const char *DCObject::refusedJsonMember(json_t *json, bool isNew) const
 {
    json_t *name = json_object_get(json, "name");
    if (isNew && (!json_is_string(name) || (*json_string_value(name) == 0)))
+      return "name";
+   return FirstRefusedMember(json, MEMBER_RULES);
+}
+
+uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
+{
+   if (refusedJsonMember(json, isNew) != nullptr)
       return RCC_INVALID_ARGUMENT;
 
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObjectStorageClass oldStorageClass = getStorageClass();
-   const NameOfCode originNames = [](int code) { return getDataProviderName(code); };
-   int status = m_status;
-   bool valid = ReadJsonText(json, "name", &m_name) && ReadJsonText(json, "description", &m_description) &&
-                ReadJsonText(json, "systemTag", &m_systemTag) && ReadJsonText(json, "userTag", &m_userTag) &&
-                ReadJsonText(json, "snmpContext", &m_snmpContext) && ReadJsonText(json, "snmpAgentName", &m_snmpAgentName) &&
-                ReadJsonText(json, "perfTabSettings", &m_perfTabSettings) && ReadJsonText(json, "comments", &m_comments) &&
-                ReadJsonText(json, "instanceDiscoveryData", &m_instanceDiscoveryData) && ReadJsonText(json, "instanceName", &m_instanceName) &&
-                ReadJsonInteger(json, "flags", &m_flags) && ReadCodeInto(json, "origin", originNames, ORIGIN_COUNT, &m_origin) &&
-                ReadJsonInteger(json, "resourceId", &m_resourceId) && ReadJsonInteger(json, "sourceNode", &m_sourceNode) &&
-                ReadJsonInteger(json, "relatedObject", &m_relatedObject) && ReadJsonInteger(json, "snmpPort", &m_snmpPort) &&
-                ReadCodeInto(json, "instanceDiscoveryMethod", TableNames(INSTANCE_DISCOVERY_METHOD_NAMES),
-                             TableSize(INSTANCE_DISCOVERY_METHOD_NAMES), &m_instanceDiscoveryMethod) &&
-                ReadJsonInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
+   for (const auto &text : {std::make_pair("name", &m_name), std::make_pair("description", &m_description),
+                            std::make_pair("systemTag", &m_systemTag), std::make_pair("userTag", &m_userTag),
+                            std::make_pair("snmpContext", &m_snmpContext), std::make_pair("snmpAgentName", &m_snmpAgentName),
+                            std::make_pair("perfTabSettings", &m_perfTabSettings), std::make_pair("comments", &m_comments),
+                            std::make_pair("instanceDiscoveryData", &m_instanceDiscoveryData),
+                            std::make_pair("instanceName", &m_instanceName)})
+      ReadJsonText(json, text.first, text.second);
+   ReadJsonInteger(json, "flags", &m_flags);
+   ReadJsonInteger(json, "resourceId", &m_resourceId);
+   ReadJsonInteger(json, "sourceNode", &m_sourceNode);
+   ReadJsonInteger(json, "relatedObject", &m_relatedObject);
+   ReadJsonInteger(json, "snmpPort", &m_snmpPort);
+   ReadJsonInteger(json, "snmpVersion", &m_snmpVersion);
+   ReadJsonInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
+   ReadCodeInto(json, "origin", [](int code) { return getDataProviderName(code); }, ORIGIN_COUNT, &m_origin);
+   ReadTableCode(json, "instanceDiscoveryMethod", INSTANCE_DISCOVERY_METHOD_NAMES, &m_instanceDiscoveryMethod);
    noteLookupChange();
-   if (valid && (json_object_get(json, "snmpVersion") != nullptr))
-      m_snmpVersion = static_cast<int32_t>(json_integer_value(json_object_get(json, "snmpVersion")));
-   valid = valid && ReadCode(json, "status", TableNames(STATUS_NAMES), TableSize(STATUS_NAMES), &status);
-   if (!valid)
-      return RCC_INVALID_ARGUMENT;
+   int status = m_status;
+   ReadTableCode(json, "status", STATUS_NAMES, &status);
    setStatus(status, true, true);
 
-   if (!ReadCodeInto(json, "pollingScheduleType", TableNames(SCHEDULE_TYPE_NAMES), TableSize(SCHEDULE_TYPE_NAMES), &m_pollingScheduleType))
-      return RCC_INVALID_ARGUMENT;
+   ReadTableCode(json, "pollingScheduleType", SCHEDULE_TYPE_NAMES, &m_pollingScheduleType);
    ReadTimeText(json, "pollingInterval", m_pollingScheduleType, &m_pollingIntervalSrc);
-   if (!ReadCodeInto(json, "retentionType", TableNames(RETENTION_TYPE_NAMES), TableSize(RETENTION_TYPE_NAMES), &m_retentionType))
-      return RCC_INVALID_ARGUMENT;
+   ReadTableCode(json, "retentionType", RETENTION_TYPE_NAMES, &m_retentionType);
    ReadTimeText(json, "retentionTime", m_retentionType, &m_retentionTimeSrc);
    updateTimeIntervalsInternal();
    queueStorageClassMigration(oldStorageClass, true);

@@ -1,6 +1,8 @@
 // Readers of the text, code and flag members of partial updates from clients and the web API.
 #include "json-member-readers.h"
 
+#include <cstdint>
+
 json_t *JsonTextOrNull(const SharedString &text)
 {
    return text.isNull() ? json_null() : json_string_w(text.cstr());
@@ -25,7 +27,10 @@ bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code)
 {
    if (json_is_integer(value))
    {
-      *code = static_cast<int>(json_integer_value(value));
+      json_int_t given = json_integer_value(value);
+      if ((given < INT32_MIN) || (given > INT32_MAX) || (CodeToText(static_cast<int32_t>(given), names, nullptr) == nullptr))
+         return false;
+      *code = static_cast<int>(given);
       return true;
    }
    if (!json_is_string(value))
@@ -46,4 +51,25 @@ bool ReadJsonFlag(json_t *json, const char *member, bool *field)
       return false;
    *field = json_is_true(value);
    return true;
+}
+
+bool IsJsonTextOrNull(json_t *value)
+{
+   return json_is_string(value) || json_is_null(value);
+}
+
+bool IsJsonIntegerOrNull(json_t *value)
+{
+   return json_is_integer(value) || json_is_null(value);
+}
+
+bool IsJsonFlag(json_t *value)
+{
+   return json_is_boolean(value);
+}
+
+bool IsJsonCode(json_t *value, const CodeLookupElement *names)
+{
+   int code;
+   return ReadJsonCode(value, names, &code);
 }

@@ -94,6 +94,11 @@ const NCDriverDescriptor *FindNotificationChannelDriver(const wchar_t *name)
    return (it != s_drivers.end()) ? &it->second : nullptr;
 }
 
+bool IsNotificationChannelDriverKnown(const wchar_t *name)
+{
+   return FindNotificationChannelDriver(name) != nullptr;
+}
+
 void ForEachNotificationChannelDriver(const std::function<void(const NCDriverDescriptor &)> &callback)
 {
    for (const auto &entry : s_drivers)

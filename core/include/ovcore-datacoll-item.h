@@ -165,9 +165,13 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // without the item's mutex, under the owner's lock. The item kinds build
    // their own; the base has none to give (null).
    virtual json_t *createExportRecord() const;
-   // A partial update: absent members stay. Not atomic: RCC_INVALID_ARGUMENT
-   // for a member of the wrong type leaves the members before it changed.
+   // A partial update: absent members stay. All or nothing: a member the
+   // item cannot take gives RCC_INVALID_ARGUMENT and changes nothing.
    virtual uint32_t updateFromJSON(json_t *json, bool isNew);
+   // The first member of such an update that the item cannot take (of the
+   // wrong type, a code outside its table, a new item's missing name), or
+   // null.
+   virtual const char *refusedJsonMember(json_t *json, bool isNew) const;
    // One record of a last-values list at baseId onwards; the base has no
    // value to report and writes nothing.
    virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
@@ -537,6 +541,7 @@ class DCItem : public DCObject
    json_t *toJson() override;
    // Thresholds named by "id" keep their state; others are new.
    uint32_t updateFromJSON(json_t *json, bool isNew) override;
+   const char *refusedJsonMember(json_t *json, bool isNew) const override;
    json_t *createExportRecord() const override;
    using DCObject::updateFromMessage;
    // The client's change of the item, which also merges the threshold list

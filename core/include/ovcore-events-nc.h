@@ -29,6 +29,8 @@ NCDriverStorageManager *CreateNCDriverStorageManager(const wchar_t *channelName)
 void DestroyNCDriverStorageManager(NCDriverStorageManager *storageManager);
 void GetNotificationDrivers(OVCPMessage *msg);
 json_t *GetNotificationDriversAsJson();
+// Whether a driver of that name loaded.
+bool IsNotificationChannelDriverKnown(const wchar_t *name);
 
 // Queueing. recipients is a list separated by semicolons, trimmed in place;
 // callers pass a writable copy (or null for one message without recipient).

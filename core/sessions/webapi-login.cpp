@@ -131,16 +131,23 @@ int Answer(Context *context, json_t *body, int status)
 int RetryLater(Context *context, uint32_t waitMs)
 {
    ovlog_debug_tag(DEBUG_TAG, 4, L"Login refused for %u more milliseconds after failed attempts", waitMs);
-   wchar_t seconds[16];
-   swprintf(seconds, 16, L"%u", (waitMs + 999) / 1000);
-   context->setResponseHeader(L"Retry-After", seconds);
-   return Answer(context, json_object(), 429);
+   uint32_t seconds = (waitMs + 999) / 1000;
+   context->setResponseHeader(L"Retry-After", String::format(L"%u", seconds).cstr());
+   // A person who now types the right password must learn that it is not
+   // even checked.
+   char reason[160];
+   snprintf(reason, sizeof(reason),
+            "Too many failed logins from this address: every login, the right password included, is refused for %u more seconds", seconds);
+   json_t *body = json_object();
+   json_object_set_new(body, "reason", json_string(reason));
+   return Answer(context, body, 429);
 }
 
 int ErrorCodeAnswer(Context *context, uint32_t rcc)
 {
    json_t *body = json_object();
    json_object_set_new(body, "errorCode", json_integer(rcc));
+   json_object_set_new(body, "reason", json_string_w(ResultCodeToText(rcc)));
    return Answer(context, body, 403);
 }
 

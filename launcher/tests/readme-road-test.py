@@ -9,8 +9,9 @@ its own as the device and aiosmtpd (drivers/ncd/tests/peers/smtp-peer.py) as
 the mail server, runs each block in bash with the addresses and passwords
 substituted, and checks each answer and the line it shows a person: the
 login, the changed password (the old one refused), the node polled over
-SNMP with values stored, the alarm raised when the device's value crosses
-the threshold, the mail that the rule's server action sends to its
+SNMP with values stored (and the error of an item it cannot collect), the
+alarm raised for a value over the threshold from the first poll, a rule
+stored with warnings failing its step, the mail that the rule's server action sends to its
 recipient with the node's name and the value, the alarm terminated. Before
 that it walks the road with a wrong password: the login and the step after
 it fail, with the server's reason on screen.
@@ -46,8 +47,10 @@ SKIPPED = 77
 WAIT_SECONDS = 240
 NEW_PASSWORD = 'Road-walked-1'
 # Every step the road must have, in this order; each has its check below.
-STEPS = ['login', 'change-password', 'add-node', 'node-polled', 'add-item', 'read-values', 'add-channel', 'add-action',
-         'add-rule', 'list-alarms', 'terminate-alarm']
+STEPS = ['login', 'change-password', 'add-node', 'node-polled', 'add-channel', 'add-action', 'add-rule', 'add-item',
+         'read-values', 'list-alarms', 'terminate-alarm']
+# Served by no device: an item of it cannot collect.
+UNSERVED_OID = '.1.3.6.1.4.1.2021.10.1.5.9'
 DEVICE_ADDRESS = '192.0.2.10'
 MAIL_SERVER = 'Server = mail.example.org'
 MAIL_PORT = 'Port = 25\\n'
@@ -126,12 +129,13 @@ class Namespace:
 
 class Device:
     """snmpd on the namespace's far end, community "public", the road's item
-    OID served from a table file that the test rewrites."""
+    OID served with one value from a table file, no other OID below its
+    parent."""
 
     def __init__(self, namespace, folder, oid, value):
-        self.oid = oid
         self.table = os.path.join(folder, 'device.tbl')
-        self.set_value(value)
+        with open(self.table, 'w') as f:
+            f.write('%s integer %d\n' % (oid, value))
         root = oid.rsplit('.', 1)[0]
         config = os.path.join(folder, 'snmpd.conf')
         with open(config, 'w') as f:
@@ -143,12 +147,6 @@ class Device:
                                          os.path.join(folder, 'no-mibs'), '-m', '', '-Lf', self.log],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for('snmpd in the namespace', lambda: 'NET-SNMP version' in read_text(self.log), 30)
-
-    def set_value(self, value):
-        # Renamed over the old one, so that the reader never sees half a file.
-        with open(self.table + '.new', 'w') as f:
-            f.write('%s integer %d\n' % (self.oid, value))
-        os.rename(self.table + '.new', self.table)
 
     def stop(self):
         self.process.terminate()
@@ -232,14 +230,15 @@ def read_text(path):
         return ''
 
 
-def request(path, token=None, body=None):
+def request(path, token=None, body=None, method=None):
     """(status, decoded JSON answer or None) of a request to the web API."""
     headers = {'Content-Type': 'application/json'}
     if token is not None:
         headers['Authorization'] = 'Bearer ' + token
     data = json.dumps(body).encode() if body is not None else None
     try:
-        with urllib.request.urlopen(urllib.request.Request(WEB_API + path, data=data, headers=headers), timeout=30) as answer:
+        with urllib.request.urlopen(urllib.request.Request(WEB_API + path, data=data, headers=headers, method=method),
+                                    timeout=30) as answer:
             status, text = answer.status, answer.read()
     except urllib.error.HTTPError as error:
         status, text = error.code, error.read()
@@ -293,16 +292,14 @@ class Road:
     """The checks of the steps, in road order; each sees the step's output
     and the shell's variables."""
 
-    def __init__(self, blocks, shell, device, mail, password):
+    def __init__(self, blocks, shell, mail, password):
         self.blocks = dict(blocks)
         self.shell = shell
-        self.device = device
         self.mail = mail
         self.password = password
         self.node_name = json_member(self.blocks['add-node'], 'name')
         self.recipient = json_member(self.blocks['add-action'], 'recipientAddress')
         self.threshold = int(json_member(self.blocks['add-item'], 'value'))
-        self.low = self.threshold // 4
         self.high = self.threshold + 150
 
     def token(self):
@@ -337,7 +334,27 @@ class Road:
         status, history = request(self.object_path('/data-collection/%s/history' % self.shell.variables['ITEM']), self.token())
         check(status == 200, 'no history: %d %s' % (status, history))
         stored = [value['value'] for value in history['values']]
-        return str(self.low) in stored and ('Load average: %d at ' % self.low) in output
+        return str(self.high) in stored and ('Load average: %d at ' % self.high) in output
+
+    def unreadable_item_shows_its_error(self, block):
+        """The same step for an item the device does not serve shows why
+        it has no value."""
+        status, item = request(self.object_path('/data-collection/configuration'), self.token(),
+                               {'name': UNSERVED_OID, 'description': 'Unserved', 'origin': 'snmp', 'pollingScheduleType': 'custom',
+                                'pollingInterval': 30})
+        check(status == 201, 'no unserved item: %d %s' % (status, item))
+        unserved = block.replace('$ITEM', str(item['id']))
+        wait_for('the collection error of an item that cannot collect',
+                 lambda: re.search(r'^Unserved: [A-Z_]+\n', self.shell.run('read-values', unserved), re.M))
+        request(self.object_path('/data-collection/configuration/%d' % item['id']), self.token(), method='DELETE')
+
+    def misspelt_rule_fails(self, block):
+        """A rule the server stored with warnings shows them and fails the
+        step; the road's own rule then replaces it."""
+        done = self.shell.attempt(block.replace('SYS_THRESHOLD_REACHED', 'SYS_THRESHOLD_REACHT'))
+        check(done.returncode != 0 and done.stdout == '' and done.stderr.startswith('Stored with warnings:\n')
+              and 'SYS_THRESHOLD_REACHT' in done.stderr,
+              'a misspelt rule: exit code %d, shown:\n%s%s' % (done.returncode, done.stdout, done.stderr))
 
     def add_channel(self, output):
         status, channel = request('v1/notification-channels/mail', self.token())
@@ -356,8 +373,6 @@ class Road:
         status, chain = request('v1/event-processing-policy/chains/0', self.token())
         actions = [entry['id'] for entry in chain['rules'][0]['actions']] if status == 200 else None
         check(actions == [int(self.shell.variables['ACTION'])], 'the rule does not run the action: %d %s' % (status, chain))
-        # Past the threshold now, on the device itself.
-        self.device.set_value(self.high)
 
     def list_alarms(self, output):
         status, alarms = request('v1/alarms', self.token())
@@ -379,8 +394,12 @@ class Road:
             print('step %s' % step, flush=True)
             # A step that reads what the server is still collecting is run
             # again until it shows it.
+            if step == 'add-rule':
+                self.misspelt_rule_fails(block)
             if step in ('node-polled', 'read-values', 'list-alarms'):
                 wait_for('step ' + step, lambda: checker(self.shell.run(step, block)))
+                if step == 'read-values':
+                    self.unreadable_item_shows_its_error(block)
             else:
                 output = self.shell.run(step, block)
                 if checker is not None:
@@ -419,7 +438,7 @@ def walk_with_wrong_password(blocks, folder):
     wrong = os.path.join(folder, 'wrong-password')
     os.mkdir(wrong)
     shell = Shell(wrong, {'PRINTED-PASSWORD': 'mistyped-password', 'NEW-PASSWORD': NEW_PASSWORD})
-    expected = {'login': r'Refused \(403\): \{"errorCode": ?2\}\n',
+    expected = {'login': r'Refused \(403\): \{"errorCode": ?2, ?"reason": ?"Access denied"\}\n',
                 'change-password': r'Refused \(401\): \{"reason": "Authentication token missing, invalid or expired"\}\n'}
     for step, block in blocks:
         if step in expected:
@@ -443,7 +462,8 @@ def walk_road(folder):
     stoppers = [namespace.remove]
     try:
         item = dict(blocks)['add-item']
-        device = Device(namespace, folder, json_member(item, 'name'), int(json_member(item, 'value')) // 4)
+        # Over the threshold from the start, as a busy machine's load is.
+        device = Device(namespace, folder, json_member(item, 'name'), int(json_member(item, 'value')) + 150)
         stoppers.insert(0, device.stop)
         mail = MailServer(folder)
         stoppers.insert(0, mail.stop)
@@ -454,7 +474,7 @@ def walk_road(folder):
             shell = Shell(folder, {'PRINTED-PASSWORD': password, 'NEW-PASSWORD': NEW_PASSWORD,
                                    DEVICE_ADDRESS: namespace.far_end, MAIL_SERVER: 'Server = 127.0.0.1',
                                    MAIL_PORT: 'Port = %d\\n' % mail.port})
-            Road(blocks, shell, device, mail, password).walk(blocks)
+            Road(blocks, shell, mail, password).walk(blocks)
         finally:
             code = server.stop()
         check(code == 0, 'the server ended with %d:\n%s' % (code, server.output()[-4000:]))

@@ -16,6 +16,7 @@
 #include <ovcore-kernel-ids.h>
 #include <ovrcc.h>
 
+#include <string>
 #include <strings.h>
 
 namespace
@@ -68,6 +69,23 @@ bool RefusesSampleCounts(Context *context, int type, json_t *document)
       return false;
    context->setErrorResponse(THRESHOLD_SAMPLE_COUNT_REFUSAL);
    return true;
+}
+
+// 400 naming the member the item cannot take and the value given.
+int RefuseItemDefinition(Context *context, json_t *document, const char *member)
+{
+   json_t *value = json_object_get(document, member);
+   std::string reason = std::string("Invalid data collection item definition: \"") + member + "\" ";
+   if (value == nullptr)
+   {
+      reason += "is required";
+   }
+   else
+   {
+      reason += "cannot be " + RefusedValueText(value);
+   }
+   context->setErrorResponse(reason.c_str());
+   return 400;
 }
 
 // Null when the database refused the item's identifier.
@@ -133,18 +151,27 @@ int H_DataCollectionConfigurationCreate(Context *context)
    if (item == nullptr)
       return 503;
    uint32_t id = item->getId();
-   if (item->updateFromJSON(document, true) != RCC_SUCCESS)
+   const char *refused = item->refusedJsonMember(document, true);
+   if (refused != nullptr)
    {
       delete item;
-      context->setErrorResponse("Invalid data collection item definition");
-      return 400;
+      return RefuseItemDefinition(context, document, refused);
    }
+   item->updateFromJSON(document, true);
    if (!owner->addDCObject(item, false, true))
    {
       delete item;
       return 500;
    }
    owner->applyDCIChanges(false);
+
+   if (!StoreObjectChange(context, owner))
+   {
+      // A creation answered 503 leaves nothing behind for a later save.
+      owner->deleteDCObject(id, true, 0);
+      owner->applyDCIChanges(false);
+      return 503;
+   }
 
    std::shared_ptr<DCObject> added = owner->getDCObjectById(id, 0);
    json_t *answer = (added != nullptr) ? added->toJson() : json_object();
@@ -153,11 +180,6 @@ int H_DataCollectionConfigurationCreate(Context *context)
    wchar_t location[128];
    swprintf(location, sizeof(location) / sizeof(location[0]), L"/v1/objects/%u/data-collection/configuration/%u", owner->getId(), id);
    context->setResponseHeader(L"Location", location);
-   if (!StoreObjectChange(context, owner))
-   {
-      json_decref(answer);
-      return 503;
-   }
    return AnswerWithDocument(context, answer, 201);
 }
 
@@ -184,13 +206,11 @@ int H_DataCollectionConfigurationUpdate(Context *context)
    status = RefuseUnusableItemReferences(context, item.get(), document, OBJECT_ACCESS_MODIFY);
    if (status != 0)
       return status;
+   const char *refused = item->refusedJsonMember(document, false);
+   if (refused != nullptr)
+      return RefuseItemDefinition(context, document, refused);
    json_t *oldValue = item->toJson();
-   if (item->updateFromJSON(document, false) != RCC_SUCCESS)
-   {
-      json_decref(oldValue);
-      context->setErrorResponse("Invalid data collection item definition");
-      return 400;
-   }
+   item->updateFromJSON(document, false);
    NotifyClientsOnDCIUpdate(*owner, *item);
    owner->applyDCIChanges(true);
    json_t *newValue = item->toJson();

@@ -86,7 +86,7 @@ json_t *ValidateMappingTableDocument(Context *context, bool nameRequired)
    json_t *document = context->getRequestDocument();
    if (!json_is_object(document))
    {
-      context->setErrorResponse("Request body must be a JSON object");
+      RefuseNonObjectBody(context);
       return nullptr;
    }
    if (nameRequired && (json_object_get(document, "name") == nullptr))

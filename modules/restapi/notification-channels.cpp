@@ -36,6 +36,12 @@ const ResultAnswer CHANNEL_ANSWERS[] = {
    {RCC_ACCESS_DENIED, CHANNEL_DELETE, 409, "Notification channel is provided by chat bot and cannot be deleted"},
 };
 
+// The drivers are those that loaded (GET v1/notification-drivers).
+int RefuseUnknownDriver(Context *context, const String &driverName)
+{
+   return AnswerFormattedReason(context, 400, L"Unknown notification driver \"%ls\"", driverName.cstr());
+}
+
 String ChannelName(Context *context)
 {
    return String(context->getPlaceholderValue(L"channel-name")).left(CHANNEL_NAME_LENGTH);
@@ -161,6 +167,8 @@ int H_NotificationChannelCreate(Context *context)
       context->setErrorResponse("Notification channel with this name already exists");
       return 409;
    }
+   if (!IsNotificationChannelDriverKnown(driverName))
+      return RefuseUnknownDriver(context, driverName);
    String description = GetJsonText(request, "description", String(), CHANNEL_TEXT_LENGTH);
    uint32_t rcc = CreateNotificationChannel(name, description, driverName, ChannelConfigurationOr(request, nullptr));
    int status = AnswerChannelChange(context, CHANNEL_CREATE, rcc, 201, L"Notification channel \"%ls\" created via REST API", name);
@@ -182,6 +190,10 @@ int H_NotificationChannelUpdate(Context *context)
    String driverName = GetJsonText(request, "driverName", GetJsonText(current, "driverName"), CHANNEL_NAME_LENGTH);
    String description = GetJsonText(request, "description", GetJsonText(current, "description"), CHANNEL_TEXT_LENGTH);
    json_decref(current);
+   // A channel whose driver did not load keeps it while the request names
+   // no other.
+   if ((json_object_get(request, "driverName") != nullptr) && !IsNotificationChannelDriverKnown(driverName))
+      return RefuseUnknownDriver(context, driverName);
    char *currentConfiguration = GetNotificationChannelConfiguration(name);
    char *configuration = ChannelConfigurationOr(request, currentConfiguration);
    MemFree(currentConfiguration);

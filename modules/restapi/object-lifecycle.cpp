@@ -10,9 +10,11 @@
 #include <ovcore-classes-roots.h>
 #include <ovcore-datacoll-owner.h>
 #include <ovcore-nodes-json.h>
+#include <ovcore-nodes-node.h>
 #include <ovcore-objects-binding.h>
 #include <ovcore-objects-create.h>
 #include <ovcore-objects-immediate-save.h>
+#include <ovcore-objects-lookup-address.h>
 #include <ovcore-sessions.h>
 
 #include <ovlog.h>
@@ -27,12 +29,14 @@ namespace
 {
 const ResultAnswer s_creationAnswers[] = {
     {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
-    {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 404, nullptr},
-    {RCC_ADDRESS_IN_USE, ANY_OPERATION, 409, nullptr},
-    {RCC_ZONE_UIN_UNAVAILABLE, ANY_OPERATION, 409, nullptr},
-    {RCC_SUBNET_OVERLAP, ANY_OPERATION, 409, nullptr},
-    {RCC_INVALID_OBJECT_CLASS, ANY_OPERATION, 500, nullptr},
-    {RCC_DB_FAILURE, ANY_OPERATION, 503, nullptr},
+    {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 404, "Parent, asset or linked object not found"},
+    {RCC_INVALID_OBJECT_NAME, ANY_OPERATION, 400, "Object name is required"},
+    {RCC_INCOMPATIBLE_OPERATION, ANY_OPERATION, 400, "An object of this class cannot be placed below that parent or described by that asset"},
+    {RCC_INVALID_ZONE_ID, ANY_OPERATION, 400, "Zone not found"},
+    {RCC_ZONE_UIN_UNAVAILABLE, ANY_OPERATION, 409, "Zone UIN is already in use"},
+    {RCC_SUBNET_OVERLAP, ANY_OPERATION, 409, "Subnet overlaps an existing one"},
+    {RCC_INVALID_OBJECT_CLASS, ANY_OPERATION, 500, "Object creation failed"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 const ResultAnswer s_deletionAnswers[] = {
@@ -41,24 +45,41 @@ const ResultAnswer s_deletionAnswers[] = {
     {RCC_ASSET_IS_LINKED, ANY_OPERATION, 409, "Asset is linked to an object"},
 };
 
-int AnswerCreationFailure(Context *context, uint32_t rcc, json_t *conflicts)
+// The node that holds the address is named to a user who may read it.
+int AnswerAddressInUse(Context *context, json_t *request)
+{
+   InetAddress address = InetAddress::parse(json_string_value(json_object_get(request, "ipAddress")));
+   if (!address.isValid())
+      return AnswerFormattedReason(context, 409, L"The new node's address is already in use");
+   int32_t zoneUIN = static_cast<int32_t>(json_integer_value(json_object_get(request, "zoneUIN")));
+   std::shared_ptr<Node> holder = FindNodeByIP(zoneUIN, address);
+   if ((holder != nullptr) && holder->checkAccessRights(context->getUserId(), OBJECT_ACCESS_READ))
+      return AnswerFormattedReason(context, 409, L"Address %ls is already in use by node %ls [%u]", address.toString().cstr(),
+                                   holder->getName(), holder->getId());
+   return AnswerFormattedReason(context, 409, L"Address %ls is already in use", address.toString().cstr());
+}
+
+int AnswerCreationFailure(Context *context, json_t *request, uint32_t rcc, json_t *conflicts)
 {
    ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectCreate: object creation failed with RCC %u", rcc);
-   int status = 400;
-   for (const ResultAnswer &row : s_creationAnswers)
+   if (conflicts != nullptr)
    {
-      if (row.rcc == rcc)
-         status = row.status;
+      json_t *answer = json_object();
+      json_object_set_new(answer, "error", json_string("Object creation failed due to conflict"));
+      json_object_set_new(answer, "conflictingObjects", conflicts);
+      return AnswerWithDocument(context, answer, 409);
    }
-   if (conflicts == nullptr)
-   {
-      context->setErrorResponse("Object creation failed");
-      return status;
-   }
-   json_t *answer = json_object();
-   json_object_set_new(answer, "error", json_string("Object creation failed due to conflict"));
-   json_object_set_new(answer, "conflictingObjects", conflicts);
-   return AnswerWithDocument(context, answer, status);
+   if (rcc == RCC_ADDRESS_IN_USE)
+      return AnswerAddressInUse(context, request);
+   return AnswerResult(context, s_creationAnswers, ANY_OPERATION, rcc, "Object creation failed", 400);
+}
+
+// The class is named before anything else is read, so that a misspelt one
+// is not taken for a missing parent.
+bool IsKnownClass(json_t *request)
+{
+   const char *name = json_string_value(json_object_get(request, "class"));
+   return (name != nullptr) && (NetObj::getObjectClassByNameA(name) != OBJECT_GENERIC);
 }
 
 // The first request decides; a later one finds the option taken.
@@ -85,9 +106,11 @@ int H_ObjectCreate(Context *context)
    if (request == nullptr)
    {
       if (context->getRequestDocument() == nullptr)
-         context->setErrorResponse("Request body must be a JSON object");
+         RefuseNonObjectBody(context);
       return 400;
    }
+   if (!IsKnownClass(request))
+      return AnswerFormattedReason(context, 400, L"Unknown object class %hs", RefusedValueText(json_object_get(request, "class")).c_str());
    int refused = RefuseUnusableReferencesOfNewObject(context, request, OBJECT_ACCESS_MODIFY);
    if (refused != 0)
       return refused;
@@ -95,7 +118,7 @@ int H_ObjectCreate(Context *context)
    json_t *conflicts = nullptr;
    uint32_t rcc = CreateObjectFromJSON(request, context, &object, &conflicts);
    if (rcc != RCC_SUCCESS)
-      return AnswerCreationFailure(context, rcc, conflicts);
+      return AnswerCreationFailure(context, request, rcc, conflicts);
    json_decref(conflicts);
    if (GiveUnboundNodeTheRootsRights(*object) && !StoreObjectChange(context, object))
       return 503;

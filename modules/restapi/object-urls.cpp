@@ -29,7 +29,7 @@ int ParseObjectUrlRequest(Context *context, UrlRequest *request)
    json_t *body = context->getRequestDocument();
    if (!json_is_object(body))
    {
-      context->setErrorResponse("Request body must be a JSON object");
+      RefuseNonObjectBody(context);
       return 400;
    }
    json_t *url = json_object_get(body, "url");

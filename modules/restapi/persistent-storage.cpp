@@ -111,7 +111,7 @@ int H_PersistentStorageSet(Context *context)
    json_t *request = context->getRequestDocument();
    if (!json_is_object(request))
    {
-      context->setErrorResponse("Request body must be a JSON object");
+      RefuseNonObjectBody(context);
       return 400;
    }
    String value;

@@ -23,10 +23,17 @@ json_t *RequireRequestObject(Context *context, const char *handlerName)
    return nullptr;
 }
 
+void RefuseNonObjectBody(Context *context)
+{
+   bool unparsable = (context->getRequestDataSize() > 0) && (context->getRequestDocument() == nullptr);
+   if (!unparsable)
+      context->setErrorResponse("Request body must be a JSON object");
+}
+
 json_t *RequireObjectDocument(Context *context, const char *handlerName)
 {
    json_t *document = RequireRequestObject(context, handlerName);
    if (document == nullptr)
-      context->setErrorResponse("Request body must be a JSON object");
+      RefuseNonObjectBody(context);
    return document;
 }

@@ -47,7 +47,7 @@ int ReadTag(Context *context, String *tag)
       return 0;
    if (!json_is_object(body))
    {
-      context->setErrorResponse("Request body must be a JSON object");
+      RefuseNonObjectBody(context);
       return 400;
    }
    json_t *given = json_object_get(body, "tag");

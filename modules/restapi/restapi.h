@@ -41,8 +41,12 @@ json_t *RequireRequestDocument(Context *context, const char *handlerName);
 // As above; also null for a document that is no JSON object, with the body
 // {"reason": "Request body must be a JSON object"} left for the caller's 400.
 json_t *RequireRequestObject(Context *context, const char *handlerName);
-// As above, with that reason also for an empty body.
+// As above, with that reason also for an empty body; a body that is no JSON
+// is left without one, so that the answer names the line and column where
+// it stopped being JSON.
 json_t *RequireObjectDocument(Context *context, const char *handlerName);
+// The reason for a body that is no JSON object, on the same terms.
+void RefuseNonObjectBody(Context *context);
 
 // A WebSocket route asked without an upgrade.
 int H_WebSocketOnlyGet(Context *context);

@@ -5,6 +5,7 @@
 #include <ovunicode.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cwchar>
 
 int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
@@ -36,6 +37,23 @@ int AnswerFormattedReason(Context *context, int status, const wchar_t *format, .
    context->setErrorResponse(utf8);
    free(utf8);
    return status;
+}
+
+std::string RefusedValueText(json_t *value)
+{
+   // Enough to recognise the value by.
+   constexpr size_t QUOTED_LIMIT = 64;
+   if (value == nullptr)
+      return "null";
+   char *dumped = json_dumps(value, JSON_ENCODE_ANY | JSON_COMPACT);
+   std::string text = (dumped != nullptr) ? dumped : "";
+   free(dumped);
+   if (text.size() <= QUOTED_LIMIT)
+      return text;
+   size_t cut = QUOTED_LIMIT;
+   while ((cut > 0) && ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80))
+      cut--;
+   return text.substr(0, cut) + "...";
 }
 
 int AnswerWithDocument(Context *context, json_t *document, int status)

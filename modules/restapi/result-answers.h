@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ResultAnswer
 {
@@ -41,6 +42,10 @@ int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t oper
 
 // The error body with the formatted reason; returns the status.
 int AnswerFormattedReason(Context *context, int status, const wchar_t *format, ...);
+
+// A refused value as an error body quotes it: its JSON text ("null" for an
+// absent one), a long one only by its start, cut between UTF-8 characters.
+std::string RefusedValueText(json_t *value);
 
 // The document as the body, released here; returns the status.
 int AnswerWithDocument(Context *context, json_t *document, int status);

@@ -9,6 +9,7 @@
 #include "result-answers.h"
 
 #include <ovcore-events-actions.h>
+#include <ovcore-events-nc.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-security-system-rights.h>
 
@@ -18,6 +19,7 @@
 namespace
 {
 constexpr size_t ACTION_NAME_LENGTH = 63;
+constexpr size_t CHANNEL_NAME_LENGTH = 63;
 
 const ResultAnswer ACTION_ANSWERS[] = {
     {RCC_INVALID_ACTION_ID, ANY_OPERATION, 404, nullptr},
@@ -41,6 +43,16 @@ bool HasConfiguration(json_t *request)
 bool MayReadActions(Context *context)
 {
    return context->checkSystemAccessRights(SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS);
+}
+
+// 0, or 400 for a channel that does not exist: a notification through it
+// would be dropped at every event.
+int RefuseUnknownChannel(Context *context, json_t *request)
+{
+   String channel = GetJsonText(request, "notificationChannelName", String(), CHANNEL_NAME_LENGTH);
+   if (channel.isEmpty() || IsNotificationChannelExists(channel))
+      return 0;
+   return AnswerFormattedReason(context, 400, L"Notification channel \"%ls\" does not exist", channel.cstr());
 }
 
 int AnswerAction(Context *context, uint32_t id, int status)
@@ -80,6 +92,9 @@ int H_ServerActionCreate(Context *context)
       context->setErrorResponse("Missing or invalid name field");
       return 400;
    }
+   int refused = RefuseUnknownChannel(context, request);
+   if (refused != 0)
+      return refused;
    String name = GetJsonText(request, "name", String(), ACTION_NAME_LENGTH);
    uint32_t id = 0;
    uint32_t rcc = CreateAction(name, &id);
@@ -101,6 +116,9 @@ int H_ServerActionUpdate(Context *context)
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
+   int refused = RefuseUnknownChannel(context, request);
+   if (refused != 0)
+      return refused;
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
    uint32_t rcc = ModifyActionFromJson(id, request, &oldValue, &newValue);

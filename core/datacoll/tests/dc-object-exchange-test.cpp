@@ -117,8 +117,8 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
       }
       position++;
    }
-   // The 37 common members and the 18 of a single-value item.
-   EXPECT_EQ(position, 55u);
+   // The 38 common members and the 18 of a single-value item.
+   EXPECT_EQ(position, 56u);
 
    struct Case
    {
@@ -129,7 +129,8 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
                 {"status", "\"active\""}, {"instanceDiscoveryMethod", "\"none\""},
                 {"schedules", "[]"},      {"accessList", "[]"},
                 {"systemTag", "\"\""},    {"busy", "0"},
-                {"snmpVersion", "127"},   {"instanceRetentionTime", "-1"}};
+                {"snmpVersion", "127"},   {"instanceRetentionTime", "-1"},
+                {"lastCollectionError", "\"SUCCESS\""}};
    for (const Case &c : cases)
       EXPECT_EQ(member(item.get(), c.member), c.expected) << c.member;
 
@@ -139,7 +140,7 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
    EXPECT_EQ(member(item.get(), "lastCheck"), "\"2023-11-14T22:13:20Z\"");
 }
 
-TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeAndKeepsWhatItChangedBefore)
+TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeOrAnUnknownCodeAndChangesNothing)
 {
    struct Case
    {
@@ -150,23 +151,31 @@ TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeAndKeepsWhatItChangedBe
    } cases[] = {
        {R"({"origin":"snmp"})", RCC_SUCCESS, "origin", "\"snmp\""},
        {R"({"origin":11})", RCC_SUCCESS, "origin", "\"modbus\""},
-       {R"({"description":"changed","origin":"pigeon"})", RCC_INVALID_ARGUMENT, "description", "\"changed\""},
+       {R"({"description":"changed","origin":"pigeon"})", RCC_INVALID_ARGUMENT, "description", "\"Test item\""},
+       {R"({"origin":99})", RCC_INVALID_ARGUMENT, "origin", "\"internal\""},
+       {R"({"origin":-1})", RCC_INVALID_ARGUMENT, "origin", "\"internal\""},
        {R"({"origin":null})", RCC_INVALID_ARGUMENT, "origin", "\"internal\""},
        {R"({"origin":true})", RCC_INVALID_ARGUMENT, "origin", "\"internal\""},
        {R"({"name":5})", RCC_INVALID_ARGUMENT, "name", "\"Agent.Uptime\""},
        {R"({"name":null})", RCC_SUCCESS, "name", "\"\""},
        {R"({"flags":"8"})", RCC_INVALID_ARGUMENT, "flags", "0"},
-       {R"({"flags":8,"snmpPort":1.5})", RCC_INVALID_ARGUMENT, "flags", "8"},
+       {R"({"flags":8,"snmpPort":1.5})", RCC_INVALID_ARGUMENT, "flags", "0"},
        {R"({"resourceId":null})", RCC_SUCCESS, "resourceId", "0"},
        {R"({"instanceDiscoveryMethod":"snmpWalkOids"})", RCC_SUCCESS, "instanceDiscoveryMethod", "\"snmpWalkOids\""},
        {R"({"instanceDiscoveryMethod":"bogus"})", RCC_INVALID_ARGUMENT, "instanceDiscoveryMethod", "\"none\""},
        {R"({"status":"unsupported"})", RCC_SUCCESS, "status", "\"unsupported\""},
        {R"({"status":"sleeping"})", RCC_INVALID_ARGUMENT, "status", "\"active\""},
-       {R"({"snmpVersion":"3"})", RCC_SUCCESS, "snmpVersion", "0"},
+       {R"({"status":7})", RCC_INVALID_ARGUMENT, "status", "\"active\""},
+       {R"({"snmpVersion":"3"})", RCC_INVALID_ARGUMENT, "snmpVersion", "127"},
+       {R"({"snmpVersion":3})", RCC_SUCCESS, "snmpVersion", "3"},
        {R"({"pollingScheduleType":[]})", RCC_INVALID_ARGUMENT, "pollingScheduleType", "\"default\""},
        {R"({"retentionType":"none"})", RCC_SUCCESS, "retentionType", "\"none\""},
        {R"({"pollingScheduleType":"custom","pollingInterval":"120"})", RCC_SUCCESS, "pollingInterval", "\"120\""},
        {R"({"pollingInterval":"120"})", RCC_SUCCESS, "pollingInterval", "\"\""},
+       {R"({"pollingScheduleType":"custom","pollingInterval":120})", RCC_SUCCESS, "pollingInterval", "\"120\""},
+       {R"({"retentionType":"custom","retentionTime":30})", RCC_SUCCESS, "retentionTime", "\"30\""},
+       {R"({"pollingScheduleType":"custom","pollingInterval":true})", RCC_INVALID_ARGUMENT, "pollingScheduleType", "\"default\""},
+       {R"({"retentionType":"custom","retentionTime":{}})", RCC_INVALID_ARGUMENT, "retentionType", "\"default\""},
        {R"({"schedules":["0 * * * *",5,"30 * * * *"]})", RCC_SUCCESS, "schedules", R"(["0 * * * *","30 * * * *"])"},
        {R"({"schedules":"0 * * * *"})", RCC_SUCCESS, "schedules", "[]"},
        {R"({"accessList":[3,"x",0.5,4]})", RCC_SUCCESS, "accessList", "[3,4]"},
@@ -175,13 +184,14 @@ TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeAndKeepsWhatItChangedBe
        {R"({"dataType":"counter64"})", RCC_SUCCESS, "dataType", "\"counter64\""},
        {R"({"dataType":2})", RCC_SUCCESS, "dataType", "\"int64\""},
        {R"({"dataType":"decimal"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
+       {R"({"dataType":99})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
        {R"({"deltaCalculation":"simple"})", RCC_SUCCESS, "deltaCalculation", "\"simple\""},
        {R"({"snmpRawValueType":"ip6Addr"})", RCC_SUCCESS, "snmpRawValueType", "\"ip6Addr\""},
        {R"({"snmpRawValueType":"text"})", RCC_INVALID_ARGUMENT, "snmpRawValueType", "\"none\""},
        {R"({"sampleSaveInterval":true})", RCC_INVALID_ARGUMENT, "sampleSaveInterval", "1"},
        {R"({"sampleSaveInterval":null})", RCC_SUCCESS, "sampleSaveInterval", "0"},
        {R"({"unitName":"ms","aiHint":null})", RCC_SUCCESS, "unitName", "\"ms\""},
-       {R"({"unitName":"ms","multiplier":"3"})", RCC_INVALID_ARGUMENT, "unitName", "\"ms\""},
+       {R"({"unitName":"ms","multiplier":"3"})", RCC_INVALID_ARGUMENT, "unitName", "null"},
        {R"({"predictionEngine":"averageOfSeventeen"})", RCC_SUCCESS, "predictionEngine", "\"averageOfSevent\""},
        {R"({"aggregationDisabled":1})", RCC_INVALID_ARGUMENT, "aggregationDisabled", "false"},
        {R"({"name":5,"dataType":"float"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},

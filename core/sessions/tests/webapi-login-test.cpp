@@ -200,7 +200,7 @@ TEST_F(WebApiLoginTest, PasswordLoginsAnswerAndAreAudited)
        {"not json", 400, "", nullptr},
        {"{\"password\":\"pw-web\"}", 400, "", nullptr},
        {"{\"username\":\"plain\",\"password\":7}", 400, "", nullptr},
-       {"{\"username\":\"plain\",\"password\":\"wrong\"}", 403, "{\"errorCode\": 2}",
+       {"{\"username\":\"plain\",\"password\":\"wrong\"}", 403, "{\"errorCode\": 2, \"reason\": \"Access denied\"}",
         L"[SECURITY] failure user %u: User \"plain\" login failed with error code 2 (client info: web-test)"},
        {"{\"username\":\"plain\",\"password\":\"pw-web\"}", 201, "\"changePassword\": false",
         L"[SECURITY] success user %u: User \"plain\" logged in (language: ; client info: web-test)"},
@@ -356,7 +356,11 @@ TEST_F(WebApiLoginTest, WrongLoginsInBackOffHoldUpNoOtherRequest)
    // The last address seeded waits for seconds yet.
    Reply refused = PostJson(WRONG_VICTIM_LOGIN, "/v1/login", "--interface 127.0.0.4");
    EXPECT_EQ(refused.status, 429);
-   EXPECT_NE(refused.headers.find("Retry-After: "), std::string::npos) << refused.headers;
+   size_t retryAfter = refused.headers.find("Retry-After: ");
+   ASSERT_NE(retryAfter, std::string::npos) << refused.headers;
+   std::string seconds = refused.headers.substr(retryAfter + 13, refused.headers.find('\r', retryAfter) - retryAfter - 13);
+   EXPECT_EQ(Document(refused.body).text("reason"), "Too many failed logins from this address: every login, the right password included, is refused for " +
+                                                       seconds + " more seconds");
 
    constexpr int PER_ADDRESS = 8;
    uint64_t checksBefore = PasswordChecksSoFar();

@@ -83,12 +83,13 @@ TEST_F(DciConfigurationTest, ItemsAreCreatedReadChangedAndDeletedOnANodeAndOnATe
       const Refused refusals[] = {
           {"an unknown type", "POST", ConfigurationPath(owner), R"({"name":"x","type":"graph"})", 400,
            "Invalid DCI type (must be \"item\" or \"table\")"},
-          {"no name", "POST", ConfigurationPath(owner), R"({"description":"nameless"})", 400, "Invalid data collection item definition"},
+          {"no name", "POST", ConfigurationPath(owner), R"({"description":"nameless"})", 400,
+           "Invalid data collection item definition: \"name\" is required"},
           {"no object", "POST", ConfigurationPath(owner), "[]", 400, "Request body must be a JSON object"},
           {"a table made an item", "PATCH", ConfigurationPath(owner, "/" + std::to_string(tableId)), R"({"type":"item"})", 400,
            "DCI type cannot be changed"},
           {"a bad status", "PATCH", ConfigurationPath(owner, "/" + std::to_string(itemId)), R"({"status":"sleeping"})", 400,
-           "Invalid data collection item definition"},
+           "Invalid data collection item definition: \"status\" cannot be \"sleeping\""},
           {"an item that does not exist", "PATCH", ConfigurationPath(owner, "/4000000000"), "{}", 404, ""},
       };
       for (const Refused &r : refusals)
@@ -139,6 +140,87 @@ TEST_F(DciConfigurationTest, AThresholdSampleCountOutsideItsRangeIsRefused)
    EXPECT_TRUE(items->get(0)->getDescription().isEmpty()) << "no refused change was made";
    ApiReply accepted = Patch(editor, item, R"({"thresholds":[{"function":"average","value":"5","sampleCount":10000}]})");
    EXPECT_EQ(accepted.status, 200) << accepted.body;
+}
+
+// A definition is checked whole before any of it is taken: a refused one
+// changes nothing and adds nothing, whichever member it trips on.
+TEST_F(DciConfigurationTest, ADefinitionWithOneRefusedMemberChangesNothing)
+{
+   auto node = Insert(std::make_shared<Node>(L"checked items", Address(L"10.82.3.1"), 0));
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {node});
+   ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"load","description":"kept"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   std::string itemPath = ConfigurationPath(node, "/" + std::to_string(IdOf(reply)));
+   reply = Post(editor, ConfigurationPath(node), R"({"name":"rows","type":"table","description":"kept"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   std::string tablePath = ConfigurationPath(node, "/" + std::to_string(IdOf(reply)));
+
+   struct Case
+   {
+      const char *member;
+      const char *value;
+      bool table;
+   } cases[] = {
+       {"origin", R"("bogus")", true},         {"origin", "99", true},
+       {"origin", "-1", false},                {"status", "7", true},
+       {"status", R"("sleeping")", false},     {"instanceDiscoveryMethod", "42", false},
+       {"pollingScheduleType", "3", true},     {"retentionType", R"("forever")", false},
+       {"pollingInterval", "true", true},      {"retentionTime", "[30]", false},
+       {"flags", R"("8")", false},             {"snmpVersion", R"("2c")", false},
+       {"systemTag", "{}", true},              {"dataType", "99", false},
+       {"transformedDataType", R"("text")", false}, {"deltaCalculation", "9", false},
+       {"snmpRawValueType", "-3", false},      {"unitName", "5", false},
+       {"sampleCount", "1.5", false},          {"aggregationDisabled", "1", false},
+   };
+   for (const Case &c : cases)
+   {
+      std::string where = std::string(c.member) + "=" + c.value;
+      std::string body = std::string(R"({"description":"changed",")") + c.member + R"(":)" + c.value + "}";
+      std::string reason = std::string("Invalid data collection item definition: \"") + c.member + "\" cannot be " + c.value;
+      for (const std::string &path : {itemPath, tablePath})
+      {
+         if ((path == tablePath) && !c.table)
+            continue;
+         std::string before = Get(editor, path).body;
+         int32_t mark = AuditMark();
+         reply = Patch(editor, path, body);
+         EXPECT_EQ(reply.status, 400) << where << " on " << path << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), reason) << where;
+         EXPECT_EQ(Get(editor, path).body, before) << where << " on " << path << ": a refused change leaves the item as it was";
+         EXPECT_TRUE(AuditSince(mark).empty()) << where;
+      }
+      reply = Post(editor, ConfigurationPath(node), std::string(R"({"name":"refused",")") + c.member + R"(":)" + c.value + "}");
+      EXPECT_EQ(reply.status, 400) << where << ": " << reply.body;
+      EXPECT_EQ(Reason(reply), reason) << where;
+   }
+   std::unique_ptr<SharedObjectArray<DCObject>> all(node->getAllDCObjects(0));
+   EXPECT_EQ(all->size(), 2) << "refused definitions add nothing";
+
+   int32_t mark = AuditMark();
+   ASSERT_EQ(Patch(editor, itemPath, R"({"description":"accepted"})").status, 200);
+   std::vector<AuditRow> rows = AuditSince(mark);
+   ASSERT_EQ(rows.size(), 1u);
+   EXPECT_NE(rows[0].oldValue.find(L"\"kept\""), std::wstring::npos) << "the next change starts from the stored item";
+}
+
+// Clients send an interval and a retention time as numbers or as texts;
+// each is kept as its text, on creation and on change.
+TEST_F(DciConfigurationTest, ANumberForAnIntervalOrARetentionTimeIsKeptAsItsText)
+{
+   auto node = Insert(std::make_shared<Node>(L"timed items", Address(L"10.82.4.1"), 0));
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {node});
+   ApiReply reply = Post(editor, ConfigurationPath(node),
+                         R"({"name":"load","pollingScheduleType":"custom","pollingInterval":120,"retentionType":"custom","retentionTime":30})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   EXPECT_EQ(Text(reply.json.get(), "pollingInterval"), "120");
+   EXPECT_EQ(Text(reply.json.get(), "retentionTime"), "30");
+   uint32_t itemId = IdOf(reply);
+   EXPECT_EQ(node->getDCObjectById(itemId, 0)->getEffectivePollingInterval(), 120);
+
+   reply = Patch(editor, ConfigurationPath(node, "/" + std::to_string(itemId)), R"({"pollingInterval":300,"retentionTime":"90"})");
+   ASSERT_EQ(reply.status, 200) << reply.body;
+   EXPECT_EQ(Text(reply.json.get(), "pollingInterval"), "300");
+   EXPECT_EQ(Text(reply.json.get(), "retentionTime"), "90");
 }
 
 TEST_F(DciConfigurationTest, ReadingNeedsReadAndReadDataCollectionConfigAndChangingNeedsModify)

@@ -14,6 +14,7 @@
 #include <ovcore-business-rack.h>
 #include <ovcore-business-service.h>
 #include <ovcore-classes-container.h>
+#include <ovcore-datacoll-owner.h>
 #include <ovcore-objects-immediate-save.h>
 
 #include <memory>
@@ -225,4 +226,21 @@ TEST_F(ObjectChangesStoredTest, EachChangeAnsweredDoneIsInTheDatabaseAndOneRefus
       EXPECT_EQ(change.stored(refused), before) << change.what << ": the refused change is not stored";
       EXPECT_NE(refused.written->getModified(), 0u) << change.what << ": the change waits for the syncer's next pass";
    }
+}
+
+// An item whose creation the database refused is neither kept for a later
+// save nor recorded as created.
+TEST_F(ObjectChangesStoredTest, AnItemCreationAnswered503LeavesNoItemAndNoAuditRecord)
+{
+   Subject subject = alone(newNode(site));
+   int32_t mark = GetLastAuditRecordId();
+   {
+      Refusal refusal = RefuseRowsOf(L"items", L"node_id")(subject);
+      ApiReply reply = post(subject, "/data-collection/configuration", R"({"name":"disk.free"})");
+      EXPECT_EQ(reply.status, 503) << reply.body;
+   }
+   auto owner = std::static_pointer_cast<DataCollectionOwner>(subject.written);
+   std::unique_ptr<SharedObjectArray<DCObject>> items(owner->getAllDCObjects(0));
+   EXPECT_EQ(items->size(), 0);
+   EXPECT_TRUE(ReadAuditRowsAfter(mark).empty());
 }

@@ -143,15 +143,33 @@ TEST_F(ObjectLifecycleTest, RefusedCreationsAnswerTheStatusOfTheirCause)
    const Case cases[] = {
        {"not an object", "[1]", 400, "Request body must be a JSON object"},
        {"no body", "", 400, "Request body must be a JSON object"},
-       {"unknown parent", R"({"class":"Container","name":"c","parentId":9999999})", 404, "Object creation failed"},
-       {"wrong parent class", "{\"class\":\"Container\",\"name\":\"c\"" + parent(*g_templateRoot) + "}", 400, "Object creation failed"},
-       {"no name", "{\"class\":\"Container\"" + parent(*site) + "}", 400, "Object creation failed"},
+       {"unknown parent", R"({"class":"Container","name":"c","parentId":9999999})", 404, "Parent, asset or linked object not found"},
+       {"wrong parent class", "{\"class\":\"Container\",\"name\":\"c\"" + parent(*g_templateRoot) + "}", 400,
+        "An object of this class cannot be placed below that parent or described by that asset"},
+       {"no name", "{\"class\":\"Container\"" + parent(*site) + "}", 400, "Object name is required"},
+       {"unknown class", "{\"class\":\"Contaner\",\"name\":\"c\"" + parent(*site) + "}", 400, "Unknown object class \"Contaner\""},
+       {"unknown class without a parent", R"({"class":"Nod","name":"n","ipAddress":"10.63.9.1"})", 400, "Unknown object class \"Nod\""},
+       {"no class", "{\"name\":\"c\"" + parent(*site) + "}", 400, "Unknown object class null"},
+       {"a syntax error", "{\"class\":\"Container\",}", 400, "Invalid JSON at line 1, column 22"},
    };
    for (const Case &c : cases)
    {
       ApiReply reply = Post(creator, "/v1/objects", c.body);
       EXPECT_EQ(reply.status, c.status) << c.what;
       EXPECT_EQ(Reason(reply), c.reason) << c.what;
+   }
+   // The node that holds an address is named only to who may read it.
+   ApiUser blind = NewUser();
+   g_entireNetwork->setUserAccess(blind.id, CREATOR_RIGHTS);
+   const std::pair<const ApiUser *, std::string> holders[] = {
+       {&creator, "Address 10.61.0.1 is already in use by node lifecycle host [" + std::to_string(host->getId()) + "]"},
+       {&blind, "Address 10.61.0.1 is already in use"},
+   };
+   for (const auto &[user, reason] : holders)
+   {
+      ApiReply reply = Post(*user, "/v1/objects", R"({"class":"Node","name":"twin","ipAddress":"10.61.0.1"})");
+      EXPECT_EQ(reply.status, 409) << reply.body;
+      EXPECT_EQ(Reason(reply), reason);
    }
    ApiReply denied = Post(outsider, "/v1/objects", "{\"class\":\"Container\",\"name\":\"c\"" + parent(*site) + "}");
    EXPECT_EQ(denied.status, 403);

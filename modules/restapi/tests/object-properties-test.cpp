@@ -447,3 +447,36 @@ TEST_F(ObjectPropertiesTest, AutoBindFiltersAreCompiledBeforeTheyAreTaken)
    EXPECT_EQ(reply.status, 400);
    EXPECT_EQ(Reason(reply), "Property group auto-bind does not apply to object class Node");
 }
+
+// A body that is no JSON is answered with where it stopped being JSON on
+// every route that wants an object, not as a body of the wrong shape.
+TEST_F(ObjectPropertiesTest, ABodyThatIsNoJsonIsAnsweredWithItsLineAndColumn)
+{
+   auto node = Insert(std::make_shared<Node>(L"parsed bodies", Address(L"10.82.5.1"), 0));
+   ApiUser editor = NewUser(SYSTEM_ACCESS_FULL);
+   node->setUserAccess(editor.id, 0xFFFFFFFF);
+   std::string itemPath = PathOf(node, "/data-collection/configuration");
+   ApiReply reply = Post(editor, itemPath, R"({"name":"parsed"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   std::string itemId = std::to_string(json_integer_value(json_object_get(reply.json.get(), "id")));
+   const std::pair<const char *, std::string> routes[] = {
+       {"POST", "/v1/objects"},
+       {"PATCH", PathOf(node)},
+       {"POST", itemPath},
+       {"PATCH", itemPath + "/" + itemId},
+       {"POST", PathOf(node, "/urls")},
+       {"PUT", PathOf(node, "/responsible-users/" + std::to_string(editor.id))},
+       {"PUT", PathOf(node, "/custom-attributes/parsed")},
+       {"PUT", PathOf(node, "/access-rights")},
+       {"PUT", "/v1/persistent-storage/parsed"},
+       {"POST", "/v1/mapping-tables"},
+   };
+   for (const auto &[method, path] : routes)
+   {
+      reply = Request(editor, method, path, "{\"name\":\n  nope}");
+      EXPECT_EQ(reply.status, 400) << method << " " << path << ": " << reply.body;
+      EXPECT_EQ(Reason(reply), "Invalid JSON at line 2, column 6") << method << " " << path;
+      reply = Request(editor, method, path, "[]");
+      EXPECT_EQ(Reason(reply), "Request body must be a JSON object") << method << " " << path;
+   }
+}

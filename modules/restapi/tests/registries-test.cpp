@@ -263,6 +263,8 @@ TEST_F(RegistryTest, AMailChannelIsCreatedUsedRenamedAndDeleted)
       {&admin, "POST", "/v1/notification-channels", R"({"name":"x","driverName":3})", 400, "Missing or invalid required fields (name, driverName)"},
       {&admin, "POST", "/v1/notification-channels", R"({"name":"","driverName":"SMTP"})", 400, "Channel name cannot be empty"},
       {&admin, "POST", "/v1/notification-channels", R"({"name":"x","driverName":""})", 400, "Driver name cannot be empty"},
+      {&admin, "POST", "/v1/notification-channels", R"({"name":"x","driverName":"SMPT"})", 400, "Unknown notification driver \"SMPT\""},
+      {&admin, "PUT", "/v1/notification-channels/mail", R"({"driverName":"SMPT"})", 400, "Unknown notification driver \"SMPT\""},
       {&admin, "POST", "/v1/notification-channels/mail/send", R"({"recipient":"a@example.org"})", 400,
        "Missing or invalid required fields (recipient, body)"},
       {&admin, "POST", "/v1/notification-channels/mail/rename", R"({"newName":"mail"})", 409, "Notification channel with this name already exists"},

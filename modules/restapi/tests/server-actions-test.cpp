@@ -63,6 +63,9 @@ TEST_F(ServerActionApiTest, ActionsAreReadWithEitherRightAndChangedOnlyWithTheMa
        {&m_manager, "PUT", "/v1/server-actions/4000000000", "{}", 404, ""},
        {&m_manager, "PUT", path(id), "", 400, ""},
        {&m_manager, "PUT", path(id), R"({"type":42})", 500, "Database failure"},
+       {&m_manager, "POST", "/v1/server-actions", R"({"name":"Mail nobody","type":3,"notificationChannelName":"nowhere"})", 400,
+        "Notification channel \"nowhere\" does not exist"},
+       {&m_manager, "PUT", path(id), R"({"notificationChannelName":"nowhere"})", 400, "Notification channel \"nowhere\" does not exist"},
        {&m_manager, "DELETE", "/v1/server-actions/4000000000", "", 404, ""},
    });
 
