@@ -6,38 +6,13 @@
 
 static std::atomic<int> s_sessionsSetUp;
 
-// A second session ends the first one's backend, as a server restart or an
-// administrator would.
-class ConnectionLossTest : public testing::Test
+class ConnectionLossTest : public PostgreSQLSessionTest
 {
 protected:
-   db_handle_t *m_db = nullptr;
-   db_handle_t *m_admin = nullptr;
-
    void SetUp() override
    {
-      m_db = ConnectTestDatabase(Backend::PostgreSQL);
-      m_admin = ConnectTestDatabase(Backend::PostgreSQL);
-      ASSERT_NE(m_db, nullptr);
-      ASSERT_NE(m_admin, nullptr);
+      PostgreSQLSessionTest::SetUp();
       TakeRecordedEvents();
-   }
-
-   void TearDown() override
-   {
-      DBDisconnect(m_db);
-      DBDisconnect(m_admin);
-   }
-
-   void terminateSession()
-   {
-      db_result_t *result = DBSelect(m_db, L"SELECT pg_backend_pid()");
-      ASSERT_NE(result, nullptr);
-      int32_t pid = DBGetFieldInt32(result, 0, 0);
-      DBFreeResult(result);
-      result = DBSelect(m_admin, String::format(L"SELECT pg_terminate_backend(%d)", pid));
-      ASSERT_NE(result, nullptr);
-      DBFreeResult(result);
    }
 
    static std::vector<uint32_t> eventCodes()

@@ -148,6 +148,31 @@ void DatabaseTest::TearDown()
    DBDisconnect(m_db);
 }
 
+void PostgreSQLSessionTest::SetUp()
+{
+   m_db = ConnectTestDatabase(Backend::PostgreSQL);
+   m_admin = ConnectTestDatabase(Backend::PostgreSQL);
+   ASSERT_NE(m_db, nullptr);
+   ASSERT_NE(m_admin, nullptr);
+}
+
+void PostgreSQLSessionTest::TearDown()
+{
+   DBDisconnect(m_db);
+   DBDisconnect(m_admin);
+}
+
+void PostgreSQLSessionTest::terminateSession()
+{
+   db_result_t *result = DBSelect(m_db, L"SELECT pg_backend_pid()");
+   ASSERT_NE(result, nullptr);
+   int32_t pid = DBGetFieldInt32(result, 0, 0);
+   DBFreeResult(result);
+   result = DBSelect(m_admin, String::format(L"SELECT pg_terminate_backend(%d)", pid));
+   ASSERT_NE(result, nullptr);
+   DBFreeResult(result);
+}
+
 int SelectCount(db_handle_t *db, const wchar_t *sql)
 {
    db_result_t *result = DBSelect(db, sql);

@@ -74,5 +74,18 @@ protected:
    bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
 };
 
+// A PostgreSQL session and a second one that ends the first one's backend
+// (terminateSession), as a server restart or an administrator would.
+class PostgreSQLSessionTest : public testing::Test
+{
+protected:
+   db_handle_t *m_db = nullptr;
+   db_handle_t *m_admin = nullptr;
+
+   void SetUp() override;
+   void TearDown() override;
+   void terminateSession();
+};
+
 #define INSTANTIATE_FOR_ALL_BACKENDS(suite) \
    INSTANTIATE_TEST_SUITE_P(Engines, suite, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName)

@@ -3,10 +3,12 @@
 // "/var/run/postgresql:5432") names the server's Unix socket
 // (".s.PGSQL.<port>" in that folder), the cheaper road to a server on the
 // same host. Statements marked for reuse are prepared on the server;
-// others run in one round trip with their parameters. Binary values travel
-// in binary format (bytea), and so do integers where the server takes the
-// parameter of a prepared statement as an integer (it then need not parse
-// them); everything else goes as text. A lost session is
+// others run in one round trip with their parameters. A statement keeps one
+// name on the server for its life and is prepared there once a session;
+// freeing it deallocates it, as soon as the session takes a DEALLOCATE.
+// Binary values travel in binary format (bytea), and so do integers where
+// the server takes the parameter of a prepared statement as an integer (it
+// then need not parse them); everything else goes as text. A lost session is
 // brought back with PQreset; statements prepared on the old session are
 // prepared again on first use. Pipelined executions use libpq's pipeline
 // mode in blocking I/O, which suits statements whose results are small.
@@ -34,6 +36,14 @@ constexpr Oid INT4_OID = 23;
 
 struct Statement;
 
+// Where a statement marked for reuse stands on the current session.
+enum class ServerState
+{
+   Absent,  // not prepared yet, or its prepare failed or was skipped
+   Pending, // its prepare is in the open pipeline, its outcome not read yet
+   Prepared
+};
+
 // A request sent into the open pipeline: the index of the execution it
 // serves (a prepare and its description serve the execution that follows
 // them) and, for a prepare or a description, its statement.
@@ -55,6 +65,12 @@ struct Connection
    int pipelinedExecutions = 0;
    size_t unsentBytes = 0; // of the pipeline's executions, about
    int64_t affectedRows = 0; // by the last execute
+   // Freed while the pipeline is open, whose requests may name them: kept
+   // until the pipeline's outcome tells whether the server holds them.
+   std::vector<Statement *> freedInPipeline;
+   // Of freed statements the server holds, waiting for a session state that
+   // takes a DEALLOCATE.
+   std::vector<std::string> namesToRelease;
 };
 
 // What a pipeline holds back at the most before sending it: the server
@@ -67,9 +83,7 @@ struct Statement
    std::string sql; // with $n placeholders
    std::string name; // empty when not prepared on the server
    uint64_t session;
-   // False until the server confirmed the prepare: a pipeline that fails
-   // before it skips it.
-   bool prepared = false;
+   ServerState state = ServerState::Absent;
    int paramCount;
    // The types the server gave the parameters when it prepared the
    // statement; empty until it described them.
@@ -207,20 +221,34 @@ static DBDRV_CONNECTION Connect(const char *server, const char *login, const cha
    return c;
 }
 
+// What the old session held went with it.
+static void ForgetSession(Connection *c)
+{
+   c->pipelineRequests.clear();
+   c->pipelinedExecutions = 0;
+   c->unsentBytes = 0;
+   for (Statement *s : c->freedInPipeline)
+      delete s;
+   c->freedInPipeline.clear();
+   c->namesToRelease.clear();
+}
+
 static void Disconnect(DBDRV_CONNECTION conn)
 {
    auto c = static_cast<Connection *>(conn);
+   ForgetSession(c);
    PQfinish(c->conn);
    delete c;
 }
 
+// A reset ends the old session whether or not a new one comes up and is set
+// up, so statements are prepared again whatever the outcome.
 static int Reconnect(DBDRV_CONNECTION conn)
 {
    auto c = static_cast<Connection *>(conn);
-   c->pipelineRequests.clear();
-   c->pipelinedExecutions = 0;
-   c->unsentBytes = 0;
+   ForgetSession(c);
    PQreset(c->conn);
+   c->session++;
    if (InPipeline(c))
       PQexitPipelineMode(c->conn);
    if (PQstatus(c->conn) != CONNECTION_OK)
@@ -228,13 +256,48 @@ static int Reconnect(DBDRV_CONNECTION conn)
    char errorText[DBDRV_ERROR_TEXT_SIZE];
    if (!SetUpSession(c, errorText))
       return DBDRV_CONNECTION_LOST;
-   c->session++;
    return DBDRV_SUCCESS;
 }
 
+// The server refuses statements while an aborted transaction waits for its
+// rollback, and libpq refuses a DEALLOCATE in an open pipeline.
+static bool TakesDeallocate(const Connection *c)
+{
+   PGTransactionStatusType status = PQtransactionStatus(c->conn);
+   return !InPipeline(c) && (status == PQTRANS_IDLE || status == PQTRANS_INTRANS);
+}
+
+// Each in a statement of its own: a name the server holds cannot fail to go.
+static void ReleaseNames(Connection *c)
+{
+   if (c->namesToRelease.empty() || !TakesDeallocate(c))
+      return;
+   for (const std::string &name : c->namesToRelease)
+   {
+      std::string sql = "DEALLOCATE " + name;
+      PQclear(PQexec(c->conn, sql.c_str()));
+   }
+   c->namesToRelease.clear();
+}
+
+static void ForgetStatement(Connection *c, Statement *s)
+{
+   if (!s->name.empty() && s->session == c->session && s->state == ServerState::Prepared)
+   {
+      c->namesToRelease.push_back(s->name);
+      ReleaseNames(c);
+   }
+   delete s;
+}
+
+// A statement run this way may end the transaction that kept names from
+// being released.
 static int Query(DBDRV_CONNECTION conn, const char *sql, char *errorText)
 {
-   return RunCommand(static_cast<Connection *>(conn)->conn, sql, errorText);
+   auto c = static_cast<Connection *>(conn);
+   int rc = RunCommand(c->conn, sql, errorText);
+   ReleaseNames(c);
+   return rc;
 }
 
 static int Select(DBDRV_CONNECTION conn, const char *sql, DBDRV_RESULT *result, char *errorText)
@@ -300,7 +363,8 @@ static void KeepParameterTypes(Statement *s, const PGresult *description)
 }
 
 // The results of a prepare and its description sent in a pipeline of
-// their own, and the sync's.
+// their own, and the sync's. A prepare the server took holds the name even
+// where its description then failed.
 static int ReadPrepareAndDescription(Connection *c, Statement *s, char *errorText)
 {
    int rc = DBDRV_SUCCESS;
@@ -311,7 +375,9 @@ static int ReadPrepareAndDescription(Connection *c, Statement *s, char *errorTex
       {
          if (rc == DBDRV_SUCCESS && PQresultStatus(r) != PGRES_COMMAND_OK)
             rc = CheckResult(c->conn, r, errorText);
-         else if (request == 1 && rc == DBDRV_SUCCESS)
+         else if (request == 0)
+            s->state = ServerState::Prepared;
+         else if (rc == DBDRV_SUCCESS)
             KeepParameterTypes(s, r);
          PQclear(r);
       }
@@ -323,28 +389,43 @@ static int ReadPrepareAndDescription(Connection *c, Statement *s, char *errorTex
 }
 
 // The prepare goes with a request for the parameters' types, in one round
-// trip. In an open pipeline both are only sent; their outcome comes with
-// the pipeline's.
+// trip. In an open pipeline both are only sent, each noted as sent so that
+// the pipeline's results stay in step; their outcome comes with the
+// pipeline's.
 static int PrepareOnServer(Connection *c, Statement *s, char *errorText)
 {
-   s->name = "ovdb_" + std::to_string(++c->nextStatementId);
    s->session = c->session;
-   s->prepared = false;
+   s->state = ServerState::Absent;
    s->paramTypes.clear();
    bool inPipeline = InPipeline(c);
    if (!inPipeline && PQenterPipelineMode(c->conn) != 1)
       return StatusOf(c->conn, errorText);
-   if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr) || !PQsendDescribePrepared(c->conn, s->name.c_str()))
+   if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr))
       return StatusOf(c->conn, errorText);
    if (inPipeline)
    {
+      s->state = ServerState::Pending;
       c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, s});
+   }
+   if (!PQsendDescribePrepared(c->conn, s->name.c_str()))
+      return StatusOf(c->conn, errorText);
+   if (inPipeline)
+   {
       c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, nullptr, false, s});
       return DBDRV_SUCCESS;
    }
-   int rc = (PQpipelineSync(c->conn) == 1) ? ReadPrepareAndDescription(c, s, errorText) : StatusOf(c->conn, errorText);
-   s->prepared = (rc == DBDRV_SUCCESS);
-   return rc;
+   return (PQpipelineSync(c->conn) == 1) ? ReadPrepareAndDescription(c, s, errorText) : StatusOf(c->conn, errorText);
+}
+
+// In an open pipeline its requests may still name the statement.
+static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
+{
+   auto c = static_cast<Connection *>(conn);
+   auto s = static_cast<Statement *>(stmt);
+   if (InPipeline(c))
+      c->freedInPipeline.push_back(s);
+   else
+      ForgetStatement(c, s);
 }
 
 static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool reuse, DBDRV_STATEMENT *stmt, char *errorText)
@@ -360,10 +441,11 @@ static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool 
    s->numbers.resize(paramCount);
    if (reuse)
    {
+      s->name = "ovdb_" + std::to_string(++c->nextStatementId);
       int rc = PrepareOnServer(c, s, errorText);
       if (rc != DBDRV_SUCCESS)
       {
-         delete s;
+         FreeStatement(c, s);
          return rc;
       }
    }
@@ -434,11 +516,13 @@ static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
    }
 }
 
-// A statement prepared on a session that has since been reset must be prepared again.
+// A statement prepared on a session that has since been reset must be
+// prepared again, and so must one whose prepare failed; one whose prepare
+// is in the open pipeline is executed after it there.
 static int BindStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText)
 {
    SetParameters(s, params, count);
-   if (!s->name.empty() && (s->session != c->session || !s->prepared))
+   if (!s->name.empty() && (s->session != c->session || s->state == ServerState::Absent))
       return PrepareOnServer(c, s, errorText);
    return DBDRV_SUCCESS;
 }
@@ -542,7 +626,7 @@ static int ReadPipelineResults(Connection *c, int *failedExecution, char *errorT
          PQclear(r);
       }
       if (request.prepare != nullptr)
-         request.prepare->prepared = done;
+         request.prepare->state = done ? ServerState::Prepared : ServerState::Absent;
       if (PQstatus(c->conn) != CONNECTION_OK)
          return rc;
    }
@@ -560,7 +644,11 @@ static int Collect(DBDRV_CONNECTION conn, int *failedExecution, char *errorText)
    c->pipelineRequests.clear();
    c->pipelinedExecutions = 0;
    c->unsentBytes = 0;
-   if (PQexitPipelineMode(c->conn) != 1 || PQstatus(c->conn) != CONNECTION_OK)
+   bool ended = (PQexitPipelineMode(c->conn) == 1);
+   for (Statement *s : c->freedInPipeline)
+      ForgetStatement(c, s);
+   c->freedInPipeline.clear();
+   if (!ended || PQstatus(c->conn) != CONNECTION_OK)
    {
       *failedExecution = -1;
       return StatusOf(c->conn, errorText);
@@ -592,18 +680,6 @@ static int SelectPreparedUnbuffered(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt,
    return StartUnbuffered(c->conn, result, errorText);
 }
 
-static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
-{
-   auto c = static_cast<Connection *>(conn);
-   auto s = static_cast<Statement *>(stmt);
-   if (!s->name.empty() && s->session == c->session && PQstatus(c->conn) == CONNECTION_OK)
-   {
-      std::string sql = "DEALLOCATE " + s->name;
-      PQclear(PQexec(c->conn, sql.c_str()));
-   }
-   delete s;
-}
-
 static int Begin(DBDRV_CONNECTION conn, char *errorText)
 {
    return Query(conn, "BEGIN", errorText);
@@ -617,6 +693,7 @@ static int Commit(DBDRV_CONNECTION conn, char *errorText)
    if (rc == DBDRV_SUCCESS && CommitRolledBack(r, errorText))
       rc = DBDRV_FAILURE;
    PQclear(r);
+   ReleaseNames(c);
    return rc;
 }
 

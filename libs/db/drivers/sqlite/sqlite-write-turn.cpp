@@ -1,18 +1,23 @@
-// The write turn of one database file: a few waiting writers watch for it, spinning, and the
-// rest sleep until a watcher's place comes free.
+// The write turn of one database file: writers line up in places, the few right behind the
+// holder watch for the turn, spinning, and the rest sleep until the turn comes near them.
 #include "sqlite-write-turn.h"
 
-#include <chrono>
+#include <algorithm>
+#include <sched.h>
 
 // A turn is held for tens of microseconds, and waking a sleeping writer
-// takes about as long again, for the waker as well. So a few waiting
-// writers watch the turn and take it the moment it is given, while the
-// others sleep; a sleeper is woken when the turn is given with a watcher's
-// place free, and so comes to watch while the next writer holds the turn.
-// With four places most writers that wait a few turns never sleep. A
+// takes about as long again, for the waker as well. So the writers of the
+// few places right behind the holder watch the turn and take it the moment
+// it comes to them, while those further back sleep; a sleeper is woken when
+// the turn comes that near, and so watches while the writers ahead of it
+// hold the turn. With four watched places most writers that wait a few
+// turns never sleep. Since the turn waits for the writer of the next place,
+// a watcher yields the processor between its looks: on a busy machine the
+// holder, or the writer whose place is next, may be waiting for one. A
 // watcher sleeps once it has watched in vain for WATCH_TIME, several turns'
-// worth, so a long transaction keeps no CPU busy.
-static constexpr int MAX_WATCHERS = 4;
+// worth, so a long transaction keeps no CPU busy; the next give wakes it
+// again.
+static constexpr uint64_t WATCHED_PLACES = 4;
 static constexpr auto WATCH_TIME = std::chrono::microseconds(500);
 
 static inline void PauseWhileWatching()
@@ -24,81 +29,120 @@ static inline void PauseWhileWatching()
 #endif
 }
 
-bool SQLiteWriteTurn::tryTake()
+// Places only grow, and the turn never passes a place still in line.
+static bool Near(uint64_t place, uint64_t serving)
 {
-   return !m_taken.load(std::memory_order_relaxed) && !m_taken.exchange(true, std::memory_order_acquire);
+   return place - serving <= WATCHED_PLACES;
 }
 
-bool SQLiteWriteTurn::spinFor(std::chrono::steady_clock::duration time)
+// Watches for the turn to come to the place; serving is left at the last
+// place seen served.
+bool SQLiteWriteTurn::watch(uint64_t place, uint64_t *serving)
 {
-   auto end = std::chrono::steady_clock::now() + time;
+   auto end = std::chrono::steady_clock::now() + WATCH_TIME;
    do
    {
       for (int i = 0; i < 64; i++)
       {
-         if (tryTake())
+         *serving = m_serving.load(std::memory_order_acquire);
+         if (*serving == place)
             return true;
          PauseWhileWatching();
       }
+      sched_yield();
    } while (std::chrono::steady_clock::now() < end);
    return false;
 }
 
-// Watches the turn if a watcher's place is free; whether it was taken.
-bool SQLiteWriteTurn::watch()
-{
-   if (m_watchers.fetch_add(1) >= MAX_WATCHERS)
-   {
-      m_watchers--;
-      return false;
-   }
-   bool taken = spinFor(WATCH_TIME);
-   m_watchers--;
-   return taken;
-}
-
-// Sleeps until woken or the deadline; whether the turn was taken. The turn
-// is looked at after the sleeper is counted, under the mutex give() takes
-// to wake it, so a turn given meanwhile is either seen free or wakes it.
-bool SQLiteWriteTurn::sleepOnce(std::chrono::steady_clock::time_point deadline)
+// Sleeps until the turn comes near the place, or the deadline; whether it
+// came to the place. The sleeper is counted before it looks at the turn
+// again, and give() moves the turn before it looks at the count, so a turn
+// that moved since the writer last saw it (at served) either shows here or
+// wakes it.
+bool SQLiteWriteTurn::sleepOnce(uint64_t place, uint64_t served, std::chrono::steady_clock::time_point deadline)
 {
    std::unique_lock<std::mutex> lock(m_mutex);
-   m_sleepers++;
-   bool taken = !m_taken.exchange(true);
-   if (!taken)
-   {
-      m_given.wait_until(lock, deadline);
-      taken = tryTake();
-   }
-   m_sleepers--;
-   return taken;
+   Sleeper me(place);
+   m_sleepers.push_back(&me);
+   m_sleeperCount++;
+   uint64_t serving = m_serving.load();
+   if (serving == served && serving != place)
+      me.wake.wait_until(lock, deadline, [&me] { return me.woken; });
+   m_sleepers.erase(std::find(m_sleepers.begin(), m_sleepers.end(), &me));
+   m_sleeperCount--;
+   return m_serving.load() == place;
+}
+
+// The place is noted as left before the turn is looked at, and give()
+// moves the turn before it looks for left places, so a turn that came to
+// the place meanwhile is either seen here, and taken after all, or passed
+// over by give(). Whether the turn was taken.
+bool SQLiteWriteTurn::leave(uint64_t place)
+{
+   std::lock_guard<std::mutex> lock(m_mutex);
+   m_leftPlaces.push_back(place);
+   m_leftCount++;
+   if (m_serving.load() != place)
+      return false;
+   m_leftPlaces.pop_back();
+   m_leftCount--;
+   return true;
 }
 
 bool SQLiteWriteTurn::take(int timeoutMs)
 {
-   if (tryTake())
+   uint64_t place = m_nextPlace.fetch_add(1);
+   uint64_t serving = m_serving.load();
+   if (serving == place)
       return true;
    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
    while (true)
    {
-      if (watch() || sleepOnce(deadline))
+      if ((Near(place, serving) && watch(place, &serving)) || sleepOnce(place, serving, deadline))
          return true;
       if (std::chrono::steady_clock::now() >= deadline)
-         return false;
+         return leave(place);
+      serving = m_serving.load();
    }
 }
 
-void SQLiteWriteTurn::wakeOne()
+// Under the mutex, so that sleepers and left places stay as they are.
+void SQLiteWriteTurn::wakeThoseNear()
 {
-   std::lock_guard<std::mutex> lock(m_mutex);
-   m_given.notify_one();
+   uint64_t serving = m_serving.load();
+   for (Sleeper *sleeper : m_sleepers)
+   {
+      if (!sleeper->woken && Near(sleeper->place, serving))
+      {
+         sleeper->woken = true;
+         sleeper->wake.notify_one();
+      }
+   }
 }
 
-// The store comes before the look at the sleepers: a writer about to sleep
-// either sees the turn free or is counted and woken.
+// No writer waits at a left place to give the turn on, so it is given on
+// here; only left places move the turn, and their writers are gone.
+void SQLiteWriteTurn::passOver()
+{
+   std::lock_guard<std::mutex> lock(m_mutex);
+   while (true)
+   {
+      uint64_t serving = m_serving.load();
+      auto left = std::find(m_leftPlaces.begin(), m_leftPlaces.end(), serving);
+      if (left == m_leftPlaces.end())
+         break;
+      m_leftPlaces.erase(left);
+      m_leftCount--;
+      m_serving.store(serving + 1);
+   }
+   wakeThoseNear();
+}
+
+// The move comes before the look at the counts: a writer about to sleep or
+// to leave either sees the turn moved or is counted and dealt with.
 void SQLiteWriteTurn::give()
 {
-   m_taken.store(false);
-   if (m_sleepers.load() > 0 && m_watchers.load() < MAX_WATCHERS)
-      wakeOne();
+   m_serving.fetch_add(1);
+   if (m_leftCount.load() > 0 || m_sleeperCount.load() > 0)
+      passOver();
 }

@@ -3,12 +3,20 @@
 // sleeps a millisecond and longer while the file's lock may already be
 // free, so under many writers most of a write's time went to those sleeps.
 // Writers of other processes still meet the busy handler.
+//
+// Writers get the turn in the order they came: each takes the next place in
+// line, and the turn passes from place to place, so writers that stream
+// transactions cannot keep one that waits behind them out until its wait
+// runs out. A writer whose wait ran out leaves its place, which the turn
+// then passes over.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 class SQLiteWriteTurn
 {
@@ -19,15 +27,28 @@ class SQLiteWriteTurn
    void give();
 
  private:
-   std::atomic<bool> m_taken{false};
-   std::atomic<int> m_watchers{0};
-   std::atomic<int> m_sleepers{0};
-   std::mutex m_mutex;
-   std::condition_variable m_given;
+   // A writer asleep until the turn comes near its place.
+   struct Sleeper
+   {
+      explicit Sleeper(uint64_t p) : place(p) {}
 
-   bool tryTake();
-   bool spinFor(std::chrono::steady_clock::duration time);
-   bool watch();
-   bool sleepOnce(std::chrono::steady_clock::time_point deadline);
-   void wakeOne();
+      uint64_t place;
+      bool woken = false;
+      std::condition_variable wake;
+   };
+
+   std::atomic<uint64_t> m_nextPlace{0};
+   std::atomic<uint64_t> m_serving{0}; // the place whose turn it is
+   // Counts of the lists below, read without the mutex by give().
+   std::atomic<int> m_sleeperCount{0};
+   std::atomic<int> m_leftCount{0};
+   std::mutex m_mutex;
+   std::vector<Sleeper *> m_sleepers;
+   std::vector<uint64_t> m_leftPlaces; // of writers that gave up waiting
+
+   bool watch(uint64_t place, uint64_t *serving);
+   bool sleepOnce(uint64_t place, uint64_t serving, std::chrono::steady_clock::time_point deadline);
+   bool leave(uint64_t place);
+   void passOver();
+   void wakeThoseNear();
 };
