@@ -108,7 +108,7 @@ int H_UserTwoFactorBindingUpdate(Context *context)
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
-   uint32_t rcc = ModifyUser2FAMethodBinding(userId, method, BindingSettings(request));
+   uint32_t rcc = StoredUserDatabaseResult(ModifyUser2FAMethodBinding(userId, method, BindingSettings(request)));
    return AnswerBindingChange(context, rcc, userId, method, L"updated", 200);
 }
 
@@ -119,6 +119,6 @@ int H_UserTwoFactorBindingDelete(Context *context)
    uint32_t userId = BindingToChange(context, &method, &status);
    if (userId == 0)
       return status;
-   uint32_t rcc = DeleteUser2FAMethodBinding(userId, method);
+   uint32_t rcc = StoredUserDatabaseResult(DeleteUser2FAMethodBinding(userId, method));
    return AnswerBindingChange(context, rcc, userId, method, L"deleted", 204);
 }

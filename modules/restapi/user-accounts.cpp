@@ -197,10 +197,13 @@ int CreateAccount(Context *context, const AccountKind &kind)
    }
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   rcc = ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue);
+   rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
    if (rcc != RCC_SUCCESS)
    {
-      // An account whose properties were refused is not left half made.
+      // An account whose properties were refused, or not stored, is not
+      // left half made.
+      json_decref(oldValue);
+      json_decref(newValue);
       DeleteUserDatabaseObject(id);
       return AnswerChangeResult(context, kind, ACCOUNT_CREATE, rcc);
    }
@@ -224,16 +227,21 @@ int UpdateAccount(Context *context, const AccountKind &kind)
       return 404;
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue);
+   uint32_t rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
    if (rcc != RCC_SUCCESS)
+   {
+      json_decref(oldValue);
+      json_decref(newValue);
       return AnswerChangeResult(context, kind, ACCOUNT_UPDATE, rcc);
+   }
    context->writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, kind.updatedRecord, id);
    json_decref(oldValue);
    return AnswerWithDocument(context, newValue, 200);
 }
 
-// Deletion itself always succeeds in the database; an account that does
-// not exist, or is gone already, is answered 404 before it. Groups have no
+// An account that does not exist, or is gone already, is answered 404
+// before its deletion; a deletion the database refused stays marked for the
+// syncer's next pass. Groups have no
 // sessions of their own to be in use by.
 int DeleteAccount(Context *context, const AccountKind &kind)
 {
@@ -255,7 +263,7 @@ int DeleteAccount(Context *context, const AccountKind &kind)
    std::optional<std::wstring> name = ExistingAccountName(id, kind.group);
    if (!name.has_value())
       return 404;
-   uint32_t rcc = DeleteUserDatabaseObject(id);
+   uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
    if (rcc != RCC_SUCCESS)
    {
       context->setErrorResponse("Database failure");
