@@ -1,7 +1,8 @@
 // A pair on PostgreSQL (ha-pair.h) under a client's load of creations and
 // pushes through the active node's web API: when the active node is killed
 // with SIGKILL, or stopped past its lease so that it is fenced, the standby
-// that takes over holds every creation the old active answered 201 with the
+// that takes over holds the users and groups the old active answered as
+// made, changed and deleted, and every creation it answered 201 with the
 // id its client got, hands out none of those ids again, and finds stored the
 // values answered 204 longer ago than the writers' transaction age; beside
 // a device the old active polled, it finds the statuses the pollers gave
@@ -9,6 +10,7 @@
 // age, and polls the device within a few intervals; while the pair's
 // database refuses connections, no creation is answered as done, and once
 // it is back a node is active again, each built-in task standing once.
+#include "durability-accounts.h"
 #include "durability-checks.h"
 #include "durability-polling.h"
 #include "ha-pair.h"
@@ -77,13 +79,21 @@ class PairDurabilityTest : public testing::Test
    }
 
    // The checks on B once it is active.
-   void expectTakeoverKeptTheWrites(const WriteLoad &load, WallClock::time_point fault)
+   void expectTakeoverKeptTheWrites(const WriteLoad &load, WallClock::time_point fault, const AccountChanges &accounts)
    {
       ASSERT_TRUE(m_pair->b().logHolds("Server activation completed")) << m_pair->b().log();
       WebEndpoint endpointB = endpointOf(m_pair->b(), ADDRESS_B);
       std::string token = WebLogin(endpointB, m_password);
       ASSERT_FALSE(token.empty()) << m_pair->b().log();
       ExpectWritesSurvived(load.answers(), fault, rowReader(), endpointB, token, m_item);
+      ExpectAccountChangesSurvived(accounts, rowReader(), endpointB);
+   }
+
+   AccountChanges makeAccountChanges(const std::string &prefix)
+   {
+      AccountChanges accounts = MakeAccountChanges(m_endpointA, m_token, prefix);
+      EXPECT_EQ(accounts.failure, "") << m_pair->a().log();
+      return accounts;
    }
 
    // B polls the device within a few intervals of its first creation
@@ -105,13 +115,14 @@ class PairDurabilityTest : public testing::Test
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodeKeepsWhatItAnsweredAsDone)
 {
+   AccountChanges accounts = makeAccountChanges("killed");
    WriteLoad load(m_endpointA, m_token, m_item, "before kill");
    load.start();
    ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
    WallClock::time_point killed = WallClock::now();
    m_pair->a().signal(SIGKILL);
    load.stop();
-   expectTakeoverKeptTheWrites(load, killed);
+   expectTakeoverKeptTheWrites(load, killed, accounts);
 }
 
 // Beside the client's load, as the writers have the pushes to store too.
@@ -137,12 +148,13 @@ TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodePollsItsDeviceAsTh
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAFencedNodeKeepsWhatItAnsweredAsDone)
 {
+   AccountChanges accounts = makeAccountChanges("fenced");
    WriteLoad load(m_endpointA, m_token, m_item, "before fence");
    load.start();
    ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
    WallClock::time_point stopped = WallClock::now();
    m_pair->a().signal(SIGSTOP);
-   expectTakeoverKeptTheWrites(load, stopped);
+   expectTakeoverKeptTheWrites(load, stopped, accounts);
    // The requests to the stopped node give up meanwhile.
    load.stop();
    m_pair->a().signal(SIGCONT);
