@@ -25,6 +25,7 @@ const ResultAnswer BINDING_ANSWERS[] = {
     {RCC_NO_SUCH_2FA_METHOD, ANY_OPERATION, 404, "Unknown two-factor authentication method"},
     {RCC_INVALID_USER_ID, ANY_OPERATION, 404, nullptr},
     {RCC_NO_SUCH_2FA_BINDING, ANY_OPERATION, 404, nullptr},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 // ":user-id" when the session may act on that user's bindings; 0 with the

@@ -32,6 +32,7 @@ const ResultAnswer USER_CHANGE_ANSWERS[] = {
     {RCC_OBJECT_ALREADY_EXISTS, ACCOUNT_UPDATE, 409, "User with this name already exists"},
     {RCC_INVALID_OBJECT_NAME, ACCOUNT_UPDATE, 400, "Invalid user name"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid user properties"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 const ResultAnswer GROUP_CHANGE_ANSWERS[] = {
@@ -39,6 +40,7 @@ const ResultAnswer GROUP_CHANGE_ANSWERS[] = {
     {RCC_OBJECT_ALREADY_EXISTS, ACCOUNT_UPDATE, 409, "Group with this name already exists"},
     {RCC_INVALID_OBJECT_NAME, ACCOUNT_UPDATE, 400, "Invalid group name"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid group properties"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 struct AccountKind
@@ -265,10 +267,7 @@ int DeleteAccount(Context *context, const AccountKind &kind)
       return 404;
    uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
    if (rcc != RCC_SUCCESS)
-   {
-      context->setErrorResponse("Database failure");
-      return 500;
-   }
+      return AnswerResult(context, kind.changeAnswers, kind.changeAnswerCount, ANY_OPERATION, rcc);
    context->writeAuditLog(L"SECURITY", true, 0, kind.deletedRecord, name->c_str(), id);
    return 204;
 }

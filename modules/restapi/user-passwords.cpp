@@ -18,6 +18,7 @@ const ResultAnswer PASSWORD_ANSWERS[] = {
     {RCC_WEAK_PASSWORD, ANY_OPERATION, 400, "Password does not meet complexity requirements"},
     {RCC_REUSED_PASSWORD, ANY_OPERATION, 400, "Password was recently used"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Password is too long"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 } // namespace
 
