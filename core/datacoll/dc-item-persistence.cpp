@@ -253,18 +253,21 @@ bool DCItem::saveToDatabase(db_handle_t *hdb)
    return success && DCObject::saveToDatabase(hdb);
 }
 
+// The writers' own deletion of the raw value stays: a raw value they hold
+// for the item would otherwise bring its row back.
+bool DCItem::deleteRows(db_handle_t *hdb) const
+{
+   return DCObject::deleteRows(hdb) && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM items WHERE item_id=?") &&
+          ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM thresholds WHERE item_id=?") &&
+          ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM raw_dci_values WHERE item_id=?") &&
+          ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_sample_attributes WHERE item_id=?");
+}
+
 void DCItem::deleteFromDatabase()
 {
    clearInterfaceUtilization();
    DCObject::deleteFromDatabase();
-   wchar_t query[256];
-   swprintf(query, 256, L"DELETE FROM items WHERE item_id=%u", m_id);
-   QueueSQLRequest(query);
-   swprintf(query, 256, L"DELETE FROM thresholds WHERE item_id=%u", m_id);
-   QueueSQLRequest(query);
    QueueRawDciDataDelete(m_id);
-   swprintf(query, 256, L"DELETE FROM dci_sample_attributes WHERE item_id=%u", m_id);
-   QueueSQLRequest(query);
    // TimescaleDB drops collected data by age alone.
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if ((owner != nullptr) && owner->isDataCollectionTarget() && (g_dbSyntax != DB_SYNTAX_TSDB))

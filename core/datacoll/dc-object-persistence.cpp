@@ -88,13 +88,14 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
                        [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
 }
 
+bool DCObject::deleteRows(db_handle_t *hdb) const
+{
+   return ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_schedules WHERE item_id=?") &&
+          ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_access WHERE dci_id=?");
+}
+
 void DCObject::deleteFromDatabase()
 {
-   wchar_t query[256];
-   swprintf(query, 256, L"DELETE FROM dci_schedules WHERE item_id=%u", m_id);
-   QueueSQLRequest(query);
-   swprintf(query, 256, L"DELETE FROM dci_access WHERE dci_id=%u", m_id);
-   QueueSQLRequest(query);
    if (ConfigReadBoolean(L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", true))
       ThreadPoolExecuteSerialized(g_mainThreadPool, L"TerminateDataCollectionAlarms", ResolveAlarmByDCObjectId, m_id, true);
 }

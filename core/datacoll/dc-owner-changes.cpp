@@ -104,7 +104,7 @@ bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_
          *jsonDescription = item->toJson();
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: deleting DCObject [%u] from object %ls [%u]", itemId, name,
                       id);
-      deleteDCObject(item.get());
+      deleteDCObject(item);
       NotifyClientsOnDCIDelete(*this, itemId);
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: DCObject deleted from object %ls [%u]", name, id);
       markItemsChanged(false);
@@ -116,8 +116,11 @@ bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_
    return result == RCC_SUCCESS;
 }
 
-void DataCollectionOwner::deleteDCObject(DCObject *object)
+void DataCollectionOwner::deleteDCObject(const std::shared_ptr<DCObject> &object)
 {
+   m_mutex.lock();
+   m_removedItems.push_back(object);
+   m_mutex.unlock();
    if (object->prepareForDeletion())
       object->deleteFromDatabase();
    else
@@ -150,7 +153,7 @@ void DataCollectionOwner::disposeChildDCIs(uint32_t itemId, const SharedObjectAr
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7,
                       L"DataCollectionOwner::DeleteDCObject: deleting DCObject %d created by DCObject %d instance discovery from object %d",
                       child->getId(), itemId, id);
-      deleteDCObject(child.get());
+      deleteDCObject(child);
       NotifyClientsOnDCIDelete(*this, child->getId());
    }
 }

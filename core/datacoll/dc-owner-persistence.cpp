@@ -14,6 +14,7 @@
 
 #include <ovdb.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -88,12 +89,40 @@ bool DataCollectionOwner::saveToDatabase(db_handle_t *hdb)
       return false;
    if (!isModified(CHANGE_DATA_COLLECTION))
       return true;
-   bool success = true;
+   bool success = deleteRowsOfRemovedItems(hdb);
    m_itemsLock.readLock();
    for (int i = 0; success && i < m_items.size(); i++)
       success = m_items.get(i)->saveToDatabase(hdb);
    m_itemsLock.unlock();
    return success;
+}
+
+// A save rolled back deletes the rows again at the next one.
+bool DataCollectionOwner::deleteRowsOfRemovedItems(db_handle_t *hdb)
+{
+   m_mutex.lock();
+   std::vector<std::shared_ptr<DCObject>> removed = m_removedItems;
+   m_mutex.unlock();
+   if (removed.empty())
+      return true;
+   for (const std::shared_ptr<DCObject> &item : removed)
+   {
+      if (!item->deleteRows(hdb))
+         return false;
+   }
+   std::weak_ptr<NetObj> owner = self();
+   DBAfterCommit(hdb,
+                 [owner, removed]
+                 {
+                    std::shared_ptr<NetObj> saved = owner.lock();
+                    if (saved == nullptr)
+                       return;
+                    auto &forgetting = static_cast<DataCollectionOwner &>(*saved);
+                    LockGuard guard(forgetting.m_mutex);
+                    std::erase_if(forgetting.m_removedItems, [&removed](const std::shared_ptr<DCObject> &item)
+                                  { return std::find(removed.begin(), removed.end(), item) != removed.end(); });
+                 });
+   return true;
 }
 
 namespace
@@ -142,7 +171,7 @@ class DeleteBatch
 
 bool DataCollectionOwner::deleteFromDatabase(db_handle_t *hdb)
 {
-   if (!NetObj::deleteFromDatabase(hdb))
+   if (!NetObj::deleteFromDatabase(hdb) || !deleteRowsOfRemovedItems(hdb))
       return false;
    // In the order the batches run: rows of single-value items, of table
    // items, of their thresholds, then of every item.

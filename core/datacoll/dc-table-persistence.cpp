@@ -142,20 +142,26 @@ bool DCTable::loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **)
    return true;
 }
 
+bool DCTable::deleteRows(db_handle_t *hdb) const
+{
+   static const wchar_t *const statements[] = {
+       L"DELETE FROM dc_tables WHERE item_id=?", L"DELETE FROM dc_table_columns WHERE table_id=?",
+       L"DELETE FROM dct_threshold_conditions WHERE threshold_id IN (SELECT id FROM dct_thresholds WHERE table_id=?)",
+       L"DELETE FROM dct_threshold_instances WHERE threshold_id IN (SELECT id FROM dct_thresholds WHERE table_id=?)",
+       L"DELETE FROM dct_thresholds WHERE table_id=?"};
+   if (!DCObject::deleteRows(hdb))
+      return false;
+   for (const wchar_t *statement : statements)
+   {
+      if (!ExecuteQueryOnObject(hdb, m_id, statement))
+         return false;
+   }
+   return true;
+}
+
 void DCTable::deleteFromDatabase()
 {
    DCObject::deleteFromDatabase();
-   static const wchar_t *const statements[] = {
-       L"DELETE FROM dc_tables WHERE item_id=%u", L"DELETE FROM dc_table_columns WHERE table_id=%u",
-       L"DELETE FROM dct_threshold_conditions WHERE threshold_id IN (SELECT id FROM dct_thresholds WHERE table_id=%u)",
-       L"DELETE FROM dct_threshold_instances WHERE threshold_id IN (SELECT id FROM dct_thresholds WHERE table_id=%u)",
-       L"DELETE FROM dct_thresholds WHERE table_id=%u"};
-   wchar_t query[256];
-   for (const wchar_t *statement : statements)
-   {
-      swprintf(query, 256, statement, m_id);
-      QueueSQLRequest(query);
-   }
    // TimescaleDB drops collected data by age alone.
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if ((owner != nullptr) && owner->isDataCollectionTarget() && (g_dbSyntax != DB_SYNTAX_TSDB))

@@ -133,9 +133,14 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The item's schedules and access list; the item kind's own save, which
    // owns the transaction, calls it. False on any database failure.
    virtual bool saveToDatabase(db_handle_t *hdb);
-   // Queued, so it never fails; also has the item's alarms terminated
-   // unless "DataCollection.OnDCIDelete.TerminateRelatedAlarms" is off.
+   // What the item's removal does beside its rows: the item's alarms are
+   // terminated unless "DataCollection.OnDCIDelete.TerminateRelatedAlarms"
+   // is off, and the kinds have their stored values dropped.
    virtual void deleteFromDatabase();
+   // The item's schedules and access list, and the kinds' own rows, in the
+   // transaction of the owner's save that removes the item; false at the
+   // first failure.
+   virtual bool deleteRows(db_handle_t *hdb) const;
    // The base has no thresholds to load.
    virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
    virtual void processNewError(DataCollectionError error, Timestamp timestamp);
@@ -555,8 +560,11 @@ class DCItem : public DCObject
    // The item's row, its raw-value row when it has none yet, and the common
    // side tables, in the caller's transaction; false at the first failure.
    bool saveToDatabase(db_handle_t *hdb) override;
-   // Queued to the writers, with the raw-value row and the sample attributes.
+   // The raw value is dropped by the writers, the stored values by the
+   // target's cleanup.
    void deleteFromDatabase() override;
+   // The row, the thresholds, the raw-value row and the sample attributes.
+   bool deleteRows(db_handle_t *hdb) const override;
    // Column and instance are for table items. The list record and the JSON
    // form report no value for a placeholder; the reply to the item's own
    // request only for an empty cache.

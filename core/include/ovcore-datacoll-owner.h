@@ -118,9 +118,13 @@ class DataCollectionOwner : public NetObj
    // else the item's data is deleted and clients are told after the lock
    // is released.
    bool deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc = nullptr, json_t **jsonDescription = nullptr);
-   // Final disposal of an item already out of the list: its data is deleted
-   // now, or by the collector when it releases a busy item.
-   void deleteDCObject(DCObject *object);
+   // Final disposal of an item already out of the list: its rows go with
+   // the owner's next save; its stored values are dropped now, or when the
+   // collector releases a busy item.
+   void deleteDCObject(const std::shared_ptr<DCObject> &object);
+   // The rows of the items removed since the last save, in its transaction;
+   // the items are forgotten once it commits.
+   bool deleteRowsOfRemovedItems(db_handle_t *hdb);
    // Removes the instance discovery children of the item; the caller holds
    // the item list lock for writing.
    void deleteChildDCIs(uint32_t itemId);
@@ -261,5 +265,7 @@ class DataCollectionOwner : public NetObj
  private:
    bool m_itemsChanged = false;
    bool m_instanceDiscoveryChanged = false;
+   // Out of m_items, their rows still stored; guarded by m_mutex.
+   std::vector<std::shared_ptr<DCObject>> m_removedItems;
    std::atomic<int32_t> m_deletionRemovesItems{-1}; // -1 undecided, else 0 or 1
 };

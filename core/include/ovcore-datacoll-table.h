@@ -89,8 +89,11 @@ class DCTable : public DCObject
    // The row, the columns (when the row was written) and the thresholds in
    // the caller's transaction; false when the row or the columns failed.
    bool saveToDatabase(db_handle_t *hdb) override;
-   // Queued to the writers; the stored values go with the target's cleanup.
+   // The stored values go with the target's cleanup.
    void deleteFromDatabase() override;
+   // The row, the columns and the thresholds with their conditions and
+   // instances.
+   bool deleteRows(db_handle_t *hdb) const override;
    bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
    // The table part of an import, after the common one: both lists
    // cleared and built from the configuration entry's "columns" and

@@ -62,8 +62,9 @@ uint32_t DetachLDAPUser(uint32_t id);
 // The number of users from a directory that are not deleted.
 int CountLDAPUsers();
 // Clears every object's inherited access rights and refreshes every
-// session's system rights; queued on "MAIN", never run under the user
-// database's lock.
+// session's system rights: after a directory sync (queued on "MAIN") and
+// after each change of rights, memberships or groups; never run under the
+// user database's lock.
 void UpdateAccessRightsOfAllSessions();
 
 class LDAPConnection

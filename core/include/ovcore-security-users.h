@@ -29,8 +29,9 @@ typedef struct json_t json_t;
 uint32_t CreateNewUser(const wchar_t *name, bool isGroup, uint32_t *id);
 
 // Makes the user (or group) a direct member of exactly the listed groups,
-// Everyone apart, and then clears every object's inherited rights, which
-// depend on membership.
+// Everyone apart, and then clears every object's inherited rights and
+// refreshes the system rights of the client sessions, which depend on
+// membership.
 void UpdateUserGroupMembership(uint32_t userId, int count, const uint32_t *groupIds);
 
 // True when the user belongs to the group, directly or through nested groups
@@ -82,6 +83,15 @@ void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t
                                      void *context);
 // Stores the attribute (an absent value as empty) and marks the object modified.
 void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value);
+
+// Writes the changes of users and groups at once, on a pooled connection in
+// one transaction, so that what a client is told is done survives a crash;
+// false when no connection was free in time or the database refused, and
+// then the changes wait for the syncer's next pass. The result form gives
+// RCC_DB_FAILURE for a successful change that was not stored, and any other
+// code as it is. Blocks on the database; call without the user database's lock.
+bool StoreUserDatabaseChangesNow();
+uint32_t StoredUserDatabaseResult(uint32_t rcc);
 
 // A clean-up another subsystem does for a deleted user or group (access
 // lists of its own, stored entries of the user); called before the user

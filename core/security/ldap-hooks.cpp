@@ -1,6 +1,6 @@
-// What the directory synchronisation asks of higher subsystems, which set it when the library
-// loads: the SYS_LDAP_SYNC_ERROR event, the refresh of the client sessions' rights and the
-// library hook script. Until one is set, its part is passed over.
+// What the directory synchronisation and the user database ask of higher subsystems, which set
+// it when the library loads: the SYS_LDAP_SYNC_ERROR event, the refresh of the client sessions'
+// rights and the library hook script. Until one is set, its part is passed over.
 #include "ovcore-objects.h"
 #include "ovcore-security-ldap.h"
 

@@ -3,6 +3,7 @@
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-objects.h"
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-tokens.h"
 #include "ovcore-security-userdb-objects.h"
 #include "ovcore-security-users.h"
@@ -56,6 +57,15 @@ UserDatabaseObject *FindByName(const wchar_t *name, bool group)
    auto &index = NameIndex(group);
    auto entry = index.find(NameKey(name));
    return (entry != index.end()) ? entry->second : nullptr;
+}
+
+// Only the object's own entry goes: another object may hold the name now.
+void UnindexNameLocked(const UserDatabaseObject *object)
+{
+   auto &index = NameIndex(object->isGroup());
+   auto entry = index.find(NameKey(object->getName()));
+   if (entry != index.end() && entry->second == object)
+      index.erase(entry);
 }
 
 bool SetMembership(Group *group, uint32_t memberId, bool member)
@@ -144,10 +154,7 @@ void RemoveUserDBObjectLocked(uint32_t id)
    UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object == nullptr)
       return;
-   auto &index = NameIndex(object->isGroup());
-   auto entry = index.find(NameKey(object->getName()));
-   if (entry != index.end() && entry->second == object)
-      index.erase(entry);
+   UnindexNameLocked(object);
    UnindexLdapIdentityLocked(object);
    s_objects.erase(id);
 }
@@ -255,7 +262,7 @@ void UpdateUserGroupMembership(uint32_t userId, int count, const uint32_t *group
    s_lock.writeLock();
    UpdateUserGroupMembershipLocked(userId, groups);
    s_lock.unlock();
-   ClearAllObjectsInheritedAccessCache();
+   UpdateAccessRightsOfAllSessions();
 }
 
 bool CheckUserMembership(uint32_t userId, uint32_t groupId)
@@ -371,8 +378,10 @@ void AddUserDeletionHook(UserDeletionHook hook)
    UserDeletionHooks().push_back(hook);
 }
 
-// The object stays indexed, flagged deleted, until the save has removed its
-// rows, so that a failed delete is retried rather than forgotten.
+// The object stays in the ID index, flagged deleted, until the save has
+// removed its rows, so that a failed delete is retried rather than
+// forgotten; its name is free at once, so that a creation the database
+// refused and undid can be made again.
 uint32_t DeleteUserDatabaseObject(uint32_t id)
 {
    DeleteUserFromAllObjects(id);
@@ -385,6 +394,7 @@ uint32_t DeleteUserDatabaseObject(uint32_t id)
    if (object != nullptr)
    {
       object->markDeleted();
+      UnindexNameLocked(object);
       if (!IsGroup(id))
       {
          for (const auto &[groupId, group] : s_objects)
@@ -394,7 +404,7 @@ uint32_t DeleteUserDatabaseObject(uint32_t id)
    }
    s_lock.unlock();
    if (IsGroup(id))
-      ClearAllObjectsInheritedAccessCache();
+      UpdateAccessRightsOfAllSessions();
    AnnounceUserDBChange(USERDB_UPDATE_DELETED, id, nullptr);
    return RCC_SUCCESS;
 }
@@ -438,7 +448,7 @@ uint32_t ModifyObject(uint32_t id, const ChangeRequest &change, json_t **oldValu
 {
    s_lock.writeLock();
    UserDatabaseObject *object = FindUserDBObjectLocked(id);
-   if (object == nullptr)
+   if (object == nullptr || object->isDeleted())
    {
       s_lock.unlock();
       return RCC_INVALID_USER_ID;
@@ -464,7 +474,7 @@ uint32_t ModifyObject(uint32_t id, const ChangeRequest &change, json_t **oldValu
    bool refreshRights = change.changesAccessRights || (object->isGroup() && wasDisabled != object->isDisabled());
    s_lock.unlock();
    if (refreshRights)
-      ClearAllObjectsInheritedAccessCache();
+      UpdateAccessRightsOfAllSessions();
    return RCC_SUCCESS;
 }
 

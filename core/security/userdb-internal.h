@@ -68,6 +68,11 @@ void UpdateUserGroupMembershipLocked(uint32_t userId, const std::vector<uint32_t
 // null object is looked up by ID.
 void AnnounceUserDBChange(int code, uint32_t id, const UserDatabaseObject *object);
 
+// Writes every object changed or deleted since the last write in one
+// transaction on hdb; false when the database refused, and then every one
+// of them is left for the next write. A watchdog index of -1 notifies none.
+bool WriteUserDatabaseChanges(db_handle_t *hdb, int watchdogIndex);
+
 // Deletes an object's rows (deleteQuery with the ID bound), then runs
 // insertQuery count times with the ID bound first and bindNext binding the
 // rest of the next row; false at the first failure.

@@ -1,6 +1,5 @@
 // Start-up and shutdown of users: the user database is loaded from and saved to its tables.
 #include "ovcore-kernel-client-hints.h"
-#include "ovcore-kernel-watchdog.h"
 #include "ovcore-security-ldap.h"
 #include "ovcore-security-userdb-objects.h"
 #include "ovcore-security.h"
@@ -89,27 +88,9 @@ bool LoadUsers()
    return success;
 }
 
-// A deleted object leaves memory only once its rows are gone, and a modified
-// one stays marked until its save commits, so a failed write is retried at
-// the next cycle instead of being lost.
 void SaveUsers(db_handle_t *hdb, int watchdogIndex)
 {
-   UserDatabaseLock().writeLock();
-   for (UserDatabaseObject *object : AllUserDBObjectsLocked())
-   {
-      if (watchdogIndex >= 0)
-         WatchdogNotify(static_cast<uint32_t>(watchdogIndex));
-      if (object->isDeleted())
-      {
-         if (object->deleteFromDatabase(hdb))
-            RemoveUserDBObjectLocked(object->getId());
-      }
-      else if (object->isModified())
-      {
-         object->saveToDatabase(hdb);
-      }
-   }
-   UserDatabaseLock().unlock();
+   WriteUserDatabaseChanges(hdb, watchdogIndex);
 }
 
 void ShutdownUsers()

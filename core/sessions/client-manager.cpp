@@ -7,7 +7,6 @@
 
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-security-ldap.h"
 #include "ovcore-sessions-audit.h"
 
 #include <ovcp-codes.h>
@@ -63,18 +62,10 @@ static void ClientManagerThread()
    ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 1, L"Client session manager thread stopped");
 }
 
-// After the user database changes rights in bulk (a directory sync), every
-// logged-in session re-reads its user's rights and tells its client.
-static void UpdateRightsOfAllSessions()
-{
-   EnumerateClientSessions([](ClientSession *session) { session->updateSystemAccessRights(); });
-}
-
 void InitClientSessionManager()
 {
    InitClientSessionRegistry();
    StartAuditRecordDelivery();
-   SetSessionRightsUpdater(UpdateRightsOfAllSessions);
    g_clientThreadPool = ThreadPoolCreate(L"CLIENT", ConfigReadInt(L"ThreadPool.Client.BaseSize", 16),
                                          ConfigReadInt(L"ThreadPool.Client.MaxSize", 8 * g_maxClientSessions));
    ThreadCreate(ClientManagerThread);

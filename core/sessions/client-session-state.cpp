@@ -27,14 +27,20 @@ void ClientSession::updateSystemAccessRights()
 {
    if (!isAuthenticated())
       return;
-   uint64_t rights = GetEffectiveSystemRights(getUserId());
+   uint64_t previous = m_systemAccessRights;
+   if (takeSystemAccessRights(GetEffectiveSystemRights(getUserId())))
+      debugPrintf(3, L"System access rights updated (%016" PRIX64 L" -> %016" PRIX64 L")", previous, m_systemAccessRights);
+}
+
+bool ClientSession::takeSystemAccessRights(uint64_t rights)
+{
    if (rights == m_systemAccessRights)
-      return;
-   debugPrintf(3, L"System access rights updated (%016" PRIX64 L" -> %016" PRIX64 L")", m_systemAccessRights, rights);
+      return false;
    m_systemAccessRights = rights;
    OVCPMessage msg(CMD_UPDATE_SYSTEM_ACCESS_RIGHTS, 0);
    msg.setField(VID_USER_SYS_RIGHTS, rights);
    postMessage(msg);
+   return true;
 }
 
 bool ClientSession::isEncrypted() const

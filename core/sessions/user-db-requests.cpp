@@ -1,6 +1,6 @@
 // The client's requests on the user database: reading users and groups, creating, changing,
 // detaching from the directory and deleting them, and setting and checking passwords. Records are filled under the user
-// database's read lock and sent after it, so a slow client holds up no writer.
+// database's read lock and sent after it, so a slow client holds up no writer; a change is answered once it is stored.
 #include "user-db-requests.h"
 
 #include "ovcore-security-ldap.h"
@@ -45,6 +45,15 @@ class RequestPassword
    char m_text[PASSWORD_FIELD_BUFFER_SIZE] = "";
 };
 
+// A creation the database refused leaves nothing behind for the syncer.
+uint32_t CreateUserStored(const wchar_t *name, bool isGroup, uint32_t *id)
+{
+   uint32_t rcc = StoredUserDatabaseResult(CreateNewUser(name, isGroup, id));
+   if (rcc == RCC_DB_FAILURE)
+      DeleteUserDatabaseObject(*id);
+   return rcc;
+}
+
 void SendRecords(ClientSession &session, uint32_t requestId, const std::vector<std::unique_ptr<OVCPMessage>> &records)
 {
    for (const auto &record : records)
@@ -82,7 +91,7 @@ void HandleCreateUser(ClientSession &session, const OVCPMessage &request)
    uint32_t newId = 0;
    uint32_t rcc = !MayManageUsers(session)          ? RCC_ACCESS_DENIED
                   : !IsValidObjectName(name, false) ? RCC_INVALID_OBJECT_NAME
-                                                    : CreateNewUser(name, isGroup, &newId);
+                                                    : CreateUserStored(name, isGroup, &newId);
    response.setField(VID_RCC, rcc);
    if (rcc == RCC_SUCCESS)
    {
@@ -101,7 +110,7 @@ void HandleUpdateUser(ClientSession &session, const OVCPMessage &request)
    }
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = ModifyUserDatabaseObject(request, &oldValue, &newValue);
+   uint32_t rcc = StoredUserDatabaseResult(ModifyUserDatabaseObject(request, &oldValue, &newValue));
    if (rcc == RCC_SUCCESS)
    {
       uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
@@ -124,7 +133,7 @@ void HandleDetachLdapUser(ClientSession &session, const OVCPMessage &request)
       return;
    }
    uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
-   uint32_t rcc = DetachLDAPUser(id);
+   uint32_t rcc = StoredUserDatabaseResult(DetachLDAPUser(id));
    if (rcc == RCC_SUCCESS)
    {
       wchar_t name[64];
@@ -156,7 +165,7 @@ void HandleDeleteUser(ClientSession &session, const OVCPMessage &request)
       session.sendResult(request.getId(), RCC_USER_LOGGED_IN);
       return;
    }
-   uint32_t rcc = DeleteUserDatabaseObject(id);
+   uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
    if (rcc == RCC_SUCCESS)
       session.writeAuditLog(L"SECURITY", true, 0, L"%ls %ls [%u] deleted", ObjectKind(id), name, id);
    session.sendResult(request.getId(), rcc);
@@ -175,7 +184,7 @@ void HandleSetPassword(ClientSession &session, const OVCPMessage &request)
    {
       RequestPassword newPassword(request, VID_PASSWORD);
       RequestPassword oldPassword(request, VID_OLD_PASSWORD);
-      rcc = SetUserPassword(id, newPassword.text(), oldPassword.text(), ownPassword);
+      rcc = StoredUserDatabaseResult(SetUserPassword(id, newPassword.text(), oldPassword.text(), ownPassword));
    }
    if (rcc == RCC_SUCCESS)
    {

@@ -29,6 +29,29 @@ PushItem MakePushItem(const WebEndpoint &endpoint, const std::string &token)
    return (item.status == 201 && itemId != 0) ? PushItem{objectId, itemId} : PushItem{0, 0};
 }
 
+uint32_t MakeDeletedItem(const WebEndpoint &endpoint, const std::string &token, uint32_t objectId)
+{
+   std::string items = "/v1/objects/" + std::to_string(objectId) + "/data-collection/configuration";
+   WebReply item = WebRequest(endpoint, "POST", items, token,
+                              "{\"type\":\"item\",\"name\":\"Deleted.Value\",\"origin\":\"push\",\"dataType\":\"int64\"}");
+   uint32_t itemId = LocatedItemId(item);
+   if (item.status != 201 || itemId == 0)
+      return 0;
+   WebReply deleted = WebRequest(endpoint, "DELETE", items + "/" + std::to_string(itemId), token);
+   return (deleted.status == 204) ? itemId : 0;
+}
+
+std::set<std::string> DeletedItemRows(const RowReader &rows, uint32_t itemId)
+{
+   std::set<std::string> left;
+   for (const char *table : {"items", "raw_dci_values"})
+   {
+      if (!rows("SELECT item_id FROM " + std::string(table) + " WHERE item_id=" + std::to_string(itemId)).empty())
+         left.insert(table);
+   }
+   return left;
+}
+
 bool WaitForSettledLoad(const WriteLoad &load, int timeoutSeconds)
 {
    return WaitUntil(

@@ -30,6 +30,13 @@ constexpr int CREATIONS_AFTER_FAULT = 20;
 // zeros when refused.
 PushItem MakePushItem(const WebEndpoint &endpoint, const std::string &token);
 
+// A push item made on the object and deleted again, each answered as done;
+// its id, 0 when either was refused.
+uint32_t MakeDeletedItem(const WebEndpoint &endpoint, const std::string &token, uint32_t objectId);
+// The rows of the deleted item that are still stored, "items" naming its
+// row: empty when it is gone.
+std::set<std::string> DeletedItemRows(const RowReader &rows, uint32_t itemId);
+
 // Waits until the load had enough creations and pushes acknowledged, the
 // pushes longer ago than the writers' age and the room; false after the
 // time-out.

@@ -1,7 +1,9 @@
 // A pair on PostgreSQL (ha-pair.h) under a client's load of creations and
 // pushes through the active node's web API: when the active node is killed
 // with SIGKILL, or stopped past its lease so that it is fenced, the standby
-// that takes over holds every creation the old active answered 201 with the
+// that takes over holds the users and groups the old active answered as
+// made, changed and deleted, has no row of an item it answered as deleted,
+// and holds every creation it answered 201 with the
 // id its client got, hands out none of those ids again, and finds stored the
 // values answered 204 longer ago than the writers' transaction age; beside
 // a device the old active polled, it finds the statuses the pollers gave
@@ -9,6 +11,7 @@
 // age, and polls the device within a few intervals; while the pair's
 // database refuses connections, no creation is answered as done, and once
 // it is back a node is active again, each built-in task standing once.
+#include "durability-accounts.h"
 #include "durability-checks.h"
 #include "durability-polling.h"
 #include "ha-pair.h"
@@ -77,13 +80,30 @@ class PairDurabilityTest : public testing::Test
    }
 
    // The checks on B once it is active.
-   void expectTakeoverKeptTheWrites(const WriteLoad &load, WallClock::time_point fault)
+   // The changes made before the load: the accounts and an item deleted.
+   struct EarlierChanges
+   {
+      AccountChanges accounts;
+      uint32_t deletedItem;
+   };
+
+   EarlierChanges makeEarlierChanges(const std::string &prefix)
+   {
+      EarlierChanges changes{MakeAccountChanges(m_endpointA, m_token, prefix), MakeDeletedItem(m_endpointA, m_token, m_item.objectId)};
+      EXPECT_EQ(changes.accounts.failure, "") << m_pair->a().log();
+      EXPECT_NE(changes.deletedItem, 0u) << m_pair->a().log();
+      return changes;
+   }
+
+   void expectTakeoverKeptTheWrites(const WriteLoad &load, WallClock::time_point fault, const EarlierChanges &earlier)
    {
       ASSERT_TRUE(m_pair->b().logHolds("Server activation completed")) << m_pair->b().log();
       WebEndpoint endpointB = endpointOf(m_pair->b(), ADDRESS_B);
       std::string token = WebLogin(endpointB, m_password);
       ASSERT_FALSE(token.empty()) << m_pair->b().log();
       ExpectWritesSurvived(load.answers(), fault, rowReader(), endpointB, token, m_item);
+      ExpectAccountChangesSurvived(earlier.accounts, rowReader(), endpointB);
+      EXPECT_EQ(DeletedItemRows(rowReader(), earlier.deletedItem), std::set<std::string>{}) << "the item deleted";
    }
 
    // B polls the device within a few intervals of its first creation
@@ -105,13 +125,14 @@ class PairDurabilityTest : public testing::Test
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodeKeepsWhatItAnsweredAsDone)
 {
+   EarlierChanges earlier = makeEarlierChanges("killed");
    WriteLoad load(m_endpointA, m_token, m_item, "before kill");
    load.start();
    ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
    WallClock::time_point killed = WallClock::now();
    m_pair->a().signal(SIGKILL);
    load.stop();
-   expectTakeoverKeptTheWrites(load, killed);
+   expectTakeoverKeptTheWrites(load, killed, earlier);
 }
 
 // Beside the client's load, as the writers have the pushes to store too.
@@ -137,12 +158,13 @@ TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAKilledNodePollsItsDeviceAsTh
 
 TEST_F(PairDurabilityTest, TheStandbyTakingOverFromAFencedNodeKeepsWhatItAnsweredAsDone)
 {
+   EarlierChanges earlier = makeEarlierChanges("fenced");
    WriteLoad load(m_endpointA, m_token, m_item, "before fence");
    load.start();
    ASSERT_TRUE(WaitForSettledLoad(load)) << m_pair->a().log();
    WallClock::time_point stopped = WallClock::now();
    m_pair->a().signal(SIGSTOP);
-   expectTakeoverKeptTheWrites(load, stopped);
+   expectTakeoverKeptTheWrites(load, stopped, earlier);
    // The requests to the stopped node give up meanwhile.
    load.stop();
    m_pair->a().signal(SIGCONT);

@@ -1,6 +1,8 @@
 // A single server under a client's load of creations and pushes through its
 // web API, on SQLite and on PostgreSQL: killed with SIGKILL and started
-// again, it holds every creation it answered 201 with the id its client got,
+// again, it holds the users and groups it answered as made, changed and
+// deleted, has no row of an item it answered as deleted, and holds every
+// creation it answered 201 with the id its client got,
 // hands out none of those ids again, and has stored the values it answered
 // 204 longer ago than the writers' transaction age; while its database
 // refuses (a PostgreSQL database closed to connections, a SQLite file under
@@ -9,6 +11,7 @@
 // database refuses, keeping its value. A node made through the web API and
 // its server stopped and started again serves the values collected before
 // and stores new ones in its own tables.
+#include "durability-accounts.h"
 #include "durability-checks.h"
 #include "server-run-fixture.h"
 
@@ -163,6 +166,10 @@ class SingleServerDurabilityTest : public ServerRunTest
 
 TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReusesNoId)
 {
+   AccountChanges accounts = MakeAccountChanges(m_endpoint, m_token, "killed");
+   ASSERT_EQ(accounts.failure, "") << log();
+   uint32_t deletedItem = MakeDeletedItem(m_endpoint, m_token, m_item.objectId);
+   ASSERT_NE(deletedItem, 0u) << log();
    WriteLoad load(m_endpoint, m_token, m_item, "before kill");
    load.start();
    ASSERT_TRUE(WaitForSettledLoad(load)) << log();
@@ -172,6 +179,8 @@ TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReus
 
    ASSERT_NO_FATAL_FAILURE(startServer());
    ExpectWritesSurvived(load.answers(), killed, rowReader(), m_endpoint, m_token, m_item);
+   ExpectAccountChangesSurvived(accounts, rowReader(), m_endpoint);
+   EXPECT_EQ(DeletedItemRows(rowReader(), deletedItem), std::set<std::string>{}) << "the item deleted";
 }
 
 // Values may be queued for the writers meanwhile; a creation may not be

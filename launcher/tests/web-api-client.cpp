@@ -146,7 +146,13 @@ std::string InitialAdminPassword(const std::string &initOutput)
 
 std::string WebLogin(const WebEndpoint &endpoint, const std::string &password)
 {
-   WebReply reply = WebRequest(endpoint, "POST", "/v1/login", "", "{\"username\":\"admin\",\"password\":" + JsonQuoted(password) + "}");
+   return WebLoginAs(endpoint, "admin", password);
+}
+
+std::string WebLoginAs(const WebEndpoint &endpoint, const std::string &login, const std::string &password)
+{
+   WebReply reply =
+       WebRequest(endpoint, "POST", "/v1/login", "", "{\"username\":" + JsonQuoted(login) + ",\"password\":" + JsonQuoted(password) + "}");
    const std::string key = "\"token\": \"";
    size_t start = reply.body.find(key);
    if (reply.status != 201 || start == std::string::npos)

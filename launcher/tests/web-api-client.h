@@ -33,8 +33,9 @@ uint16_t LoggedWebApiPort(const std::string &log);
 // The administrator's password that the database manager's "init" printed.
 std::string InitialAdminPassword(const std::string &initOutput);
 
-// The token of admin's web login; empty when it was refused.
+// The token of admin's web login, or of the named user's; empty when it was refused.
 std::string WebLogin(const WebEndpoint &endpoint, const std::string &password);
+std::string WebLoginAs(const WebEndpoint &endpoint, const std::string &login, const std::string &password);
 
 // The id that ends the reply's Location header ("/v1/objects/<id>"); 0 when none.
 uint32_t LocatedId(const WebReply &reply);

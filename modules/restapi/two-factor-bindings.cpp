@@ -25,6 +25,7 @@ const ResultAnswer BINDING_ANSWERS[] = {
     {RCC_NO_SUCH_2FA_METHOD, ANY_OPERATION, 404, "Unknown two-factor authentication method"},
     {RCC_INVALID_USER_ID, ANY_OPERATION, 404, nullptr},
     {RCC_NO_SUCH_2FA_BINDING, ANY_OPERATION, 404, nullptr},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 // ":user-id" when the session may act on that user's bindings; 0 with the
@@ -108,7 +109,7 @@ int H_UserTwoFactorBindingUpdate(Context *context)
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
-   uint32_t rcc = ModifyUser2FAMethodBinding(userId, method, BindingSettings(request));
+   uint32_t rcc = StoredUserDatabaseResult(ModifyUser2FAMethodBinding(userId, method, BindingSettings(request)));
    return AnswerBindingChange(context, rcc, userId, method, L"updated", 200);
 }
 
@@ -119,6 +120,6 @@ int H_UserTwoFactorBindingDelete(Context *context)
    uint32_t userId = BindingToChange(context, &method, &status);
    if (userId == 0)
       return status;
-   uint32_t rcc = DeleteUser2FAMethodBinding(userId, method);
+   uint32_t rcc = StoredUserDatabaseResult(DeleteUser2FAMethodBinding(userId, method));
    return AnswerBindingChange(context, rcc, userId, method, L"deleted", 204);
 }

@@ -32,6 +32,7 @@ const ResultAnswer USER_CHANGE_ANSWERS[] = {
     {RCC_OBJECT_ALREADY_EXISTS, ACCOUNT_UPDATE, 409, "User with this name already exists"},
     {RCC_INVALID_OBJECT_NAME, ACCOUNT_UPDATE, 400, "Invalid user name"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid user properties"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 const ResultAnswer GROUP_CHANGE_ANSWERS[] = {
@@ -39,6 +40,7 @@ const ResultAnswer GROUP_CHANGE_ANSWERS[] = {
     {RCC_OBJECT_ALREADY_EXISTS, ACCOUNT_UPDATE, 409, "Group with this name already exists"},
     {RCC_INVALID_OBJECT_NAME, ACCOUNT_UPDATE, 400, "Invalid group name"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid group properties"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 
 struct AccountKind
@@ -197,10 +199,13 @@ int CreateAccount(Context *context, const AccountKind &kind)
    }
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   rcc = ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue);
+   rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
    if (rcc != RCC_SUCCESS)
    {
-      // An account whose properties were refused is not left half made.
+      // An account whose properties were refused, or not stored, is not
+      // left half made.
+      json_decref(oldValue);
+      json_decref(newValue);
       DeleteUserDatabaseObject(id);
       return AnswerChangeResult(context, kind, ACCOUNT_CREATE, rcc);
    }
@@ -224,16 +229,21 @@ int UpdateAccount(Context *context, const AccountKind &kind)
       return 404;
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue);
+   uint32_t rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
    if (rcc != RCC_SUCCESS)
+   {
+      json_decref(oldValue);
+      json_decref(newValue);
       return AnswerChangeResult(context, kind, ACCOUNT_UPDATE, rcc);
+   }
    context->writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, kind.updatedRecord, id);
    json_decref(oldValue);
    return AnswerWithDocument(context, newValue, 200);
 }
 
-// Deletion itself always succeeds in the database; an account that does
-// not exist, or is gone already, is answered 404 before it. Groups have no
+// An account that does not exist, or is gone already, is answered 404
+// before its deletion; a deletion the database refused stays marked for the
+// syncer's next pass. Groups have no
 // sessions of their own to be in use by.
 int DeleteAccount(Context *context, const AccountKind &kind)
 {
@@ -255,12 +265,9 @@ int DeleteAccount(Context *context, const AccountKind &kind)
    std::optional<std::wstring> name = ExistingAccountName(id, kind.group);
    if (!name.has_value())
       return 404;
-   uint32_t rcc = DeleteUserDatabaseObject(id);
+   uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
    if (rcc != RCC_SUCCESS)
-   {
-      context->setErrorResponse("Database failure");
-      return 500;
-   }
+      return AnswerResult(context, kind.changeAnswers, kind.changeAnswerCount, ANY_OPERATION, rcc);
    context->writeAuditLog(L"SECURITY", true, 0, kind.deletedRecord, name->c_str(), id);
    return 204;
 }

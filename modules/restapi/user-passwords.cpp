@@ -4,6 +4,7 @@
 #include "users.h"
 
 #include <ovcore-security-passwords.h>
+#include <ovcore-security-users.h>
 
 #include <ovrcc.h>
 
@@ -17,6 +18,7 @@ const ResultAnswer PASSWORD_ANSWERS[] = {
     {RCC_WEAK_PASSWORD, ANY_OPERATION, 400, "Password does not meet complexity requirements"},
     {RCC_REUSED_PASSWORD, ANY_OPERATION, 400, "Password was recently used"},
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Password is too long"},
+    {RCC_DB_FAILURE, ANY_OPERATION, 503, "Database failure"},
 };
 } // namespace
 
@@ -42,7 +44,8 @@ int H_UserSetPassword(Context *context)
       context->setErrorResponse("Missing \"oldPassword\" field");
       return 400;
    }
-   uint32_t rcc = SetUserPassword(userId, json_string_value(newPassword), json_string_value(oldPassword), ownChange);
+   uint32_t rcc =
+       StoredUserDatabaseResult(SetUserPassword(userId, json_string_value(newPassword), json_string_value(oldPassword), ownChange));
    if (rcc != RCC_SUCCESS)
       return AnswerResult(context, PASSWORD_ANSWERS, ANY_OPERATION, rcc);
    context->writeAuditLog(L"SECURITY", true, 0, L"Password changed for user [%u]", userId);

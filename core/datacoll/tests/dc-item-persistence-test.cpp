@@ -8,6 +8,7 @@
 // copied from it.
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "refused-writes.h"
 #include "lookup-tree.h"
 #include "objects/tests/persist-test-object.h"
 #include "writer-fixture.h"
@@ -354,7 +355,7 @@ TEST_F(ItemPersistenceTest, AStartupDelaySpreadsFirstPollsOfLongIntervalsOnly)
    EXPECT_EQ(itemOf(*loaded, 7502)->getStartTime(), 0);
 }
 
-TEST_F(ItemPersistenceTest, ADeletedItemsRowsGoThroughTheWriters)
+TEST_F(ItemPersistenceTest, ADeletedItemsRowsGoWithItsOwnersSave)
 {
    // No alarms here, and no pool to run their termination on.
    WriterRun run(true, {{L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", L"0"}});
@@ -369,12 +370,32 @@ TEST_F(ItemPersistenceTest, ADeletedItemsRowsGoThroughTheWriters)
    EXPECT_TRUE(
        log.contains(L"attempt to add DCI [7601] to delete list for object stored [" + IdText(node->getId()) + L"] but it is already added"))
        << "the first deletion left the item's collected values to the target's cleanup";
+   EXPECT_EQ(RowCount(L"items WHERE item_id=7601"), 1) << "until the owner is saved";
+   ASSERT_TRUE(saveItems());
    run.finish();
    EXPECT_EQ(RowCount(L"items WHERE item_id=7601"), 0);
    EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=7601"), 0);
    EXPECT_EQ(RowCount(L"dci_schedules WHERE item_id=7601"), 0);
    EXPECT_EQ(RowCount(L"items WHERE item_id=7602"), 1);
    EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=7602"), 1);
+}
+
+// The removed item waits for a save that commits.
+TEST_F(ItemPersistenceTest, AnOwnersSaveRolledBackDeletesTheRemovedItemsRowsAtTheNextOne)
+{
+   WriterRun run(true, {{L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", L"0"}});
+   addItem(7651, L"Removed");
+   ASSERT_TRUE(saveItems());
+   ASSERT_TRUE(node->deleteDCObject(7651, true, 0));
+   {
+      RefusedDeletion refused(L"items");
+      EXPECT_FALSE(saveItems());
+   }
+   EXPECT_EQ(RowCount(L"items WHERE item_id=7651"), 1);
+   EXPECT_TRUE(saveItems());
+   EXPECT_EQ(RowCount(L"items WHERE item_id=7651"), 0);
+   EXPECT_TRUE(saveItems()) << "nothing left to delete";
+   run.finish();
 }
 
 // Beyond one batch of identifiers, so that full and partial batches both run.

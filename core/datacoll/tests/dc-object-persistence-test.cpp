@@ -193,7 +193,7 @@ class BlockedAlarmQueue
 };
 } // namespace
 
-TEST(DCObjectPersistence, DeletingQueuesTheRowDeletesAndTheAlarmTerminationUnlessTurnedOff)
+TEST(DCObjectPersistence, DeletingRemovesTheRowsOnTheCallersConnectionAndQueuesTheAlarmTerminationUnlessTurnedOff)
 {
    struct Case
    {
@@ -216,6 +216,9 @@ TEST(DCObjectPersistence, DeletingQueuesTheRowDeletesAndTheAlarmTerminationUnles
       BlockedAlarmQueue alarms;
       item.deleteFromDatabase();
       EXPECT_EQ(alarms.queued(), c.queuedTerminations);
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      EXPECT_TRUE(item.deleteRows(hdb));
+      DBConnectionPoolReleaseConnection(hdb);
       run.finish();
       EXPECT_EQ(RowCount(L"dci_schedules WHERE item_id=" + std::to_wstring(id)), 0);
       EXPECT_EQ(RowCount(L"dci_access WHERE dci_id=" + std::to_wstring(id)), 0);

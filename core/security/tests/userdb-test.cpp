@@ -179,14 +179,15 @@ TEST_F(UserDatabaseTest, FailedDeleteKeepsTheObjectUntilItsRowsAreGone)
    ASSERT_NE(copy, nullptr);
    EXPECT_TRUE(copy->isDeleted());
    EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='delete-retry'"), L"1");
-   uint32_t other;
-   EXPECT_EQ(CreateNewUser(L"delete-retry", false, &other), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
 
    ExecuteSQL(BINDINGS_TABLE);
+   uint32_t other;
+   EXPECT_EQ(CreateNewUser(L"delete-retry", false, &other), static_cast<uint32_t>(RCC_SUCCESS)) << "the name is free before the rows are gone";
    Save();
    EXPECT_EQ(Copy(id), nullptr);
-   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='delete-retry'"), L"0");
-   EXPECT_EQ(CreateNewUser(L"delete-retry", false, &other), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE id=" + std::to_wstring(id)), L"0");
+   EXPECT_EQ(Count(L"SELECT id FROM users WHERE name='delete-retry'"), std::to_wstring(other));
+   EXPECT_EQ(ResolveUserName(L"delete-retry"), other) << "the old object's removal leaves the new one's name";
 }
 
 TEST_F(UserDatabaseTest, NoPasswordIsAcceptedForANewUserOrAnUnreadableHash)

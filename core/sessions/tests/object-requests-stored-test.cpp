@@ -2,7 +2,8 @@
 // creation, change or deletion, and the changes beside its properties:
 // maintenance and the management state down a tree, children bound and
 // unbound, comments, responsible users, asset properties and links, data
-// collection items, agent policies, peer interfaces, decommissioning) is
+// collection items and tables made, changed and deleted, agent policies,
+// peer interfaces, decommissioning) is
 // committed when the reply arrives: read on a connection of the test's own,
 // with no syncer in the program. A write the database refuses is answered
 // with its failure code instead.
@@ -164,10 +165,10 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
       return {asset, target, target};
    }
 
-   static void ItemFields(OVCPMessage &msg, uint32_t dciId, const wchar_t *name)
+   static void ItemFields(OVCPMessage &msg, uint32_t dciId, const wchar_t *name, int16_t type = DCO_TYPE_ITEM)
    {
       msg.setField(VID_DCI_ID, dciId);
-      msg.setField(VID_DCOBJECT_TYPE, static_cast<int16_t>(DCO_TYPE_ITEM));
+      msg.setField(VID_DCOBJECT_TYPE, type);
       msg.setField(VID_NAME, name);
       msg.setField(VID_DCI_STATUS, static_cast<int16_t>(ITEM_STATUS_ACTIVE));
    }
@@ -200,6 +201,28 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
              << "the item and the list's end";
       }
       return Alone(owner);
+   }
+
+   // A node with one item of the kind, stored by the request that made it.
+   Subject nodeWithStoredItem(int16_t type) const
+   {
+      Subject s = Alone(newNode(g_infrastructureServiceRoot));
+      s.target->setUserAccess(editor->userId, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG | OBJECT_ACCESS_MODIFY);
+      EXPECT_EQ(editor->rcc(CMD_MODIFY_NODE_DCI, s.target->getId(), [type](OVCPMessage &msg) { ItemFields(msg, 0, L"removed", type); }),
+                RCC_SUCCESS);
+      return s;
+   }
+   static std::function<void(const Subject &, OVCPMessage &)> OnlyItemRemoved(int16_t type)
+   {
+      return [type](const Subject &s, OVCPMessage &msg)
+      {
+         msg.setField(VID_DCI_ID, OnlyItemId(s));
+         msg.setField(VID_DCOBJECT_TYPE, type);
+      };
+   }
+   static std::function<std::wstring(const Subject &)> RowsOnNode(const wchar_t *table)
+   {
+      return [table](const Subject &s) { return Committed(L"SELECT COUNT(*) FROM " + std::wstring(table) + L" WHERE node_id=" + Id(*s.written)); };
    }
 
    Subject policyTemplate() const
@@ -280,6 +303,11 @@ class ObjectRequestsStoredTest : public ObjectSessionTest
            [](const Subject &s)
            { return Committed(L"SELECT COUNT(*) FROM items WHERE node_id=" + Id(*s.written) + L" AND name='" + NewItemName(s) + L"'"); },
            L"1", [](const Subject &s) { return std::make_shared<RefusedValue>(L"items", L"name", L"'" + NewItemName(s) + L"'"); }},
+          {"data collection item deleted", [this] { return nodeWithStoredItem(DCO_TYPE_ITEM); }, CMD_DELETE_NODE_DCI,
+           OnlyItemRemoved(DCO_TYPE_ITEM), RowsOnNode(L"items"), L"0", [](const Subject &) { return std::make_shared<RefusedDeletion>(L"items"); }},
+          {"data collection table deleted", [this] { return nodeWithStoredItem(DCO_TYPE_TABLE); }, CMD_DELETE_NODE_DCI,
+           OnlyItemRemoved(DCO_TYPE_TABLE), RowsOnNode(L"dc_tables"), L"0",
+           [](const Subject &) { return std::make_shared<RefusedDeletion>(L"dc_tables"); }},
           {"agent policy added", [this] { return policyTemplate(); }, CMD_UPDATE_POLICY,
            [](const Subject &s, OVCPMessage &msg)
            {

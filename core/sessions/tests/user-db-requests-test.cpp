@@ -2,83 +2,13 @@
 // the user database (SQLite, then the PostgreSQL test server): rights for creating, changing,
 // deleting and setting passwords; the access rule of variables and their copy and move; and a
 // client too slow to read the user database while passwords change and are checked elsewhere.
-#include "core-db-environment.h"
-#include "recording-client-session.h"
 #include "recording-session.h"
-
-#include <ovcore-kernel-configvars.h>
-#include <ovcore-kernel-ids.h>
-#include <ovcore-security-passwords.h>
-#include <ovcore-security-userdb-objects.h>
-#include <ovcore-security.h>
-
-#include <gtest/gtest.h>
+#include "user-requests-fixture.h"
 
 #include <future>
 
 namespace
 {
-class UserRequestsTest : public testing::Test
-{
- protected:
-   uint32_t manager = 0;
-   uint32_t plain = 0;
-
-   void SetUp() override
-   {
-      ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", 8, true);
-      ConfigWriteInt(L"Server.Security.PasswordHash.TimeCost", 1, true);
-      ASSERT_TRUE(InitIdTable());
-      ASSERT_TRUE(LoadUsers());
-      ClearTables({L"user_profiles"});
-      int serial = ++s_serial;
-      ASSERT_EQ(CreateNewUser((L"manager-" + std::to_wstring(serial)).c_str(), false, &manager), RCC_SUCCESS);
-      ASSERT_EQ(CreateNewUser((L"plain-" + std::to_wstring(serial)).c_str(), false, &plain), RCC_SUCCESS);
-      json_t *rights = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(SYSTEM_ACCESS_MANAGE_USERS));
-      json_t *before = nullptr;
-      json_t *after = nullptr;
-      ASSERT_EQ(ModifyUserDatabaseObjectFromJson(manager, rights, &before, &after), RCC_SUCCESS);
-      json_decref(rights);
-      json_decref(before);
-      json_decref(after);
-      ASSERT_EQ(SetUserPassword(plain, "plain-old", nullptr, false), RCC_SUCCESS);
-   }
-   void TearDown() override { ShutdownUsers(); }
-
-   // An authenticated, encrypted session of the user with its rights from the user database.
-   static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
-   {
-      auto session = std::make_unique<RecordingClientSession>(userId);
-      session->enterState(true, true);
-      session->updateSystemAccessRights();
-      session->clearSent();
-      return session;
-   }
-
-   static std::shared_ptr<OVCPMessage> Request(RecordingClientSession &session, uint16_t code,
-                                               const std::function<void(OVCPMessage &)> &fill)
-   {
-      session.clearSent();
-      auto msg = new OVCPMessage(code, 5);
-      fill(*msg);
-      session.dispatch(msg);
-      std::vector<std::shared_ptr<OVCPMessage>> sent = session.sent();
-      EXPECT_FALSE(sent.empty()) << "code " << code;
-      return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
-   }
-   static uint32_t Result(RecordingClientSession &session, uint16_t code, const std::function<void(OVCPMessage &)> &fill)
-   {
-      return Request(session, code, fill)->getFieldAsUInt32(VID_RCC);
-   }
-   static bool PasswordIs(uint32_t userId, const char *password)
-   {
-      bool valid = false;
-      return ValidateUserPassword(userId, L"", password, &valid) == RCC_SUCCESS && valid;
-   }
-
-   static inline int s_serial = 0;
-};
-
 TEST_F(UserRequestsTest, ManagingUsersTakesTheRight)
 {
    auto managerSession = SessionOf(manager);

@@ -1,17 +1,21 @@
 // Users and groups managed by web clients: accounts created, changed and
 // deleted with their audit records, group membership both ways, refused
-// requests, passwords by their owner and by an administrator, tokens whose
+// requests, changes the database refused answered 503, passwords by their
+// owner and by an administrator, tokens whose
 // value is shown once and kept only as a hash, and user variables.
 #include "audited-api-fixture.h"
 #include "recording-session.h"
 
 #include <core-db-environment.h>
 #include <log-capture.h>
+#include <refused-writes.h>
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-security-passwords.h>
 #include <ovcore-security-system-rights.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,6 +284,45 @@ TEST_F(UserApiTest, AccountRequestsAreRefusedWithTheirStatusAndReason)
    EXPECT_EQ(Reason(loggedIn), "User is currently logged in");
    session.leave();
    EXPECT_EQ(Request(admin, "DELETE", UserPath(user)).status, 204);
+}
+
+// Each request with its own refusal by the database; the refused creation
+// leaves its name free.
+TEST_F(UserApiTest, AnAccountChangeTheDatabaseRefusesIsAnswered503)
+{
+   ApiUser admin = NewUser(SYSTEM_ACCESS_MANAGE_USERS);
+   uint32_t user = Create(admin, "/v1/users", R"({"name":"api-refused"})");
+   std::wstring userRow = std::to_wstring(user);
+   struct RefusedChange
+   {
+      const char *name;
+      const char *method;
+      std::string path;
+      std::string body;
+      std::function<std::shared_ptr<void>()> refuse;
+   };
+   const RefusedChange changes[] = {
+       {"creation", "POST", "/v1/users", R"({"name":"api-refused-new"})",
+        [] { return std::make_shared<RefusedValue>(L"users", L"name", L"'api-refused-new'"); }},
+       {"group creation", "POST", "/v1/user-groups", R"({"name":"api-refused-group"})",
+        [] { return std::make_shared<RefusedValue>(L"user_groups", L"name", L"'api-refused-group'"); }},
+       {"change", "PUT", UserPath(user), R"({"description":"refused"})",
+        [] { return std::make_shared<RefusedValue>(L"users", L"description", L"'refused'"); }},
+       // Every save of a user writes its bindings.
+       {"password", "POST", UserPath(user, "/password"), R"({"newPassword":"refused-password"})",
+        [] { return std::make_shared<TableAway>(L"two_factor_auth_bindings"); }},
+       {"deletion", "DELETE", UserPath(user), "", [] { return std::make_shared<RefusedDeletion>(L"users"); }},
+   };
+   for (const RefusedChange &change : changes)
+   {
+      std::shared_ptr<void> refusal = change.refuse();
+      ApiReply reply = Request(admin, change.method, change.path, change.body);
+      EXPECT_EQ(reply.status, 503) << change.name << ": " << reply.body;
+      EXPECT_EQ(Reason(reply), "Database failure") << change.name;
+   }
+   EXPECT_EQ(QueryCommittedValue((L"SELECT description FROM users WHERE id=" + userRow).c_str()), L"");
+   Create(admin, "/v1/users", R"({"name":"api-refused-new"})");
+   Create(admin, "/v1/user-groups", R"({"name":"api-refused-group"})");
 }
 
 TEST_F(UserApiTest, APasswordIsChangedByItsOwnerUnderThePolicyAndSetByAnAdministrator)
