@@ -3,20 +3,24 @@
 // holds at most its cap of them, all addresses together at most their
 // share of "MaxClientSessions", and a newcomer to a full share takes the
 // place of the one that has waited longest, so that idle connections leave
-// the others their login; and the refusals reach the log as a count, not a
-// line each.
+// the others their login, also when the displacement's log line reaches a
+// console writer that enumerates the sessions; and the refusals reach the
+// log as a count, not a line each.
 #include "client-listener.h"
 #include "client-port-fixture.h"
+#include "console-forwarding.h"
 #include "log-capture.h"
 
 #include <sessions/session-registry.h>
 
+#include <ovlog.h>
 #include <ovtime.h>
 #include <ovwaiting-admission.h>
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 namespace
@@ -118,6 +122,23 @@ class ClientPortSlotsTest : public ClientPortTest
       return count;
    }
 
+   // Tries from that address until the listener serves a key exchange: the
+   // share opens to a newcomer once its holders are past their grace.
+   static bool connectNewcomer(const char *source, OVCPTestClient &newcomer)
+   {
+      return WaitUntil(
+          [&]
+          {
+             newcomer.close();
+             SOCKET s = ConnectTestClientFrom(source);
+             if (s == INVALID_SOCKET)
+                return false;
+             newcomer.adopt(s);
+             return newcomer.startEncryption() == RCC_SUCCESS;
+          },
+          30000);
+   }
+
    std::vector<SOCKET> m_idle;
 };
 
@@ -158,24 +179,51 @@ TEST_F(ClientPortSlotsTest, ANewcomerToAFullShareTakesThePlaceOfTheConnectionWai
    ASSERT_EQ(holders.size() / PER_ADDRESS, 16u);
 
    OVCPTestClient newcomer;
-   ASSERT_TRUE(WaitUntil(
-       [&]
-       {
-          newcomer.close();
-          SOCKET s = ConnectTestClientFrom("127.0.0.60");
-          if (s == INVALID_SOCKET)
-             return false;
-          newcomer.adopt(s);
-          return newcomer.startEncryption() == RCC_SUCCESS;
-       },
-       30000))
-       << "the share stayed closed to a newcomer";
+   ASSERT_TRUE(connectNewcomer("127.0.0.60", newcomer)) << "the share stayed closed to a newcomer";
    EXPECT_EQ(newcomer.requestRcc(CMD_LOGIN), RCC_ACCESS_DENIED) << "the login is served: no such user";
 
    EXPECT_TRUE(ServerCloses(holders.front()->client.socket())) << "the connection that came first gave up its place";
    for (size_t i = 1; i < holders.size(); i++)
       EXPECT_FALSE(IsClosedByPeer(holders[i]->client.socket())) << "holder " << i;
    EXPECT_TRUE(WaitUntil([] { return NotLoggedIn() == PRE_LOGIN_SLOTS; })) << "the newcomer waits in the place it took";
+}
+
+// The displacement's debug line reaches a console writer that enumerates
+// the sessions, on the listener's thread: the listener must not hold the
+// registry's lock then. Newcomer after newcomer is served, the console
+// hears of each displacement, and the holders displaced end.
+TEST_F(ClientPortSlotsTest, DisplacementsLoggedToAConsoleThatEnumeratesTheSessionsLeaveThePortOpen)
+{
+   PortClient &console = connectFrom("127.0.0.20");
+   MarkAuthenticated(console);
+   ASSERT_TRUE(WithSession(console.id, [](ClientSession *session) { session->setFlag(CS_FLAG_CONSOLE_OPEN); }));
+   std::vector<PortClient *> holders = fillShare(70);
+
+   LogCapture log(0);
+   ForwardedLines::clear();
+   ovlog_set_debug_level_tag(CLIENT_SESSION_DEBUG_TAG, 4);
+   ovlog_set_console_writer(ForwardToConsoleSessions);
+   OVCPTestClient newcomers[3];
+   for (size_t i = 0; i < 3; i++)
+   {
+      std::string source = "127.0.0." + std::to_string(110 + i);
+      EXPECT_TRUE(connectNewcomer(source.c_str(), newcomers[i])) << "newcomer " << i << ": the listener stopped serving";
+      EXPECT_TRUE(ServerCloses(holders[i]->client.socket())) << "holder " << i;
+   }
+   ovlog_set_debug_level_tag(CLIENT_SESSION_DEBUG_TAG, 0);
+   ovlog_set_console_writer(nullptr);
+
+   size_t heard = 0;
+   while (std::unique_ptr<OVCPMessage> line = console.client.waitForUnsolicited(CMD_ADM_MESSAGE, 5000))
+   {
+      wchar_t text[1024];
+      if (wcsstr(line->getFieldAsString(VID_MESSAGE, text, 1024), L"its place taken by a new connection") != nullptr)
+         heard++;
+      if (heard == 3)
+         break;
+   }
+   EXPECT_EQ(heard, 3u) << "the console hears of every displacement";
+   EXPECT_EQ(ForwardedLines::count(L"its place taken by a new connection"), 3u);
 }
 
 // Each refusal is either the one line of its interval or part of a count.
