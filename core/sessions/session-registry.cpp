@@ -3,8 +3,9 @@
 // and the shared pollers that watch the sessions' sockets. Connections that
 // have not logged in yet hold at most their share of the identifiers, and
 // one address group at most a few of those; a newcomer to a full share
-// takes the place of the one that has waited longest, so that idle
-// connections from some addresses cannot keep everyone else from logging
+// takes a place from the address group holding the most
+// (ovwaiting-admission.h), so that connections from some addresses, idle
+// or reopened as fast as they like, cannot keep everyone else from logging
 // in.
 //
 // The registry's lock guards its tables and nothing else: a log line, a

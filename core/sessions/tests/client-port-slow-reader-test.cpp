@@ -83,13 +83,15 @@ int ServerEndOf(const OVCPTestClient &client)
    return found;
 }
 // The client's receive buffer and the server's send buffer made small, so
-// that a client that does not read holds back the server's sends soon.
-bool ShrinkBothEnds(const OVCPTestClient &client)
+// that a client that does not read holds back the server's sends soon; the
+// server's end, or -1 when either could not be made small.
+int ShrinkBothEnds(const OVCPTestClient &client)
 {
    int size = 4096;
    int serverEnd = ServerEndOf(client);
-   return (setsockopt(client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) == 0) && (serverEnd >= 0) &&
-          (setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) == 0);
+   bool shrunk = (setsockopt(client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) == 0) && (serverEnd >= 0) &&
+                 (setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) == 0);
+   return shrunk ? serverEnd : -1;
 }
 } // namespace
 
@@ -142,7 +144,7 @@ TEST_F(ClientPortTest, AConsoleThatNeverReadsIsClosedByTheCapThoughItsCloseIsLog
    ForwardedLines::clear();
    ovlog_set_console_writer(ForwardToConsoleSessions);
    PortClient &slow = connectIn(State::LoggedInUnencrypted);
-   ASSERT_TRUE(ShrinkBothEnds(slow.client));
+   ASSERT_GE(ShrinkBothEnds(slow.client), 0);
    ASSERT_TRUE(WithSession(slow.id, [](ClientSession *session) { session->setFlag(CS_FLAG_CONSOLE_OPEN); }));
 
    std::vector<uint8_t> none;
@@ -164,7 +166,8 @@ TEST_F(ClientPortTest, ObjectUpdatesForAClientThatNeverReadsHoldUpNeitherTheChan
    constexpr int UPDATES_PER_ROUND = 1000;
    PortClient &slow = connectIn(State::LoggedInUnencrypted);
    PortClient &reader = connectIn(State::LoggedInUnencrypted);
-   ASSERT_TRUE(ShrinkBothEnds(slow.client));
+   int serverEnd = ShrinkBothEnds(slow.client);
+   ASSERT_GE(serverEnd, 0);
    for (PortClient *peer : {&slow, &reader})
       ASSERT_TRUE(WithSession(peer->id,
                               [](ClientSession *session)
