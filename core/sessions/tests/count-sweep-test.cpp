@@ -73,17 +73,6 @@ int EnvironmentNumber(const char *name, int fallback)
    return (value != nullptr) ? atoi(value) : fallback;
 }
 
-// A /proc/<pid>/status figure in kB, or -1.
-int64_t StatusKilobytes(pid_t pid, const std::string &key)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.compare(0, key.size() + 1, key + ":") == 0)
-         return std::stoll(line.substr(key.size() + 1));
-   return -1;
-}
-
 class CountSweepTest : public OrvanedClientPortTest
 {
  protected:

@@ -15,10 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+// A /proc/<pid>/status figure in kB, or -1.
+inline int64_t StatusKilobytes(pid_t pid, const std::string &key)
+{
+   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+   std::string line;
+   while (std::getline(status, line))
+      if (line.compare(0, key.size() + 1, key + ":") == 0)
+         return std::stoll(line.substr(key.size() + 1));
+   return -1;
+}
 
 // The TCP ports the process listens on: its sockets' inodes found in its
 // network namespace's tables.
