@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -195,8 +196,11 @@ int BenchMain(int argc, char **argv)
       fprintf(stderr, "login-bench: the database cannot be made\n");
       return 1;
    }
-   // 0 keeps the server's default, one run per processor.
+   // 0 keeps the server's default, one run per processor. The memory budget
+   // is lifted, so that the count alone bounds the runs as in the goal's
+   // reference, which runs the command on every processor.
    ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", concurrentRuns, true);
+   ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB", INT32_MAX, true);
    std::vector<std::wstring> names = MakeUsers();
    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 

@@ -13,9 +13,7 @@
 // announcement, the later one sees the earlier).
 #include "ovcore-events-policy.h"
 
-#include <cassert>
-
-// Which lock the thread holds, so that a debug build catches a nested
+// Which lock the thread holds, so that every build catches a nested
 // request, which would block for ever once a writer waits.
 static thread_local const EventPolicyLock *t_heldLock = nullptr;
 
@@ -52,43 +50,46 @@ void EventPolicyLock::leaveAsReader()
    std::atomic_thread_fence(std::memory_order_seq_cst);
    if ((m_writersWanting.load() != 0) && m_readers.allZero())
    {
-      pthread_mutex_lock(&m_mutex);
+      CheckLock(pthread_mutex_lock(&m_mutex), "EventPolicyLock mutex lock");
       pthread_cond_signal(&m_writerCanGo);
-      pthread_mutex_unlock(&m_mutex);
+      CheckLock(pthread_mutex_unlock(&m_mutex), "EventPolicyLock mutex unlock");
    }
 }
 
 void EventPolicyLock::readLock()
 {
-   assert(t_heldLock != this);
+   if (t_heldLock == this)
+      LockFault("EventPolicyLock read lock", EDEADLK);
    if (!tryEnterAsReader())
    {
-      pthread_mutex_lock(&m_mutex);
+      CheckLock(pthread_mutex_lock(&m_mutex), "EventPolicyLock mutex lock");
       // Writers announce themselves under the mutex, so none can between
       // this check and the entry.
       while (m_writersWanting.load() != 0)
-         pthread_cond_wait(&m_readersCanGo, &m_mutex);
+         CheckLock(pthread_cond_wait(&m_readersCanGo, &m_mutex), "EventPolicyLock wait");
       m_readers.add(1);
-      pthread_mutex_unlock(&m_mutex);
+      CheckLock(pthread_mutex_unlock(&m_mutex), "EventPolicyLock mutex unlock");
    }
    t_heldLock = this;
 }
 
 void EventPolicyLock::writeLock()
 {
-   assert(t_heldLock != this);
-   pthread_mutex_lock(&m_mutex);
+   if (t_heldLock == this)
+      LockFault("EventPolicyLock write lock", EDEADLK);
+   CheckLock(pthread_mutex_lock(&m_mutex), "EventPolicyLock mutex lock");
    m_writersWanting.fetch_add(1);
    while (m_writerInside.load() || !m_readers.allZero())
-      pthread_cond_wait(&m_writerCanGo, &m_mutex);
+      CheckLock(pthread_cond_wait(&m_writerCanGo, &m_mutex), "EventPolicyLock wait");
    m_writerInside = true;
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "EventPolicyLock mutex unlock");
    t_heldLock = this;
 }
 
 void EventPolicyLock::unlock()
 {
-   assert(t_heldLock == this);
+   if (t_heldLock != this)
+      LockFault("EventPolicyLock unlock", EPERM);
    t_heldLock = nullptr;
    // While a writer is inside no reader is: the caller is that writer.
    if (!m_writerInside.load())
@@ -96,11 +97,11 @@ void EventPolicyLock::unlock()
       leaveAsReader();
       return;
    }
-   pthread_mutex_lock(&m_mutex);
+   CheckLock(pthread_mutex_lock(&m_mutex), "EventPolicyLock mutex lock");
    m_writerInside = false;
    if (m_writersWanting.fetch_sub(1) > 1)
       pthread_cond_signal(&m_writerCanGo);
    else
       pthread_cond_broadcast(&m_readersCanGo);
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "EventPolicyLock mutex unlock");
 }

@@ -7,7 +7,10 @@
 // Thread-safety: values; hashing reads the cost settings from the
 // configuration cache. At most "Server.Security.PasswordHash.MaxConcurrentRuns"
 // Argon2id runs (hashing and verifying; 0 or less: one per processor) go at
-// once; the others wait for a free place.
+// once, and together they take at most
+// "Server.Security.PasswordHash.MaxConcurrentMemoryMB" of memory (each its
+// memory cost; one run goes alone whatever its cost); the others wait for
+// room.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,10 @@ struct PasswordHash
    bool verify(const char *password, bool *needsUpgrade) const;
 };
 
+// The memory the Argon2id runs at once may take by default: four runs at
+// the default cost.
+constexpr uint32_t DEFAULT_ARGON2ID_MEMORY_BUDGET_MB = 256;
+
 struct Argon2idRunStatistics
 {
    uint32_t running;
@@ -42,6 +49,8 @@ struct Argon2idRunStatistics
    uint32_t peak;
    // Runs begun since the start.
    uint64_t runs;
+   // The most memory, by the runs' costs, taken at once since the last reset.
+   uint64_t peakMemoryKB;
 };
 Argon2idRunStatistics GetArgon2idRunStatistics();
 void ResetArgon2idRunPeak();

@@ -809,8 +809,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 bool RegisterClientSession(ClientSession *session);
 void UnregisterClientSession(session_id_t id);
 void UnregisterClientSession(ClientSession *session);
-// Under the registry's read lock, skipping closing sessions; the callback
-// must not register or unregister sessions.
+// Skipping closing sessions, each pinned while the callback runs after the
+// registry's lock; the callback must not unregister a session it is given.
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback);
 void EnumerateClientSessions(void (*callback)(ClientSession *, void *), void *context);
 // Without a lock, for a notice to skip its own work when nobody listens: a

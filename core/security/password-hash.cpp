@@ -55,61 +55,91 @@ std::wstring Hex(const uint8_t *data, size_t size)
    return text;
 }
 
-// Each run takes the memory cost (64 MiB by default) for its whole length,
-// so a burst of logins must queue rather than claim all of it at once.
+// Each run takes its memory cost (64 MiB by default) for its whole length,
+// and a peer needs no account to start one, so the runs at once are held
+// within a memory budget as well as a count: a burst of logins queues
+// rather than claims the machine's memory. A run larger than the whole
+// budget still goes, alone.
 class Argon2idGate
 {
  public:
-   void enter()
+   void enter(uint32_t memoryKB)
    {
       std::unique_lock<std::mutex> lock(m_lock);
-      m_free.wait(lock, [this] { return m_running < Limit(); });
+      m_free.wait(lock, [this, memoryKB] { return hasRoomFor(memoryKB); });
       m_running++;
+      m_memoryKB += memoryKB;
       m_runs++;
       m_peak = std::max(m_peak, m_running);
+      m_peakMemoryKB = std::max(m_peakMemoryKB, m_memoryKB);
    }
-   void leave()
+   void leave(uint32_t memoryKB)
    {
       std::lock_guard<std::mutex> lock(m_lock);
       m_running--;
+      m_memoryKB -= memoryKB;
       m_free.notify_all();
    }
    Argon2idRunStatistics statistics()
    {
       std::lock_guard<std::mutex> lock(m_lock);
-      return {m_running, m_peak, m_runs};
+      return {m_running, m_peak, m_runs, m_peakMemoryKB};
    }
    void resetPeak()
    {
       std::lock_guard<std::mutex> lock(m_lock);
       m_peak = m_running;
+      m_peakMemoryKB = m_memoryKB;
    }
 
  private:
-   // Read at each run, so a lowered setting holds back new runs at once.
-   static uint32_t Limit()
+   // The limits are read at each run, so lowered settings hold back new
+   // runs at once.
+   bool hasRoomFor(uint32_t memoryKB) const
+   {
+      if (m_running == 0)
+         return true;
+      return (m_running < CountLimit()) && (m_memoryKB + memoryKB <= MemoryLimitKB());
+   }
+   static uint32_t CountLimit()
    {
       int32_t limit = ConfigReadInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0);
       if (limit > 0)
          return static_cast<uint32_t>(limit);
       return std::max(std::thread::hardware_concurrency(), 1u);
    }
+   static uint64_t MemoryLimitKB()
+   {
+      return static_cast<uint64_t>(ConfigReadULong(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB", DEFAULT_ARGON2ID_MEMORY_BUDGET_MB)) * 1024;
+   }
 
    std::mutex m_lock;
    std::condition_variable m_free;
    uint32_t m_running = 0;
+   uint64_t m_memoryKB = 0;
    uint32_t m_peak = 0;
+   uint64_t m_peakMemoryKB = 0;
    uint64_t m_runs = 0;
 };
 
 Argon2idGate s_argon2idGate;
 
-template <typename F> auto RunArgon2id(F run)
+template <typename F> auto RunArgon2id(uint32_t memoryKB, F run)
 {
-   s_argon2idGate.enter();
+   s_argon2idGate.enter(memoryKB);
    auto result = run();
-   s_argon2idGate.leave();
+   s_argon2idGate.leave(memoryKB);
    return result;
+}
+
+// A stored hash is verified at the memory cost it was made with; one whose
+// text does not say is counted at the current cost.
+uint32_t MemoryCostOf(const std::string &encoded)
+{
+   unsigned int m;
+   if (sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,", &m) == 1)
+      return m;
+   return CurrentArgon2Costs().memoryCostKB;
 }
 
 bool NeedsArgon2Upgrade(const std::string &encoded)
@@ -194,7 +224,7 @@ bool PasswordHash::verify(const char *password, bool *needsUpgrade) const
       return false;
    if (type == PasswordHashType::ARGON2ID)
    {
-      if (RunArgon2id([&] { return argon2id_verify(encoded.c_str(), password, strlen(password)); }) != ARGON2_OK)
+      if (RunArgon2id(MemoryCostOf(encoded), [&] { return argon2id_verify(encoded.c_str(), password, strlen(password)); }) != ARGON2_OK)
          return false;
       *needsUpgrade = NeedsArgon2Upgrade(encoded);
       return true;
@@ -212,7 +242,7 @@ PasswordHash HashPasswordArgon2id(const char *password)
    PasswordHash result;
    Argon2idCosts costs = CurrentArgon2Costs();
    const char *error = nullptr;
-   std::string encoded = RunArgon2id([&] { return HashArgon2idEncoded(password, costs, &error); });
+   std::string encoded = RunArgon2id(costs.memoryCostKB, [&] { return HashArgon2idEncoded(password, costs, &error); });
    if (encoded.empty())
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"argon2id_hash_encoded failed: %hs", error);

@@ -82,11 +82,13 @@ bool ClientSession::admitPostedBytes(uint32_t size)
    if (queued <= static_cast<int64_t>(g_clientMaxPostedBytes))
       return true;
    m_postedBytes.fetch_sub(size);
+   // Closed before the line is logged: the line goes to the consoles, this
+   // session's among them, which must find it closing rather than post again.
    if (!isClosing())
    {
+      closeConnection();
       debugPrintf(4, L"Closing session: %lld bytes of posted messages not sent (limit %u)", static_cast<long long>(queued),
                   g_clientMaxPostedBytes);
-      closeConnection();
    }
    return false;
 }

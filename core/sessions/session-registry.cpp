@@ -3,9 +3,16 @@
 // and the shared pollers that watch the sessions' sockets. Connections that
 // have not logged in yet hold at most their share of the identifiers, and
 // one address group at most a few of those; a newcomer to a full share
-// takes the place of the one that has waited longest, so that idle
-// connections from some addresses cannot keep everyone else from logging
+// takes a place from the address group holding the most
+// (ovwaiting-admission.h), so that connections from some addresses, idle
+// or reopened as fast as they like, cannot keep everyone else from logging
 // in.
+//
+// The registry's lock guards its tables and nothing else: a log line, a
+// send or a close may reach the console writer, which enumerates the
+// sessions, so none happens under it. The sessions an action needs are
+// pinned under the lock and acted on after it; a pinned session is not
+// unregistered, and so not deleted, until it is released.
 #include "session-registry.h"
 #include "client-manager.h"
 
@@ -15,11 +22,13 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovsockpoll.h>
+#include <ovthread.h>
 #include <ovtime.h>
 #include <ovwaiting-admission.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -29,11 +38,19 @@ static const uint32_t MAX_SESSIONS_PER_POLLER = 63;
 static const uint32_t DEFAULT_PRE_LOGIN_SHARE = 75;
 static const uint32_t DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS = 16;
 
+// A session and the count of actions that found it in the registry and
+// have not finished with it.
+struct RegisteredSession
+{
+   ClientSession *session;
+   std::atomic<int32_t> pins{0};
+   explicit RegisteredSession(ClientSession *s) : session(s) {}
+};
+
 static RWLock s_registryLock;
-static std::unordered_map<session_id_t, ClientSession *> s_sessions;
+static std::unordered_map<session_id_t, std::unique_ptr<RegisteredSession>> s_sessions;
 static std::vector<session_id_t> s_identifierPool;
 static size_t s_idsInUse = 0;
-static SocketPollerList s_pollers;
 static uint32_t s_maxSessionsPerPoller = MAX_SESSIONS_PER_POLLER;
 static uint32_t s_preLoginShare = DEFAULT_PRE_LOGIN_SHARE;
 static uint32_t s_preLoginSessionsPerAddress = DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS;
@@ -43,6 +60,37 @@ static std::atomic<int64_t> s_preLoginGraceMs{DEFAULT_WAITING_GRACE_MS};
 // sessions, and with none registered it need not take the lock: an
 // enumeration that reads zero is one that ran before the registration.
 static std::atomic<size_t> s_sessionCount{0};
+// Apart from the registry's lock: a new poller that cannot start logs why.
+static FastMutex s_pollersLock;
+static SocketPollerList s_pollers;
+
+// Sessions found under the lock, released by the destructor.
+class PinnedSessions
+{
+   std::vector<RegisteredSession *> m_entries;
+
+ public:
+   PinnedSessions() = default;
+   PinnedSessions(const PinnedSessions &) = delete;
+   PinnedSessions &operator=(const PinnedSessions &) = delete;
+   ~PinnedSessions()
+   {
+      for (RegisteredSession *entry : m_entries)
+         entry->pins.fetch_sub(1, std::memory_order_release);
+   }
+   // Caller holds the registry's lock.
+   void add(RegisteredSession *entry)
+   {
+      entry->pins.fetch_add(1, std::memory_order_relaxed);
+      m_entries.push_back(entry);
+   }
+   void reserve(size_t count) { m_entries.reserve(count); }
+   template <typename Action> void forEach(const Action &action) const
+   {
+      for (RegisteredSession *entry : m_entries)
+         action(entry->session);
+   }
+};
 
 static void FillIdentifierPool()
 {
@@ -53,13 +101,18 @@ static void FillIdentifierPool()
    s_idsInUse = 0;
 }
 
+// The settings are read before the lock, as a read may log.
 void InitClientSessionRegistry()
 {
+   uint32_t maxSessionsPerPoller = std::min(ConfigReadULong(L"ClientConnector.MaxSessionsPerPoller", MAX_SESSIONS_PER_POLLER), MAX_SESSIONS_PER_POLLER);
+   uint32_t preLoginShare = std::min(ConfigReadULong(L"Client.PreLoginSessionShare", DEFAULT_PRE_LOGIN_SHARE), 100u);
+   uint32_t preLoginSessionsPerAddress = ConfigReadULong(L"Client.MaxPreLoginSessionsPerAddress", DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS);
+   int64_t loginTimeoutMs = static_cast<int64_t>(ClientLoginTimeout()) * 1000;
    s_registryLock.writeLock();
-   s_maxSessionsPerPoller = std::min(ConfigReadULong(L"ClientConnector.MaxSessionsPerPoller", MAX_SESSIONS_PER_POLLER), MAX_SESSIONS_PER_POLLER);
-   s_preLoginShare = std::min(ConfigReadULong(L"Client.PreLoginSessionShare", DEFAULT_PRE_LOGIN_SHARE), 100u);
-   s_preLoginSessionsPerAddress = ConfigReadULong(L"Client.MaxPreLoginSessionsPerAddress", DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS);
-   s_loginTimeoutMs = static_cast<int64_t>(ClientLoginTimeout()) * 1000;
+   s_maxSessionsPerPoller = maxSessionsPerPoller;
+   s_preLoginShare = preLoginShare;
+   s_preLoginSessionsPerAddress = preLoginSessionsPerAddress;
+   s_loginTimeoutMs = loginTimeoutMs;
    FillIdentifierPool();
    s_registryLock.unlock();
 }
@@ -82,7 +135,7 @@ static void AddSession(ClientSession *session)
 {
    session_id_t id = s_identifierPool[s_idsInUse++];
    session->setId(id);
-   s_sessions[id] = session;
+   s_sessions[id] = std::make_unique<RegisteredSession>(session);
    s_sessionCount.store(s_sessions.size());
 }
 
@@ -111,12 +164,11 @@ static bool IsWaitingForLogin(const ClientSession *session)
 
 // Sessions closed for a newcomer say nothing to the client: one that has
 // not logged in hears no notice, and a send to a peer that does not read
-// would hold the registry.
-static void DisplaceWaitingSession(ClientSession *session, int64_t now)
+// would hold up the listener.
+static void CloseDisplacedSession(ClientSession *session, int64_t waitedMs)
 {
-   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4,
-                   L"Client session with ID %d closed: %lld ms without a login, its place taken by a new connection", session->getId(),
-                   static_cast<long long>(now - (session->getLoginDeadline() - s_loginTimeoutMs)));
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4, L"Client session with ID %d closed: %lld ms without a login, its place taken by a new connection",
+                   session->getId(), static_cast<long long>(waitedMs));
    session->closeConnection();
 }
 
@@ -125,19 +177,28 @@ static SessionAdmission PreLoginRefusal(WaitingAdmission outcome)
    return (outcome == WaitingAdmission::AddressGroupFull) ? SessionAdmission::AddressCapReached : SessionAdmission::PreLoginShareFull;
 }
 
+// The session a newcomer displaces, marked broken under the lock so that
+// the next newcomer counts it gone, and pinned to be closed after it.
+struct Displacement
+{
+   PinnedSessions pinned;
+   int64_t waitedMs = 0;
+};
+
 // Read under the lock; the sessions that log in meanwhile only make room.
 // Every session waits from its registration, which its login deadline
 // tells.
-static SessionAdmission PreLoginAdmission(const InetAddress &peer)
+static SessionAdmission PreLoginAdmission(const InetAddress &peer, Displacement *displacement)
 {
-   std::vector<ClientSession *> sessions;
+   std::vector<RegisteredSession *> entries;
    std::vector<WaitingConnection> waiting;
    for (const auto &entry : s_sessions)
    {
-      if (!IsWaitingForLogin(entry.second))
+      ClientSession *session = entry.second->session;
+      if (!IsWaitingForLogin(session))
          continue;
-      sessions.push_back(entry.second);
-      waiting.push_back({entry.second->getClientAddress(), entry.second->getLoginDeadline() - s_loginTimeoutMs});
+      entries.push_back(entry.second.get());
+      waiting.push_back({session->getClientAddress(), session->getLoginDeadline() - s_loginTimeoutMs});
    }
    int64_t now = GetMonotonicClockTime();
    WaitingAdmissionDecision decision =
@@ -145,43 +206,69 @@ static SessionAdmission PreLoginAdmission(const InetAddress &peer)
    if (decision.outcome != WaitingAdmission::Admitted)
       return PreLoginRefusal(decision.outcome);
    if (decision.displaced.has_value())
-      DisplaceWaitingSession(sessions[*decision.displaced], now);
+   {
+      RegisteredSession *entry = entries[*decision.displaced];
+      entry->session->setFlag(CS_FLAG_CONNECTION_BROKEN);
+      displacement->pinned.add(entry);
+      displacement->waitedMs = now - waiting[*decision.displaced].since;
+   }
    return SessionAdmission::Admitted;
 }
 
-static SessionAdmission Admission(const InetAddress &peer)
+static SessionAdmission Admission(const InetAddress &peer, Displacement *displacement)
 {
-   return IsRegistryFull() ? SessionAdmission::RegistryFull : PreLoginAdmission(peer);
+   return IsRegistryFull() ? SessionAdmission::RegistryFull : PreLoginAdmission(peer, displacement);
 }
 
 // A poller carries one session less than the cap: a new count must stay
 // below it.
+static BackgroundSocketPollerHandle *TakeSessionPoller()
+{
+   LockGuardT<FastMutex> guard(s_pollersLock);
+   return TakeSocketPoller(&s_pollers, static_cast<int32_t>(s_maxSessionsPerPoller) - 1);
+}
+
+// The poller is taken before the lock and given back when the session is
+// refused.
 SessionAdmission RegisterConnectedClientSession(ClientSession *session)
 {
+   BackgroundSocketPollerHandle *poller = TakeSessionPoller();
+   Displacement displacement;
    s_registryLock.writeLock();
-   SessionAdmission admission = Admission(session->getClientAddress());
+   SessionAdmission admission = Admission(session->getClientAddress(), &displacement);
    if (admission == SessionAdmission::Admitted)
    {
-      session->setPoller(TakeSocketPoller(&s_pollers, static_cast<int32_t>(s_maxSessionsPerPoller) - 1));
+      session->setPoller(poller);
       session->setLoginDeadline(GetMonotonicClockTime() + s_loginTimeoutMs);
       AddSession(session);
    }
    s_registryLock.unlock();
+   if (admission != SessionAdmission::Admitted)
+      poller->usageCount.fetch_sub(1);
+   displacement.pinned.forEach([&displacement](ClientSession *displaced) { CloseDisplacedSession(displaced, displacement.waitedMs); });
    return admission;
 }
 
+// Waits, after the lock, for the actions that found the session before it
+// left the registry.
 void UnregisterClientSession(session_id_t id)
 {
+   std::unique_ptr<RegisteredSession> removed;
    s_registryLock.writeLock();
-   bool removed = (s_sessions.erase(id) != 0);
-   if (removed)
+   auto entry = s_sessions.find(id);
+   if (entry != s_sessions.end())
    {
+      removed = std::move(entry->second);
+      s_sessions.erase(entry);
       s_identifierPool[--s_idsInUse] = id;
       s_sessionCount.store(s_sessions.size());
    }
    s_registryLock.unlock();
-   if (removed)
-      ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 3, L"Client session with ID %d unregistered", id);
+   if (removed == nullptr)
+      return;
+   while (removed->pins.load(std::memory_order_acquire) != 0)
+      ThreadSleep(1);
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 3, L"Client session with ID %d unregistered", id);
 }
 
 void UnregisterClientSession(ClientSession *session)
@@ -189,11 +276,14 @@ void UnregisterClientSession(ClientSession *session)
    UnregisterClientSession(session->getId());
 }
 
+// The pollers stop after the lock: a stopping poller may log.
 void DestroyClientSessionPollers()
 {
-   s_registryLock.writeLock();
-   s_pollers.clear();
-   s_registryLock.unlock();
+   SocketPollerList pollers;
+   s_pollersLock.lock();
+   pollers.swap(s_pollers);
+   s_pollersLock.unlock();
+   pollers.clear();
 }
 
 bool AnyClientSessionRegistered()
@@ -201,12 +291,20 @@ bool AnyClientSessionRegistered()
    return s_sessionCount.load() != 0;
 }
 
-void ForEachRegisteredSession(const std::function<void(ClientSession *)> &callback)
+static void PinAll(PinnedSessions *pinned)
 {
    s_registryLock.readLock();
+   pinned->reserve(s_sessions.size());
    for (const auto &entry : s_sessions)
-      callback(entry.second);
+      pinned->add(entry.second.get());
    s_registryLock.unlock();
+}
+
+void ForEachRegisteredSession(const std::function<void(ClientSession *)> &callback)
+{
+   PinnedSessions pinned;
+   PinAll(&pinned);
+   pinned.forEach(callback);
 }
 
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback)
@@ -226,15 +324,17 @@ void EnumerateClientSessions(void (*callback)(ClientSession *, void *), void *co
    EnumerateClientSessions([callback, context](ClientSession *session) { callback(session, context); });
 }
 
-// The action runs under the read lock, so the session cannot end meanwhile.
+// The session cannot end while the action runs: it is pinned.
 static bool WithClientSession(session_id_t id, const std::function<void(ClientSession *)> &action)
 {
+   PinnedSessions pinned;
    s_registryLock.readLock();
    auto entry = s_sessions.find(id);
    bool found = (entry != s_sessions.end());
    if (found)
-      action(entry->second);
+      pinned.add(entry->second.get());
    s_registryLock.unlock();
+   pinned.forEach(action);
    return found;
 }
 

@@ -35,11 +35,13 @@ enum class SessionAdmission
 
 // Admitted: the session has a poller shared with others, the next free
 // identifier and its login deadline; when the share was full, the session
-// not logged in that registered first is closed for it. Otherwise the
-// session is left untouched.
+// not logged in that registered first is closed for it, after the
+// registry's lock. Otherwise the session is left untouched.
 SessionAdmission RegisterConnectedClientSession(ClientSession *session);
-// Every registered session, closing ones included, under the read lock; the
-// callback must not register or unregister sessions.
+// Every registered session, closing ones included, each pinned while the
+// callback runs after the registry's lock: the callback may log, send and
+// close, and must not unregister a session it is given, which would wait
+// for its own pin.
 void ForEachRegisteredSession(const std::function<void(ClientSession *)> &callback);
 // Stops and frees the pollers of the sessions; none may be registered.
 void DestroyClientSessionPollers();

@@ -3,7 +3,18 @@
 #include "ovmutex.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+// Written straight to the standard error: the log takes locks of its own.
+void LockFault(const char *operation, int error)
+{
+   fprintf(stderr, "FATAL: %s refused (%s): a lock taken again by its holder or released by another thread\n", operation, strerror(error));
+   fflush(stderr);
+   abort();
+}
 
 Mutex::Mutex()
 {
@@ -37,38 +48,38 @@ Condition::~Condition()
 
 void Condition::set()
 {
-   pthread_mutex_lock(&m_mutex);
+   CheckLock(pthread_mutex_lock(&m_mutex), "Condition lock");
    m_isSet = true;
    m_generation++;
    if (m_broadcast)
       pthread_cond_broadcast(&m_cond);
    else
       pthread_cond_signal(&m_cond);
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "Condition unlock");
 }
 
 void Condition::pulse()
 {
-   pthread_mutex_lock(&m_mutex);
+   CheckLock(pthread_mutex_lock(&m_mutex), "Condition lock");
    m_generation++;
    if (m_broadcast)
       pthread_cond_broadcast(&m_cond);
    else
       pthread_cond_signal(&m_cond);
    m_isSet = false;
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "Condition unlock");
 }
 
 void Condition::reset()
 {
-   pthread_mutex_lock(&m_mutex);
+   CheckLock(pthread_mutex_lock(&m_mutex), "Condition lock");
    m_isSet = false;
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "Condition unlock");
 }
 
 bool Condition::wait(uint32_t timeout)
 {
-   pthread_mutex_lock(&m_mutex);
+   CheckLock(pthread_mutex_lock(&m_mutex), "Condition lock");
    uint64_t generation = m_generation;
    if (!m_isSet && timeout != INFINITE)
    {
@@ -82,17 +93,21 @@ bool Condition::wait(uint32_t timeout)
          deadline.tv_nsec -= 1000000000L;
       }
       while (!m_isSet && generation == m_generation)
-         if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) == ETIMEDOUT)
+      {
+         int result = pthread_cond_timedwait(&m_cond, &m_mutex, &deadline);
+         if (result == ETIMEDOUT)
             break;
+         CheckLock(result, "Condition timed wait");
+      }
    }
    else
    {
       while (!m_isSet && generation == m_generation)
-         pthread_cond_wait(&m_cond, &m_mutex);
+         CheckLock(pthread_cond_wait(&m_cond, &m_mutex), "Condition wait");
    }
    bool signalled = m_isSet || generation != m_generation;
    if (m_isSet && !m_broadcast)
       m_isSet = false; // automatic reset releases a single waiter
-   pthread_mutex_unlock(&m_mutex);
+   CheckLock(pthread_mutex_unlock(&m_mutex), "Condition unlock");
    return signalled;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 static const size_t IPV6_GROUP_PREFIX_BYTES = 8;
 
@@ -35,26 +37,85 @@ static size_t CountGroup(const std::vector<WaitingConnection> &waiting, const In
        std::count_if(waiting.begin(), waiting.end(), [&peer](const WaitingConnection &c) { return IsSameAddressGroup(c.peer, peer); }));
 }
 
+// The bytes that name a connection's address group: the family and the
+// address, an IPv6 one cut to its prefix.
+static std::string GroupKey(const InetAddress &address)
+{
+   InetAddress group = AsGroupAddress(address);
+   if (group.getFamily() == AF_INET6)
+      return std::string(1, '6') + std::string(reinterpret_cast<const char *>(group.getAddressV6()), IPV6_GROUP_PREFIX_BYTES);
+   uint32_t v4 = group.getAddressV4();
+   return std::string(1, '4') + std::string(reinterpret_cast<const char *>(&v4), sizeof(v4));
+}
+
+// How many places the group of each waiting connection holds.
+static std::vector<size_t> GroupSizes(const std::vector<WaitingConnection> &waiting)
+{
+   std::vector<std::string> keys;
+   keys.reserve(waiting.size());
+   std::unordered_map<std::string, size_t> counts;
+   for (const WaitingConnection &c : waiting)
+   {
+      keys.push_back(GroupKey(c.peer));
+      counts[keys.back()]++;
+   }
+   std::vector<size_t> sizes;
+   sizes.reserve(waiting.size());
+   for (const std::string &key : keys)
+      sizes.push_back(counts[key]);
+   return sizes;
+}
+
+// The connection of the group holding the most places that has waited
+// longest, of those the filter lets through.
+template <typename Filter>
+static std::optional<size_t> LongestWaitingOfBiggestGroup(const std::vector<WaitingConnection> &waiting, const std::vector<size_t> &sizes,
+                                                          Filter eligible)
+{
+   std::optional<size_t> chosen;
+   for (size_t i = 0; i < waiting.size(); i++)
+   {
+      if (!eligible(i))
+         continue;
+      if (!chosen.has_value() || (sizes[i] > sizes[*chosen]) || ((sizes[i] == sizes[*chosen]) && (waiting[i].since < waiting[*chosen].since)))
+         chosen = i;
+   }
+   return chosen;
+}
+
 // Places shrunk below the waiting count by new limits free none by one
 // displacement, so nothing is closed for a newcomer that could not stay.
-static WaitingAdmissionDecision TakeLongestWaitingPlace(const std::vector<WaitingConnection> &waiting, const WaitingLimits &limits,
-                                                        int64_t now)
+//
+// The place is taken from the address group that holds the most: a peer
+// that reopens its connections faster than the grace time then displaces
+// its own, or those of another such peer, and not the one connection of a
+// client logging in. A group that holds at least two places more than the
+// newcomer's gives one up even within its grace, so that no number of
+// fast reconnections from a few addresses keeps another address out; past
+// that, only a connection past its grace gives up its place.
+static WaitingAdmissionDecision TakePlaceFromBiggestGroup(const std::vector<WaitingConnection> &waiting, size_t newcomerGroup,
+                                                          const WaitingLimits &limits, int64_t now)
 {
    if (waiting.empty() || (waiting.size() > limits.places))
       return {WaitingAdmission::PlacesTaken, std::nullopt};
-   auto longest = std::min_element(waiting.begin(), waiting.end(),
-                                   [](const WaitingConnection &a, const WaitingConnection &b) { return a.since < b.since; });
-   if (now - longest->since < limits.graceMs)
+   std::vector<size_t> sizes = GroupSizes(waiting);
+   std::optional<size_t> biggest = LongestWaitingOfBiggestGroup(waiting, sizes, [](size_t) { return true; });
+   if (sizes[*biggest] >= newcomerGroup + 2)
+      return {WaitingAdmission::Admitted, biggest};
+   std::optional<size_t> pastGrace =
+       LongestWaitingOfBiggestGroup(waiting, sizes, [&](size_t i) { return now - waiting[i].since >= limits.graceMs; });
+   if (!pastGrace.has_value())
       return {WaitingAdmission::PlacesTaken, std::nullopt};
-   return {WaitingAdmission::Admitted, static_cast<size_t>(longest - waiting.begin())};
+   return {WaitingAdmission::Admitted, pastGrace};
 }
 
 WaitingAdmissionDecision AdmitWaitingConnection(const std::vector<WaitingConnection> &waiting, const InetAddress &peer,
                                                 const WaitingLimits &limits, int64_t now)
 {
-   if ((limits.perAddressGroup > 0) && (CountGroup(waiting, peer) >= limits.perAddressGroup))
+   size_t newcomerGroup = CountGroup(waiting, peer);
+   if ((limits.perAddressGroup > 0) && (newcomerGroup >= limits.perAddressGroup))
       return {WaitingAdmission::AddressGroupFull, std::nullopt};
    if (waiting.size() < limits.places)
       return {WaitingAdmission::Admitted, std::nullopt};
-   return TakeLongestWaitingPlace(waiting, limits, now);
+   return TakePlaceFromBiggestGroup(waiting, newcomerGroup, limits, now);
 }

@@ -47,20 +47,21 @@ void ReleaseSession(int32_t id)
       s_freeIds[--s_position] = id;
 }
 
-// Under the write lock. The session's own read thread ends at its next
-// read and finds its identifier no longer its own.
-void DisplaceWaitingSession(const std::shared_ptr<NtcbDeviceSession> &session, int64_t now)
+// After the write lock, which a log line or a close must not be made
+// under: the session has left the registry already, and its own read
+// thread ends at its next read and finds its identifier no longer its own.
+void CloseDisplacedSession(const std::shared_ptr<NtcbDeviceSession> &session, int64_t waitedMs)
 {
    ovlog_debug_tag(NTCB_MODULE_TAG, 4,
                    L"Device session with ID %d closed: %lld ms without a handshake, its place taken by a new connection", session->getId(),
-                   static_cast<long long>(now - session->getConnectedAt()));
-   ReleaseSession(session->getId());
+                   static_cast<long long>(waitedMs));
    session->disconnect();
 }
 
 // Under the write lock. Sessions without a device may take every
-// identifier that bound sessions leave.
-WaitingAdmission AdmitNewSession(const InetAddress &peer)
+// identifier that bound sessions leave; the one a newcomer displaces
+// leaves the registry here and is given back to be closed after the lock.
+WaitingAdmission AdmitNewSession(const InetAddress &peer, std::shared_ptr<NtcbDeviceSession> *displaced, int64_t *waitedMs)
 {
    std::vector<std::shared_ptr<NtcbDeviceSession>> sessions;
    std::vector<WaitingConnection> waiting;
@@ -76,8 +77,22 @@ WaitingAdmission AdmitNewSession(const InetAddress &peer)
    WaitingAdmissionDecision decision =
        AdmitWaitingConnection(waiting, peer, {places, s_preHandshakePerAddress, DEFAULT_WAITING_GRACE_MS}, now);
    if (decision.displaced.has_value())
-      DisplaceWaitingSession(sessions[*decision.displaced], now);
+   {
+      *displaced = sessions[*decision.displaced];
+      *waitedMs = now - waiting[*decision.displaced].since;
+      ReleaseSession((*displaced)->getId());
+   }
    return decision.outcome;
+}
+
+// The sessions, copied under the read lock: a console's line and a close
+// are made after it.
+std::map<int32_t, std::shared_ptr<NtcbDeviceSession>> Snapshot()
+{
+   s_lock.readLock();
+   std::map<int32_t, std::shared_ptr<NtcbDeviceSession>> sessions = s_sessions;
+   s_lock.unlock();
+   return sessions;
 }
 
 void LogRefusal(WaitingAdmission refusal, const InetAddress &peer)
@@ -129,8 +144,10 @@ void StartNtcbListener()
 
 bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session)
 {
+   std::shared_ptr<NtcbDeviceSession> displaced;
+   int64_t waitedMs = 0;
    s_lock.writeLock();
-   WaitingAdmission admission = AdmitNewSession(session->getPeerAddress());
+   WaitingAdmission admission = AdmitNewSession(session->getPeerAddress(), &displaced, &waitedMs);
    if (admission != WaitingAdmission::Admitted)
    {
       s_lock.unlock();
@@ -141,6 +158,8 @@ bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session)
    session->setId(id);
    s_sessions[id] = session;
    s_lock.unlock();
+   if (displaced != nullptr)
+      CloseDisplacedSession(displaced, waitedMs);
    ovlog_debug_tag(NTCB_MODULE_TAG, 3, L"Device session with ID %d registered", id);
    StartReadThread(session);
    return true;
@@ -165,13 +184,11 @@ void PrintNtcbSessions(ServerConsole *console)
 {
    console->printf(L" ID  | Address         | Device\n");
    console->printf(L"-----+-----------------+-----------------------------------------------\n");
-   s_lock.readLock();
-   for (const auto &[id, session] : s_sessions)
+   for (const auto &[id, session] : Snapshot())
    {
       wchar_t address[64];
       console->printf(L" %3d | %-15ls | %ls\n", id, session->getPeerAddress().toString(address), session->getDeviceName().c_str());
    }
-   s_lock.unlock();
 }
 
 void ShutdownNtcbModule()
@@ -184,10 +201,8 @@ void ShutdownNtcbModule()
       s_listenerThread = INVALID_THREAD_HANDLE;
    }
    ovlog_debug_tag(NTCB_MODULE_TAG, 2, L"Terminating active NTCB sessions");
-   s_lock.readLock();
-   for (const auto &[id, session] : s_sessions)
+   for (const auto &[id, session] : Snapshot())
       session->disconnect();
-   s_lock.unlock();
    int64_t deadline = GetMonotonicClockTime() + SHUTDOWN_WAIT_MS;
    size_t open;
    while ((open = s_readThreads.load()) > 0 && GetMonotonicClockTime() < deadline)

@@ -27,8 +27,8 @@ void ShutdownNtcbModule();
 // Gives the session the identifier returned last (or the next one) and
 // starts its read thread. Sessions without a handshake yet are admitted by
 // the rule of ovwaiting-admission.h: at most the cap from one address
-// group, and with every identifier taken the one without a handshake that
-// has waited longest, past its grace time, is closed for the newcomer.
+// group, and with every identifier taken one without a handshake is closed
+// for the newcomer, from the address group holding the most of them.
 // False, with a warning, when the session is refused.
 bool RegisterNtcbSession(const std::shared_ptr<NtcbDeviceSession> &session);
 // Nothing when the session's identifier went to another meanwhile.

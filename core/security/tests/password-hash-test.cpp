@@ -110,16 +110,15 @@ TEST(PasswordHashTest, HashMadeHereVerifiesWithTheArgon2Command)
 }
 } // namespace
 
-// More threads than the cap hash and verify at once: the gate lets exactly
-// the cap run together, and every run ends.
-TEST(PasswordHashTest, ConcurrentArgon2idRunsStayWithinTheCap)
+namespace
 {
-   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 2, true));
-   PasswordHash stored = HashPasswordArgon2id("secret");
-   ResetArgon2idRunPeak();
+// Each of that many threads hashes a password and verifies "secret" against
+// the stored hash at once; 1 for each thread whose both runs went well.
+std::vector<int> HashAndVerifyAtOnce(const PasswordHash &stored, size_t count)
+{
    std::vector<std::thread> threads;
-   std::vector<int> verified(8, 0);
-   for (size_t i = 0; i < verified.size(); i++)
+   std::vector<int> verified(count, 0);
+   for (size_t i = 0; i < count; i++)
       threads.emplace_back(
           [&, i]
           {
@@ -128,9 +127,59 @@ TEST(PasswordHashTest, ConcurrentArgon2idRunsStayWithinTheCap)
           });
    for (std::thread &t : threads)
       t.join();
-   EXPECT_EQ(verified, std::vector<int>(8, 1));
+   return verified;
+}
+} // namespace
+
+// More threads than the cap hash and verify at once: the gate lets exactly
+// the cap run together, and every run ends.
+TEST(PasswordHashTest, ConcurrentArgon2idRunsStayWithinTheCap)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 2, true));
+   PasswordHash stored = HashPasswordArgon2id("secret");
+   ResetArgon2idRunPeak();
+   EXPECT_EQ(HashAndVerifyAtOnce(stored, 8), std::vector<int>(8, 1));
    Argon2idRunStatistics statistics = GetArgon2idRunStatistics();
    EXPECT_EQ(statistics.running, 0u);
    EXPECT_EQ(statistics.peak, 2u);
+   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0, true));
+}
+
+// More threads than the budget holds hash, and verify a stored hash made at
+// its own cost, at once: the runs together stay within
+// "MaxConcurrentMemoryMB" by each run's cost, whatever the count cap lets
+// through, and reach it; a run above the whole budget goes alone. Small
+// costs keep the runs short.
+TEST(PasswordHashTest, ConcurrentArgon2idRunsStayWithinTheMemoryBudget)
+{
+   struct Case
+   {
+      const char *what;
+      uint32_t budgetMB;
+      uint32_t storedCostKB;
+      uint32_t currentCostKB;
+      uint32_t mostRuns;
+      uint64_t peakMemoryKB;
+   } cases[] = {
+       {"two runs of 1 MiB in 2 MiB", 2, 1024, 1024, 2, 2048},
+       {"a stored 2 MiB hash beside new 1 MiB ones in 3 MiB", 3, 2048, 1024, 3, 3072},
+       {"runs of 2 MiB above a budget of 1 MiB, one at a time", 1, 2048, 2048, 1, 2048},
+   };
+   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 8, true));
+   for (const Case &c : cases)
+   {
+      ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", static_cast<int32_t>(c.storedCostKB), true));
+      PasswordHash stored = HashPasswordArgon2id("secret");
+      ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", static_cast<int32_t>(c.currentCostKB), true));
+      ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB", static_cast<int32_t>(c.budgetMB), true));
+      ResetArgon2idRunPeak();
+      EXPECT_EQ(HashAndVerifyAtOnce(stored, 8), std::vector<int>(8, 1)) << c.what;
+      Argon2idRunStatistics statistics = GetArgon2idRunStatistics();
+      EXPECT_EQ(statistics.running, 0u) << c.what;
+      EXPECT_LE(statistics.peak, c.mostRuns) << c.what;
+      EXPECT_EQ(statistics.peakMemoryKB, c.peakMemoryKB) << c.what;
+   }
+   ConfigDelete(L"Server.Security.PasswordHash.MemoryCostKB");
+   ConfigDelete(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB");
    ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0, true));
 }

@@ -66,7 +66,7 @@ inline std::set<session_id_t> RegisteredSessionIds()
    return ids;
 }
 
-// The action runs under the registry's read lock; false when no open session
+// The session cannot end while the action runs; false when no open session
 // has the identifier.
 inline bool WithSession(session_id_t id, const std::function<void(ClientSession *)> &action)
 {

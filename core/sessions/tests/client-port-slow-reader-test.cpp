@@ -1,9 +1,13 @@
 // A client that stops reading holds up no one: the others hear every notice
 // and every object update while the server's sends to it wait on a full
 // socket, object changes go on meanwhile, and the posted-bytes cap closes
-// it long before a send to it could time out.
+// it long before a send to it could time out, also a console whose close
+// is logged to the consoles.
 #include "client-port-fixture.h"
+#include "console-forwarding.h"
 #include "log-capture.h"
+
+#include <ovlog.h>
 
 #include <dirent.h>
 #include <linux/sockios.h>
@@ -78,6 +82,17 @@ int ServerEndOf(const OVCPTestClient &client)
    closedir(descriptors);
    return found;
 }
+// The client's receive buffer and the server's send buffer made small, so
+// that a client that does not read holds back the server's sends soon; the
+// server's end, or -1 when either could not be made small.
+int ShrinkBothEnds(const OVCPTestClient &client)
+{
+   int size = 4096;
+   int serverEnd = ServerEndOf(client);
+   bool shrunk = (setsockopt(client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) == 0) && (serverEnd >= 0) &&
+                 (setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) == 0);
+   return shrunk ? serverEnd : -1;
+}
 } // namespace
 
 TEST_F(ClientPortTest, AClientThatNeverReadsIsClosedByThePostedBytesCapWhileTheOthersHearEveryNotice)
@@ -114,6 +129,33 @@ TEST_F(ClientPortTest, AClientThatNeverReadsIsClosedByThePostedBytesCapWhileTheO
    g_clientMaxPostedBytes = previousCap;
 }
 
+// The cap's own log line goes to the consoles, the closing one among them:
+// it must find itself closing, not go over the cap again. Notices smaller
+// than the line fill the queue, so that the room the refused notice leaves
+// is too small for the line; both ends' buffers are small, so that the
+// queue fills soon.
+TEST_F(ClientPortTest, AConsoleThatNeverReadsIsClosedByTheCapThoughItsCloseIsLoggedToIt)
+{
+   constexpr uint32_t SMALL_CAP = 16 * 1024;
+   constexpr int MAX_SMALL_NOTICES = 100000;
+   uint32_t previousCap = g_clientMaxPostedBytes;
+   g_clientMaxPostedBytes = SMALL_CAP;
+   LogCapture log(4);
+   ForwardedLines::clear();
+   ovlog_set_console_writer(ForwardToConsoleSessions);
+   PortClient &slow = connectIn(State::LoggedInUnencrypted);
+   ASSERT_GE(ShrinkBothEnds(slow.client), 0);
+   ASSERT_TRUE(WithSession(slow.id, [](ClientSession *session) { session->setFlag(CS_FLAG_CONSOLE_OPEN); }));
+
+   std::vector<uint8_t> none;
+   for (uint32_t seq = 0; (seq < MAX_SMALL_NOTICES) && IsOpen(slow.id); seq++)
+      NotifyClientSessions(Notice(seq, none), nullptr);
+   EXPECT_FALSE(IsOpen(slow.id)) << "the console that never reads was not closed by the cap";
+   ovlog_set_console_writer(nullptr);
+   EXPECT_EQ(ForwardedLines::count(L"bytes of posted messages not sent"), 1u) << "the close is logged once, not again for its own line";
+   g_clientMaxPostedBytes = previousCap;
+}
+
 // An object change costs its producer a set insertion only: while the
 // batch for a client that never reads waits on its full socket (both ends'
 // buffers made small), the changes go on and another session gets every
@@ -124,11 +166,8 @@ TEST_F(ClientPortTest, ObjectUpdatesForAClientThatNeverReadsHoldUpNeitherTheChan
    constexpr int UPDATES_PER_ROUND = 1000;
    PortClient &slow = connectIn(State::LoggedInUnencrypted);
    PortClient &reader = connectIn(State::LoggedInUnencrypted);
-   int size = 4096;
-   ASSERT_EQ(setsockopt(slow.client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)), 0);
-   int serverEnd = ServerEndOf(slow.client);
+   int serverEnd = ShrinkBothEnds(slow.client);
    ASSERT_GE(serverEnd, 0);
-   ASSERT_EQ(setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)), 0);
    for (PortClient *peer : {&slow, &reader})
       ASSERT_TRUE(WithSession(peer->id,
                               [](ClientSession *session)

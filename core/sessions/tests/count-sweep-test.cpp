@@ -6,10 +6,7 @@
 // and VID_ACL_SIZE), all of them in every request, so a request reads
 // whichever it knows. The codes are shared among a few programs' runs
 // (ORVANE_SWEEP_SHARD of ORVANE_SWEEP_SHARDS), each with a server of its own.
-#include "orvaned-process.h"
-#include "ovcp-test-client.h"
-#include "socket-table.h"
-#include "wait-until.h"
+#include "orvaned-client-port.h"
 
 #include "client-command-table.h"
 
@@ -35,7 +32,6 @@ const uint32_t COUNTS[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF};
 // Liveness bounds, far beyond what any of these requests needs.
 constexpr uint32_t ANSWER_WAIT_MS = 60000;
 constexpr int64_t MOST_GROWTH_KB = 256 * 1024;
-const char *PASSWORD = "Sweep-pass-1";
 
 // Codes whose request does not fit a sweep of one session, each with why.
 const std::map<uint16_t, const char *> EXCEPTIONS = {
@@ -77,85 +73,10 @@ int EnvironmentNumber(const char *name, int fallback)
    return (value != nullptr) ? atoi(value) : fallback;
 }
 
-// A /proc/<pid>/status figure in kB, or -1.
-int64_t StatusKilobytes(pid_t pid, const std::string &key)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.compare(0, key.size() + 1, key + ":") == 0)
-         return std::stoll(line.substr(key.size() + 1));
-   return -1;
-}
-
-// The TCP ports the process listens on: its sockets' inodes found in its
-// network namespace's tables.
-std::set<uint16_t> ListeningPorts(pid_t pid)
-{
-   std::string base = "/proc/" + std::to_string(pid);
-   std::set<unsigned long> inodes = ProcessSocketInodes(pid);
-   std::set<uint16_t> ports;
-   for (const char *table : {"/net/tcp", "/net/tcp6"})
-      for (const SocketTableRow &row : ReadSocketTable(base + table))
-         if ((row.state == SOCKET_STATE_LISTEN) && (inodes.count(row.inode) > 0))
-            ports.insert(static_cast<uint16_t>(row.localPort));
-   return ports;
-}
-
-// Encrypted and logged in as the administrator; VID_RCC of the login.
-uint32_t LogIn(OVCPTestClient &client)
-{
-   if (client.startEncryption() != RCC_SUCCESS)
-      return OVCPTestClient::NO_REPLY;
-   OVCPMessage login(CMD_LOGIN, 0);
-   login.setField(VID_LOGIN_NAME, L"admin");
-   login.setFieldFromUtf8String(VID_PASSWORD, PASSWORD);
-   login.setField(VID_AUTH_TYPE, static_cast<int16_t>(0));
-   std::unique_ptr<OVCPMessage> reply = client.request(&login);
-   return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
-}
-
-class CountSweepTest : public testing::Test
+class CountSweepTest : public OrvanedClientPortTest
 {
  protected:
-   TestFolder m_folder;
-   std::string m_config;
-   std::unique_ptr<OrvanedProcess> m_server;
-   uint16_t m_port = 0;
-
-   static Environment environment() { return {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR}; }
-
-   void SetUp() override
-   {
-      m_config = m_folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") +
-                                                        "\nLogFile = " + m_folder.path("orvaned.log") + "\nDataDirectory = " +
-                                                        m_folder.path("data") + "\nDumpDirectory = " + m_folder.path() +
-                                                        "\nLocalAdminInterface = no\nCreateCrashDumps = no\n");
-      RunResult init = RunOrvaned({"-c", m_config, "-p", PASSWORD, "init", "sqlite"}, m_folder, environment(), OVDBMGR_PATH);
-      ASSERT_EQ(init.exitCode, 0) << init.output;
-      RunResult port = RunOrvaned({"-c", m_config, "set", "Client.ListenerPort", "0"}, m_folder, environment(), OVDBMGR_PATH);
-      ASSERT_EQ(port.exitCode, 0) << port.output;
-      m_server = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "1"}, m_folder, environment());
-      ASSERT_TRUE(m_server->waitForOutput("orvaned: ")) << m_server->output();
-      ASSERT_TRUE(WaitUntil([this] { return findClientPort(); }, 60000)) << "no listener took a login";
-   }
-
-   // The listener of the process that takes the administrator's login.
-   bool findClientPort()
-   {
-      for (uint16_t port : ListeningPorts(m_server->pid()))
-      {
-         OVCPTestClient probe;
-         if (probe.connect(InetAddress::LOOPBACK, port, 2000) && (LogIn(probe) == RCC_SUCCESS))
-         {
-            m_port = port;
-            return true;
-         }
-      }
-      return false;
-   }
-
-   bool serverRuns() { return m_server->waitForExit(0) == -1; }
+   void SetUp() override { ASSERT_NO_FATAL_FAILURE(startServer("", {}, {"-D", "1"})); }
 };
 
 TEST_F(CountSweepTest, EveryRequestWithEveryCountIsAnsweredAndTheServerStaysUp)
@@ -166,7 +87,7 @@ TEST_F(CountSweepTest, EveryRequestWithEveryCountIsAnsweredAndTheServerStaysUp)
 
    OVCPTestClient client;
    ASSERT_TRUE(client.connect(InetAddress::LOOPBACK, m_port));
-   ASSERT_EQ(LogIn(client), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(LogInAsAdmin(client, PASSWORD), static_cast<uint32_t>(RCC_SUCCESS));
    int64_t startKb = StatusKilobytes(m_server->pid(), "VmRSS");
    ASSERT_GT(startKb, 0);
 

@@ -216,15 +216,18 @@ TEST_F(SessionRegistryTest, ANewcomerToAFullShareClosesTheSessionWaitingLongest)
    for (const char *address : {"192.0.2.2", "192.0.2.3", "2001:db8::1", "2001:db8:0:1::1"})
       ASSERT_EQ(connect(address), SessionAdmission::Admitted);
 
-   // Those closing already make no room and are not chosen again.
+   // Those closing already make no room and are not chosen again. Each
+   // newcomer comes from an address of its own, so that every address
+   // holds one place and the longest waiting gives its place up.
+   const char *newcomers[] = {"192.0.2.9", "192.0.2.10", "192.0.2.11"};
    for (size_t displaced : {1, 2, 3})
    {
-      ASSERT_EQ(connect("192.0.2.9"), SessionAdmission::Admitted) << displaced;
+      ASSERT_EQ(connect(newcomers[displaced - 1]), SessionAdmission::Admitted) << displaced;
       for (size_t i = 0; i < connected.size(); i++)
          EXPECT_EQ(connected[i].session->isClosing(), (i >= 1) && (i <= displaced)) << "session " << i << ", newcomer " << displaced;
       EXPECT_TRUE(closed(displaced)) << "its connection ended, without a notice";
    }
-   EXPECT_EQ(connect("192.0.2.10"), SessionAdmission::RegistryFull) << "the closing sessions still hold their identifiers";
+   EXPECT_EQ(connect("192.0.2.12"), SessionAdmission::RegistryFull) << "the closing sessions still hold their identifiers";
 
    for (Connected &c : connected)
    {

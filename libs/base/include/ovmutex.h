@@ -1,11 +1,27 @@
 // Locking primitives. Mutex is recursive because many registries call back
 // into themselves while holding their lock; FastMutex is the non-recursive
 // form for short critical sections on hot paths.
+//
+// A lock or unlock the system refuses is a programming fault (a thread
+// taking again a lock it holds that does not nest, or releasing one it does
+// not hold): every build ends the process with a message naming it, as
+// going on would run the critical section unguarded or corrupt the lock.
 #pragma once
 
 #include "ovtypes.h"
 #include <atomic>
+#include <cerrno>
 #include <pthread.h>
+
+// Prints which operation the system refused and why, then aborts.
+[[noreturn]] void LockFault(const char *operation, int error);
+
+// For the results of the system's lock calls: zero is success.
+inline void CheckLock(int result, const char *operation)
+{
+   if (result != 0)
+      LockFault(operation, result);
+}
 
 class Mutex
 {
@@ -17,15 +33,17 @@ public:
    Mutex(const Mutex &) = delete;
    Mutex &operator=(const Mutex &) = delete;
 
-   void lock() { pthread_mutex_lock(&m_mutex); }
+   void lock() { CheckLock(pthread_mutex_lock(&m_mutex), "Mutex lock"); }
    bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
-   void unlock() { pthread_mutex_unlock(&m_mutex); }
+   void unlock() { CheckLock(pthread_mutex_unlock(&m_mutex), "Mutex unlock"); }
    pthread_mutex_t *handle() { return &m_mutex; }
 };
 
+// Error-checking, so that a thread taking it twice is told rather than left
+// waiting for itself.
 class FastMutex
 {
-   pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+   pthread_mutex_t m_mutex = PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP;
 
 public:
    FastMutex() = default;
@@ -33,9 +51,9 @@ public:
    FastMutex(const FastMutex &) = delete;
    FastMutex &operator=(const FastMutex &) = delete;
 
-   void lock() { pthread_mutex_lock(&m_mutex); }
+   void lock() { CheckLock(pthread_mutex_lock(&m_mutex), "FastMutex lock"); }
    bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
-   void unlock() { pthread_mutex_unlock(&m_mutex); }
+   void unlock() { CheckLock(pthread_mutex_unlock(&m_mutex), "FastMutex unlock"); }
    pthread_mutex_t *handle() { return &m_mutex; }
 };
 
@@ -92,6 +110,8 @@ class LightRecursiveMutex
 
    void unlock()
    {
+      if (m_owner.load(std::memory_order_relaxed) != pthread_self())
+         LockFault("LightRecursiveMutex unlock", EPERM);
       if (--m_depth != 0)
          return;
       m_owner.store(0, std::memory_order_relaxed);
@@ -125,9 +145,9 @@ public:
    RWLock(const RWLock &) = delete;
    RWLock &operator=(const RWLock &) = delete;
 
-   void readLock() { pthread_rwlock_rdlock(&m_lock); }
-   void writeLock() { pthread_rwlock_wrlock(&m_lock); }
-   void unlock() { pthread_rwlock_unlock(&m_lock); }
+   void readLock() { CheckLock(pthread_rwlock_rdlock(&m_lock), "RWLock read lock"); }
+   void writeLock() { CheckLock(pthread_rwlock_wrlock(&m_lock), "RWLock write lock"); }
+   void unlock() { CheckLock(pthread_rwlock_unlock(&m_lock), "RWLock unlock"); }
 };
 
 // Reader/writer lock where writers go first (the system's lock in its
@@ -147,9 +167,9 @@ public:
    WritePreferringRWLock(const WritePreferringRWLock &) = delete;
    WritePreferringRWLock &operator=(const WritePreferringRWLock &) = delete;
 
-   void readLock() { pthread_rwlock_rdlock(&m_lock); }
-   void writeLock() { pthread_rwlock_wrlock(&m_lock); }
-   void unlock() { pthread_rwlock_unlock(&m_lock); }
+   void readLock() { CheckLock(pthread_rwlock_rdlock(&m_lock), "WritePreferringRWLock read lock"); }
+   void writeLock() { CheckLock(pthread_rwlock_wrlock(&m_lock), "WritePreferringRWLock write lock"); }
+   void unlock() { CheckLock(pthread_rwlock_unlock(&m_lock), "WritePreferringRWLock unlock"); }
 };
 
 // Event-style condition: set() wakes waiters; a manual-reset condition stays

@@ -2,10 +2,13 @@
 // who they are (a client that has not logged in, a terminal before its
 // handshake). Such connections cost a peer nothing to open and hold, so
 // they share a bounded number of places, one address group holds at most
-// a few of them, and when every place is taken the connection that has
-// waited longest gives its place to the newcomer. Only connections inside
-// their grace time are safe, which leaves every peer a few seconds to
-// complete what it came for however fast others connect.
+// a few of them, and when every place is taken a connection of the group
+// holding the most places gives its place to the newcomer, the one of that
+// group that has waited longest. Connections inside their grace time keep
+// their place unless their group holds at least two more than the
+// newcomer's: a client logging in over one connection gets in and stays
+// however fast a few addresses reopen theirs, and every peer has a few
+// seconds to complete what it came for.
 //
 // Thread-safety: pure functions over the caller's snapshot, which the
 // caller takes and acts on under its own registry lock.
@@ -42,7 +45,8 @@ struct WaitingLimits
 enum class WaitingAdmission
 {
    Admitted,
-   // Every place is taken, each by a connection still in its grace time.
+   // Every place is taken, each by a connection still in its grace time,
+   // and no group holds two places more than the newcomer's.
    PlacesTaken,
    // The newcomer's address group holds all the places it may.
    AddressGroupFull

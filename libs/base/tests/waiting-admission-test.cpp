@@ -1,7 +1,8 @@
 // The admission rule for connections that have not shown who they are: the
 // places, the newcomer that takes the place of the connection waiting
-// longest once it is past its grace time, the cap of an address group, and
-// which addresses form one group in either family and spelling.
+// longest once it is past its grace time, or at once from an address group
+// two places above its own, the cap of an address group, and which
+// addresses form one group in either family and spelling.
 #include <ovwaiting-admission.h>
 
 #include <gtest/gtest.h>
@@ -80,8 +81,61 @@ TEST(WaitingAdmissionTest, AnAddressGroupStopsAtItsCapWhetherPlacesAreFreeOrNot)
       WaitingAdmissionDecision decision = AdmitWaitingConnection(waiting, Address(c.newcomer), {c.places, c.cap, GRACE}, NOW);
       EXPECT_EQ(decision.outcome, c.outcome) << c.newcomer << ", " << c.places << " places, cap " << c.cap;
    }
-   EXPECT_EQ(AdmitWaitingConnection(waiting, Address("2001:db8:1:4::1"), {3, 1, GRACE}, NOW).displaced, 2u)
-       << "a full share with room in the newcomer's group displaces the longest waiting";
+   EXPECT_EQ(AdmitWaitingConnection(waiting, Address("2001:db8:1:4::1"), {3, 1, GRACE}, NOW).displaced, 0u)
+       << "a full share with room in the newcomer's group displaces from the group holding the most";
+}
+
+namespace
+{
+// Connections of numbered address groups (IPv4 addresses, or IPv6 ones
+// whose /64 is numbered) that began to wait that many milliseconds ago.
+struct GroupAge
+{
+   int group;
+   int64_t age;
+};
+
+InetAddress GroupAddress(int group, bool ipv6, int host)
+{
+   std::string text = ipv6 ? "2001:db8:0:" + std::to_string(group) + "::" + std::to_string(host) : "198.51.100." + std::to_string(group);
+   return Address(text.c_str());
+}
+} // namespace
+
+// A full share gives up a place of the address group that holds the most,
+// its longest waiting connection; within their grace only a group two
+// places above the newcomer's gives one up. The same in both families.
+TEST(WaitingAdmissionTest, AFullShareTakesThePlaceFromTheAddressGroupHoldingTheMost)
+{
+   struct Case
+   {
+      const char *what;
+      std::vector<GroupAge> waiting;
+      int newcomer;
+      WaitingAdmission outcome;
+      std::optional<size_t> displaced;
+   } cases[] = {
+       {"two above the newcomer's, within its grace", {{1, 10}, {1, 20}, {2, GRACE * 5}}, 9, WaitingAdmission::Admitted, 1},
+       {"one above the newcomer's, none past its grace", {{1, 10}, {1, 20}, {2, 5}}, 2, WaitingAdmission::PlacesTaken, std::nullopt},
+       {"one above the newcomer's: the biggest group's past its grace",
+        {{1, GRACE}, {2, GRACE * 9}, {2, GRACE * 2}, {3, GRACE * 20}},
+        3,
+        WaitingAdmission::Admitted,
+        1},
+       {"the newcomer's own group the biggest", {{1, GRACE * 2}, {1, GRACE * 3}, {2, GRACE * 9}}, 1, WaitingAdmission::Admitted, 1},
+       {"groups of one each, within their grace", {{1, 10}, {2, 20}, {3, 30}}, 9, WaitingAdmission::PlacesTaken, std::nullopt},
+       {"groups of equal size: the longest waiting of them", {{1, 10}, {2, 40}, {1, 30}, {2, 20}}, 9, WaitingAdmission::Admitted, 1},
+   };
+   for (bool ipv6 : {false, true})
+      for (const Case &c : cases)
+      {
+         std::vector<WaitingConnection> waiting;
+         for (const GroupAge &g : c.waiting)
+            waiting.push_back({GroupAddress(g.group, ipv6, static_cast<int>(waiting.size()) + 1), NOW - g.age});
+         WaitingAdmissionDecision decision = AdmitWaitingConnection(waiting, GroupAddress(c.newcomer, ipv6, 99), {waiting.size(), 0, GRACE}, NOW);
+         EXPECT_EQ(decision.outcome, c.outcome) << c.what << (ipv6 ? ", IPv6" : ", IPv4");
+         EXPECT_EQ(decision.displaced, c.displaced) << c.what << (ipv6 ? ", IPv6" : ", IPv4");
+      }
 }
 
 TEST(WaitingAdmissionTest, IPv4CountsByAddressAndIPv6ByItsSixtyFourBitPrefix)
