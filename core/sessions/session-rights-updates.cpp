@@ -2,9 +2,9 @@
 // database: after a change of rights, memberships or groups, each session
 // whose user's rights changed takes the new ones and tells its client,
 // registered with the user database when the library loads. The sessions
-// are read under the registry's lock and the rights outside it: the user
-// database's lock is taken before the registry's where a change is
-// announced. Under the lock the new rights are only posted; the log follows.
+// are visited pinned, after the registry's lock, and the rights are read
+// between the two visits, so that no user database lock is taken inside a
+// session's callback; the log follows the second visit.
 #include "ovcore-security-ldap.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
