@@ -2,6 +2,7 @@
 // installs what it offers those below it, in the order given here.
 #include "ovcore-server-folder-connections.h"
 
+#include "ovcore-classes-interface-utilization.h"
 #include "ovcore-comm-file-followers.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-datacoll-dci-script.h"
@@ -57,5 +58,6 @@ void ConnectServerFolders()
    InstallServerScriptFunctionSets();
    SetAgentFileFollowers({DeliverFileMonitoringData, FileMonitoringList::removeByNode});
    SetSnmpVarBindValueFormatter(FormatSNMPValue);
+   InstallInterfaceUtilizationHooks();
    RegisterAllObjectClasses();
 }
