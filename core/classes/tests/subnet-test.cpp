@@ -4,7 +4,7 @@
 // its nodes and the housekeeper's removal of empty subnets.
 #include "log-capture.h"
 #include "lookup-tree.h"
-#include "ovcore-classes-housekeeping.h"
+#include <ovcore-classes-housekeeping.h>
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-subnet.h>

@@ -3,7 +3,7 @@
 // canned answers of the assistant's least form), too short a history, a
 // profile that cannot be stored, and the daily task's skips and retries.
 #include "fake-llm-server.h"
-#include "ovcore-datacoll-anomaly.h"
+#include <ovcore-datacoll-anomaly.h>
 #include "writer-fixture.h"
 
 #include "../anomaly-profile-statistics.h"

@@ -1,7 +1,7 @@
 // Decommissioning: the node stays, unmanaged and out of the address index
 // when asked, until RECOMMISSION clears the state or the housekeeper
 // deletes it once its expiration time has passed.
-#include "ovcore-nodes-housekeeping.h"
+#include <ovcore-nodes-housekeeping.h>
 #include "reconcile-fixture.h"
 
 #include <ovcore-classes-interface.h>

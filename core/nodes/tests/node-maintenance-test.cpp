@@ -9,7 +9,7 @@
 #include "lookup-tree.h"
 #include "magic-packet-receiver.h"
 #include "ovcore-nodes-clock.h"
-#include "ovcore-nodes-housekeeping.h"
+#include <ovcore-nodes-housekeeping.h>
 #include "test-agent.h"
 #include "wait-until.h"
 
