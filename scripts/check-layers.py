@@ -7,7 +7,9 @@ it through a virtual or a hook the higher layer installs.
 
 A core header belongs to the folder its name carries (ovcore-<folder>-*.h,
 the longest folder name that fits); a header of no folder's name belongs to
-the kernel. Tests, fuzz targets and benchmarks may include any layer.
+the kernel. A function such a header declares is defined in that folder:
+otherwise a lower folder could call a body of a higher one that no include
+shows. Tests, fuzz targets and benchmarks may include any layer.
 
 Usage: check-layers.py [--root DIR] [--layers DIR]; prints each fault and
 exits 1 on a fault."""
@@ -17,6 +19,12 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
+COMMENT_OR_LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+PREPROCESSOR_LINE = re.compile(r'^\s*#(?:.*\\\n)*.*$', re.M)
+NAMESPACE_HEAD = re.compile(r'\bnamespace\s*([\w:]*)\s*$')
+LINKAGE_HEAD = re.compile(r'\bextern\s*""\s*$')
+FUNCTION_NAME = re.compile(r'((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)\s*$')
+NOT_A_FUNCTION = re.compile(r'(typedef|using|friend|class|struct|enum|union|static_assert|return)\b')
 SOURCE = re.compile(r'\.(c|cc|cpp|h|hpp)$')
 SKIPPED_FOLDERS = {'tests', 'fuzz', 'bench'}
 
@@ -35,8 +43,114 @@ def sources(folder):
 
 
 def includes(path):
+    return INCLUDE.findall(read(path))
+
+
+def code_only(text):
+    """The text without comments, literals' contents and preprocessor lines."""
+    text = COMMENT_OR_LITERAL.sub(lambda m: ' ' if m.group(0)[0] == '/' else '""', text)
+    return PREPROCESSOR_LINE.sub('', text)
+
+
+def first_call_parenthesis(statement):
+    angle = 0
+    for i, c in enumerate(statement):
+        if c == '<':
+            angle += 1
+        elif c == '>':
+            angle = max(0, angle - 1)
+        elif c == '(' and angle == 0:
+            return i
+    return -1
+
+
+def function_name(statement):
+    """The name of the function a declaration or definition head names, or
+    None (a variable, a type, a macro, an operator, a file-local function)."""
+    statement = ' '.join(statement.split())
+    statement = re.sub(r'^(\[\[[^\]]*\]\]\s*)+', '', statement)
+    statement = re.sub(r'^template\s*<.*?>\s*(?=[A-Za-z_])', '', statement)
+    if NOT_A_FUNCTION.match(statement):
+        return None
+    parenthesis = first_call_parenthesis(statement)
+    if parenthesis < 0:
+        return None
+    before = statement[:parenthesis]
+    if '=' in before or 'operator' in before:
+        return None
+    name = FUNCTION_NAME.search(before)
+    if name is None:
+        return None
+    result_type = before[:name.start()].strip()
+    if not result_type or re.search(r'\bstatic\b', result_type):
+        return None
+    return name.group(1).replace(' ', '')
+
+
+def namespace_level_functions(text):
+    """(kind, qualified name) of each function declared ('declaration') or
+    defined ('definition') outside classes, functions and anonymous
+    namespaces."""
+    text = code_only(text)
+    namespaces = []
+    start = i = 0
+    while i < len(text):
+        c = text[i]
+        if c == ';':
+            name = function_name(text[start:i])
+            if name and None not in namespaces:
+                yield 'declaration', '::'.join([n for n in namespaces if n] + [name])
+            start = i + 1
+        elif c == '{':
+            head = text[start:i]
+            namespace = NAMESPACE_HEAD.search(head)
+            if namespace or LINKAGE_HEAD.search(head):
+                namespaces.append((namespace.group(1) or None) if namespace else '')
+                start = i + 1
+            else:
+                depth, i = 1, i + 1
+                while i < len(text) and depth:
+                    depth += {'{': 1, '}': -1}.get(text[i], 0)
+                    i += 1
+                name = function_name(head)
+                if name and None not in namespaces:
+                    yield 'definition', '::'.join([n for n in namespaces if n] + [name])
+                start = i
+                continue
+        elif c == '}':
+            if namespaces:
+                namespaces.pop()
+            start = i + 1
+        i += 1
+
+
+def read(path):
     with open(path, errors='replace') as f:
-        return INCLUDE.findall(f.read())
+        return f.read()
+
+
+def misplaced_declarations(root, order):
+    """A function declared in a folder's header and defined in other folders
+    only."""
+    core = os.path.join(root, 'core')
+    defined_in = {}
+    for folder in order:
+        for path in sources(os.path.join(core, folder)) if os.path.isdir(os.path.join(core, folder)) else []:
+            for kind, name in namespace_level_functions(read(path)):
+                if kind == 'definition':
+                    defined_in.setdefault(name, set()).add(folder)
+    include_dir = os.path.join(core, 'include')
+    for path in sources(include_dir) if os.path.isdir(include_dir) else []:
+        owner = core_header_folder(path, order)
+        if owner is None:
+            continue
+        reported = set()
+        for kind, name in namespace_level_functions(read(path)):
+            folders = defined_in.get(name, set())
+            if kind == 'declaration' and folders and owner not in folders and name not in reported:
+                reported.add(name)
+                yield '%s declares %s, defined in %s' % (os.path.relpath(path, root), name,
+                                                         ', '.join('core/' + f for f in sorted(folders)))
 
 
 def core_header_folder(header, folders):
@@ -117,6 +231,7 @@ def main():
             faults.append('%s/%s has no place in %s-order' % (parent, folder, parent))
     faults += ['%s does not name the folder that defines it' % header
                for header in sorted(unprefixed_core_headers(args.root, core_order))]
+    faults += sorted(misplaced_declarations(args.root, core_order))
     found = set(upward_core_includes(args.root, core_order)) | set(upward_lib_includes(args.root, lib_order))
     faults += ['upward include: ' + entry for entry in sorted(found)]
     print('Layers: %d upward includes' % len(found))

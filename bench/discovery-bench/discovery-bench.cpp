@@ -13,7 +13,7 @@
 #include "discovery-bench-cases.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-topology-range-scan.h>
+#include <ovcore-nodes-range-scan.h>
 #include <ovtime.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "ovcore-business-service-script.h"
 
 #include "ovcore-business-service.h"
-#include "ovcore-dc-services-script.h"
+#include "ovcore-script-env-dci.h"
 #include "ovcore-objects-script-read.h"
 
 #include <ovsl-array.h>

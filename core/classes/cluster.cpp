@@ -3,9 +3,9 @@
 // and leaves in nodes/cluster-members.cpp).
 #include "ovcore-classes-cluster.h"
 
+#include "ovcore-classes-housekeeping.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-housekeeping.h"
 
 #include <ovtext.h>
 

@@ -3,6 +3,7 @@
 // object and, optionally, an event. They live with the object classes
 // because the expansion falls back on the network's root object.
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-script-functions.h"
 #include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-parameters.h"

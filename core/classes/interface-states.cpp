@@ -4,7 +4,7 @@
 // nodes/interface-maintenance-events.cpp).
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-classes-macdb.h"
 
 static const uint32_t EXPECTED_STATE_EVENTS[] = {SYS_IF_EXPECTED_STATE_UP, SYS_IF_EXPECTED_STATE_DOWN, SYS_IF_EXPECTED_STATE_IGNORE};
 

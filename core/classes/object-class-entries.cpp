@@ -33,7 +33,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-objects-zone-uin.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-classes-macdb.h"
 
 #include "../objects/object-zone-member.h"
 

@@ -3,7 +3,7 @@
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-classes-macdb.h"
 
 namespace ClassLookups
 {

@@ -5,6 +5,7 @@
 // leaves one audit record of what it changed.
 #include "ovcore-classes-interface-script.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-script-functions.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects-helpers.h"

@@ -2,9 +2,9 @@
 // taken from the address indexes (each zone's with zoning on), copied first:
 // deleting one takes it out of the index being read.
 #include "ovcore-classes-subnet.h"
+#include "ovcore-classes-housekeeping.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-housekeeping.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

@@ -3,8 +3,8 @@
 // target changed or lost since the template was last applied, and a check
 // of every template's agent policies.
 #include "ovcore-classes-template.h"
+#include "ovcore-classes-housekeeping.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-housekeeping.h"
 
 static void ForEachTemplate(const std::function<void(Template &)> &action)
 {

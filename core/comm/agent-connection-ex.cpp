@@ -4,7 +4,7 @@
 #include "ovcore-comm-agent-connection.h"
 #include "trap-context-cache.h"
 #include "ovcore-comm-agent-relays.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-comm-file-followers.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-lookup.h"
@@ -74,7 +74,7 @@ void AgentConnectionEx::processTcpProxyData(uint32_t channelId, const void *data
 void AgentConnectionEx::onDisconnect()
 {
    if (isFileUpdateConnection())
-      FileMonitoringList::removeByNode(m_nodeId);
+      DropFileFollowersOfNode(m_nodeId);
    LockGuard guard(m_tcpProxyLock);
    if (m_tcpProxyCallback != nullptr)
       m_tcpProxyCallback->onTcpProxyAgentDisconnect(this);

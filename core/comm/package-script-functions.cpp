@@ -2,6 +2,7 @@
 // the right to manage packages, and its "DeploymentPackage" objects, each on
 // its own copy of one package's row.
 #include "ovcore-comm-packages.h"
+#include "ovcore-comm-script-functions.h"
 #include "ovcore-script-env-functions.h"
 #include "ovcore-security-system-rights.h"
 

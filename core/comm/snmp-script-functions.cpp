@@ -3,7 +3,7 @@
 // own argument order and checks; SNMPGetValue formats with the MIB tree's
 // display hints, which is why they live here.
 #include "ovcore-comm-snmp.h"
-#include "ovcore-script-env-device-functions.h"
+#include "ovcore-comm-script-functions.h"
 #include "ovcore-script-objects-snmp-transport.h"
 
 #include <ovsl-errors.h>

@@ -3,6 +3,7 @@
 // The parser counts per rule, so the object a script names selects no
 // counter of its own; it is still checked, so scripts written for
 // per-object counts fail the same way on a bad argument.
+#include "ovcore-comm-script-functions.h"
 #include "syslog-service.h"
 
 #include <ovcore-script-env-functions.h>

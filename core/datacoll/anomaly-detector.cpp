@@ -9,7 +9,7 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-dc-services-anomaly.h"
+#include "ovcore-datacoll-anomaly.h"
 #include "ovcore-dc-services.h"
 
 #include <ovdb.h>

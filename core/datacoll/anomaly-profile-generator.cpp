@@ -6,8 +6,8 @@
 #include "ovcore-ai.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-dc-services-anomaly.h"
-#include "ovcore-dc-services-script.h"
+#include "ovcore-datacoll-anomaly.h"
+#include "ovcore-datacoll-script-services.h"
 
 #include <ovlog.h>
 #include <ovtypes.h>

@@ -2,9 +2,10 @@
 // at a script's request, and the daily task that renews every stale profile
 // and comes back within hours for those that failed.
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-anomaly.h"
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-dc-services-script.h"
+#include "ovcore-datacoll-script-services.h"
 #include "ovcore-dc-services.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-objects-lookup.h"

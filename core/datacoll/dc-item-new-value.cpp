@@ -5,6 +5,7 @@
 // state: every other write is queued for the writers.
 #include "ovcore-datacoll-item.h"
 
+#include "ovcore-datacoll-anomaly.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-writer.h"

@@ -1,8 +1,9 @@
 // The script class "DCI": the attributes scripts read from an item's descriptor, the values
 // they read from the live item, and the script objects made from it.
-#include "ovcore-script-env-dci.h"
+#include "ovcore-datacoll-dci-script.h"
 
 #include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-script-services.h"
 #include "ovcore-objects-script-read.h"
 
 #include <ovsl-array.h>
@@ -89,15 +90,20 @@ void OVSL_DCIClass::onObjectDelete(OVSL_Object *object)
    delete static_cast<DCIHandle *>(object->getData());
 }
 
-OVSL_Value *CreateDCIScriptObject(OVSL_VM *vm, const std::shared_ptr<DCObjectInfo> &dci)
+static OVSL_Value *NewDCIScriptObject(OVSL_VM *vm, const std::shared_ptr<DCObjectInfo> &dci)
 {
    return vm->createObjectValue(&g_ovslDCIClass, new DCIHandle(dci));
 }
 
-const DCObjectInfo *DCIScriptObjectDescriptor(const OVSL_Value *value)
+static const DCObjectInfo *HeldDescriptor(const OVSL_Value *value)
 {
    if (!value->isObject(g_ovslDCIClass.getName()))
       return nullptr;
    auto handle = static_cast<const DCIHandle *>(value->getValueAsObject()->getData());
    return (handle != nullptr) ? handle->get() : nullptr;
+}
+
+void InstallDCIScriptObjectMakers()
+{
+   SetDCIScriptObjectMakers({NewDCIScriptObject, LiveDCIScriptObject, HeldDescriptor});
 }

@@ -6,8 +6,9 @@
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-dc-services-script.h"
-#include "ovcore-script-env-dci.h"
+#include "ovcore-datacoll-script-services.h"
+#include "ovcore-datacoll-dci-script.h"
+#include "ovcore-dc-services-script-names.h"
 
 #include <ovsl-vm.h>
 

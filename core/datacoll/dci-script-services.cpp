@@ -1,8 +1,8 @@
 // What scripts read of a live item through its descriptor: the item itself,
 // its last value, aggregates and stored history, and the anomaly scores of
 // its history.
-#include "ovcore-dc-services-anomaly.h"
-#include "ovcore-dc-services-script.h"
+#include "ovcore-datacoll-anomaly.h"
+#include "ovcore-datacoll-script-services.h"
 
 #include "../kernel/pooled-connection.h"
 #include "ovcore-datacoll-history.h"
@@ -13,7 +13,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-env-dci.h"
+#include "ovcore-datacoll-dci-script.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -122,7 +122,7 @@ std::shared_ptr<DCObject> FindDCObjectByInfo(const DCObjectInfo *info, uint32_t 
    return dci;
 }
 
-OVSL_Value *DCObjectForOVSL(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId)
+OVSL_Value *LiveDCIScriptObject(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId)
 {
    std::shared_ptr<DataCollectionTarget> owner = (dciId != 0) ? ScriptTargetById(ownerId) : nullptr;
    if ((owner == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, static_cast<NetObj *>(owner.get())))

@@ -15,9 +15,6 @@
 
 namespace
 {
-// Stored values are texts of at most this many characters.
-constexpr size_t STORED_VALUE_SIZE = 256;
-
 const char *SkipDigits(const char *p)
 {
    while (isdigit(static_cast<unsigned char>(*p)))

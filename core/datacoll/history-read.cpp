@@ -12,9 +12,6 @@
 
 namespace
 {
-// Stored values are texts of at most this many characters.
-constexpr size_t STORED_VALUE_SIZE = 256;
-
 json_t *NumberOrNull(double value)
 {
    return std::isfinite(value) ? json_real(value) : json_null();

@@ -1,5 +1,5 @@
 // The names scripts give history tiers and aggregations.
-#include "ovcore-dc-services-script.h"
+#include "ovcore-dc-services-script-names.h"
 
 #include <cwchar>
 

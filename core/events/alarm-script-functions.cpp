@@ -5,6 +5,7 @@
 // found.
 #include "alarm-list.h"
 #include "ovcore-events-alarm-script.h"
+#include "ovcore-events-script-functions.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-script-env-functions.h"
 

@@ -3,6 +3,7 @@
 // category script picks), resolving or terminating alarms by key, and the
 // incident opened from the alarm.
 #include "ovcore-events-alarm-categories.h"
+#include "ovcore-events-ai-analysis.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event-script.h"
 #include "ovcore-events-event.h"

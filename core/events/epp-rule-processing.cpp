@@ -4,6 +4,7 @@
 // other chains (a chain already active for the event is not entered again).
 // The stop flag ends the event's road through the policy.
 #include "ovcore-ai.h"
+#include "ovcore-events-ai-analysis.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-events-event.h"

@@ -7,6 +7,7 @@
 // pair meanwhile are counted and dropped, so a storm costs one request.
 #include "ovcore-ai-chats.h"
 #include "ovcore-ai.h"
+#include "ovcore-events-ai-analysis.h"
 #include "ovcore-events-event.h"
 #include "ovcore-objects-netobj.h"
 

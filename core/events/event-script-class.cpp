@@ -2,7 +2,7 @@
 // set as the script's "$event".
 #include "ovcore-events-event-script.h"
 
-#include "ovcore-dc-services-script.h"
+#include "ovcore-script-env-dci.h"
 #include "ovcore-events-event.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-script-read.h"

@@ -5,7 +5,7 @@
 // Refusals, unknown events and failed posts answer false or null; only
 // argument faults stop the script, and an event built before such a fault
 // is never posted.
-#include "ovcore-script-env-event-functions.h"
+#include "ovcore-events-script-functions.h"
 
 #include "../script-objects/netobj-methods.h"
 #include "event-log-writer.h"

@@ -1,6 +1,5 @@
 // The log of a configuration import: each line kept with its level for the importer's reply
 // and written to the debug log.
-#include "ovcore-dc-services-import-log.h"
 #include "ovcore-events-import.h"
 
 #include <ovlog.h>
@@ -22,12 +21,7 @@ void ImportContext::log(int type, const wchar_t *label, const wchar_t *format, .
    ovlog_debug_tag(L"import", 4, L"%ls: %ls%ls", label, (type == IMPORT_LOG_ERROR) ? L"ERROR: " : L"", text.cstr());
 }
 
-void WriteImportLog(ImportContext *context, int type, const wchar_t *label, const wchar_t *format, ...)
+void WriteImportContextLine(ImportContext *context, int type, const wchar_t *label, const wchar_t *text)
 {
-   va_list args;
-   va_start(args, format);
-   StringBuffer text;
-   text.appendFormattedStringV(format, args);
-   va_end(args);
-   context->log(type, label, L"%ls", text.cstr());
+   context->log(type, label, L"%ls", text);
 }

@@ -7,6 +7,7 @@
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-skills.h"
 #include "ovcore-ai.h"
+#include "ovcore-events-ai-analysis.h"
 #include "ovcore-events-incidents.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"

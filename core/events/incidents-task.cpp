@@ -2,6 +2,7 @@
 // for after a delay, created when the alarm is still active and in no
 // incident.
 #include "incident-list.h"
+#include "ovcore-events-ai-analysis.h"
 #include "ovcore-events-incidents.h"
 
 #include "ovcore-ai.h"

@@ -4,8 +4,8 @@
 // They only queue, one message per recipient; delivery and its failures
 // belong to the channel's worker and never reach the script.
 #include "ovcore-events-nc.h"
+#include "ovcore-events-script-functions.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-script-env-device-functions.h"
 #include "ovcore-security-system-rights.h"
 
 #include <ovgeolocation.h>

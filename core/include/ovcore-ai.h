@@ -1,5 +1,6 @@
-// The AI assistant: its start-up, one-shot queries, event and incident
-// analysis, global prompts, the scheduled prompt task, and the chat bots and
+// The AI assistant: its start-up, one-shot queries (the analyses of events
+// and incidents that use them stand with the events,
+// ovcore-events-ai-analysis.h), global prompts, the scheduled prompt task, and the chat bots and
 // message manager, which keep no driver and stop nothing yet.
 //
 // Thread-safety: start-up and shutdown threads only; queries from any thread.
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class Event;
 class NetObj;
 class ThreadPool;
 struct ScheduledTaskParameters;
@@ -54,14 +54,6 @@ void StopAITaskScheduler();
 // object may be null.
 char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool withFunctions,
                        uint32_t userId);
-// Starts the assistant's background analysis of the incident at that depth
-// (0 quick, 1 standard, other thorough); assign lets it assign the incident
-// to the suggested user, instructions (may be null) guide it. The analysis
-// is posted as the incident's AI-generated comment.
-void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);
-// The analysis itself, on the caller's thread, and its prompt.
-void RunIncidentAIAnalysis(uint32_t incidentId, int depth, bool autoAssign, const std::string &instructions);
-std::string BuildIncidentAnalysisPrompt(uint32_t incidentId, int depth, const char *instructions);
 // The user the last one-shot query was made for.
 uint32_t GetLastAIAssistantQueryUser();
 // A chat bot driver factory under its notification driver's name.
@@ -69,8 +61,3 @@ void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
 // The scheduled task "Execute.AIAgentTask": the task's prompt as one
 // background request about the task's object.
 void ExecuteAIAgentTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-// Hands the event with the rule's instructions to the assistant in the
-// background; object may be null. One analysis per object and
-// instructions at a time; the events dropped meanwhile are counted.
-void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);
-uint64_t GetDroppedAIEventAnalyses();

@@ -286,3 +286,6 @@ class NetworkMapGroup : public AbstractContainer
    void calculateCompoundStatus(bool forcedRecalc) override;
    bool showThresholdSummary() const override { return false; }
 };
+
+// Whether a map's filter lets the object onto it (true without a map).
+bool IsAllowedOnFilterMap(NetworkMap *map, const std::shared_ptr<NetObj> &object);

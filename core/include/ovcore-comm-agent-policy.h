@@ -9,8 +9,9 @@
 // template holds policies by shared reference, so a queued deployment
 // keeps its policy alive after the template dropped it.
 //
-// A policy's deployment to its node and RemoveAgentPolicy are defined with
-// the nodes they go to (core/nodes/agent-policy-deployment.cpp).
+// A policy's deployment to its node is defined with the nodes it goes to
+// (core/nodes/agent-policy-deployment.cpp), and so is the removal
+// (ovcore-nodes-agent-policy-removal.h).
 //
 // Thread-safety: m_lock guards the content, flags, version and last change
 // time against client changes, deployment and file-list reads; agent
@@ -130,9 +131,6 @@ class GenericAgentPolicy
    time_t m_lastModified;
    mutable Mutex m_lock;
 };
-
-// Task body of a removal: asks the node's agent to uninstall the policy.
-void RemoveAgentPolicy(std::shared_ptr<AgentPolicyRemovalData> data);
 
 // The agent's numeric code of a type for agents that take types as
 // numbers; 0 for a type without one.

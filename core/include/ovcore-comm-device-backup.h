@@ -1,6 +1,6 @@
 // Device configuration backup, reached through the interface a server
 // module supplies, and the restore of a device's configuration through its
-// network device driver.
+// network device driver, whose results are given here.
 //
 // The server keeps no backups itself: at start-up it takes the interface of
 // the first module whose interface initialises, and from then on reaches it
@@ -10,9 +10,8 @@
 // Thread-safety: the wrappers hold no lock; a module's interface is called
 // from poller, client and task threads at once and guards its own state.
 // Restores of one node run one after another as background tasks on the
-// pool "MAIN"; restores of different nodes run in parallel. The restore's
-// functions are defined with the nodes they work on
-// (core/nodes/device-config-restore.cpp).
+// pool "MAIN"; restores of different nodes run in parallel. The restore
+// itself works on the nodes (ovcore-nodes-device-config-restore.h).
 #pragma once
 
 #include <cstddef>
@@ -132,21 +131,3 @@ enum : uint32_t
    CONFIG_RESTORE_BINARY_BACKUP = 7,
    CONFIG_RESTORE_EMPTY_CONFIG = 8
 };
-
-// Restores one of the source node's stored backups to the target: its
-// startup configuration when useStartupConfig, else its running one. The
-// drivers of both nodes must have the same name unless allowDriverMismatch.
-// On CONFIG_RESTORE_STARTED the new task is stored in task.
-uint32_t StartDeviceConfigRestoreFromBackup(GenericClientSession *session, const std::shared_ptr<Node> &target,
-                                            const std::shared_ptr<Node> &source, int64_t backupId, bool useStartupConfig,
-                                            bool allowDriverMismatch, std::shared_ptr<BackgroundTask> *task);
-// Restores a configuration the client sent; the bytes stay the caller's.
-uint32_t StartDeviceConfigRestoreFromText(GenericClientSession *session, const std::shared_ptr<Node> &target, const uint8_t *config,
-                                          size_t size, std::shared_ptr<BackgroundTask> *task);
-
-// The body of a restore task: pushes the configuration through the target's
-// driver, reads the running configuration back, asks for a fresh backup and
-// posts events 175 and then 176 or 177. sourceNodeId 0 and backupId 0 for a
-// client's text. False when the restore failed, with the task marked failed.
-bool RestoreDeviceConfig(const std::shared_ptr<Node> &target, const uint8_t *config, size_t size, uint32_t sourceNodeId,
-                         const wchar_t *sourceNodeName, int64_t backupId, const wchar_t *userName, BackgroundTask *task);

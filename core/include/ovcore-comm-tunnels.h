@@ -1,14 +1,14 @@
 // Agent tunnels on the server side: the registry of every tunnel, bound to
 // a node or waiting unbound, including the ones the server opens itself;
-// binding a waiting tunnel to a node (by an issued certificate or by the
-// agent's own certificate's mapping data), unbinding, and the scheduled
-// certificate renewal. Binding and unbinding, which work on the node, are
-// defined with the nodes (core/nodes/tunnel-node-binding.cpp), as is the
+// the names of certificate mapping methods and the scheduled certificate
+// renewal. Binding a waiting tunnel to a node (by an issued certificate or
+// by the agent's own certificate's mapping data) and unbinding, which work
+// on the node, are the nodes' (ovcore-nodes-tunnel-binding.h), as is the
 // handling of idle unbound tunnels (ovcore-nodes-unbound-tunnels.h).
 //
 // Thread-safety: any thread. One mutex guards the registry; lookups hand
 // out shared pointers, and no lock is held while an agent is waited for.
-// Bind and renewal block the caller for up to 60 s.
+// Renewal blocks the caller for up to 60 s.
 #pragma once
 
 #include "ovcore-security-user-certificates.h"
@@ -32,10 +32,6 @@ std::shared_ptr<AgentTunnel> GetTunnelForNode(uint32_t nodeId);
 // new one closed meanwhile.
 std::shared_ptr<AgentTunnel> RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel);
 void UnregisterAgentTunnel(AgentTunnel *tunnel);
-
-// Client result codes.
-uint32_t BindAgentTunnel(uint32_t tunnelId, uint32_t nodeId, uint32_t userId, CertificateMappingMethod method);
-uint32_t UnbindAgentTunnel(uint32_t nodeId, uint32_t userId);
 
 void GetAgentTunnels(OVCPMessage *msg);
 json_t *GetAgentTunnelsAsJson();

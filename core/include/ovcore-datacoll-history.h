@@ -20,6 +20,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-sample-attributes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct db_handle_t;
 struct db_statement_t;
 struct db_unbuffered_result_t;
 typedef struct json_t json_t;
+
+// Stored values are texts of at most this many characters.
+constexpr size_t STORED_VALUE_SIZE = 256;
 
 enum class DciTier
 {

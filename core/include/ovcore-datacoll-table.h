@@ -15,7 +15,7 @@
 // replaced it, and nobody changes a table once it is the last value.
 #pragma once
 
-#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-object.h"
 #include "ovcore-datacoll-table-threshold.h"
 
 #include <ovsnmp-oid.h>

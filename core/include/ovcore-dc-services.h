@@ -35,19 +35,8 @@ uint32_t QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectSto
 // until none is left or the server stops.
 void ProcessStorageClassMigrations(db_handle_t *hdb);
 
-// Scheduled task handler "System.RegenerateAnomalyProfiles": renews the AI
-// anomaly profiles older than 12 hours and, after failures, schedules
-// itself again an hour later (at most three times in a row; the parameter
-// counts the retries). Defined by data collection.
-void RegenerateAnomalyProfiles(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-
 // Hands a stored value to every performance-data storage driver, in
 // registration order; called only while AF_PERFDATA_STORAGE_DRIVER_LOADED
 // is set. dci is a private copy the caller owns.
 void ForwardToPerfDataStorage(const DCItem *dci, Timestamp timestamp, Timestamp prevValueTimestamp, const wchar_t *value);
 void ForwardToPerfDataStorage(const DCTable *dci, Timestamp timestamp, const Table &value);
-
-// Whether the value is anomalous against the item's stored history of the
-// same window (minutes) in periodCount past periods of periodDays days.
-bool IsAnomalousValue(const NetObj &object, const DCObject &dci, double value, double scoreThreshold, int periodDays, int periodCount,
-                      int windowMinutes);

@@ -31,3 +31,7 @@ class ImportContext
    StringBuffer m_log;
    bool m_allStored = true;
 };
+
+// The writer of import log lines the registries below hand their lines to
+// (SetImportLogLineWriter).
+void WriteImportContextLine(ImportContext *context, int type, const wchar_t *label, const wchar_t *text);

@@ -1,7 +1,8 @@
 // The acceptance of discovered addresses: the duplicate checks both stages
 // share, and the discovered-address poller ("NodePoller") that runs stage 2
-// and creates the nodes. CheckPotentialNode (ovcore-topology-discovery.h)
-// admits addresses and EnqueueDiscoveredAddress hands them to stage 1.
+// and creates the nodes. AdmitPotentialNode, which the start-up installs
+// behind CheckPotentialNode (ovcore-topology-discovery.h), admits addresses
+// and EnqueueDiscoveredAddress hands them to stage 1.
 //
 // Thread-safety: stage-1 jobs run in parallel on the pool "DISCOVERY";
 // stage 2 and node creation run one address at a time on the poller.
@@ -13,6 +14,9 @@
 
 class Node;
 class OVSL_Value;
+
+// The admission behind CheckPotentialNode.
+void AdmitPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
 
 // Admits a neighbour address that the node saw on the interface with the
 // index (ARP cache or route), judged by the subnet of that interface:

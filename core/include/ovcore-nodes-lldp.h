@@ -70,3 +70,8 @@ std::shared_ptr<Interface> FindRemoteInterface(const Node &remoteNode, uint32_t 
 void AddLLDPNeighbors(Node *node, LinkLayerNeighbors *neighbors);
 // The agent's table "LLDP.Neighbors", for a node with hasAgentLldp.
 void AddLLDPNeighborsFromAgent(Node *node, LinkLayerNeighbors *neighbors);
+
+// The node's local port table from LLDP-MIB and, for a node with
+// lldpV2Mib, LLDP-V2-MIB, one record per port number; null when no walk
+// succeeded. The caller owns the array.
+ObjectArray<LLDP_LOCAL_PORT_INFO> *GetLLDPLocalPortInfo(const Node &node, SNMP_Transport *transport);

@@ -12,9 +12,6 @@
 // watchdogId: the scanning thread's watchdog slot, notified as the scan
 // goes; UINT32_MAX for none.
 void ScanObjectsForPolling(uint32_t watchdogId);
-// True when a server-wide poll interval changed since the last call: the
-// scan then runs every object's due checks.
-bool ServerPollIntervalsChanged();
 // One pass of the poll manager counted: true, with the count restarted,
 // when the server's own node and cluster object are to be checked now
 // (every 120 passes, or at once when a cluster object update was asked

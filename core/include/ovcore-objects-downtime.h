@@ -1,7 +1,9 @@
 // How long an object, or each member of a container, was down under a
-// downtime tag within a time range, as reports and scripts ask it. The
-// downtime log (core/events) answers it; the script classes, which sit
-// below that log, call it through this declaration.
+// downtime tag within a time range, as reports and scripts ask it, summed
+// from the downtime log that event processing rules keep
+// (ovcore-events-downtime.h).
+//
+// Thread-safety: any thread; each call reads on a pooled connection.
 #pragma once
 
 #include <ovarray.h>

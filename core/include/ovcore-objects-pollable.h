@@ -320,6 +320,9 @@ void EndObjectPoll(NetObj &object, Pollable &pollable, PollState &state, int64_t
 // Registers a poller and queues the object's forced poll of the type (one
 // POLL_TYPE_* bit, ICMP excepted) on the poller pool, returning at once; the
 // queued job keeps the object alive. False, with nothing queued, for an
-// object that is not polled or does not take that poll. The poll registry
-// lives with the pollers (core/nodes), which define it.
+// object that is not polled or does not take that poll.
 bool QueueForcedPoll(const std::shared_ptr<NetObj> &object, uint32_t pollType);
+
+// True when a server-wide poll interval changed since the last call: the
+// scan then runs every object's due checks.
+bool ServerPollIntervalsChanged();

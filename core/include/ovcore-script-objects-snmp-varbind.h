@@ -9,6 +9,8 @@
 
 #include <ovsl-object.h>
 
+#include <cstddef>
+
 class OVSL_Value;
 class OVSL_VM;
 class SNMP_Variable;
@@ -27,7 +29,9 @@ extern OVSL_SNMPVarBindClass g_ovslSnmpVarBindClass;
 // A new object value owned by the VM; it takes over the variable.
 OVSL_Value *CreateSnmpVarBindScriptObject(OVSL_VM *vm, SNMP_Variable *variable);
 
-// The attribute "printableValue": the value under the display hint the MIB
-// tree gives its object, else its printable text (core/comm, which holds the
-// MIB tree).
-OVSL_Value *SnmpVarBindPrintableValue(const SNMP_Variable &variable, OVSL_VM *vm);
+// The text of the attribute "printableValue": the value under the display
+// hint the MIB tree gives its object. Device communication, which holds the
+// MIB tree, installs it at start-up; until then the attribute is the
+// variable's printable text.
+using SnmpVarBindValueFormatter = wchar_t *(*)(const SNMP_Variable *variable, wchar_t *buffer, size_t size);
+void SetSnmpVarBindValueFormatter(SnmpVarBindValueFormatter formatter);

@@ -17,8 +17,11 @@ class ServerConsole;
 // Admits an address a source reported into the discovery pipeline, or logs
 // why not: invalid (0.0.0.0 and link-local included), known to a node or
 // cluster, already queued, or a known subnet's base or broadcast address.
-// Defined with the pipeline (core/nodes/discovery-admission.cpp).
+// The pipeline, which lives with the nodes, installs the admission at
+// start-up; until then a reported address is dropped.
 void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
+using PotentialNodeAdmission = void (*)(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
+void SetPotentialNodeAdmission(PotentialNodeAdmission admission);
 
 // Empties the discovery queues, re-reads the discovery type, the passive
 // interval and whether traps and syslog feed discovery, and wakes the

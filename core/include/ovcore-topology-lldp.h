@@ -30,8 +30,3 @@ struct LLDP_LOCAL_PORT_INFO
    size_t localIdLength;
    wchar_t ifDescr[192]; // "###error###" when it could not be read
 };
-
-// The node's local port table from LLDP-MIB and, for a node with
-// lldpV2Mib, LLDP-V2-MIB, one record per port number; null when no walk
-// succeeded. The caller owns the array.
-ObjectArray<LLDP_LOCAL_PORT_INFO> *GetLLDPLocalPortInfo(const Node &node, SNMP_Transport *transport);

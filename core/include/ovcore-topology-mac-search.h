@@ -1,8 +1,7 @@
-// The search of known hardware addresses by a byte pattern, with who owns
-// each one and where it is connected, and the vendor names of a list of
-// addresses for a client. The search walks nodes and access points and is
-// built in the nodes layer (core/nodes/mac-address-search.cpp); the vendor
-// list in the vendor database (oui-database.cpp).
+// What the search of known hardware addresses finds: who owns each one and
+// where it is connected; and the vendor names of a list of addresses for a
+// client, from the vendor database (oui-database.cpp). The search walks
+// nodes and access points (ovcore-nodes-mac-search.h).
 //
 // Thread-safety: any thread; results hold strong references.
 #pragma once
@@ -44,13 +43,6 @@ struct MacAddressInfo
    // renders them.
    void fillJson(json_t *json, uint32_t userId, bool includeObjectData, std::function<json_t *(const NetObj &)> objectToJson) const;
 };
-
-// A pattern of 6 bytes or more names one address. A shorter one matches
-// every address of an access point, an interface, a forwarding table or a
-// wireless station that holds it anywhere in its six bytes (an empty one
-// matches all). The limit is checked between objects, so the last object's
-// matches may pass it; a limit not above 0 finds nothing.
-void FindMacAddresses(const uint8_t *pattern, size_t length, std::vector<MacAddressInfo> *results, int limit);
 
 // CMD_FIND_VENDOR_BY_MAC: for the i-th address of the request (fields
 // 0x10000000 up, count in VID_NUM_ELEMENTS) the matched prefix at

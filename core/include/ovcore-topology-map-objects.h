@@ -58,11 +58,6 @@ struct ObjLink
 class NetObj;
 class NetworkMap;
 
-// Whether a map's filter lets the object onto it (true without a map).
-// Defined with the map class, above this folder, so that the builders here
-// can honour a map's filter.
-bool IsAllowedOnFilterMap(NetworkMap *map, const std::shared_ptr<NetObj> &object);
-
 class NetworkMapObjectList
 {
  public:

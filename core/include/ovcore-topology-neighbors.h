@@ -53,6 +53,3 @@ class LinkLayerNeighbors
    StructArray<LL_NEIGHBOR_INFO> m_connections;
    HashSet<uint32_t> m_multipointInterfaces;
 };
-
-// The node's neighbours from the sources above; never none.
-std::shared_ptr<LinkLayerNeighbors> BuildLinkLayerNeighborList(Node *node);

@@ -4,7 +4,7 @@
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-nodes-active-discovery.h"
 #include "ovcore-topology-active-discovery.h"
-#include "ovcore-topology-range-scan.h"
+#include "ovcore-nodes-range-scan.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -2,6 +2,7 @@
 // removal. A macro policy is resent exactly when its expansion for the
 // node changed, whatever the versions say.
 #include "ovcore-comm-agent-policy.h"
+#include "ovcore-nodes-agent-policy-removal.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
 

@@ -7,8 +7,8 @@
 #include "node-agent-script.h"
 
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-script-functions.h"
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-script-env-device-functions.h"
 #include "ovcore-script-objects-node.h"
 #include "ovcore-script-objects-snmp-transport.h"
 

@@ -2,6 +2,7 @@
 // reset, an event (repeated after each further idle period), a bind to a
 // matching node, or a new node created for the tunnel.
 #include "../comm/inbound-agent-tunnel.h"
+#include "ovcore-nodes-tunnel-binding.h"
 
 #include <ovcore-classes-roots.h>
 #include <ovcore-kernel-configvars.h>

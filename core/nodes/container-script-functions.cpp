@@ -6,6 +6,7 @@
 // under its parent is deleted again, so no orphan remains. Creation itself
 // is the create methods' own.
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-nodes-script-functions.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-netobj.h"

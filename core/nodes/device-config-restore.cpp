@@ -3,6 +3,7 @@
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-kernel-thread-pools.h"
+#include "ovcore-nodes-device-config-restore.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-events-builder.h"

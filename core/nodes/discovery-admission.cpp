@@ -2,6 +2,7 @@
 // nothing more about it (traps, syslog, active discovery): invalid, known
 // and already queued addresses stay out of the discovery pipeline.
 #include "ovcore-classes-subnet.h"
+#include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
@@ -57,7 +58,7 @@ bool IsSubnetBaseOrBroadcast(const InetAddress &address, const Subnet &subnet)
 }
 } // namespace
 
-void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId)
+void AdmitPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId)
 {
    String text = address.toString();
    auto sourceType = static_cast<DiscoveredAddressSourceType>(source);

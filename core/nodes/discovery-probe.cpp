@@ -3,7 +3,7 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-snmp.h"
-#include "ovcore-comm-ssh-vnc.h"
+#include "ovcore-nodes-ssh-vnc.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-dblock.h"

@@ -163,20 +163,3 @@ String ForwardingDatabase::interfaceIndexToName(const std::shared_ptr<NetObj> &n
    }
    return String(iface->getName());
 }
-
-const wchar_t *ForwardingDatabaseEntryTypeName(uint16_t type)
-{
-   switch (type)
-   {
-      case 1:
-         return L"Other";
-      case 3:
-         return L"Dynamic";
-      case 5:
-         return L"Static";
-      case 6:
-         return L"Secure";
-      default:
-         return L"Unknown";
-   }
-}

@@ -2,6 +2,7 @@
 // stand for which of the node's interfaces. LLDP-V2-MIB devices may report
 // the same ports in both MIBs; the two walks fill one list.
 #include "ovcore-classes-interface.h"
+#include "ovcore-nodes-lldp.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-lldp.h"
 

@@ -5,7 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-connection-point.h"
+#include "ovcore-nodes-connection-point.h"
 #include "ovcore-topology-mac-search.h"
 
 #include <ovcp.h>

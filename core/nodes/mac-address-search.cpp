@@ -3,11 +3,12 @@
 // stations, each with its owner and connection point.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-nodes-mac-search.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-topology-connection-point.h"
+#include "ovcore-nodes-connection-point.h"
 #include "ovcore-topology-mac-search.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-classes-macdb.h"
 #include "ovcore-topology-paths.h"
 
 #include <ovhash.h>

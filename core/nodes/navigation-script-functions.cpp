@@ -6,6 +6,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-script-functions.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-script-read.h"
 #include "ovcore-script-env-functions.h"

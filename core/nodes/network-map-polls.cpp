@@ -4,6 +4,7 @@
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-ospf.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-topology-ip.h"
 #include "ovcore-topology-map-objects.h"

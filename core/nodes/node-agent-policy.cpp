@@ -4,6 +4,7 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-agent-policy.h"
 #include "ovcore-kernel-thread-pools.h"
+#include "ovcore-nodes-agent-policy-removal.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovlog.h>

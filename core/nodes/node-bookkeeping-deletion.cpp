@@ -4,6 +4,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-classes.h"
 
 #include <ovlog.h>

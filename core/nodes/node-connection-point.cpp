@@ -7,8 +7,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-connection-point.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-nodes-connection-point.h"
+#include "ovcore-classes-macdb.h"
 #include "ovcore-topology-paths.h"
 
 #include <ovlog.h>

@@ -3,9 +3,9 @@
 // the housekeeper deletes it.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-nodes-housekeeping.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-housekeeping.h"
 #include "ovcore-objects-lookup-address.h"
 
 #include <ovlog.h>

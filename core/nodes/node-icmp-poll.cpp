@@ -2,7 +2,7 @@
 // pinged by the server or through the agent of its ICMP proxy. The server's
 // own pings go out together on the shared echo sockets, so an address that
 // never answers holds no thread for its time-out.
-#include "poller-handoff.h"
+#include "ovcore-objects-poller-handoff.h"
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"

@@ -3,7 +3,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-connection-point.h"
+#include "ovcore-nodes-connection-point.h"
 #include "node-interface-sync-internal.h"
 
 #include <cstring>

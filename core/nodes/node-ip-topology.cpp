@@ -2,6 +2,7 @@
 // its point-to-point and /31 links and its VPN connectors. Registered with
 // the topology subsystem's BuildIPTopology when the library loads.
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-vpnconnector.h"
 #include "ovcore-nodes-node.h"

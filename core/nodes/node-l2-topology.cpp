@@ -5,9 +5,10 @@
 #include "ovcore-business-physical-links.h"
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-l2.h"
+#include "ovcore-nodes-l2-topology.h"
 #include "ovcore-topology-map-objects.h"
 #include "ovcore-topology-neighbors.h"
 

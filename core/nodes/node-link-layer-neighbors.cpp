@@ -5,6 +5,7 @@
 #include "ovcore-comm-device-context.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-nodes-link-layer-neighbors.h"
 #include "ovcore-nodes-lldp.h"
 #include "ovcore-nodes-neighbor-mibs.h"
 #include "ovcore-nodes-node.h"

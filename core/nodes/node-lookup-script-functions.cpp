@@ -1,6 +1,6 @@
 // The script functions that find monitored objects, under the read right
 // of the script's user and the trusted-objects check.
-#include "ovcore-script-env-lookup-functions.h"
+#include "ovcore-nodes-lookup-script-functions.h"
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-nodes-node.h"

@@ -3,9 +3,9 @@
 // unreachable less than half a minute ago.
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-clock.h"
+#include "ovcore-nodes-housekeeping.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-housekeeping.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -11,7 +11,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-topology-connection-point.h"
+#include "ovcore-nodes-connection-point.h"
 #include "node-path-check-internal.h"
 
 #include <ovlog.h>

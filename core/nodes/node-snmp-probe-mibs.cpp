@@ -3,6 +3,7 @@
 #include "ovcore-comm-device-context.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-clock.h"
+#include "ovcore-nodes-lldp.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-vrrp.h"
 #include "ovcore-topology-lldp.h"

@@ -2,7 +2,7 @@
 // the node's own login, else the zone's ports and credentials (where the
 // node may be offered them) for the next poll; the command and interactive
 // channels; and the SM-CLP probe behind a working login.
-#include "ovcore-comm-ssh-vnc.h"
+#include "ovcore-nodes-ssh-vnc.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

@@ -2,7 +2,7 @@
 // of the system and of the agent, the location, the agent's own health and
 // the difference between the agent's clock and the server's.
 #include "ovcore-comm-device-context.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-comm-file-followers.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
@@ -133,7 +133,7 @@ void NodeStatusFollowUp::checkAgentUptime(Node &node)
    if (node.getMetricFromAgent(L"Agent.Uptime", value, 256) != DCE_SUCCESS)
    {
       ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent uptime", node.name, node.id);
-      FileMonitoringList::removeByNode(node.id);
+      DropFileFollowersOfNode(node.id);
       LockGuard guard(node.m_mutex);
       node.m_pollState.lastAgentUptime = 0;
       return;
@@ -149,7 +149,7 @@ void NodeStatusFollowUp::checkAgentUptime(Node &node)
       return;
    ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): agent restart detected", node.name, node.id);
    node.sendPollerMsg(L"Agent was restarted since last status poll\r\n");
-   FileMonitoringList::removeByNode(node.id);
+   DropFileFollowersOfNode(node.id);
 }
 
 void NodeStatusFollowUp::updateLocationFromDevice(Node &node)

@@ -5,7 +5,7 @@
 // takes a worker only once the answer is in. An unanswered address would
 // otherwise hold a worker for all its attempts.
 #include "node-status-poll.h"
-#include "poller-handoff.h"
+#include "ovcore-objects-poller-handoff.h"
 
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-thread-pools.h"

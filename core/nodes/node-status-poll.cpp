@@ -7,7 +7,7 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-comm-file-followers.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
@@ -440,7 +440,7 @@ void NodeStatusPoll::onDown()
          reportPathProblem(result);
       else
          postNodeDown();
-      FileMonitoringList::removeByNode(m_node.getId());
+      DropFileFollowersOfNode(m_node.getId());
       m_node.sendPollerMsg(POLL_MSG_ERROR L"Node is unreachable\r\n");
       m_reachabilityChanged = true;
       return;

@@ -3,7 +3,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-l2.h"
+#include "ovcore-nodes-l2-topology.h"
 #include "ovcore-topology-map-objects.h"
 #include "ovcore-topology-radius.h"
 

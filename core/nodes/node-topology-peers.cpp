@@ -7,6 +7,7 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-nodes-link-layer-neighbors.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"

@@ -10,6 +10,7 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-connection-history.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-ospf.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"

@@ -1,6 +1,6 @@
 // The configuration poll's VNC probe: the server's own view through the
 // VNC proxy, and the node's agent looking at its own host.
-#include "ovcore-comm-ssh-vnc.h"
+#include "ovcore-nodes-ssh-vnc.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-conf-poll-internal.h"

@@ -15,7 +15,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-macdb.h"
+#include "ovcore-classes-macdb.h"
 
 #include "../objects/object-zone-member.h"
 

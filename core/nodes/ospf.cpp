@@ -1,8 +1,9 @@
 // A node's OSPF areas, interfaces, neighbours and virtual neighbours read
-// from the OSPF MIB, the map of routers they join, and the names of OSPF
-// interface types and states.
+// from the OSPF MIB and the map of routers they join.
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-ospf.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-map-objects.h"
@@ -277,27 +278,4 @@ std::shared_ptr<NetworkMapObjectList> BuildOSPFTopology(const std::shared_ptr<No
    auto topology = std::make_shared<NetworkMapObjectList>();
    AddOSPFNeighbourhood(topology.get(), root, filterMap, EffectiveTopologyRadius(radius));
    return topology;
-}
-
-static const wchar_t *CodeText(const wchar_t *const *texts, int count, int code)
-{
-   return ((code >= 1) && (code <= count) && (texts[code - 1] != nullptr)) ? texts[code - 1] : L"UNKNOWN";
-}
-
-const wchar_t *OSPFInterfaceTypeToText(int type)
-{
-   static const wchar_t *const texts[] = {L"BROADCAST", L"NBMA", L"PT-TO-PT", nullptr, L"PT-TO-MP"};
-   return CodeText(texts, 5, type);
-}
-
-const wchar_t *OSPFInterfaceStateToText(int state)
-{
-   static const wchar_t *const texts[] = {L"DOWN", L"LOOPBACK", L"WAITING", L"PT-TO-PT", L"DR", L"BDR", L"ODR"};
-   return CodeText(texts, 7, state);
-}
-
-const wchar_t *OSPFNeighborStateToText(int state)
-{
-   static const wchar_t *const texts[] = {L"DOWN", L"ATTEMPT", L"INIT", L"2WAY", L"EXCHSTART", L"EXCHANGE", L"LOADING", L"FULL"};
-   return CodeText(texts, 8, state);
 }

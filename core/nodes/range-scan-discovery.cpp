@@ -14,7 +14,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-discovery.h"
 #include "ovcore-topology-range-probes.h"
-#include "ovcore-topology-range-scan.h"
+#include "ovcore-nodes-range-scan.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

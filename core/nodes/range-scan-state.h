@@ -3,7 +3,7 @@
 // IPv4 address. Lives on the stack of ScanNetworkRangeInteractive.
 #pragma once
 
-#include "ovcore-topology-range-scan.h"
+#include "ovcore-nodes-range-scan.h"
 
 #include <cstdint>
 #include <memory>

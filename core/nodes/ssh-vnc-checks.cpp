@@ -1,6 +1,6 @@
 // SSH and VNC checks run by a proxy node's agent, and the searches of the
 // zone's ports and SSH credentials built on them.
-#include "ovcore-comm-ssh-vnc.h"
+#include "ovcore-nodes-ssh-vnc.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"

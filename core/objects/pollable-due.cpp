@@ -2,6 +2,7 @@
 // per-object overrides, and the time before which nothing can be due.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-objects-status.h"
 #include "poll-state-types.h"
 

@@ -1,7 +1,7 @@
 // The script classes "DataPoint" and "ScoredDciValue": one stored value of an item each, with its
 // timestamp and, for the second, its anomaly score.
-#include "ovcore-dc-services-anomaly.h"
 #include "ovcore-script-env-dci.h"
+#include "ovcore-script-env-scored-dci-value.h"
 
 #include <ovsl-vm.h>
 #include <ovstring.h>

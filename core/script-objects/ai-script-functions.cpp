@@ -10,6 +10,7 @@
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects-helpers.h"
+#include "ovcore-script-objects-script-functions.h"
 #include "ovcore-security-system-rights.h"
 
 #include <ovtypes.h>

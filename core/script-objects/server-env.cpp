@@ -2,10 +2,9 @@
 // output and traces go, what every run of its VMs is given, and the server constants scripts may
 // name.
 #include "ovcore-script-env-server.h"
-#include "ovcore-dc-services-script-functions.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-script-env-constants.h"
-#include "ovcore-script-env-functions.h"
+#include "ovcore-script-objects-function-sets.h"
 #include "ovcore-script-objects.h"
 
 #include <ovlog.h>
@@ -18,14 +17,15 @@
 OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSqlQuery)
 {
    setLibrary(GetServerScriptLibrary());
-   registerFunctionSet(g_serverScriptFunctionCount, g_serverScriptFunctions);
-   RegisterDCIScriptFunctions(this);
+   const ServerScriptFunctionSets &sets = GetServerScriptFunctionSets();
+   registerFunctionSet(sets.general.count, sets.general.functions);
+   registerFunctionSet(sets.dataCollection.count, sets.dataCollection.functions);
    if (IsServerFlagSet(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS))
-      registerFunctionSet(g_containerScriptFunctionCount, g_containerScriptFunctions);
+      registerFunctionSet(sets.container.count, sets.container.functions);
    if (IsServerFlagSet(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS))
       registerIOFunctions();
    if (enableSqlQuery)
-      registerFunctionSet(g_sqlScriptFunctionCount, g_sqlScriptFunctions);
+      registerFunctionSet(sets.sql.count, sets.sql.functions);
    if (IsServerFlagSet(AF_SHUTDOWN))
       return;
    ForEachModuleEntry(&OVMODULE::pfOVSLServerEnvConfig,

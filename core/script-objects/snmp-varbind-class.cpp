@@ -13,6 +13,13 @@
 
 OVSL_SNMPVarBindClass g_ovslSnmpVarBindClass;
 
+static SnmpVarBindValueFormatter s_valueFormatter = nullptr;
+
+void SetSnmpVarBindValueFormatter(SnmpVarBindValueFormatter formatter)
+{
+   s_valueFormatter = formatter;
+}
+
 namespace
 {
 // Characters of the texts the attributes give.
@@ -38,6 +45,15 @@ OVSL_Value *ValueOf(const SNMP_Variable &v, OVSL_VM *vm)
    return vm->createValue(v.getValueAsString(buffer, VALUE_ATTRIBUTE_LENGTH));
 }
 
+OVSL_Value *PrintableValueOf(const SNMP_Variable &v, OVSL_VM *vm)
+{
+   wchar_t buffer[VALUE_ATTRIBUTE_LENGTH];
+   if (s_valueFormatter != nullptr)
+      return vm->createValue(s_valueFormatter(&v, buffer, VALUE_ATTRIBUTE_LENGTH));
+   bool convertedToHex;
+   return vm->createValue(v.getValueAsPrintableString(buffer, VALUE_ATTRIBUTE_LENGTH, &convertedToHex));
+}
+
 OVSL_Value *ValueAsIpOf(const SNMP_Variable &v, OVSL_VM *vm)
 {
    wchar_t buffer[16];
@@ -52,7 +68,7 @@ OVSL_Value *ValueAsMacOf(const SNMP_Variable &v, OVSL_VM *vm)
 
 const OVSL_AttributeReader<SNMP_Variable> s_varBindAttributes[] = {
     {"name", NameOf},
-    {"printableValue", SnmpVarBindPrintableValue},
+    {"printableValue", PrintableValueOf},
     {"type", [](const SNMP_Variable &v, OVSL_VM *vm) { return vm->createValue(v.getType()); }},
     {"value", ValueOf},
     {"valueAsIp", ValueAsIpOf},

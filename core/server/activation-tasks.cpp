@@ -6,6 +6,7 @@
 #include "ovcore-business.h"
 #include "ovcore-comm.h"
 #include "ovcore-config-tools.h"
+#include "ovcore-datacoll-anomaly.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"

@@ -3,7 +3,7 @@
 #include "console-commands.h"
 
 #include <ovcore-objects-netobj.h>
-#include <ovcore-topology-range-scan.h>
+#include <ovcore-nodes-range-scan.h>
 
 #include <ovinetaddr.h>
 #include <ovtext.h>

@@ -29,17 +29,6 @@ static void DumpGuidIndex(ServerConsole *console)
        console);
 }
 
-void DumpIndex(ServerConsole *console, InetAddressIndex *index)
-{
-   index->forEach(
-       [](const InetAddress &address, NetObj *object, void *context)
-       {
-          static_cast<ServerConsole *>(context)->printf(L"%-40ls [%7u] %ls [%d]\n", address.toString().cstr(), object->getId(),
-                                                        object->getName(), static_cast<int>(object->getId()));
-       },
-       console);
-}
-
 // While zoning is on a zone keeps address indexes of its own; the zone's
 // index of the name asked for is listed.
 static void DumpZoneAddressIndex(ServerConsole *console, InetAddressIndex *globalIndex, const wchar_t *modifiers)

@@ -5,6 +5,7 @@
 #include "console-show.h"
 
 #include "ovcore-classes-interface.h"
+#include "ovcore-nodes-link-layer-neighbors.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-neighbors.h"

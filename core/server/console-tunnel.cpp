@@ -1,5 +1,6 @@
 // TUNNEL: binding agent tunnels to nodes by hand.
 #include "console-commands.h"
+#include "ovcore-nodes-tunnel-binding.h"
 
 #include <ovcore-comm-tunnels.h>
 

@@ -1,12 +1,13 @@
 // The object steps of a housekeeper run. They walk copies of the object
 // lists, so objects may come and go meanwhile.
 #include "housekeeper-internal.h"
+#include "ovcore-classes-housekeeping.h"
+#include "ovcore-nodes-housekeeping.h"
 
 #include <ovcore-comm-package-jobs.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-objects-indexes.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>

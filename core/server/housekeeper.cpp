@@ -2,6 +2,7 @@
 // the console's run request.
 #include "ovcore-server-housekeeper.h"
 
+#include "ovcore-classes-housekeeping.h"
 #include "ovcore-events-builder.h"
 #include "housekeeper-internal.h"
 
@@ -10,7 +11,6 @@
 #include <ovcore-events-policy.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-modules.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-script-objects.h>
 #include <ovdb.h>
 #include <ovdirs.h>

@@ -1,6 +1,7 @@
 // The script function "GetServerQueueNames": the names of the queues the
 // statistics collector watches, as a new array.
 #include "ovcore-script-env-functions.h"
+#include "ovcore-server-script-functions.h"
 #include "ovcore-server-statcoll.h"
 
 #include <ovsl-array.h>

@@ -7,6 +7,7 @@
 #include "ovcore-business-service.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
+#include "ovcore-classes-macdb.h"
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-classes.h"
 #include "ovcore-comm-snmp.h"
@@ -248,7 +249,7 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
-   InstallDuplicateMacEventReporter();
+   SetMacDbDuplicateReporter(PostDuplicateMacEvent);
    SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;

@@ -7,6 +7,7 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"
+#include "ovcore-nodes-mac-search.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup-address.h"
@@ -14,7 +15,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
-#include "ovcore-topology-connection-point.h"
+#include "ovcore-nodes-connection-point.h"
 #include "ovcore-topology-mac-search.h"
 
 #include <ovcp-codes.h>

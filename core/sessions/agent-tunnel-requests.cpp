@@ -2,6 +2,7 @@
 // a waiting tunnel to a node or unbinding a node's tunnel; all of them take
 // the tunnel management right and are audited.
 #include "ovcore-comm-tunnels.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"

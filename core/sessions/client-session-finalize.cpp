@@ -2,7 +2,7 @@
 // finalize, unregister and delete that follow on a "CLIENT" worker, which
 // release what the session holds in the other subsystems first.
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-sessions-file-monitoring.h"
 #include "ovcore-config-tools-session-resources.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-dc-services-realtime-feeds.h"

@@ -5,6 +5,7 @@
 #include "device-backup-requests.h"
 
 #include "ovcore-comm-device-backup.h"
+#include "ovcore-nodes-device-config-restore.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"

@@ -9,7 +9,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
-#include "ovcore-topology-range-scan.h"
+#include "ovcore-nodes-range-scan.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -2,7 +2,7 @@
 // node's agent, which the client may follow as it grows; and the end of
 // such a following.
 #include "ovcore-comm-data-folders.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-sessions-file-monitoring.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"

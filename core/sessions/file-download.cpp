@@ -3,7 +3,7 @@
 #include "ovcore-sessions-file-download.h"
 
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-sessions-file-monitoring.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-sessions.h"
 

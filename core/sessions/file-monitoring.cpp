@@ -3,13 +3,14 @@
 // node drops its file-update connection only when none of its records
 // remains. A cancel while another session still follows the file would
 // leave that session silently without data.
-#include "ovcore-comm-file-monitoring.h"
+#include "ovcore-sessions-file-monitoring.h"
 
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
 
+#include <ovcp-fields.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 
@@ -260,4 +261,15 @@ void FileMonitoringList::removeByNode(uint32_t nodeId)
       return;
    node->clearFileUpdateConnection();
    ovlog_debug_tag(DEBUG_TAG, 5, L"All file monitors for node %ls [%u] unregistered", node->getName(), node->getId());
+}
+
+size_t DeliverFileMonitoringData(OVCPMessage *msg, const wchar_t *agentFileId)
+{
+   std::vector<FileMonitorReceiver> receivers = FileMonitoringList::findClientsByAgentId(agentFileId);
+   for (const FileMonitorReceiver &receiver : receivers)
+   {
+      msg->setField(VID_MONITOR_ID, receiver.clientId());
+      receiver.sendMessage(*msg);
+   }
+   return receivers.size();
 }

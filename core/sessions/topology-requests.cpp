@@ -2,6 +2,7 @@
 // IP, OSPF and the internal communication of a data collection target.
 #include "topology-requests.h"
 
+#include "ovcore-nodes-ospf.h"
 #include "readable-object.h"
 
 #include "ovcore-datacoll-target.h"

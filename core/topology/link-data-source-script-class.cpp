@@ -3,7 +3,7 @@
 // owner, the DCI looked up as that user.
 #include "ovcore-topology-link-data-source-script.h"
 
-#include "ovcore-dc-services-script.h"
+#include "ovcore-script-env-dci.h"
 #include "ovcore-objects-script-read.h"
 
 #include <ovsl-vm.h>

@@ -2,6 +2,7 @@
 // server's vendor tables, for scripts.
 #include "ovcore-script-env-functions.h"
 #include "ovcore-topology-link-layer.h"
+#include "ovcore-topology-script-functions.h"
 
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>

@@ -1,5 +1,6 @@
 // Whole server runs on a fresh database: stops from the console, input's end, SIGTERM and Ctrl+C,
 // the database lock, schema and files, scheduled tasks over restarts, exit codes and a real module.
+#include "ovcore-datacoll-anomaly.h"
 #include "server-run-fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "two-factor-actions-tunnels.h"
 
 #include "object-requests.h"
+#include "ovcore-nodes-tunnel-binding.h"
 #include "request-texts.h"
 #include "result-answers.h"
 

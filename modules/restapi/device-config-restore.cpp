@@ -3,6 +3,7 @@
 // rights, writes the audit records and runs the restore as a background
 // task; the handler translates the request and the server's answer.
 #include "device-backups.h"
+#include "ovcore-nodes-device-config-restore.h"
 #include "result-answers.h"
 
 #include <ovcore-comm-device-backup.h>

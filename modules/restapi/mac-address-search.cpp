@@ -2,6 +2,7 @@
 // owner of each address and the switch port it is seen on, limited to what
 // the user may read.
 #include "object-forms.h"
+#include "ovcore-nodes-mac-search.h"
 #include "registries.h"
 #include "result-answers.h"
 

@@ -3,6 +3,7 @@
 // objects the user may read and the links between them.
 #include "object-forms.h"
 #include "object-reads.h"
+#include "ovcore-nodes-ospf.h"
 #include "result-answers.h"
 #include "topology.h"
 

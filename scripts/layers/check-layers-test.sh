@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The layering check against its small fixture: two upward includes (the
 # kernel including an objects header, the base library a database one)
-# fail it, and so do a folder missing from an order and a core header whose
-# name starts with no folder's; without them it passes. Tests are never
-# checked.
+# fail it, and so do a folder missing from an order, a core header whose
+# name starts with no folder's, and a folder's header declaring a function
+# (free or in a namespace) that another folder defines; without them it
+# passes. Tests are never checked.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/../check-layers.py"
@@ -31,4 +32,12 @@ expect 1 "core/server has no place in core-order" "a folder out of the order"
 rmdir "$work/core/server"
 touch "$work/core/include/ovcore-loose.h"
 expect 1 "core/include/ovcore-loose.h does not name the folder that defines it" "a header of no folder"
+rm "$work/core/include/ovcore-loose.h"
+echo "void UpdateThing();" >>"$work/core/include/ovcore-kernel-config.h"
+expect 1 "core/include/ovcore-kernel-config.h declares UpdateThing, defined in core/objects" "a header declaring a body of a higher folder"
+sed -i '/UpdateThing/d' "$work/core/include/ovcore-kernel-config.h"
+expect 0 "Layers: 0 upward includes" "a file-local function of the same name"
+sed -i '/ThingList::add/,/^}/d' "$work/core/objects/thing.cpp"
+printf 'void ThingList::add(int id)\n{\n}\n' >>"$work/core/kernel/config.cpp"
+expect 1 "core/include/ovcore-objects-thing.h declares ThingList::add, defined in core/kernel" "a namespace's function defined below"
 echo "Layering check fixture: passed"

@@ -6,6 +6,7 @@
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
 #include "log-capture.h"
+#include <ovcore-events-ai-analysis.h>
 #include "untrusted-data-expect.h"
 
 #include <ovcore-ai-functions.h>

@@ -4,11 +4,11 @@
 // its nodes and the housekeeper's removal of empty subnets.
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include <ovcore-classes-housekeeping.h>
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-subnet.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 
 #include <ovcp-fields.h>

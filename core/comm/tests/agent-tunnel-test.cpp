@@ -8,6 +8,7 @@
 // test.
 #include "agent-tunnel-fixture.h"
 #include "network-namespace.h"
+#include <ovcore-nodes-tunnel-binding.h>
 
 #include <ovcore-comm-console.h>
 #include <ovcore-nodes-unbound-tunnels.h>

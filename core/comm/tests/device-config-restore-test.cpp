@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "memory-backup-module.h"
+#include <ovcore-nodes-device-config-restore.h>
 #include "process-agent-pool.h"
 #include "recording-session.h"
 #include "sshd-peer.h"

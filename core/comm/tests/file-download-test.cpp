@@ -4,7 +4,7 @@
 #include "file-transfer-test-support.h"
 #include "test-agent.h"
 
-#include <ovcore-comm-file-monitoring.h>
+#include <ovcore-sessions-file-monitoring.h>
 #include <ovcore-objects.h>
 #include <ovcore-sessions-file-download.h>
 

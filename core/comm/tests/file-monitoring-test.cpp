@@ -8,7 +8,7 @@
 #include "wait-until.h"
 
 #include <ovcore-comm-agent-connection.h>
-#include <ovcore-comm-file-monitoring.h>
+#include <ovcore-sessions-file-monitoring.h>
 #include <ovcore-objects.h>
 
 #include <ovcp-codes.h>

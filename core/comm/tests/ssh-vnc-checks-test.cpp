@@ -9,7 +9,7 @@
 #include "test-agent-ssh-checks.h"
 #include "test-agent.h"
 
-#include <ovcore-comm-ssh-vnc.h>
+#include <ovcore-nodes-ssh-vnc.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-credentials.h>
 #include <ovcore-nodes-node.h>

@@ -9,7 +9,7 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
-#include <ovcore-dc-services-anomaly.h>
+#include <ovcore-datacoll-anomaly.h>
 #include <ovcore-dc-services.h>
 #include <ovlog.h>
 

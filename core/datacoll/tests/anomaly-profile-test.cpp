@@ -3,6 +3,7 @@
 // canned answers of the assistant's least form), too short a history, a
 // profile that cannot be stored, and the daily task's skips and retries.
 #include "fake-llm-server.h"
+#include <ovcore-datacoll-anomaly.h>
 #include "writer-fixture.h"
 
 #include "../anomaly-profile-statistics.h"
@@ -11,7 +12,7 @@
 
 #include <ovcore-ai.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-dc-services-script.h>
+#include <ovcore-datacoll-script-services.h>
 #include <ovcore-dc-services.h>
 #include <ovcore-kernel-scheduler.h>
 #include <ovlog.h>

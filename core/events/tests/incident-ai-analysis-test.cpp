@@ -3,6 +3,7 @@
 // depth, and the assignee the skill's function suggests.
 #include "fake-llm-server.h"
 #include "incident-test-support.h"
+#include <ovcore-events-ai-analysis.h>
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-ai-providers.h>

@@ -19,7 +19,7 @@
 #include <ovcore-topology-active-discovery.h>
 #include <ovcore-topology-discovery-queue.h>
 #include <ovcore-topology-discovery.h>
-#include <ovcore-topology-range-scan.h>
+#include <ovcore-nodes-range-scan.h>
 #include <ovsrvbufferconsole.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>

@@ -5,6 +5,7 @@
 // required columns, and the place of the agent's table in the neighbour
 // list of a node with agent LLDP.
 #include "node-read-fixture.h"
+#include <ovcore-nodes-link-layer-neighbors.h>
 #include "test-agent.h"
 
 #include <ovcore-classes-accesspoint.h>

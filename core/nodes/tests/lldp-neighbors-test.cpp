@@ -3,6 +3,7 @@
 // in byte and text form, remote ports by name and IPv4 port address, a row
 // without a system name skipped, and a remote port reported twice held once;
 // and from the LLDP-V2-MIB remote table of a switch recorded for snmpsim.
+#include <ovcore-nodes-link-layer-neighbors.h>
 #include "topology-fixture.h"
 
 #include <ovcore-nodes-lldp.h>

@@ -2,11 +2,12 @@
 // each with lldpd serving its LLDP-MIB through snmpd over AgentX. Each
 // node's topology poll names the other's port on the link, and the layer-2
 // map from either node shows the link with both interfaces.
+#include <ovcore-nodes-lldp.h>
 #include "topology-fixture.h"
 
 #include <network-namespace.h>
 
-#include <ovcore-topology-l2.h>
+#include <ovcore-nodes-l2-topology.h>
 #include <ovcore-topology-lldp.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-neighbors.h>

@@ -3,8 +3,9 @@
 // forwarding tables, access points and stations, the limit tested between
 // objects, and the message and JSON forms of one result.
 #include "l2-world.h"
+#include <ovcore-nodes-mac-search.h>
 
-#include <ovcore-topology-connection-point.h>
+#include <ovcore-nodes-connection-point.h>
 #include <ovcore-topology-mac-search.h>
 
 #include <ovcp.h>

@@ -2,6 +2,7 @@
 // (scripts/snmpd-fixtures/cdp.tbl, ndp.tbl and the dot1dStpPortTable rows of
 // bridge.tbl), the length checks of their values, and the place of each
 // source in the neighbour list a topology poll builds.
+#include <ovcore-nodes-link-layer-neighbors.h>
 #include "topology-fixture.h"
 
 #include <ovcore-nodes-neighbor-mibs.h>

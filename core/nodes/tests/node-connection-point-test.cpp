@@ -4,7 +4,7 @@
 // point through its interfaces.
 #include "l2-world.h"
 
-#include <ovcore-topology-connection-point.h>
+#include <ovcore-nodes-connection-point.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Decommissioning: the node stays, unmanaged and out of the address index
 // when asked, until RECOMMISSION clears the state or the housekeeper
 // deletes it once its expiration time has passed.
+#include <ovcore-nodes-housekeeping.h>
 #include "reconcile-fixture.h"
 
 #include <ovcore-classes-interface.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-server-console.h>
 

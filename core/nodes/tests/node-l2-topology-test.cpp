@@ -7,7 +7,7 @@
 
 #include <ovcore-business-physical-links.h>
 #include <ovcore-business-rack.h>
-#include <ovcore-topology-l2.h>
+#include <ovcore-nodes-l2-topology.h>
 #include <ovcore-topology-map-objects.h>
 
 #include <ovcp.h>

@@ -9,6 +9,7 @@
 #include "lookup-tree.h"
 #include "magic-packet-receiver.h"
 #include "ovcore-nodes-clock.h"
+#include <ovcore-nodes-housekeeping.h>
 #include "test-agent.h"
 #include "wait-until.h"
 
@@ -17,7 +18,6 @@
 #include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-agent-config-cache.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

@@ -6,6 +6,8 @@
 // and the console views of what was polled.
 #include "fdb-snapshot.h"
 #include "kernel/pooled-connection.h"
+#include <ovcore-nodes-lldp.h>
+#include <ovcore-nodes-ospf.h>
 #include "topology-fixture.h"
 
 #include <ovcore-events-event.h>

@@ -4,6 +4,7 @@
 // r3, and area 2 behind r3 joined to the backbone by a virtual link through
 // area 1. The areas and neighbours the topology poll reads over SNMP match
 // what vtysh shows, and the OSPF map from r1 joins the three routers.
+#include <ovcore-nodes-ospf.h>
 #include "topology-fixture.h"
 
 #include <network-namespace.h>

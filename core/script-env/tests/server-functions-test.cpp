@@ -6,7 +6,7 @@
 #include "vm-test-helpers.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-script-env-functions.h>
+#include <ovcore-server-script-functions.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-server-statcoll.h>
 #include <server/stat-collector.h>

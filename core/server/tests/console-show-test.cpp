@@ -2,6 +2,7 @@
 // global indexes by the test, as the object store will put them there.
 #include "capturing-console.h"
 #include "netobj-test-object.h"
+#include <ovcore-nodes-link-layer-neighbors.h>
 #include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-indexes.h>

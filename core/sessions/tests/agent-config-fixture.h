@@ -9,7 +9,6 @@
 #include "recording-client-session.h"
 #include "test-agent.h"
 
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 

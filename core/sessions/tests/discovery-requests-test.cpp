@@ -17,7 +17,7 @@
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-security-system-rights.h>
 #include <ovcore-topology-discovery-queue.h>
-#include <ovcore-topology-range-scan.h>
+#include <ovcore-nodes-range-scan.h>
 
 #include <ovsrv-agent-errors.h>
 

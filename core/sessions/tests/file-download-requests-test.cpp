@@ -5,7 +5,7 @@
 #include "connected-session.h"
 #include "object-request-fixture.h"
 
-#include <ovcore-comm-file-monitoring.h>
+#include <ovcore-sessions-file-monitoring.h>
 #include <ovcore-kernel-server-key.h>
 #include <ovcore-objects-access-rights.h>
 

@@ -8,7 +8,6 @@
 
 #include <ovcore-classes-template.h>
 #include <ovcore-comm-file-delivery-policy.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects.h>
 
 #include <ovcp-codes.h>

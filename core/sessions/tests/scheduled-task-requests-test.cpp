@@ -7,7 +7,6 @@
 #include "scheduler-test-support.h"
 
 #include <ovcore-kernel-scheduler.h>
-#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects.h>
 #include <ovcore-security-system-rights.h>
 

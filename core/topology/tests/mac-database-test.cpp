@@ -10,7 +10,7 @@
 #include <ovcore-events-duplicate-mac.h>
 #include <ovcore-events-event.h>
 #include <ovcore-objects.h>
-#include <ovcore-topology-macdb.h>
+#include <ovcore-classes-macdb.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ class MacDatabase : public testing::Test
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       Insert(std::make_shared<Zone>(0, L"default"));
-      InstallDuplicateMacEventReporter();
+      SetMacDbDuplicateReporter(PostDuplicateMacEvent);
       DropQueuedEvents();
    }
    void TearDown() override

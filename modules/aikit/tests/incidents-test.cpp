@@ -8,6 +8,7 @@
 #include "aikit-fixture.h"
 #include "aikit.h"
 #include "incidents.h"
+#include <ovcore-events-ai-analysis.h>
 
 #include <incident-list.h>
 #include <ovcore-ai-skills.h>

@@ -2,12 +2,19 @@
 // language's own library, in the order a lookup walks them, with its
 // argument count (checked by the VM before the handler runs) and whether the
 // compiler warns that it is deprecated.
-#include "ovcore-script-env-functions.h"
+#include "ovcore-server-script-functions.h"
+#include "ovcore-classes-script-functions.h"
+#include "ovcore-comm-script-functions.h"
 #include "ovcore-config-tools-mapping-script.h"
-#include "ovcore-script-env-event-functions.h"
+#include "ovcore-datacoll-script-functions.h"
+#include "ovcore-events-script-functions.h"
+#include "ovcore-nodes-lookup-script-functions.h"
+#include "ovcore-nodes-script-functions.h"
+#include "ovcore-script-env-functions.h"
 #include "ovcore-script-env-http-classes.h"
-#include "ovcore-script-env-device-functions.h"
-#include "ovcore-script-env-lookup-functions.h"
+#include "ovcore-script-objects-function-sets.h"
+#include "ovcore-script-objects-script-functions.h"
+#include "ovcore-topology-script-functions.h"
 
 #include <ovsl-vm.h>
 
@@ -108,3 +115,13 @@ const OVSL_ExtFunction g_sqlScriptFunctions[] = {
 const uint64_t g_serverScriptFunctionCount = sizeof(g_serverScriptFunctions) / sizeof(g_serverScriptFunctions[0]);
 const uint64_t g_containerScriptFunctionCount = sizeof(g_containerScriptFunctions) / sizeof(g_containerScriptFunctions[0]);
 const uint64_t g_sqlScriptFunctionCount = sizeof(g_sqlScriptFunctions) / sizeof(g_sqlScriptFunctions[0]);
+
+void InstallServerScriptFunctionSets()
+{
+   size_t dataCollectionCount;
+   const OVSL_ExtFunction *dataCollection = DCIScriptFunctions(&dataCollectionCount);
+   SetServerScriptFunctionSets({{g_serverScriptFunctions, static_cast<size_t>(g_serverScriptFunctionCount)},
+                                {dataCollection, dataCollectionCount},
+                                {g_containerScriptFunctions, static_cast<size_t>(g_containerScriptFunctionCount)},
+                                {g_sqlScriptFunctions, static_cast<size_t>(g_sqlScriptFunctionCount)}});
+}

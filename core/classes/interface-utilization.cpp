@@ -1,9 +1,10 @@
 // Interface traffic items ("iface.inbound.bits", "iface.outbound.util", ...)
 // keep their related interface's utilization, in tenths of a percent of its
 // speed, up to date; an error makes it unknown again.
-#include "ovcore-datacoll-item.h"
+#include "ovcore-classes-interface-utilization.h"
 
 #include "ovcore-classes-interface.h"
+#include "ovcore-datacoll-related-object-values.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
 
@@ -68,28 +69,27 @@ static std::shared_ptr<Interface> FindTrafficInterface(uint32_t relatedObject, c
    return std::static_pointer_cast<Interface>(FindObjectById(relatedObject, OBJECT_INTERFACE));
 }
 
-void DCItem::updateInterfaceUtilization(const ItemValue &value)
+static void UpdateInterfaceUtilization(uint32_t relatedObject, const wchar_t *systemTag, int64_t value)
 {
    bool inbound;
-   if (value.getInt64() < 0)
+   if (value < 0)
       return;
-   std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
+   std::shared_ptr<Interface> iface = FindTrafficInterface(relatedObject, systemTag, &inbound);
    // Without a speed no share of it is known, and the last one stays.
    if ((iface == nullptr) || (iface->getSpeed() == 0))
       return;
-   ThreadPoolExecute(g_mainThreadPool, UpdateUtilization, iface, value.getInt64(), String(m_systemTag));
+   ThreadPoolExecute(g_mainThreadPool, UpdateUtilization, iface, value, String(systemTag));
 }
 
-void DCItem::clearInterfaceUtilization()
+static void ClearInterfaceUtilization(uint32_t relatedObject, const wchar_t *systemTag)
 {
-   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    bool inbound;
-   std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
+   std::shared_ptr<Interface> iface = FindTrafficInterface(relatedObject, systemTag, &inbound);
    if (iface != nullptr)
       SetUtilization(iface.get(), inbound, UNKNOWN_UTILIZATION);
 }
 
-void DCItem::clearRelatedObjectData()
+void InstallInterfaceUtilizationHooks()
 {
-   clearInterfaceUtilization();
+   SetRelatedObjectValueHooks({UpdateInterfaceUtilization, ClearInterfaceUtilization});
 }

@@ -11,12 +11,14 @@
 // to removal, so a session pointer in a record stays valid while the
 // record exists.
 //
-// The register works on the sessions' references, so the sessions define
-// it (core/sessions/file-monitoring.cpp).
+// The agent connections and nodes below the sessions reach the register
+// through the followers hook (ovcore-comm-file-followers.h), which the
+// start-up connects to DeliverFileMonitoringData and removeByNode.
 #pragma once
 
 #include <ovuuid.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,3 +67,7 @@ void removeBySession(session_id_t sessionId);
 // told with notification code NOTIFY_FILE_MONITORING_FAILED.
 void removeByNode(uint32_t nodeId);
 } // namespace FileMonitoringList
+
+// Hands the file data in the message to every session that follows the
+// agent's file, each with its own VID_MONITOR_ID; the number of sessions.
+size_t DeliverFileMonitoringData(OVCPMessage *msg, const wchar_t *agentFileId);

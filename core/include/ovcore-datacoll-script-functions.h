@@ -1,12 +1,9 @@
 // The data collection functions of scripts ("FindDCIById", "GetDCIValue",
 // "PushDCIData" and the rest of their set of 23), registered into every
-// server script environment. They reach the live items, so their table and
-// handlers are defined by data collection
-// (core/datacoll/dci-script-function-handlers.cpp), above the environments
-// that register them.
+// server script environment through the sets the composition root hands
+// the environments (InstallServerScriptFunctionSets).
 //
-// Thread-safety: the set is a constant table; registration changes only the
-// environment given, which its one thread owns.
+// Thread-safety: the set is a constant table.
 #pragma once
 
 #include <ovarray.h>
@@ -15,11 +12,9 @@
 #include <memory>
 
 class NetObj;
-class OVSL_Environment;
 class OVSL_VM;
 struct OVSL_ExtFunction;
 
-void RegisterDCIScriptFunctions(OVSL_Environment *environment);
 // The set's table, in the order of its listing.
 const OVSL_ExtFunction *DCIScriptFunctions(size_t *count);
 

@@ -1,6 +1,6 @@
 // The script functions that find monitored objects: by name or identifier,
 // GUID, MAC or IP address, agent ID or SNMP system name, the server's own
-// node and every node (core/nodes).
+// node and every node.
 //
 // A found object reaches the script only when the VM's security context
 // grants "read" on it and, while the trusted-objects check is on, only when

@@ -1,6 +1,6 @@
 // Work handed on to a poller worker, or done at once when there is no pool or the server is
 // shutting down.
-#include "poller-handoff.h"
+#include "ovcore-objects-poller-handoff.h"
 
 #include "ovcore-kernel-thread-pools.h"
 

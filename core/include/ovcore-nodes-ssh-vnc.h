@@ -12,9 +12,6 @@
 //
 // Thread-safety: no state; each call blocks for its agent requests, made
 // over the proxy node's primary agent connection.
-//
-// The checks read the nodes' proxies and the zones' credentials, so the
-// nodes define them (core/nodes/ssh-vnc-checks.cpp).
 #pragma once
 
 #include <ovinetaddr.h>

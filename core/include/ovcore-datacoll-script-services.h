@@ -1,9 +1,7 @@
 // What the data collection services give scripts of an item: the live item
 // a descriptor names, its last value, aggregates and stored history, the
 // names of history tiers and aggregations, and the anomaly detector's
-// scores. These reach the live item, so the functions that need it are
-// defined by data collection (core/datacoll/dci-script-services.cpp), above
-// the script classes that call them through this header.
+// scores.
 //
 // Thread-safety: any thread; the owner's item list and the item take their
 // own locks, history reads take a pooled connection.
@@ -30,8 +28,8 @@ std::shared_ptr<DCObject> FindDCObjectByInfo(const DCObjectInfo *info, uint32_t 
 
 // The "DCI" object of the item on the object, as the script's user may see
 // both; null when either is missing or refused, or the object is no data
-// collection target.
-OVSL_Value *DCObjectForOVSL(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId);
+// collection target (DCObjectForOVSL for the layers below).
+OVSL_Value *LiveDCIScriptObject(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId);
 
 // The last raw or processed value of a single-value item, a "Table" object
 // over a table's last value (null without one), null for anything else.
@@ -43,12 +41,6 @@ bool IsDCIValueCurrent(const DCObject &dci);
 // values from..to (seconds) as a string; null when there is none or for a
 // table.
 OVSL_Value *GetAggregateValueForScript(OVSL_VM *vm, const DCObject &dci, int function, time_t from, time_t to);
-
-// 0 for null, empty or "auto", 1 "raw", 2 "hourly", 3 "daily", -1 for any
-// other name (letter case ignored).
-int DciTierFromName(const wchar_t *name);
-// 0 for null, empty or "avg", 1 "min", 2 "max", 3 "minmax", -1 otherwise.
-int DciAggregationFromName(const wchar_t *name);
 
 // The values of a single-value item stored from..to (seconds), newest first,
 // as strings or, with withTimestamps, "DataPoint" objects; raw forces the

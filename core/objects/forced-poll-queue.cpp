@@ -3,7 +3,7 @@
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "poller-handoff.h"
+#include "ovcore-objects-poller-handoff.h"
 
 namespace
 {

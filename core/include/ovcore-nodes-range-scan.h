@@ -1,8 +1,7 @@
 // Scans of address ranges that clients ask for: active discovery started by
 // hand over a list of ranges, and the interactive scan of one IPv4 range
 // whose answering addresses go back to the client as they are found, with
-// no node created. Both are defined with the nodes (core/nodes), whose
-// proxies they scan through.
+// no node created. Both scan through the nodes' proxies.
 //
 // Thread-safety: any thread. An interactive scan runs in the calling
 // thread; its verification of agents, Modbus and EtherNet/IP devices runs
