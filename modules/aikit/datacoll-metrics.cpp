@@ -9,6 +9,7 @@
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-objects-immediate-save.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-netobj.h>
 
@@ -400,5 +401,8 @@ std::string F_DeleteMetric(json_t *arguments, uint32_t userId)
       snprintf(text, sizeof(text), "Failed to delete metric with ID %u (error code %u)", dciId, rcc);
       return Refusal(text);
    }
+   // The deletion is answered as done only once its rows are gone.
+   if (!SaveObjectWithRelativesNow(scope.target))
+      return Refusal(FormatWithId("Metric with ID %u deleted, but the database refused to store the deletion", dciId));
    return FormatWithId("Metric with ID %u deleted successfully", dciId);
 }
