@@ -23,6 +23,9 @@
 inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
 // How long a writer waits for one more record before it writes what it has.
 inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
+// Whether the values the calling thread queues now are dropped: under
+// back-pressure, unless it serves an admitted request (ValueAdmission).
+bool AreThisThreadsValuesDropped();
 // "DBWriter.MaxQueueSize" when unset: values queued at about 200 bytes
 // each, a few seconds of what the writers store.
 inline constexpr int64_t DEFAULT_DBWRITER_MAX_QUEUE_SIZE = 1000000;

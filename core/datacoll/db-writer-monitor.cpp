@@ -1,6 +1,7 @@
 // The queue monitor "DBQueueMonitor": while the data queues hold more than
 // "DBWriter.MaxQueueSize" values, new values are dropped at the door
-// (raw values and SQL requests still flow), and the operator hears of it
+// (raw values and SQL requests still flow; a receiver's admitted request
+// keeps queueing its own), and the operator hears of it
 // through the events SYS_DBWRITER_QUEUE_OVERFLOW and SYS_DBWRITER_QUEUE_NORMAL.
 // The bound defaults to DEFAULT_DBWRITER_MAX_QUEUE_SIZE, so that a sender
 // faster than the database cannot take the memory of the machine; the
@@ -22,6 +23,27 @@ std::atomic<bool> g_dbWriterBackPressure{false};
 bool AreNewValuesDropped()
 {
    return g_dbWriterBackPressure;
+}
+
+// Initial-exec, as every value queued reads it: the library is loaded with
+// the program.
+[[gnu::tls_model("initial-exec")]] static thread_local int s_admissions = 0;
+
+ValueAdmission::ValueAdmission() : m_granted(!g_dbWriterBackPressure)
+{
+   if (m_granted)
+      s_admissions++;
+}
+
+ValueAdmission::~ValueAdmission()
+{
+   if (m_granted)
+      s_admissions--;
+}
+
+bool AreThisThreadsValuesDropped()
+{
+   return g_dbWriterBackPressure && (s_admissions == 0);
 }
 
 // The running monitor, changed only under s_monitorLock.

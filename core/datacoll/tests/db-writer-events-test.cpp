@@ -2,7 +2,8 @@
 // SYS_DBWRITER_QUEUE_OVERFLOW and new values are dropped at the door; once
 // the writer has caught up it posts SYS_DBWRITER_QUEUE_NORMAL and values
 // are taken again. Setting the bound to 0 lets values in at once; unset it
-// is a million values.
+// is a million values. A receiver's request admitted before the bound was
+// passed keeps queueing its values.
 #include "writer-fixture.h"
 
 #include "datacoll/db-writer-internal.h"
@@ -157,5 +158,31 @@ TEST(DBWriterQueueBound, UnsetTheBoundIsAMillionValues)
    UnlockDBWriterForHousekeeper();
    ASSERT_TRUE(events.waitFor(2));
    EXPECT_EQ(events.codes(), (std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW, SYS_DBWRITER_QUEUE_NORMAL}));
+}
+
+// The first 50 values pass the bound while the request is served: they and
+// the 20 after them are the request's and all go in; a value queued by no
+// request, or by one refused at its start, is dropped.
+TEST(DBWriterQueueBound, AnAdmittedRequestQueuesAllItsValuesPastTheBound)
+{
+   PostedCodes events;
+   WriterRun run(false, BOUNDED_QUEUE, {7});
+   {
+      ValueAdmission admission;
+      ASSERT_TRUE(admission.granted());
+      OverflowWhileTheWriterIsHeld(events);
+      QueueValues(50, 20);
+      EXPECT_EQ(GetIDataWriterQueueSize(), 70u);
+   }
+   QueueValues(70, 5);
+   {
+      ValueAdmission refused;
+      EXPECT_FALSE(refused.granted());
+      QueueValues(75, 5);
+   }
+   EXPECT_EQ(GetIDataWriterQueueSize(), 70u) << "dropped at the door";
+   UnlockDBWriterForHousekeeper();
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata_7"), 70);
 }
 } // namespace
