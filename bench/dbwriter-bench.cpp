@@ -4,7 +4,9 @@
 // 1000-row transactions, the driver's PRAGMAs) and raw libpq (a prepared
 // 100-row INSERT in 1000-row transactions, as the writer batches them, each
 // statement waiting for its outcome or a transaction's statements in one
-// pipeline as the writer sends them; COPY as the ceiling). Every iteration
+// pipeline as the writer sends them; COPY as the ceiling), and the writers
+// of the per-object layout on PostgreSQL (the same rows in the tables of the
+// 50 nodes) beside the same raw libpq. Every iteration
 // writes VALUES new rows into an empty table; the goal is at least 0.7 of
 // the raw prepared-insert rate.
 //
@@ -13,6 +15,7 @@
 // at the end.
 #include "bench-server-tables.h"
 
+#include <ovcore-datacoll-tables.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-datacoll.h>
@@ -28,6 +31,7 @@
 
 static constexpr int VALUES = 200000;
 static constexpr int ITEMS = 2000;
+static constexpr uint32_t NODES = 50;
 static constexpr int ROWS_PER_TRANSACTION = 1000;
 static constexpr int ROWS_PER_STATEMENT = 100;
 static constexpr int64_t BASE_MS = 1700000000000;
@@ -51,30 +55,47 @@ const std::vector<Value> &Values()
       {
          std::string text = std::to_string(i * 0.25);
          uint32_t item = static_cast<uint32_t>(i % ITEMS) + 1;
-         v.push_back(Value{item % 50 + 1, item, BASE_MS + i / ITEMS * 1000, text, std::wstring(text.begin(), text.end())});
+         v.push_back(Value{item % NODES + 1, item, BASE_MS + i / ITEMS * 1000, text, std::wstring(text.begin(), text.end())});
       }
       return v;
    }();
    return values;
 }
 
-// The connection pool the writers use, on a database with the server's tables.
-bool StartWriterPool(const BenchDatabase &db)
+// The connection pool the writers use, on a database with the server's
+// tables; in the per-object layout with the nodes' tables made.
+bool StartWriterPool(const BenchDatabase &db, bool perObject = false)
 {
    if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
       return false;
    g_dbSyntax = db.syntax;
    LoadConfigCache();
-   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   if (!perObject)
+   {
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      return true;
+   }
+   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   for (uint32_t node = 1; node <= NODES; node++)
+      CreateObjectDataTables(node);
    return true;
 }
 
-// PostgreSQL empties the table as the raw loops do: the dead rows a DELETE
+// PostgreSQL empties the tables as the raw loops do: the dead rows a DELETE
 // leaves would slow the next iteration's inserts.
+void ClearTable(db_handle_t *hdb, const std::wstring &table)
+{
+   DBQuery(hdb, (((g_dbSyntax == DB_SYNTAX_PGSQL) ? L"TRUNCATE " : L"DELETE FROM ") + table).c_str());
+}
+
 void ClearValues()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   DBQuery(hdb, (g_dbSyntax == DB_SYNTAX_PGSQL) ? L"TRUNCATE idata" : L"DELETE FROM idata");
+   if (IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
+      ClearTable(hdb, L"idata");
+   else
+      for (uint32_t node = 1; node <= NODES; node++)
+         ClearTable(hdb, L"idata_" + std::to_wstring(node));
    DBConnectionPoolReleaseConnection(hdb);
 }
 
@@ -284,6 +305,19 @@ void PostgresWriters(benchmark::State &state)
    ThroughWriters(state);
    DBConnectionPoolShutdown();
 }
+
+void PostgresPerObjectWriters(benchmark::State &state)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   if (!StartWriterPool(PostgresDatabase(), true))
+   {
+      state.SkipWithError("cannot connect through libovdb");
+      return;
+   }
+   ThroughWriters(state);
+   DBConnectionPoolShutdown();
+}
 } // namespace
 
 BENCHMARK(SQLiteRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -291,4 +325,5 @@ BENCHMARK(SQLiteWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealT
 BENCHMARK_CAPTURE(PostgresRaw, Waiting, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresRaw, Pipelined, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(PostgresWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PostgresPerObjectWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(PostgresCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -18,7 +18,10 @@
 // goes first; the figures are the medians. Last, the server's data writer's
 // CPU per row over the plain runs against a raw SQLite insert of as many
 // of the same rows (raw-insert.h).
-//   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]
+// With -s, instead, the sustained sender of sustained.h for that many
+// seconds: answered and stored points a second side by side, and the
+// server's peak memory (goals: stored ≥ 0.8 of answered, memory bounded).
+//   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors] [-s seconds]
 #include "bench-cpu-time.h"
 #include "payloads.h"
 #include "poster.h"
@@ -26,6 +29,7 @@
 #include "restapi-bench/http-call.h"
 #include "restapi-bench/peer-process.h"
 #include "server-side.h"
+#include "sustained.h"
 #include "tunnel-bench/median.h"
 #include "wait-until.h"
 
@@ -60,6 +64,7 @@ struct Options
    int runs = 5;
    int rounds = 50;
    std::string processors = "10,11";
+   int sustainedSeconds = 0;
 };
 
 struct Figure
@@ -263,10 +268,21 @@ void PrintFigure(const char *name, int connections, const Figure &figure)
           figure.p99 * 1e3);
 }
 
+void PrintSustained(const SustainedFigure &f)
+{
+   double answered = static_cast<double>(f.answered) / f.seconds, stored = static_cast<double>(f.storedInSpan) / f.seconds;
+   printf("otlp-bench: sustained sender, %d connections for %.0f s\n", 8, f.seconds);
+   printf("  answered %.0f points/s, refused (503) %.0f points/s, %lld failed requests\n", answered,
+          static_cast<double>(f.refused) / f.seconds, f.failed);
+   printf("  stored %.0f points/s in the span: %.2f of answered (goal 0.8); %lld points queued at its end, stored %.1f s later\n",
+          stored, stored / answered, f.answered - f.storedInSpan, f.catchUpSeconds);
+   printf("  server's peak resident memory %.0f MB\n", f.peakRssMb);
+}
+
 bool ParseOptions(int argc, char **argv, Options *options)
 {
    int ch;
-   while ((ch = getopt(argc, argv, "r:n:p:")) != -1)
+   while ((ch = getopt(argc, argv, "r:n:p:s:")) != -1)
    {
       switch (ch)
       {
@@ -278,6 +294,9 @@ bool ParseOptions(int argc, char **argv, Options *options)
          break;
       case 'p':
          options->processors = optarg;
+         break;
+      case 's':
+         options->sustainedSeconds = std::max(1, atoi(optarg));
          break;
       default:
          return false;
@@ -292,7 +311,7 @@ int main(int argc, char **argv)
    Options options;
    if (!ParseOptions(argc, argv, &options))
    {
-      fprintf(stderr, "usage: otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors]\n");
+      fprintf(stderr, "usage: otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors] [-s seconds]\n");
       return 2;
    }
    curl_global_init(CURL_GLOBAL_ALL);
@@ -310,6 +329,13 @@ int main(int argc, char **argv)
    bench.plain(true, 8, 2);
    bench.plain(false, 8, 2);
    bench.prototype(2);
+   if (options.sustainedSeconds > 0)
+   {
+      PrintSustained(RunSustainedSender(server, options.sustainedSeconds));
+      prometheus.process.stop();
+      StopServerSide(&server);
+      return 0;
+   }
 
    std::map<std::pair<std::string, int>, std::vector<Figure>> figures;
    for (int run = 0; run < options.runs; run++)

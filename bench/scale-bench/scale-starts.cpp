@@ -4,6 +4,7 @@
 #include "scale-starts.h"
 
 #include "bench-cpu-time.h"
+#include "bench-resident-memory.h"
 #include "orvaned-process.h"
 #include "scale-databases.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -20,16 +20,6 @@
 
 namespace
 {
-double ResidentMbOf(pid_t pid)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.rfind("VmRSS:", 0) == 0)
-         return std::stod(line.substr(6)) / 1024.0;
-   return 0;
-}
-
 // Table names come from the file's own schema; one of anything but letters,
 // digits and underscores is not read rather than quoted into the query.
 bool IsPlainName(const std::string &name)

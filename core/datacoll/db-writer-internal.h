@@ -2,6 +2,7 @@
 // queues, the data writers, and the pieces their threads share.
 #pragma once
 
+#include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-kernel-writer-retry.h"
 
@@ -22,6 +23,12 @@
 inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
 // How long a writer waits for one more record before it writes what it has.
 inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
+// Whether the values the calling thread queues now are dropped: under
+// back-pressure, unless it serves an admitted request (ValueAdmission).
+bool AreThisThreadsValuesDropped();
+// "DBWriter.MaxQueueSize" when unset: values queued at about 200 bytes
+// each, a few seconds of what the writers store.
+inline constexpr int64_t DEFAULT_DBWRITER_MAX_QUEUE_SIZE = 1000000;
 
 // "DBWriter.MaxTransactionAge": the milliseconds from a transaction's first
 // record to its close, at least 1, so that a trickle of values, each coming
@@ -143,6 +150,12 @@ void RunTargetDataRemoval(IDataWriter *writer, const IDataRecord &removal);
 
 // Per-object and single-table writer of every database but PostgreSQL.
 void IDataWriteThread(IDataWriter *writer);
+// How many records that writer takes for its next transaction: floor, or
+// what it stores in half of maxAgeMs at rowsPerSecond, up to a bound.
+size_t TakeLimitForRate(size_t floor, double rowsPerSecond, uint32_t maxAgeMs);
+// A transaction's rows grouped per table (the target, in the per-object
+// layout) and ordered by item and time, in queue order where those are equal.
+void OrderRowsByKey(std::vector<const IDataRecord *> &rows, StorageLayout layout);
 // Multi-row writer of PostgreSQL and TimescaleDB in the shared layouts.
 void IDataWriteThreadSingleTable_PostgreSQL(IDataWriter *writer);
 

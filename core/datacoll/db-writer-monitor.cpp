@@ -1,8 +1,11 @@
 // The queue monitor "DBQueueMonitor": while the data queues hold more than
 // "DBWriter.MaxQueueSize" values, new values are dropped at the door
-// (raw values and SQL requests still flow), and the operator hears of it
+// (raw values and SQL requests still flow; a receiver's admitted request
+// keeps queueing its own), and the operator hears of it
 // through the events SYS_DBWRITER_QUEUE_OVERFLOW and SYS_DBWRITER_QUEUE_NORMAL.
-// The monitor runs only while the bound is not 0.
+// The bound defaults to DEFAULT_DBWRITER_MAX_QUEUE_SIZE, so that a sender
+// faster than the database cannot take the memory of the machine; the
+// monitor runs only while the bound is not 0.
 #include "db-writer-internal.h"
 
 #include "ovcore-events-builder.h"
@@ -12,13 +15,35 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 
-static const uint32_t MONITOR_INTERVAL_MS = 5000;
+// A second of a fast sender's values is what the backlog may pass the bound by.
+static const uint32_t MONITOR_INTERVAL_MS = 1000;
 
 std::atomic<bool> g_dbWriterBackPressure{false};
 
 bool AreNewValuesDropped()
 {
    return g_dbWriterBackPressure;
+}
+
+// Initial-exec, as every value queued reads it: the library is loaded with
+// the program.
+[[gnu::tls_model("initial-exec")]] static thread_local int s_admissions = 0;
+
+ValueAdmission::ValueAdmission() : m_granted(!g_dbWriterBackPressure)
+{
+   if (m_granted)
+      s_admissions++;
+}
+
+ValueAdmission::~ValueAdmission()
+{
+   if (m_granted)
+      s_admissions--;
+}
+
+bool AreThisThreadsValuesDropped()
+{
+   return g_dbWriterBackPressure && (s_admissions == 0);
 }
 
 // The running monitor, changed only under s_monitorLock.
@@ -28,7 +53,7 @@ static Condition s_monitorStop(true);
 
 static int64_t MaxQueueSize()
 {
-   return ConfigReadInt64(L"DBWriter.MaxQueueSize", 0);
+   return ConfigReadInt64(L"DBWriter.MaxQueueSize", DEFAULT_DBWRITER_MAX_QUEUE_SIZE);
 }
 
 static void CheckQueueSize(int64_t threshold)

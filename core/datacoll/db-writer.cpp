@@ -181,7 +181,7 @@ static void QueueRecord(IDataRecord *record)
    g_dbWriterCounters.idata++;
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    IDataWriter *writer = WriterFor(record->targetId, record->storageClass);
-   if (g_dbWriterBackPressure || writer == nullptr)
+   if (AreThisThreadsValuesDropped() || writer == nullptr)
    {
       delete record;
       return;
@@ -200,7 +200,7 @@ void HandOverHeldIData()
    g_dbWriterCounters.idata += records.size();
    {
       std::shared_lock<std::shared_mutex> guard(s_writersLock);
-      if (g_dbWriterBackPressure || s_writerCount == 0)
+      if (AreThisThreadsValuesDropped() || s_writerCount == 0)
       {
          for (IDataRecord *record : records)
             delete record;

@@ -97,6 +97,23 @@ uint64_t GetDBWriterDiscardedValueCount();
 // instead tells its client to send it again.
 bool AreNewValuesDropped();
 
+// A receiver's request, admitted when the values are not dropped at its
+// start: every value its thread queues while it lives is then queued even
+// if the bound is passed meanwhile, since the answer promises them all.
+class ValueAdmission
+{
+ public:
+   ValueAdmission();
+   ~ValueAdmission();
+   ValueAdmission(const ValueAdmission &) = delete;
+   ValueAdmission &operator=(const ValueAdmission &) = delete;
+
+   bool granted() const { return m_granted; }
+
+ private:
+   bool m_granted;
+};
+
 // Configuration change handler of "DBWriter.MaxQueueSize".
 void OnDBWriterMaxQueueSizeChange(const wchar_t *name, const wchar_t *value);
 

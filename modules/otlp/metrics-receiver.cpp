@@ -279,7 +279,8 @@ int HandleOtlpMetrics(Context *context)
    if (!ParseOtlpRequestOrReject(context, &request))
       return 400;
    // The writers would drop the values now; a 503 has the sender retry.
-   if (AreNewValuesDropped())
+   ValueAdmission admission;
+   if (!admission.granted())
    {
       SetErrorResponse(context, "Database writer queue is full");
       return 503;

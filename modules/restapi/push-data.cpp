@@ -232,7 +232,8 @@ int H_PushData(Context *context)
       return 400;
    }
    // The writers would drop the values now; the client keeps them instead.
-   if (AreNewValuesDropped())
+   ValueAdmission admission;
+   if (!admission.granted())
    {
       context->setErrorResponse("Database writer queue is full");
       return 503;

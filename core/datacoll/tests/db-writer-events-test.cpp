@@ -1,7 +1,9 @@
 // A bound on the data queues: once the backlog passes it, the monitor posts
 // SYS_DBWRITER_QUEUE_OVERFLOW and new values are dropped at the door; once
 // the writer has caught up it posts SYS_DBWRITER_QUEUE_NORMAL and values
-// are taken again. Setting the bound to 0 lets values in at once.
+// are taken again. Setting the bound to 0 lets values in at once; unset it
+// is a million values. A receiver's request admitted before the bound was
+// passed keeps queueing its values.
 #include "writer-fixture.h"
 
 #include "datacoll/db-writer-internal.h"
@@ -10,6 +12,8 @@
 
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-writer.h>
+#include <ovcore-server-console.h>
+#include <ovsrvbufferconsole.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,7 +32,7 @@ class PostedCodes
       return codes;
    }
 
-   // The monitor looks every 5 seconds.
+   // The monitor looks every second.
    bool waitFor(size_t count)
    {
       for (int i = 0; i < 150 && codes().size() < count; i++)
@@ -131,5 +135,54 @@ TEST(DBWriterQueueBound, ABoundOfZeroStopsTheMonitorAndLetsValuesIn)
    run.finish();
    EXPECT_EQ(RowCount(L"idata_7"), 70);
    EXPECT_EQ(events.codes(), std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW});
+}
+
+// The queue is emptied at the console rather than written.
+TEST(DBWriterQueueBound, UnsetTheBoundIsAMillionValues)
+{
+   const int bound = 1000000;
+   PostedCodes events;
+   WriterRun run(false, {{L"DBWriter.MaxRecordsPerTransaction", L"1"}}, {7});
+   SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
+   LockDBWriterForHousekeeper();
+   QueueValues(0, bound);
+   QueueValues(bound, 10);
+   ASSERT_TRUE(events.waitFor(1));
+   EXPECT_EQ(events.codes(), std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW});
+   uint64_t backlog = GetIDataWriterQueueSize();
+   QueueValues(bound + 10, 5);
+   EXPECT_EQ(GetIDataWriterQueueSize(), backlog) << "dropped at the door";
+
+   StringBufferConsole console;
+   ProcessConsoleCommand(L"clear dbwriter DataQueue", &console);
+   UnlockDBWriterForHousekeeper();
+   ASSERT_TRUE(events.waitFor(2));
+   EXPECT_EQ(events.codes(), (std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW, SYS_DBWRITER_QUEUE_NORMAL}));
+}
+
+// The first 50 values pass the bound while the request is served: they and
+// the 20 after them are the request's and all go in; a value queued by no
+// request, or by one refused at its start, is dropped.
+TEST(DBWriterQueueBound, AnAdmittedRequestQueuesAllItsValuesPastTheBound)
+{
+   PostedCodes events;
+   WriterRun run(false, BOUNDED_QUEUE, {7});
+   {
+      ValueAdmission admission;
+      ASSERT_TRUE(admission.granted());
+      OverflowWhileTheWriterIsHeld(events);
+      QueueValues(50, 20);
+      EXPECT_EQ(GetIDataWriterQueueSize(), 70u);
+   }
+   QueueValues(70, 5);
+   {
+      ValueAdmission refused;
+      EXPECT_FALSE(refused.granted());
+      QueueValues(75, 5);
+   }
+   EXPECT_EQ(GetIDataWriterQueueSize(), 70u) << "dropped at the door";
+   UnlockDBWriterForHousekeeper();
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata_7"), 70);
 }
 } // namespace

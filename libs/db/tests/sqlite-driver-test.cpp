@@ -90,6 +90,24 @@ TEST(SQLiteFileTest, EveryConnectionRunsInWalMode)
    }
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
+// A write transaction runs on the writer's connection, which keeps 64 MiB of
+// pages (a KiB count when negative) and maps 256 MiB of the file; other
+// reads keep SQLite's defaults.
+TEST(SQLiteFileTest, TheWritersConnectionHoldsALargePageCacheAndMapsTheFile)
+{
+   std::string file = CreateSQLiteFile("ovdb-sqlite-cache");
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *db = Connect(file, error);
+   ASSERT_NE(db, nullptr) << Narrow(error);
+   EXPECT_EQ(SelectCount(db, L"PRAGMA cache_size"), -2000);
+   ASSERT_TRUE(DBBegin(db));
+   EXPECT_EQ(SelectCount(db, L"PRAGMA cache_size"), -65536);
+   EXPECT_EQ(SelectCount(db, L"PRAGMA mmap_size"), 268435456);
+   EXPECT_TRUE(DBCommit(db));
+   DBDisconnect(db);
+   std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+
 // Writers of one file in this process take turns: every way a transaction
 // ends gives the turn on, so the next writer begins at once instead of
 // waiting out the busy time-out.

@@ -48,10 +48,21 @@ constexpr int CHECKPOINT_LOG_PAGES = 1000;
 constexpr int EARLY_CHECKPOINT_LOG_PAGES = CHECKPOINT_LOG_PAGES / 2;
 constexpr int EARLY_CHECKPOINT_STEP_PAGES = 100;
 
+// Every write of the process goes through the writer's connection, so its
+// page cache keeps the pages those writes touch from one transaction to the
+// next: collected values come in time order across many items, and each
+// transaction changes a leaf page or more of every item. SQLite's 2 MiB
+// hold a few hundred pages; 64 MiB (a KiB count when negative) those of
+// tens of thousands of items, and the map reads a page missing from it
+// without a system call. Refused, they leave SQLite's defaults.
+constexpr char WRITER_CACHE_PRAGMAS[] = "PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456";
+
 SQLiteFileWriter::SQLiteFileWriter(sqlite3 *db) : m_db(db), m_nextEarlyCheckpoint(EARLY_CHECKPOINT_LOG_PAGES)
 {
-   if (m_db != nullptr)
-      sqlite3_wal_hook(m_db, noteCommit, this);
+   if (m_db == nullptr)
+      return;
+   sqlite3_wal_hook(m_db, noteCommit, this);
+   sqlite3_exec(m_db, WRITER_CACHE_PRAGMAS, nullptr, nullptr, nullptr);
 }
 
 // At SQLite's threshold the checkpoint runs in the commit, as SQLite's own
