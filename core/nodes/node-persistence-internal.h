@@ -12,6 +12,11 @@ struct NodePersistence
    // holds empty texts in its place).
    static bool bindNodeColumns(const Node &node, db_statement_t *statement);
    static void readNodeRow(Node &node, db_result_t *result);
+   // The runtime columns as the node holds them now; the caller holds the
+   // node's mutex. Taken as the stored ones once the transaction that
+   // writes them commits.
+   static NodeRuntimeRow runtimeRow(const Node &node);
+   static void rememberRuntimeRowOnCommit(Node &node, db_handle_t *hdb, NodeRuntimeRow row);
    static void readSnmpCredentials(Node &node, db_result_t *result);
    static void readTrapCredentials(Node &node, db_result_t *result);
    // Secrets at rest are encrypted with the node's GUID as login: it is
