@@ -37,7 +37,8 @@ struct NodePersistence
    static bool saveOspfNeighbors(Node &node, db_handle_t *hdb);
    static bool loadOspfData(Node &node, db_handle_t *hdb);
    static bool saveIcmpData(Node &node, db_handle_t *hdb);
-   static bool saveIcmpStatCollectors(const Node &node, db_handle_t *hdb);
+   // Every collector, or only those changed since their last committed write.
+   static bool saveIcmpStatCollectors(Node &node, db_handle_t *hdb, bool onlyChanged);
    static bool loadIcmpTargets(Node &node, db_handle_t *hdb);
    static bool saveRadios(Node &node, db_handle_t *hdb);
    static bool loadRadios(Node &node, db_handle_t *hdb);

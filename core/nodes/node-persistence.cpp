@@ -568,7 +568,7 @@ void NodePersistence::rememberRuntimeRowOnCommit(Node &node, db_handle_t *hdb, N
 bool Node::saveRuntimeData(db_handle_t *hdb)
 {
    if (!DataCollectionTarget::saveRuntimeData(hdb) ||
-       (isIcmpStatCollectionEnabled() && !NodePersistence::saveIcmpStatCollectors(*this, hdb)))
+       (isIcmpStatCollectionEnabled() && !NodePersistence::saveIcmpStatCollectors(*this, hdb, true)))
       return false;
    NodeRuntimeRow current;
    {
