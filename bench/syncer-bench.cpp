@@ -16,6 +16,12 @@
 // journalled saves reach at least 0.8 of the unjournalled rows/s. "-n N"
 // sets the number of nodes.
 //
+// Alone ("-f N", N nodes, instead of the cases above), on PostgreSQL, the
+// shutdown's final pass over N nodes with an interface each, nothing
+// changed since their save, beside a regular pass over the same objects; five of each,
+// alternating. Goal: the final pass writes nothing, so it costs about what
+// the regular pass does.
+//
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of
 // scripts/pg-test-server.sh; without it the bench starts its own server.
 #include "bench-core-database.h"
@@ -323,14 +329,42 @@ static bool BenchJournal(int nodes)
    return !journalMissed;
 }
 
+static bool BenchFinalPass(int nodes)
+{
+   if (!Postgres().available())
+   {
+      printf("Final pass: skipped, no PostgreSQL server reachable\n");
+      return true;
+   }
+   if (!StartCoreDatabase(PostgresDatabase()))
+      return false;
+   InitObjects();
+   std::vector<std::shared_ptr<NetObj>> objects = BuildNodeTree(nodes);
+   std::vector<double> finalPasses, regularPasses;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   for (int r = 0; r < JOURNAL_RUNS; r++)
+   {
+      finalPasses.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, true); }));
+      regularPasses.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, false); }));
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   DBConnectionPoolShutdown();
+   printf("PostgreSQL final pass: %d nodes with an interface each, nothing changed: final pass %.1f ms, regular pass %.1f ms, "
+          "ratio %.2f\n",
+          nodes, Median(finalPasses), Median(regularPasses), Median(finalPasses) / Median(regularPasses));
+   return true;
+}
+
 int BenchMain(int argc, char *argv[])
 {
-   int clusterNodes = 10000;
-   if (!ParseIntOptions(argc, argv, {{'n', &clusterNodes}}))
+   int clusterNodes = 10000, finalPassNodes = 0;
+   if (!ParseIntOptions(argc, argv, {{'n', &clusterNodes}, {'f', &finalPassNodes}}))
    {
-      fprintf(stderr, "usage: syncer-bench [-n nodes]\n");
+      fprintf(stderr, "usage: syncer-bench [-n nodes] [-f final pass nodes]\n");
       return 2;
    }
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   if (finalPassNodes > 0)
+      return BenchFinalPass(finalPassNodes) ? 0 : 1;
    return (BenchEngine(Engine::SQLITE) && BenchEngine(Engine::POSTGRES) && BenchJournal(clusterNodes)) ? 0 : 1;
 }

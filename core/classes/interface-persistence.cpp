@@ -153,6 +153,8 @@ bool Interface::saveRuntimeData(db_handle_t *hdb)
       LockGuard guard(m_mutex);
       peerNodeId = m_peerNodeId;
       lastUpdated = m_peerLastUpdated;
+      if (lastUpdated == m_savedPeerLastUpdated)
+         return true;
    }
    if (peerNodeId == 0 || lastUpdated == 0)
       return true;
@@ -163,6 +165,16 @@ bool Interface::saveRuntimeData(db_handle_t *hdb)
    DBBind(statement, 2, DB_SQLTYPE_INTEGER, id);
    bool success = DBExecute(statement);
    DBFreeStatement(statement);
+   if (success)
+   {
+      afterCommit(hdb,
+                  [lastUpdated](NetObj &object)
+                  {
+                     Interface &saved = static_cast<Interface &>(object);
+                     LockGuard guard(saved.m_mutex);
+                     saved.m_savedPeerLastUpdated = lastUpdated;
+                  });
+   }
    return success;
 }
 
@@ -244,6 +256,7 @@ void Interface::readRow(db_result_t *result)
    m_ospfState = static_cast<int16_t>(DBGetFieldInt32(result, 0, 27));
    m_stpPortState = static_cast<int16_t>(DBGetFieldInt32(result, 0, 28));
    m_peerLastUpdated = static_cast<time_t>(DBGetFieldInt64(result, 0, 29));
+   m_savedPeerLastUpdated = m_peerLastUpdated;
    m_maxSpeed = DBGetFieldUInt64(result, 0, 30);
    wchar_t suffix[128];
    readIfTableSuffix(DBGetField(result, 0, 31, suffix, 128));

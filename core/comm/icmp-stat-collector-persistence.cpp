@@ -114,5 +114,6 @@ IcmpStatCollector *IcmpStatCollector::loadFromDatabase(db_handle_t *hdb, uint32_
       ovlog_debug_tag(L"poll.icmp", 6, L"Sample count and raw data length mismatch for collector %ls at node [%u] (count %d, len %d)",
                       pollTarget, objectId, count, static_cast<int>(raw.length()));
    }
+   collector->markStored(collector->changeCount());
    return collector;
 }

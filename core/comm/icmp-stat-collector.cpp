@@ -2,6 +2,7 @@
 #include "ovcore-comm-icmp-stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 // A ring without slots would have nowhere to put the next sample.
@@ -10,7 +11,12 @@ static int UsablePeriod(int period)
    return std::max(period, 1);
 }
 
-IcmpStatCollector::IcmpStatCollector(int period) : m_samples(UsablePeriod(period), EMPTY), m_period(UsablePeriod(period)) {}
+static std::atomic<uint64_t> s_nextSerial{1};
+
+IcmpStatCollector::IcmpStatCollector(int period)
+    : m_samples(UsablePeriod(period), EMPTY), m_period(UsablePeriod(period)), m_serial(s_nextSerial.fetch_add(1))
+{
+}
 
 void IcmpStatCollector::update(uint32_t responseTime)
 {
@@ -59,6 +65,7 @@ void IcmpStatCollector::resize(int period)
 // order, which stays the reference for the whole walk.
 void IcmpStatCollector::recalculate()
 {
+   m_changes++;
    m_minResponseTime = 0;
    m_maxResponseTime = 0;
    uint64_t sum = 0, jitterSum = 0;

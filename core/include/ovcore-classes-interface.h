@@ -383,6 +383,8 @@ class Interface : public NetObj
    uint32_t m_peerInterfaceId = 0;
    LinkLayerProtocol m_peerDiscoveryProtocol = LL_PROTO_UNKNOWN;
    time_t m_peerLastUpdated = 0;
+   // As the last committed runtime save or the load left it in the row.
+   time_t m_savedPeerLastUpdated = 0;
    int16_t m_adminState = 0;
    int16_t m_operState = 0;
    int16_t m_pendingOperState = 0;

@@ -40,6 +40,14 @@ class IcmpStatCollector
    void recalculate();
 
    bool saveToDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget) const;
+   // Which collector this is, for a later look-up that must not take
+   // another made in its place for the same one.
+   uint64_t serial() const { return m_serial; }
+   // Counts the changes to its figures; a save remembers the count its
+   // committed write held, so that an unchanged collector is not written.
+   uint64_t changeCount() const { return m_changes; }
+   bool isStoredAsIs() const { return m_storedChanges == m_changes; }
+   void markStored(uint64_t changes) { m_storedChanges = changes; }
    // The stored statistics as they were saved and the newest stored samples
    // that fit the period; null when there is no row.
    static IcmpStatCollector *loadFromDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget, int period);
@@ -73,4 +81,8 @@ class IcmpStatCollector
    std::vector<uint16_t> m_samples;
    int m_writePos = 0;
    int m_period;
+   uint64_t m_serial;
+   // A new collector has no row yet: its count is ahead of the stored one.
+   uint64_t m_changes = 1;
+   uint64_t m_storedChanges = 0;
 };

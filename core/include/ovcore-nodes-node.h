@@ -36,6 +36,7 @@
 #include "ovcore-nodes-proxies.h"
 #include "ovcore-nodes-received-messages.h"
 #include "ovcore-nodes-remote-access.h"
+#include "ovcore-nodes-runtime-row.h"
 #include "ovcore-nodes-snmp-settings.h"
 #include "ovcore-nodes-system-info.h"
 #include "ovcore-nodes-topology-caches.h"
@@ -45,6 +46,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
@@ -815,6 +817,9 @@ class Node : public DataCollectionTarget
    NodeAgentLink m_agentLink;
    NodeReceivedMessages m_received;
    NodeStatusPollState m_pollState;
+   // As the last committed write of the node's row left them; none before
+   // the row is loaded or written.
+   std::optional<NodeRuntimeRow> m_savedRuntimeRow;
    NodeTopologyCaches m_topology;
    OspfRouterData m_ospf;
    NodeIcmpState m_icmp;

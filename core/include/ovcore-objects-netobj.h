@@ -515,6 +515,10 @@ class NetObj : public NObject
    // A strong reference from the weak self-reference; throws
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
+   // Runs the action on the object once the connection's transaction
+   // commits (at once outside one), unless the object is gone by then; an
+   // object no shared pointer owns runs it on itself.
+   void afterCommit(db_handle_t *hdb, std::function<void(NetObj &)> action);
    // For classes whose status does not follow their children: sets it,
    // marking the object changed when it moves; true when it moved.
    bool setCompoundStatus(int status);

@@ -102,21 +102,47 @@ bool NodePersistence::loadIcmpTargets(Node &node, db_handle_t *hdb)
    return true;
 }
 
-bool NodePersistence::saveIcmpStatCollectors(const Node &node, db_handle_t *hdb)
+bool NodePersistence::saveIcmpStatCollectors(Node &node, db_handle_t *hdb, bool onlyChanged)
 {
-   LockGuard guard(node.m_mutex);
-   for (const auto &[target, collector] : node.m_icmp.statCollectors)
+   struct Written
    {
-      if (!collector->saveToDatabase(hdb, node.id, target.c_str()))
-         return false;
+      std::wstring target;
+      uint64_t serial;
+      uint64_t changes;
+   };
+   std::vector<Written> written;
+   {
+      LockGuard guard(node.m_mutex);
+      for (const auto &[target, collector] : node.m_icmp.statCollectors)
+      {
+         if (onlyChanged && collector->isStoredAsIs())
+            continue;
+         if (!collector->saveToDatabase(hdb, node.id, target.c_str()))
+            return false;
+         written.push_back({target, collector->serial(), collector->changeCount()});
+      }
    }
+   if (written.empty())
+      return true;
+   node.afterCommit(hdb,
+                    [written = std::move(written)](NetObj &object)
+                    {
+                       Node &saved = static_cast<Node &>(object);
+                       LockGuard guard(saved.m_mutex);
+                       for (const Written &w : written)
+                       {
+                          auto it = saved.m_icmp.statCollectors.find(w.target);
+                          if ((it != saved.m_icmp.statCollectors.end()) && (it->second->serial() == w.serial))
+                             it->second->markStored(w.changes);
+                       }
+                    });
    return true;
 }
 
 bool NodePersistence::saveIcmpData(Node &node, db_handle_t *hdb)
 {
    if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM icmp_statistics WHERE object_id=?") ||
-       (node.isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(node, hdb)) ||
+       (node.isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(node, hdb, false)) ||
        !ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM icmp_target_address_list WHERE node_id=?"))
       return false;
    LockGuard guard(node.m_mutex);

@@ -12,6 +12,11 @@ struct NodePersistence
    // holds empty texts in its place).
    static bool bindNodeColumns(const Node &node, db_statement_t *statement);
    static void readNodeRow(Node &node, db_result_t *result);
+   // The runtime columns as the node holds them now; the caller holds the
+   // node's mutex. Taken as the stored ones once the transaction that
+   // writes them commits.
+   static NodeRuntimeRow runtimeRow(const Node &node);
+   static void rememberRuntimeRowOnCommit(Node &node, db_handle_t *hdb, NodeRuntimeRow row);
    static void readSnmpCredentials(Node &node, db_result_t *result);
    static void readTrapCredentials(Node &node, db_result_t *result);
    // Secrets at rest are encrypted with the node's GUID as login: it is
@@ -32,7 +37,8 @@ struct NodePersistence
    static bool saveOspfNeighbors(Node &node, db_handle_t *hdb);
    static bool loadOspfData(Node &node, db_handle_t *hdb);
    static bool saveIcmpData(Node &node, db_handle_t *hdb);
-   static bool saveIcmpStatCollectors(const Node &node, db_handle_t *hdb);
+   // Every collector, or only those changed since their last committed write.
+   static bool saveIcmpStatCollectors(Node &node, db_handle_t *hdb, bool onlyChanged);
    static bool loadIcmpTargets(Node &node, db_handle_t *hdb);
    static bool saveRadios(Node &node, db_handle_t *hdb);
    static bool loadRadios(Node &node, db_handle_t *hdb);

@@ -517,18 +517,21 @@ bool Node::saveToDatabase(db_handle_t *hdb)
    if (saved && isModified(CHANGE_NODE_PROPERTIES))
    {
       bool encrypted = false;
-      time_t downSince = 0;
+      NodeRuntimeRow runtime;
       saved = mergeClassRow(hdb, L"nodes", s_nodeColumns,
-                            [this, &encrypted, &downSince](db_statement_t *statement)
+                            [this, &encrypted, &runtime](db_statement_t *statement)
                             {
                                encrypted = NodePersistence::bindNodeColumns(*this, statement);
-                               downSince = m_pollState.downSince;
+                               runtime = NodePersistence::runtimeRow(*this);
                             }) &&
               encrypted;
       if (saved)
       {
-         LockGuard guard(m_mutex);
-         m_pollState.savedDownSince = downSince;
+         {
+            LockGuard guard(m_mutex);
+            m_pollState.savedDownSince = runtime.downSince;
+         }
+         NodePersistence::rememberRuntimeRowOnCommit(*this, hdb, std::move(runtime));
       }
    }
    saved = saved && NodePersistence::saveCompanionTables(*this, hdb);
@@ -538,31 +541,65 @@ bool Node::saveToDatabase(db_handle_t *hdb)
    return false;
 }
 
+NodeRuntimeRow NodePersistence::runtimeRow(const Node &node)
+{
+   const SNMP_Engine &engine = node.m_snmp.security.getAuthoritativeEngine();
+   NodeRuntimeRow row;
+   row.lastAgentCommTime = node.m_agentState.lastCommTime;
+   row.syslogMessageCount = node.m_received.syslogMessageCount;
+   row.snmpTrapCount = node.m_received.snmpTrapCount;
+   row.snmpEngineId.assign(engine.getId(), engine.getId() + engine.getIdLength());
+   row.snmpContextEngineId = node.m_snmp.contextEngineId;
+   row.downSince = node.m_pollState.downSince;
+   return row;
+}
+
+void NodePersistence::rememberRuntimeRowOnCommit(Node &node, db_handle_t *hdb, NodeRuntimeRow row)
+{
+   node.afterCommit(hdb,
+                    [row = std::move(row)](NetObj &object)
+                    {
+                       Node &saved = static_cast<Node &>(object);
+                       LockGuard guard(saved.m_mutex);
+                       saved.m_savedRuntimeRow = row;
+                    });
+}
+
 bool Node::saveRuntimeData(db_handle_t *hdb)
 {
    if (!DataCollectionTarget::saveRuntimeData(hdb) ||
-       (isIcmpStatCollectionEnabled() && !NodePersistence::saveIcmpStatCollectors(*this, hdb)))
+       (isIcmpStatCollectionEnabled() && !NodePersistence::saveIcmpStatCollectors(*this, hdb, true)))
       return false;
-   db_statement_t *statement = DBPrepare(
+   NodeRuntimeRow current;
+   {
+      LockGuard guard(m_mutex);
+      current = NodePersistence::runtimeRow(*this);
+      if (m_savedRuntimeRow == current)
+         return true;
+   }
+   db_statement_t *statement = DBPrepareCached(
        hdb, L"UPDATE nodes SET last_agent_comm_time=?,syslog_msg_count=?,snmp_trap_count=?,snmp_engine_id=?,snmp_context_engine_id=?,"
             L"down_since=? WHERE id=?");
    if (statement == nullptr)
       return false;
-   {
-      LockGuard guard(m_mutex);
-      const SNMP_Engine &engine = m_snmp.security.getAuthoritativeEngine();
-      NodeRowBinder row(statement);
-      row.time(m_agentState.lastCommTime);
-      row.integer(m_received.syslogMessageCount);
-      row.integer(m_received.snmpTrapCount);
-      row.bytes(engine.getId(), engine.getIdLength());
-      row.bytes(m_snmp.contextEngineId.data(), m_snmp.contextEngineId.size());
-      row.time(m_pollState.downSince);
-      row.integer(id);
-      m_pollState.savedDownSince = m_pollState.downSince;
-   }
+   NodeRowBinder row(statement);
+   row.time(current.lastAgentCommTime);
+   row.integer(current.syslogMessageCount);
+   row.integer(current.snmpTrapCount);
+   row.bytes(current.snmpEngineId.data(), current.snmpEngineId.size());
+   row.bytes(current.snmpContextEngineId.data(), current.snmpContextEngineId.size());
+   row.time(current.downSince);
+   row.integer(id);
    bool saved = DBExecute(statement);
    DBFreeStatement(statement);
+   if (saved)
+   {
+      {
+         LockGuard guard(m_mutex);
+         m_pollState.savedDownSince = current.downSince;
+      }
+      NodePersistence::rememberRuntimeRowOnCommit(*this, hdb, std::move(current));
+   }
    return saved;
 }
 
@@ -597,7 +634,11 @@ bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t 
    if (!loadCommonPart(hdb, objectId, preparedStatements) || !DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements))
       return false;
    if (!loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE, SelectNodeRowQuery().cstr(),
-                      [this](db_result_t *result) { NodePersistence::readNodeRow(*this, result); }))
+                      [this](db_result_t *result)
+                      {
+                         NodePersistence::readNodeRow(*this, result);
+                         m_savedRuntimeRow = NodePersistence::runtimeRow(*this);
+                      }))
    {
       ovlog_debug_tag(L"obj.init", 2, L"Missing record in \"nodes\" table for node object %d", objectId);
       return false;

@@ -275,9 +275,14 @@ bool NetObj::saveRuntimeData(db_handle_t *hdb)
       DBFreeStatement(statement);
       if (!success)
          return false;
-      LockGuard lock(m_mutex);
-      m_savedStatus = status;
-      m_savedState = state;
+      // Taken as stored only with the commit: a batch rolled back writes them again.
+      afterCommit(hdb,
+                  [status, state](NetObj &object)
+                  {
+                     LockGuard lock(object.m_mutex);
+                     object.m_savedStatus = status;
+                     object.m_savedState = state;
+                  });
    }
 
    LockGuard lock(m_moduleDataLock);

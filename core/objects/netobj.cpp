@@ -2,6 +2,7 @@
 // asset) and the defaults of what derived classes override.
 #include "ovcore-objects-netobj.h"
 
+#include <ovdb.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
 #include <ovcore-objects-module-data.h>
@@ -21,6 +22,23 @@ NetObj::~NetObj()
 std::shared_ptr<NetObj> NetObj::self()
 {
    return std::static_pointer_cast<NetObj>(shared_from_this());
+}
+
+void NetObj::afterCommit(db_handle_t *hdb, std::function<void(NetObj &)> action)
+{
+   std::weak_ptr<NObject> weak = weak_from_this();
+   if (weak.expired())
+   {
+      DBAfterCommit(hdb, [this, action = std::move(action)]() { action(*this); });
+      return;
+   }
+   DBAfterCommit(hdb,
+                 [weak, action = std::move(action)]()
+                 {
+                    std::shared_ptr<NObject> object = weak.lock();
+                    if (object != nullptr)
+                       action(static_cast<NetObj &>(*object));
+                 });
 }
 
 int NetObj::getStatus() const

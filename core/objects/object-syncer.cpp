@@ -20,7 +20,9 @@
 #include <ovthreadpool.h>
 #include <ovtime.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 ThreadPool *g_syncerThreadPool = nullptr;
 
@@ -70,11 +72,38 @@ static void WaitForOutstandingSaves(int watchdogIndex)
    }
 }
 
+// Runtime data writes only what changed since its last commit, mostly
+// nothing: a transaction for many objects spares a commit for each. A
+// batch that fails is written again object by object, so one object's
+// refused row does not lose the others'.
+static void SaveRuntimeDataInBatches(db_handle_t *hdb, const std::vector<NetObj *> &objects, int watchdogIndex)
+{
+   static const size_t BATCH_SIZE = 1000;
+   for (size_t start = 0; start < objects.size(); start += BATCH_SIZE)
+   {
+      WatchdogNotify(watchdogIndex);
+      size_t end = std::min(start + BATCH_SIZE, objects.size());
+      bool saved = DBBegin(hdb);
+      for (size_t i = start; saved && i < end; i++)
+         saved = objects[i]->saveRuntimeData(hdb);
+      if (saved && DBCommit(hdb))
+         continue;
+      DBRollback(hdb);
+      ovlog_debug_tag(SYNCER_TAG, 4, L"Runtime data of objects %zu to %zu not saved together, saving them one by one", start, end - 1);
+      for (size_t i = start; i < end; i++)
+      {
+         if (!objects[i]->saveRuntimeData(hdb))
+            ovlog_write_tag(OVLOG_ERROR, SYNCER_TAG, L"Runtime data of object %ls [%u] not saved", objects[i]->getName(), objects[i]->getId());
+      }
+   }
+}
+
 void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass)
 {
    s_outstandingSaves = 0;
    std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects();
    ovlog_debug_tag(SYNCER_TAG, 5, L"%d objects to process", objects->size());
+   std::vector<NetObj *> unmodified;
    for (int i = 0; i < objects->size(); i++)
    {
       WatchdogNotify(watchdogIndex);
@@ -85,10 +114,11 @@ void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass)
       else if (object->getModified() != 0)
          SaveModifiedObject(hdb, object, finalPass);
       else if (finalPass)
-         object->saveRuntimeData(hdb);
+         unmodified.push_back(object.get());
    }
    if (g_syncerThreadPool != nullptr)
       WaitForOutstandingSaves(watchdogIndex);
+   SaveRuntimeDataInBatches(hdb, unmodified, watchdogIndex);
    ovlog_debug_tag(SYNCER_TAG, 5, L"Save objects completed");
 }
 

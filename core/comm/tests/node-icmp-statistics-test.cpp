@@ -93,6 +93,35 @@ TEST_F(NodeIcmpStatistics, LoadedNodeTakesTheStoredFiguresAndAddsAnEmptyPrimaryT
    EXPECT_EQ(CountRows(L"icmp_statistics", L"object_id", node->getId()), 0);
 }
 
+// A save of the runtime data writes a collector only when it changed since
+// its last committed write: the loaded one is as stored, the new one for the
+// primary address has no row until the first save has written it.
+TEST_F(NodeIcmpStatistics, RuntimeDataWritesOnlyTheCollectorsChangedSinceTheirLastWrite)
+{
+   auto node = Saved(Insert(std::make_shared<Node>(L"pinged", Address(L"10.4.0.2"), 0)));
+   StoreRow(node->getId(), L"A:10.4.0.9", L"10,40,25,40,0,15,4,'00A014028028'");
+   std::shared_ptr<Node> loaded = Reloaded(node);
+   ExecuteSQL((L"UPDATE icmp_statistics SET min_response_time=99 WHERE object_id=" + std::to_wstring(node->getId())).c_str());
+   std::wstring primaryRow = L"SELECT COUNT(*) FROM icmp_statistics WHERE poll_target='PRI' AND object_id=" + std::to_wstring(node->getId());
+   {
+      PooledConnection hdb;
+      ASSERT_TRUE(loaded->saveRuntimeData(hdb));
+   }
+   EXPECT_EQ(QueryValue(primaryRow.c_str()), L"1") << "the new collector is written";
+   EXPECT_EQ(QueryValue((L"SELECT min_response_time FROM icmp_statistics WHERE poll_target='A:10.4.0.9' AND object_id=" +
+                         std::to_wstring(node->getId()))
+                            .c_str()),
+             L"99")
+       << "the loaded collector is not written again";
+
+   ExecuteSQL((L"DELETE FROM icmp_statistics WHERE poll_target='PRI' AND object_id=" + std::to_wstring(node->getId())).c_str());
+   {
+      PooledConnection hdb;
+      ASSERT_TRUE(loaded->saveRuntimeData(hdb));
+   }
+   EXPECT_EQ(QueryValue(primaryRow.c_str()), L"0") << "a written collector is not written again";
+}
+
 TEST_F(NodeIcmpStatistics, PeriodChangeResizesEveryNodesCollectors)
 {
    auto first = Saved(Insert(std::make_shared<Node>(L"first", Address(L"10.4.0.2"), 0)));

@@ -18,6 +18,7 @@
 
 #include <ovsrvflags.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -566,33 +567,67 @@ TEST_F(NodePersistence, StoredValuesTheLoadMustReadWithCareAreSavedBackMended)
    }
 }
 
-TEST_F(NodePersistence, RuntimeDataRewritesItsColumnsInFull)
+// The row is rewritten behind the loaded node's back: a save of its runtime
+// data writes it again, every runtime column in full, only when one of them
+// changed in memory since the load, and a change whose write was rolled
+// back is written by the next save.
+TEST_F(NodePersistence, RuntimeDataWritesItsColumnsOnlyAfterAChangeSinceItsLastCommit)
 {
-   std::shared_ptr<Node> node = NewNode();
-   const std::pair<const wchar_t *, std::wstring> runtime[] = {{L"last_agent_comm_time", L"5000000003"},
-                                                               {L"syslog_msg_count", L"9000000000"},
-                                                               {L"snmp_trap_count", L"9000000001"},
-                                                               {L"down_since", L"5000000001"}};
-   std::vector<std::pair<const wchar_t *, std::wstring>> stored(std::begin(runtime), std::end(runtime));
-   stored.emplace_back(L"snmp_version", L"3");
-   stored.emplace_back(L"snmp_engine_id", BytesLiteral(L"80001F8880"));
-   stored.emplace_back(L"snmp_context_engine_id", BytesLiteral(L"80001F8881"));
-   StoreRow(node->getId(), stored);
-   std::shared_ptr<Node> loaded = Load(node->getId());
-   StoreRow(node->getId(), {{L"last_agent_comm_time", L"0"},
-                            {L"syslog_msg_count", L"0"},
-                            {L"snmp_trap_count", L"0"},
-                            {L"down_since", L"0"},
-                            {L"snmp_engine_id", L"NULL"},
-                            {L"snmp_context_engine_id", L"NULL"}});
+   struct Case
    {
-      PooledConnection hdb;
-      ASSERT_TRUE(loaded->saveRuntimeData(hdb));
+      const char *name;
+      std::function<void(Node &)> change;
+      bool rollBackFirst;
+      const wchar_t *syslogCount;
+      const wchar_t *trapCount;
+      const wchar_t *agentCommTime;
+   };
+   const Case cases[] = {
+       {"nothing changed", [](Node &) {}, false, nullptr, nullptr, nullptr},
+       {"a syslog message", [](Node &node) { node.incSyslogMessageCount(); }, false, L"9000000001", L"9000000001", L"5000000003"},
+       {"a trap", [](Node &node) { node.incSnmpTrapCount(); }, false, L"9000000000", L"9000000002", L"5000000003"},
+       {"an agent contact", [](Node &node) { node.setLastAgentCommTime(5000000007); }, false, L"9000000000", L"9000000001", L"5000000007"},
+       {"a trap written in a rolled back transaction", [](Node &node) { node.incSnmpTrapCount(); }, true, L"9000000000", L"9000000002",
+        L"5000000003"},
+   };
+   for (const Case &c : cases)
+   {
+      std::shared_ptr<Node> node = NewNode();
+      std::vector<std::pair<const wchar_t *, std::wstring>> stored = {{L"last_agent_comm_time", L"5000000003"},
+                                                                      {L"syslog_msg_count", L"9000000000"},
+                                                                      {L"snmp_trap_count", L"9000000001"},
+                                                                      {L"down_since", L"5000000001"},
+                                                                      {L"snmp_version", L"3"},
+                                                                      {L"snmp_engine_id", BytesLiteral(L"80001F8880")},
+                                                                      {L"snmp_context_engine_id", BytesLiteral(L"80001F8881")}};
+      StoreRow(node->getId(), stored);
+      std::shared_ptr<Node> loaded = Load(node->getId());
+      StoreRow(node->getId(), {{L"last_agent_comm_time", L"0"},
+                               {L"syslog_msg_count", L"0"},
+                               {L"snmp_trap_count", L"0"},
+                               {L"down_since", L"0"},
+                               {L"snmp_engine_id", L"NULL"},
+                               {L"snmp_context_engine_id", L"NULL"}});
+      c.change(*loaded);
+      {
+         PooledConnection hdb;
+         if (c.rollBackFirst)
+         {
+            ASSERT_TRUE(DBBegin(hdb));
+            ASSERT_TRUE(loaded->saveRuntimeData(hdb)) << c.name;
+            ASSERT_TRUE(DBRollback(hdb));
+         }
+         ASSERT_TRUE(loaded->saveRuntimeData(hdb)) << c.name;
+      }
+      bool written = c.syslogCount != nullptr;
+      EXPECT_EQ(StoredCell(L"syslog_msg_count", node->getId(), Kind::TEXT), written ? c.syslogCount : L"0") << c.name;
+      EXPECT_EQ(StoredCell(L"snmp_trap_count", node->getId(), Kind::TEXT), written ? c.trapCount : L"0") << c.name;
+      EXPECT_EQ(StoredCell(L"last_agent_comm_time", node->getId(), Kind::TEXT), written ? c.agentCommTime : L"0") << c.name;
+      EXPECT_EQ(StoredCell(L"down_since", node->getId(), Kind::TEXT), written ? L"5000000001" : L"0") << c.name;
+      EXPECT_EQ(StoredCell(L"snmp_engine_id", node->getId(), Kind::BYTES), written ? L"80001F8880" : L"NULL") << c.name;
+      EXPECT_EQ(StoredCell(L"snmp_context_engine_id", node->getId(), Kind::BYTES), written ? L"80001F8881" : L"NULL") << c.name;
+      ResetObjectStore();
    }
-   for (const auto &[column, value] : runtime)
-      EXPECT_EQ(StoredCell(column, node->getId(), Kind::TEXT), value) << column;
-   EXPECT_EQ(StoredCell(L"snmp_engine_id", node->getId(), Kind::BYTES), L"80001F8880");
-   EXPECT_EQ(StoredCell(L"snmp_context_engine_id", node->getId(), Kind::BYTES), L"80001F8881");
 }
 
 TEST_F(NodePersistence, ARowWithoutATrapCommunityHasNoTrapCredentials)

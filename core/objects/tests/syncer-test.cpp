@@ -49,10 +49,12 @@ class ProbeObject : public NetObj
       return written && !failSave;
    }
 
-   bool saveRuntimeData(db_handle_t *) override
+   // Writes a row of its own; refuses once when told to, after the row.
+   bool saveRuntimeData(db_handle_t *hdb) override
    {
       runtimeSaves++;
-      return true;
+      bool written = DBQuery(hdb, (L"INSERT INTO syncer_runtime (id) VALUES (" + std::to_wstring(id) + L")").c_str());
+      return written && !failRuntimeOnce.exchange(false);
    }
 
    bool deleteFromDatabase(db_handle_t *hdb) override
@@ -81,6 +83,7 @@ class ProbeObject : public NetObj
    std::function<void(ProbeObject &)> duringSave;
    bool failSave = false;
    bool failDelete = false;
+   std::atomic<bool> failRuntimeOnce{false};
    std::atomic<int> saves{0};
    std::atomic<int> runtimeSaves{0};
 
@@ -107,6 +110,7 @@ class SyncerPassTest : public testing::TestWithParam<bool>
    void SetUp() override
    {
       ExecuteSQL(L"CREATE TABLE syncer_probe (id integer not null, value varchar(63), PRIMARY KEY(id))");
+      ExecuteSQL(L"CREATE TABLE syncer_runtime (id integer not null)");
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       if (GetParam())
          g_syncerThreadPool = ThreadPoolCreate(L"SYNCER", 2, 4);
@@ -119,6 +123,7 @@ class SyncerPassTest : public testing::TestWithParam<bool>
       g_syncerThreadPool = nullptr;
       ResetObjectStore();
       ExecuteSQL(L"DROP TABLE syncer_probe");
+      ExecuteSQL(L"DROP TABLE syncer_runtime");
    }
 
    static std::shared_ptr<ProbeObject> NewProbe(const wchar_t *value) { return Insert(std::make_shared<ProbeObject>(value)); }
@@ -129,6 +134,23 @@ std::string PoolName(const testing::TestParamInfo<bool> &info)
    return info.param ? "SyncerPool" : "Inline";
 }
 } // namespace
+
+// The unchanged objects' runtime data goes in transactions of many objects;
+// one that refuses its write rolls its batch back, and the batch is written
+// again object by object: the others' rows are kept once each.
+TEST_P(SyncerPassTest, AFinalPassKeepsTheRuntimeDataOfABatchWhoseTransactionOneObjectFailed)
+{
+   auto first = NewProbe(L"one");
+   auto second = NewProbe(L"two");
+   auto third = NewProbe(L"three");
+   RunPass();
+   ExecuteSQL(L"DELETE FROM syncer_runtime");
+   second->failRuntimeOnce = true;
+   RunPass(true);
+   for (const auto &probe : {first, second, third})
+      EXPECT_EQ(QueryValue((L"SELECT COUNT(*) FROM syncer_runtime WHERE id=" + std::to_wstring(probe->getId())).c_str()), L"1")
+          << probe->getValue();
+}
 
 TEST_P(SyncerPassTest, ModifiedObjectsAreSavedAndTheirChangeBitsCleared)
 {
@@ -290,6 +312,7 @@ class SyncerThreadTest : public testing::Test
    void SetUp() override
    {
       ExecuteSQL(L"CREATE TABLE syncer_probe (id integer not null, value varchar(63), PRIMARY KEY(id))");
+      ExecuteSQL(L"CREATE TABLE syncer_runtime (id integer not null)");
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    }
 
@@ -301,6 +324,7 @@ class SyncerThreadTest : public testing::Test
       ClearServerFlag(AF_SERVER_INITIALIZED);
       ResetObjectStore();
       ExecuteSQL(L"DROP TABLE syncer_probe");
+      ExecuteSQL(L"DROP TABLE syncer_runtime");
    }
 
    // Waits for the thread's pass; the time-out only guards against a hang.
