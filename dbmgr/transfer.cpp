@@ -126,10 +126,15 @@ class WorkerSet
    }
 };
 
+// The source is asked about each of its tables, and about two aggregates of
+// every object: one catalogue read serves them all.
 db_handle_t *ConnectSource(db_driver_t *driver, wchar_t *errorText)
 {
-   return DBConnect(driver, s_source.server, s_source.name, s_source.login, s_source.password,
-                    (s_source.schema[0] != 0) ? s_source.schema : nullptr, errorText);
+   db_handle_t *source = DBConnect(driver, s_source.server, s_source.name, s_source.login, s_source.password,
+                                   (s_source.schema[0] != 0) ? s_source.schema : nullptr, errorText);
+   if (source != nullptr)
+      DBKeepTableCatalogue(source);
+   return source;
 }
 
 bool CheckSourceVersion(db_handle_t *source)

@@ -57,7 +57,7 @@ std::vector<std::string> TableRows(db_handle_t *db, const wchar_t *table)
 class TransferTest : public RealSchemaTest
 {
  protected:
-   // Objects, a DCI with collected data, logs and values that test the literals.
+   // Objects, a DCI with collected data and an hourly aggregate, logs and values that test the literals.
    void seedSource()
    {
       seed("clusters", {{"id", "1003"}});
@@ -78,6 +78,9 @@ class TransferTest : public RealSchemaTest
       for (int i = 0; i < 10; i++)
          exec("INSERT INTO idata_1003 VALUES (55," + std::to_string(1000 + i) + ",'" + std::to_string(i) + ".5'," +
               (i == 3 ? "NULL" : "'r'") + ")");
+      exec("CREATE TABLE idata_1h_1003 (item_id integer not null,bucket_start bigint not null,min_value real null,max_value real "
+           "null,avg_value real null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))");
+      exec("INSERT INTO idata_1h_1003 VALUES (55,3600,0.5,9.5,5,10)");
    }
    void expectSameTables(const FreshDatabase &other)
    {
@@ -90,7 +93,7 @@ class TransferTest : public RealSchemaTest
             continue;
          EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
       }
-      for (const wchar_t *table : {L"idata_1003", L"tdata_1003"})
+      for (const wchar_t *table : {L"idata_1003", L"tdata_1003", L"idata_1h_1003"})
          EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
       DBDisconnect(a);
       DBDisconnect(b);

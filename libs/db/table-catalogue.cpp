@@ -136,3 +136,9 @@ void TableCatalogue::apply(const TableSetChange &change, int64_t schemaVersionAf
          m_loaded = false;
    }
 }
+
+void DBKeepTableCatalogue(db_handle_t *hdb)
+{
+   if (hdb->catalogue == nullptr)
+      hdb->catalogue = std::make_shared<TableCatalogue>();
+}

@@ -355,6 +355,10 @@ bool DBWriteInSavepoint(db_handle_t *hdb, const std::function<bool()> &write);
 // names must be plain identifiers; anything else fails without touching the
 // database. True on success.
 int DBIsTableExist(db_handle_t *hdb, const wchar_t *table); // 1 exists, 0 absent, -1 check failed
+// Answers the connection's DBIsTableExist from a set of the table names read
+// once, kept as the pool's connections keep theirs: for a caller that asks
+// about many tables, where SQLite reads its whole schema for each check.
+void DBKeepTableCatalogue(db_handle_t *hdb);
 bool DBGetTableList(db_handle_t *hdb, StringList *tables);
 bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size);
 bool DBDropPrimaryKey(db_handle_t *hdb, const wchar_t *table);

@@ -1,7 +1,7 @@
-// The table set that the pool's connections share answers every existence
-// check as the database's own catalogue does, across creations, renames and
-// drops in and out of transactions, a restart, and tables made by another
-// connection.
+// The table set that the pool's connections share, and the one a stand-alone
+// connection keeps, answer every existence check as the database's own
+// catalogue does, across creations, renames and drops in and out of
+// transactions, a restart, and tables made by another connection.
 #include "db-test-backend.h"
 
 #include <string>
@@ -39,6 +39,18 @@ const Step STEPS[] = {
     {{L"DROP TABLE cat_b", L"DROP TABLE IF EXISTS cat_g"}, false, false},
     {{L"DROP VIEW cat_v", L"DROP TABLE cat_c"}, true, true},
 };
+void RunStep(db_handle_t *hdb, const Step &step)
+{
+   if (step.inTransaction)
+   {
+      ASSERT_TRUE(DBBegin(hdb));
+   }
+   for (const wchar_t *statement : step.statements)
+      if (statement != nullptr)
+         DBQuery(hdb, statement);
+   if (step.inTransaction)
+      step.commit ? DBCommit(hdb) : DBRollback(hdb);
+}
 } // namespace
 
 class TableCatalogueTest : public testing::TestWithParam<Backend>
@@ -77,14 +89,47 @@ protected:
                                           postgres ? POSTGRES_SCHEMA : nullptr, 2, 2, 3600, 3600));
    }
 
+   // A connection of its own that keeps a set of its own.
+   db_handle_t *connectKeepingCatalogue()
+   {
+      ConnectionFacts facts = TestConnectionFacts(GetParam());
+      bool postgres = GetParam() == Backend::PostgreSQL;
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      db_handle_t *hdb = DBConnect(TestDriver(GetParam()), postgres ? facts.server.c_str() : L"", m_database.c_str(),
+                                   postgres ? facts.login.c_str() : L"", L"", postgres ? POSTGRES_SCHEMA : nullptr, error);
+      if (hdb != nullptr)
+         DBKeepTableCatalogue(hdb);
+      return hdb;
+   }
+
+   void expectSameAnswers(db_handle_t *hdb, const std::string &context)
+   {
+      for (const wchar_t *probe : PROBES)
+         EXPECT_EQ(DBIsTableExist(hdb, probe), DBIsTableExist(m_witness, probe)) << context << ", table " << Narrow(probe);
+   }
+
    // The pooled connection's answer beside the one its own catalogue gives,
    // for every probe.
    void expectSameAnswers(const std::string &context)
    {
       db_handle_t *pooled = DBConnectionPoolAcquireConnection();
-      for (const wchar_t *probe : PROBES)
-         EXPECT_EQ(DBIsTableExist(pooled, probe), DBIsTableExist(m_witness, probe)) << context << ", table " << Narrow(probe);
+      expectSameAnswers(pooled, context);
       DBConnectionPoolReleaseConnection(pooled);
+   }
+
+   // The checks after the first one read no list of tables. SQLite's checks
+   // each read the schema version, a number in the file's header;
+   // PostgreSQL's read nothing.
+   void expectChecksReadNoList(db_handle_t *hdb)
+   {
+      ASSERT_EQ(DBIsTableExist(hdb, L"no_such_table"), 0);
+      LIBOVDB_PERF_COUNTERS before, after;
+      DBGetPerfCounters(&before);
+      for (const wchar_t *probe : PROBES)
+         DBIsTableExist(hdb, probe);
+      DBGetPerfCounters(&after);
+      uint64_t perCheck = (GetParam() == Backend::SQLite) ? 1 : 0;
+      EXPECT_EQ(after.totalQueries - before.totalQueries, perCheck * (sizeof(PROBES) / sizeof(PROBES[0])));
    }
 
    std::wstring m_database;
@@ -100,15 +145,7 @@ TEST_P(TableCatalogueTest, AnswersAsTheDatabaseAcrossChangesAndRestart)
       // Each step on a connection of its own, so the set's sharing counts.
       db_handle_t *pooled = DBConnectionPoolAcquireConnection();
       db_handle_t *other = DBConnectionPoolAcquireConnection();
-      if (step.inTransaction)
-      {
-         ASSERT_TRUE(DBBegin(pooled));
-      }
-      for (const wchar_t *statement : step.statements)
-         if (statement != nullptr)
-            DBQuery(pooled, statement);
-      if (step.inTransaction)
-         step.commit ? DBCommit(pooled) : DBRollback(pooled);
+      RunStep(pooled, step);
       DBConnectionPoolReleaseConnection(other);
       DBConnectionPoolReleaseConnection(pooled);
       expectSameAnswers("after step " + std::to_string(i + 1));
@@ -141,20 +178,32 @@ TEST_P(TableCatalogueTest, TableMadeByAnotherConnectionIsFound)
 }
 
 // What the set is for: a check reads no list of tables once the set holds
-// one. SQLite's checks each read the schema version, a number in the file's
-// header; PostgreSQL's read nothing.
+// one.
 TEST_P(TableCatalogueTest, ChecksAfterTheFirstReadNoList)
 {
    db_handle_t *pooled = DBConnectionPoolAcquireConnection();
-   ASSERT_EQ(DBIsTableExist(pooled, L"no_such_table"), 0);
-   LIBOVDB_PERF_COUNTERS before, after;
-   DBGetPerfCounters(&before);
-   for (const wchar_t *probe : PROBES)
-      DBIsTableExist(pooled, probe);
-   DBGetPerfCounters(&after);
+   expectChecksReadNoList(pooled);
    DBConnectionPoolReleaseConnection(pooled);
-   uint64_t perCheck = (GetParam() == Backend::SQLite) ? 1 : 0;
-   EXPECT_EQ(after.totalQueries - before.totalQueries, perCheck * (sizeof(PROBES) / sizeof(PROBES[0])));
+}
+
+// A stand-alone connection's set follows its own statements as the pool's
+// does, and on SQLite another connection's change as well.
+TEST_P(TableCatalogueTest, StandAloneConnectionKeepsASetOfItsOwn)
+{
+   db_handle_t *kept = connectKeepingCatalogue();
+   ASSERT_NE(kept, nullptr);
+   expectChecksReadNoList(kept);
+   for (size_t i = 0; i < sizeof(STEPS) / sizeof(STEPS[0]); i++)
+   {
+      RunStep(kept, STEPS[i]);
+      expectSameAnswers(kept, "after step " + std::to_string(i + 1));
+   }
+   if (GetParam() == Backend::SQLite)
+   {
+      ASSERT_TRUE(DBQuery(m_witness, L"CREATE TABLE cat_a (id integer)"));
+      EXPECT_EQ(DBIsTableExist(kept, L"cat_a"), 1);
+   }
+   DBDisconnect(kept);
 }
 
 INSTANTIATE_FOR_ALL_BACKENDS(TableCatalogueTest);
