@@ -223,6 +223,9 @@ FreshDatabase::FreshDatabase(Engine engine, const std::string &extraServerLines)
       db_handle_t *db = Connect(engine, PostgresFacts()["ORVANE_TEST_PG_DATABASE"]);
       if (db != nullptr)
       {
+         // A database of this live process's name is a leftover of a run
+         // that was killed under the same process number.
+         EXPECT_TRUE(DBQuery(db, Wide("DROP DATABASE IF EXISTS " + m_name).c_str()));
          EXPECT_TRUE(DBQuery(db, Wide("CREATE DATABASE " + m_name).c_str()));
          DBDisconnect(db);
       }

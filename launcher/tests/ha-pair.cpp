@@ -253,7 +253,9 @@ std::string HAPair::writeConfig(const std::string &name, const std::string &addr
 
 std::string HAPair::prepare()
 {
-   if (!execute("CREATE DATABASE " + m_name, false))
+   // A database of this live process's name is a leftover of a run that
+   // was killed under the same process number.
+   if (!execute("DROP DATABASE IF EXISTS " + m_name, false) || !execute("CREATE DATABASE " + m_name, false))
       return "cannot create database " + m_name;
    m_created = true;
    if (system(("bash " + std::string(ORVANE_SOURCE_DIR) + "/scripts/tunnel-test-certs.sh " + m_folder.path("certs")).c_str()) != 0)

@@ -841,10 +841,15 @@ class LocalAdminPostgresTest : public LocalAdminTest
       m_database = "localadmin_" + std::to_string(getpid());
       db_handle_t *db = ConnectTestDatabase(Backend::PostgreSQL);
       ASSERT_NE(db, nullptr);
+      // A database of this live process's name is a leftover of a run that
+      // was killed under the same process number.
       std::string create = "CREATE DATABASE " + m_database + " OWNER " + facts["ORVANE_TEST_PG_PASSWORD_USER"];
-      wchar_t *sql = WideStringFromUTF8String(create.c_str());
-      EXPECT_TRUE(DBQuery(db, sql));
-      MemFree(sql);
+      for (const std::string &statement : {"DROP DATABASE IF EXISTS " + m_database, create})
+      {
+         wchar_t *sql = WideStringFromUTF8String(statement.c_str());
+         EXPECT_TRUE(DBQuery(db, sql));
+         MemFree(sql);
+      }
       DBDisconnect(db);
       m_config = writeConfig(facts["ORVANE_TEST_PG_PASSWORD"]);
       RunResult init = RunOrvaned({"-c", m_config, "init", "pgsql"}, m_folder, ToolEnvironment(), OVDBMGR_PATH);

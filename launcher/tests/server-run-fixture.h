@@ -89,6 +89,9 @@ class ServerRunTest : public testing::TestWithParam<Backend>
       EXPECT_NE(db, nullptr);
       if (db != nullptr)
       {
+         // A database of this live process's name is a leftover of a run
+         // that was killed under the same process number.
+         EXPECT_TRUE(DBQuery(db, Wide("DROP DATABASE IF EXISTS " + name).c_str()));
          EXPECT_TRUE(DBQuery(db, Wide("CREATE DATABASE " + name).c_str()));
          DBDisconnect(db);
       }
