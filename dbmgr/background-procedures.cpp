@@ -91,6 +91,7 @@ void AddPrimaryKeys(uint32_t id)
       RemoveDuplicateDataRecords(L"idata", id);
       DBDropIndex(g_dbHandle, table, String::format(L"idx_idata_%u_id_timestamp", id));
       DBAddPrimaryKey(g_dbHandle, table, L"item_id,idata_timestamp");
+      DBStoreInKeyOrder(g_dbHandle, table);
    }
    if (IsDataTableExist(L"tdata_%u", id))
    {
@@ -98,6 +99,7 @@ void AddPrimaryKeys(uint32_t id)
       RemoveDuplicateDataRecords(L"tdata", id);
       DBDropIndex(g_dbHandle, table, String::format(L"idx_tdata_%u", id));
       DBAddPrimaryKey(g_dbHandle, table, L"item_id,tdata_timestamp");
+      DBStoreInKeyOrder(g_dbHandle, table);
    }
 }
 } // namespace

@@ -161,8 +161,8 @@ bool CreateIDataTable(uint32_t id)
                                L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
                                id)
            : SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
-                               L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
-                               id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint");
+                               L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
+                               id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint", DBKeyOrderClause(g_dbSyntax));
    if (!created)
       return false;
    if ((g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_MSSQL))
@@ -174,8 +174,8 @@ bool CreateTDataTable(uint32_t id)
 {
    ColumnTypes types = TypesForSyntax();
    return SQLQueryFormatted(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
-                            L"KEY(item_id,tdata_timestamp))",
-                            id, types.timestamp, types.tableValue);
+                            L"KEY(item_id,tdata_timestamp))%ls",
+                            id, types.timestamp, types.tableValue, DBKeyOrderClause(g_dbSyntax));
 }
 
 bool CreateAggregateDataTable(uint32_t id, bool hourly)

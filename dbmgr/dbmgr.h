@@ -137,7 +137,7 @@ bool EnumerateModuleSchemaVersionTags(ModuleVersionTagCallback callback, void *c
 
 // The schema version this tool is built for.
 #define DB_TARGET_MAJOR 70
-#define DB_TARGET_MINOR 65
+#define DB_TARGET_MINOR 66
 
 // Version gate of most commands: exactly the target version and, unless
 // ignoreLock, no server holding the lock. False after printing why.

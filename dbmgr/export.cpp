@@ -302,12 +302,12 @@ bool ExportTargetTables(sqlite3 *file, uint32_t id, bool singleTableSource, bool
    if (!g_options.keepDataTables &&
        (!CreateInFile(file, String::format(
                                 L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) "
-                                L"null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
-                                id)) ||
+                                L"null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
+                                id, DBKeyOrderClause(DB_SYNTAX_SQLITE))) ||
         !CreateInFile(file,
                       String::format(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp bigint not null,tdata_value varchar "
-                                     L"null,PRIMARY KEY(item_id,tdata_timestamp))",
-                                     id))))
+                                     L"null,PRIMARY KEY(item_id,tdata_timestamp))%ls",
+                                     id, DBKeyOrderClause(DB_SYNTAX_SQLITE)))))
       return false;
    if (!g_options.skipCollectedData)
    {

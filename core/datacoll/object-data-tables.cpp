@@ -40,8 +40,8 @@ static String ValueTableStatement(int syntax, uint32_t objectId)
                             L"idata_value varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
                             objectId);
    return String::format(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value varchar(255) null,"
-                         L"raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
-                         objectId, (syntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint");
+                         L"raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
+                         objectId, (syntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint", DBKeyOrderClause(syntax));
 }
 
 static std::vector<String> ObjectDataTableStatements(int syntax, uint32_t objectId)
@@ -52,8 +52,8 @@ static std::vector<String> ObjectDataTableStatements(int syntax, uint32_t object
       statements.push_back(String::format(L"CREATE INDEX idx_idata_%u_timestamp_id ON idata_%u(idata_timestamp,item_id)", objectId, objectId));
    TableValueTypes types = TableValueTypesOf(syntax);
    statements.push_back(String::format(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,"
-                                       L"PRIMARY KEY(item_id,tdata_timestamp))",
-                                       objectId, types.timestamp, types.value));
+                                       L"PRIMARY KEY(item_id,tdata_timestamp))%ls",
+                                       objectId, types.timestamp, types.value, DBKeyOrderClause(syntax)));
    return statements;
 }
 

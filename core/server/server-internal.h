@@ -22,7 +22,7 @@ struct ScheduledTaskParameters;
 
 // Schema version this server is built for; the database must match exactly.
 #define DB_SCHEMA_VERSION_MAJOR 70
-#define DB_SCHEMA_VERSION_MINOR 65
+#define DB_SCHEMA_VERSION_MINOR 66
 
 // Joinable threads started by the activation; INVALID_THREAD_HANDLE when a
 // thread was not started.

@@ -26,11 +26,11 @@ TEST_P(CommandsTest, VersionGateNamesWhatToDo)
 {
    setMinor("61");
    EXPECT_TRUE(has(run({"unlock-user", "admin"}),
-                   "Your database has format version 70.61, this tool is compiled for version 70.65.\nUse \"upgrade\" "
+                   "Your database has format version 70.61, this tool is compiled for version 70.66.\nUse \"upgrade\" "
                    "command to upgrade your database first.\n"));
-   setMinor("66");
+   setMinor("67");
    EXPECT_TRUE(has(run({"unlock-user", "admin"}), "You need to upgrade your server before using this database.\n"));
-   setMinor("65");
+   setMinor("66");
    exec("UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'");
    exec("UPDATE config SET var_value='other host' WHERE var_name='DBLockInfo'");
    ToolResult locked = run({"-f", "reset-system-account"});

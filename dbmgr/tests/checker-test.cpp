@@ -167,7 +167,7 @@ TEST_P(CheckerTest, ForceNeverBreaksALockWhoseHolderRuns)
 TEST_P(CheckerTest, WrongVersionIsRefusedBeforeTheLock)
 {
    exec("UPDATE config SET var_value='elsewhere' WHERE var_name='DBLockStatus'");
-   for (auto [minor, advice] : {std::pair{"61", "Use \"upgrade\" command"}, {"66", "You need to upgrade your server"}})
+   for (auto [minor, advice] : {std::pair{"61", "Use \"upgrade\" command"}, {"67", "You need to upgrade your server"}})
    {
       exec(std::string("UPDATE metadata SET var_value='") + minor + "' WHERE var_name='SchemaVersionMinor'");
       ToolResult result = run({"-f", "check"});

@@ -22,7 +22,7 @@ TEST_P(FailedCommandTest, EndsWithNonZeroExitCode)
    const std::string hideConfig = "ALTER TABLE config RENAME TO config_hidden";
    const std::string showConfig = "ALTER TABLE config_hidden RENAME TO config";
    const std::string older = "UPDATE metadata SET var_value='61' WHERE var_name='SchemaVersionMinor'";
-   const std::string current = "UPDATE metadata SET var_value='65' WHERE var_name='SchemaVersionMinor'";
+   const std::string current = "UPDATE metadata SET var_value='66' WHERE var_name='SchemaVersionMinor'";
    const FailedCommand cases[] = {
        {"get without its table", hideConfig, showConfig, {"get", "%"}, "Error reading configuration variables from database\n"},
        {"set without its table", hideConfig, showConfig, {"set", "Some.Name", "1"}, "ERROR: cannot write configuration variable Some.Name\n"},

@@ -119,7 +119,7 @@ TEST_P(InitCommandTest, ShippedScriptCreatesCurrentSchema)
    ToolResult result = RunTool({"-q", "-c", m_db.config(), "init", m_db.dialect()});
    ASSERT_EQ(result.exitCode, 0) << result.output;
    EXPECT_EQ(m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
-   EXPECT_EQ(m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+   EXPECT_EQ(m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM images"), "9");
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM users WHERE length(guid)=36"), "3");
 

@@ -100,7 +100,7 @@ std::vector<ChainCase> ChainCases()
 
 // Each chain is walked once: by the program's own upgrade in this process
 // up to 61.0, where it must stand as a database built at 61.0, and on from
-// there by the program itself to 70.65, equal to a fresh init.
+// there by the program itself to 70.66, equal to a fresh init.
 TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61AndThenTheFreshSchema)
 {
    FreshDatabase at61(GetParam()), fresh(GetParam());
@@ -126,7 +126,7 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61AndThenTheFreshSchema)
       EXPECT_EQ(result.exitCode, 0) << result.output;
       EXPECT_NE(result.output.find("Upgrading from version 61.0 to 61.1\n"), std::string::npos) << result.output;
       EXPECT_NE(result.output.find("Database upgrade succeeded\n"), std::string::npos) << result.output;
-      expectValues(db, {{MAJOR, "70"}, {MINOR, "65"}});
+      expectValues(db, {{MAJOR, "70"}, {MINOR, "66"}});
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }

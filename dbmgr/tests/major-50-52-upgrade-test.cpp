@@ -83,7 +83,7 @@ const char *const LEVEL_50 = "SELECT var_value FROM metadata WHERE var_name='Sch
 const char *const LEVEL_51 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.51'";
 const char *const TEMPLATE_145 = "SELECT count(*) FROM event_cfg WHERE event_code=145";
 
-// Each chain runs the program to 70.65 and ends with the schema of a fresh database.
+// Each chain runs the program to 70.66 and ends with the schema of a fresh database.
 TEST_P(Major50To52UpgradeTest, ChainsReachTheFreshSchema)
 {
    const ChainCase cases[] = {
@@ -121,7 +121,7 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheFreshSchema)
       EXPECT_NE(result.output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(Minor(db), "70.65") << result.output;
+      EXPECT_EQ(Minor(db), "70.66") << result.output;
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }

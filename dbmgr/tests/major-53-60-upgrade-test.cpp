@@ -1,5 +1,5 @@
 // The steps of majors 53 and 60 on real fixtures: chains from several
-// versions and data layouts to 70.65 that end equal to a fresh schema, and
+// versions and data layouts to 70.66 that end equal to a fresh schema, and
 // single steps convert, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
@@ -177,7 +177,7 @@ TEST_P(Major60UpgradeTest, ChainsReachTheFreshSchema)
       ToolResult result = RunTool({"-c", db.config(), "upgrade"});
       EXPECT_NE(result.output.find("Upgrading from version 60.38 to 61.0\n"), std::string::npos) << result.output;
       EXPECT_EQ(result.exitCode, 0) << result.output;
-      EXPECT_EQ(version(db), "70.65") << result.output;
+      EXPECT_EQ(version(db), "70.66") << result.output;
       expectValues(db, c.checks);
       if (c.perObjectTables)
       {

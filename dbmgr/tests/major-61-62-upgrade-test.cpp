@@ -1,5 +1,5 @@
 // The steps of majors 61 and 62 on real fixtures: chains from several
-// versions to 70.65 that must end equal to a fresh schema, and the rows
+// versions to 70.66 that must end equal to a fresh schema, and the rows
 // single steps write, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
@@ -157,7 +157,7 @@ TEST_P(Major61UpgradeTest, ChainsReachTheFreshSchema)
       std::string first = std::to_string(c.major) + "." + std::to_string(c.minor);
       EXPECT_NE(result.output.find("Upgrading from version " + first + " to "), std::string::npos) << result.output;
       EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
-      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }

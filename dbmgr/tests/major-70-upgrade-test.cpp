@@ -1,5 +1,5 @@
 // The steps of major 70 on real fixtures: chains from several versions to
-// 70.65 that must end equal to a fresh schema, and the rows single steps
+// 70.66 that must end equal to a fresh schema, and the rows single steps
 // write, checked right after their step.
 #include "upgrade-step-test.h"
 #include <upgrade/major-70-steps.h>
@@ -113,7 +113,7 @@ TEST_P(Major70UpgradeTest, ChainsReachTheFreshSchema)
       EXPECT_NE(result.output.find("Upgrading from version 70." + std::to_string(c.minor) + " to 70." + std::to_string(c.minor + 1) + "\n"),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
       EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }
@@ -433,6 +433,41 @@ TEST_P(Major70UpgradeTest, ClosingStepConvertsTheValuesItsColumnsHold)
                      {"SELECT " + hex + " FROM nodes WHERE id=100", "80001F8804"},
                      {"SELECT count(*) FROM address_lists", "2"}});
    EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+}
+
+// On SQLite the single and per-object value tables, with their rows, come out
+// WITHOUT ROWID; aggregates and moved old tables stay as they were.
+TEST_P(Major70UpgradeTest, CollectedDataTablesAreStoredInKeyOrder)
+{
+   const std::vector<std::string> tables = {
+       "CREATE TABLE idata_11 (item_id integer not null, idata_timestamp bigint not null, idata_value varchar(255) null, raw_value "
+       "varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))",
+       "CREATE TABLE tdata_11 (item_id integer not null, tdata_timestamp bigint not null, tdata_value text null, PRIMARY "
+       "KEY(item_id,tdata_timestamp))",
+       "CREATE TABLE idata_1h_11 (item_id integer not null, bucket_start bigint not null, min_value real null, max_value real null, "
+       "avg_value real null, sample_count integer not null, PRIMARY KEY(item_id,bucket_start))",
+       "CREATE TABLE idata_v5_11 (item_id integer not null, idata_timestamp integer not null, idata_value varchar(255) null, "
+       "raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))",
+       "INSERT INTO idata_11 (item_id,idata_timestamp,idata_value,raw_value) VALUES (5,2000,'2','2'),(5,1000,'1','1'),(4,3000,'x',NULL)",
+       "INSERT INTO tdata_11 (item_id,tdata_timestamp,tdata_value) VALUES (6,1000,'table')",
+       "INSERT INTO idata (item_id,idata_timestamp,idata_value,raw_value) VALUES (7,1000,'7','7')"};
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{70, 65, {}, tables, ""});
+   std::string output = runSteps(db, 66);
+   bool sqlite = GetParam() == Engine::SQLite;
+   EXPECT_EQ(output.find("Storing table idata_11 in key order...\n") != std::string::npos, sqlite) << output;
+   // PostgreSQL keeps its tables' form: nothing there to read.
+   auto keyOrdered = [sqlite](const std::string &table, bool expected) {
+      return sqlite ? Check{"SELECT wr FROM pragma_table_list WHERE schema='main' AND name='" + table + "'", expected ? "1" : "0"}
+                    : Check{"SELECT 0", "0"};
+   };
+   expectValues(db, {keyOrdered("idata", true), keyOrdered("tdata", true), keyOrdered("idata_11", true), keyOrdered("tdata_11", true),
+                     keyOrdered("idata_1h_11", false), keyOrdered("idata_v5_11", false),
+                     {"SELECT count(*) FROM idata_11", "3"},
+                     {"SELECT idata_value FROM idata_11 WHERE item_id=5 AND idata_timestamp=1000", "1"},
+                     {"SELECT tdata_value FROM tdata_11 WHERE item_id=6", "table"},
+                     {"SELECT idata_value FROM idata WHERE item_id=7", "7"},
+                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "66"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major70UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

@@ -69,7 +69,7 @@ TEST_P(OldVersionChainTest, ReachesTheFreshSchema)
    if (start.major <= 40)
       EXPECT_NE((stopped + result.output).find("Upgrading from version 40.103 to 41.0\n"), std::string::npos) << result.output;
    EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'"), "70");
-   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
    // Where the upgrade did not stop for them, the background upgrades still wait for the server or the operator.
    std::string pending = db.queryValue("SELECT var_value FROM metadata WHERE var_name='PendingOnlineUpgrades'");
    if (pending.find_first_not_of(' ') != std::string::npos)

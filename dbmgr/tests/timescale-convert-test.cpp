@@ -164,7 +164,7 @@ TEST_P(TimescaleConvertTest, LastUpgradeStepReachesTheTargetVersion)
    ToolResult result = run({"upgrade"});
    EXPECT_EQ(result.exitCode, 0) << result.output;
    EXPECT_TRUE(has(result, "Upgrading from version 70.61 to 70.62\n")) << result.output;
-   EXPECT_EQ(value("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+   EXPECT_EQ(value("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TimescaleConvertTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
@@ -280,6 +280,6 @@ TEST(TimescaleServerTest, UpgradeRebuildsOnlyAggregatesWithoutTheNumericFilter)
                           "view_name='idata_1h_sc_default'"),
              "0");
    EXPECT_EQ(server.value("SELECT count(*) FROM information_schema.views WHERE table_name IN ('idata_1h','idata_1d')"), "2");
-   EXPECT_EQ(server.value("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+   EXPECT_EQ(server.value("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
 }
 } // namespace

@@ -202,14 +202,14 @@ TEST_P(TransferTest, RefusedTransfersFailAndChangeNothing)
        {"missing file", RefusedTransfer::MissingFile, "", "", "", {"-f"}, "import", "ERROR: Cannot open import file\n"},
        {"not a database", RefusedTransfer::TextFile, "", "", "", {"-f"}, "import", "ERROR: Cannot open import file\n"},
        {"database without metadata", RefusedTransfer::EmptyFile, "", "", "", {"-f"}, "import", "ERROR: Import file is corrupted.\n"},
-       {"newer file", RefusedTransfer::ExportFile, minor("66"), "", "", {"-f", "-j", "4"}, "import",
-        "Import file has format version 70.66, this tool is compiled for version 70.65.\nYou need to upgrade your server"},
+       {"newer file", RefusedTransfer::ExportFile, minor("67"), "", "", {"-f", "-j", "4"}, "import",
+        "Import file has format version 70.67, this tool is compiled for version 70.66.\nYou need to upgrade your server"},
        {"older file", RefusedTransfer::ExportFile, minor("61"), "", "", {"-f"}, "import",
-        "Import file has format version 70.61, this tool is compiled for version 70.65.\n"},
+        "Import file has format version 70.61, this tool is compiled for version 70.66.\n"},
        {"locked destination", RefusedTransfer::ExportFile, "", "UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'",
         "UPDATE config SET var_value='UNLOCKED' WHERE var_name='DBLockStatus'", {"-f"}, "import", "Database is locked by server 10.0.0.1"},
-       {"older destination, one table only", RefusedTransfer::ExportFile, "", minor("61"), minor("65"), {"-f", "-Y", "users"}, "import",
-        "Your database has format version 70.61, this tool is compiled for version 70.65.\n"},
+       {"older destination, one table only", RefusedTransfer::ExportFile, "", minor("61"), minor("66"), {"-f", "-Y", "users"}, "import",
+        "Your database has format version 70.61, this tool is compiled for version 70.66.\n"},
        {"table the destination lacks", RefusedTransfer::ExportFile, "CREATE TABLE organizations (id integer);INSERT INTO organizations VALUES (7);",
         "", "", {"-f"}, "import", "ERROR: table organizations of the import file does not exist in the destination database\n"},
        {"column the destination lacks", RefusedTransfer::ExportFile,
@@ -272,7 +272,7 @@ TEST_P(TransferTest, FailedExportsEndWithNonZeroExitCode)
    exec("UPDATE metadata SET var_value='61' WHERE var_name='SchemaVersionMinor'");
    ToolResult older = run({"export", MakeTempFolder() + "/export.db"});
    EXPECT_NE(older.exitCode, 0) << older.output;
-   EXPECT_TRUE(has(older, "Your database has format version 70.61, this tool is compiled for version 70.65.\n")) << older.output;
+   EXPECT_TRUE(has(older, "Your database has format version 70.61, this tool is compiled for version 70.66.\n")) << older.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

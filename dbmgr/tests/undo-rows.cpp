@@ -90,7 +90,7 @@ const Operation s_operations[] = {
     {"add-column", 4, -1},  {"drop-column", 2, 1},       {"rename-column", 3, 1}, {"resize-column", 4, 1}, {"set-not-null", 2, 1},
     {"drop-not-null", 2, 1}, {"add-primary-key", 2, -1}, {"drop-primary-key", 1, -1}, {"create-index", 3, -1}, {"drop-index", 2, -1},
     {"create-table", 1, -1}, {"drop-table", 1, -1},      {"rename-table", 2, -1}, {"change-type", 4, 1},
-    {"sqlite-change-type", 4, 1},
+    {"sqlite-change-type", 4, 1}, {"sqlite-rowid-table", 2, -1},
 };
 
 bool TakesTypeAndNullability(const std::string &operation)
@@ -139,6 +139,9 @@ bool Run(db_handle_t *db, int syntax, const std::vector<std::string> &w, const s
                           nullptr);
    if (op == "sqlite-change-type")
       return true;
+   // Dropping the key leaves a table with rowids, which adding it back keeps.
+   if (op == "sqlite-rowid-table")
+      return (syntax != DB_SYNTAX_SQLITE) || (DBDropPrimaryKey(db, table.c_str()) && DBAddPrimaryKey(db, table.c_str(), a.c_str()));
    if (op == "set-not-null")
       return DBSetNotNullConstraint(db, table.c_str(), a.c_str());
    if (op == "drop-not-null")
@@ -166,7 +169,7 @@ std::string CheckArguments(const Operation &operation, const std::vector<std::st
    for (size_t i = 1; i < w.size(); i++)
    {
       bool flag = (TakesTypeAndNullability(w[0]) || w[0] == "resize-column") && (i == 4);
-      bool list = (w[0] == "add-primary-key" && i == 2) || (w[0] == "create-index" && i == 3);
+      bool list = ((w[0] == "add-primary-key" || w[0] == "sqlite-rowid-table") && i == 2) || (w[0] == "create-index" && i == 3);
       bool typeOrLength = (TakesTypeAndNullability(w[0]) || w[0] == "resize-column") && (i == 3);
       if (flag && w[i] != "null" && w[i] != "not-null")
          return "null or not-null expected, not " + w[i];

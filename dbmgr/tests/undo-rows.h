@@ -15,6 +15,7 @@
 //   resize-column   <table> <column> <length> null|not-null
 //   change-type     <table> <column> <type> null|not-null
 //   sqlite-change-type <table> <column> <type> null|not-null   (on SQLite only)
+//   sqlite-rowid-table <table> <key column>,<key column>...   (on SQLite only: stored by rowid, not in key order)
 //   set-not-null    <table> <column>
 //   drop-not-null   <table> <column>
 //   add-primary-key <table> <column>,<column>...

@@ -55,15 +55,20 @@ bool StepTo7065()
 {
    return SetMinorSchemaVersion(65);
 }
+bool StepTo7066()
+{
+   return SetMinorSchemaVersion(66);
+}
 const UpgradeStep s_major70[] = {{0, 70, 10, StepTo7010},
                                  {10, 70, 61, StepTo7061},
                                  {61, 70, 62, StepTo7062, true},
                                  {62, 70, 63, StepTo7063},
                                  {63, 70, 64, StepTo7064},
-                                 {64, 70, 65, StepTo7065}};
+                                 {64, 70, 65, StepTo7065},
+                                 {65, 70, 66, StepTo7066}};
 bool UpgradeTestV70()
 {
-   return RunUpgradeSteps(70, s_major70, 6);
+   return RunUpgradeSteps(70, s_major70, 7);
 }
 
 bool Log(const wchar_t *entry)
@@ -188,18 +193,18 @@ struct EngineCase
 TEST_P(UpgradeEngineTest, RunsDispatchersFromEachStartingVersion)
 {
    const EngineCase cases[] = {
-       {70, 65, true, "70.65", "Core database schema is up to date\nDatabase upgrade succeeded\n"},
-       {70, 10, true, "70.65",
+       {70, 66, true, "70.66", "Core database schema is up to date\nDatabase upgrade succeeded\n"},
+       {70, 10, true, "70.66",
         "Upgrading from version 70.10 to 70.61\nUpgrading from version 70.61 to 70.62\nUpgrading from version 70.62 to 70.63\n"
-        "Upgrading from version 70.63 to 70.64\nUpgrading from version 70.64 to 70.65\n"
+        "Upgrading from version 70.63 to 70.64\nUpgrading from version 70.64 to 70.65\nUpgrading from version 70.65 to 70.66\n"
         "Database upgrade succeeded\n"},
-       {45, 1, true, "70.65",
+       {45, 1, true, "70.66",
         "Upgrading from version 45.1 to 45.2\nUpgrading from version 45.2 to 70.0\nUpgrading from version 70.0 to 70.10\n"},
        {45, 7, false, "45.7", "Unable to find upgrade procedure for version 45.7\nDatabase upgrade failed\n"},
        {47, 0, false, "47.0", "Unable to find upgrade procedure for major version 47\nDatabase upgrade failed\n"},
        {0, 90, false, "0.90", "which is no longer supported by this tool"},
        {71, 0, false, "71.0",
-        "Your database has core schema version 71.0, this tool is compiled for version 70.65.\nYou need to upgrade your server"},
+        "Your database has core schema version 71.0, this tool is compiled for version 70.66.\nYou need to upgrade your server"},
        {45, 3, false, "45.3",
         "Upgrading from version 45.3 to 45.4\nRolling back last stage due to upgrade errors...\nDatabase upgrade failed\n"},
    };
@@ -257,7 +262,7 @@ TEST_P(UpgradeEngineTest, DispatchersFollowTheirStepTables)
         "Upgrading from version 43.0 to 43.1\nUpgrading from version 43.2 to 44.0\n", "43.0"},
        {"negative minor", 43, -1, UpgradeTestV43, {}, false, "43.-1", "Unable to find upgrade procedure for version 43.-1\n", ""},
        {"another major", 45, 3, UpgradeTestV43, {}, true, "45.3", "", ""},
-       {"major 70 at its target", 70, 65, UpgradeTestV70Outside, {}, true, "70.65", "", ""},
+       {"major 70 at its target", 70, 66, UpgradeTestV70Outside, {}, true, "70.66", "", ""},
        {"unchanged version", 43, 3, UpgradeTestV43, {}, false, "43.3",
         "Upgrading from version 43.3 to 43.4\nThe upgrade step from version 43.3 left the schema version unchanged\n", "stuck"},
        {"unchanged version outside a transaction", 70, 30, UpgradeTestV70Outside, {}, false, "70.30",

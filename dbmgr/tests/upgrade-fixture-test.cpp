@@ -41,7 +41,7 @@ TEST_P(UpgradeFixtureTest, UpgradedFixtureEqualsFreshSchema)
       ToolResult result = RunTool({"-c", upgraded.config(), "upgrade"});
       EXPECT_EQ(result.exitCode, 0) << result.output;
       EXPECT_NE(result.output.find("Upgrading from version 70.61 to 70.62\n"), std::string::npos) << result.output;
-      EXPECT_EQ(upgraded.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "65");
+      EXPECT_EQ(upgraded.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "66");
       EXPECT_EQ(CompareWithFreshSchema(upgraded, fresh), std::vector<std::string>{});
    }
 }
@@ -59,7 +59,7 @@ TEST_P(UpgradeFixtureTest, UndoRowThatCannotApplyStopsTheBuild)
        {"70.61 drop-table no_such_table", ": failed"},
        {"70.61 drop-column nodes id;", ": not a name: id;"},
        {"70.61 widen-column nodes id", ": unknown operation"},
-       {"70.65 drop-column nodes id", ": no step starts at this version"},
+       {"70.66 drop-column nodes id", ": no step starts at this version"},
    };
    for (const Case &c : cases)
    {

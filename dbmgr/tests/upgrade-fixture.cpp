@@ -18,7 +18,7 @@ namespace
 {
 // The newest step start there is: the step to the version this tool is built for.
 const int32_t NEWEST_STEP_MAJOR = 70;
-const int32_t NEWEST_STEP_MINOR = 64;
+const int32_t NEWEST_STEP_MINOR = 65;
 
 // Each major's last minor, the one its level records once the database has left it.
 const std::pair<int32_t, int32_t> s_lastMinors[] = {

@@ -1,5 +1,5 @@
 // Schema upgrades of major version 70: its dispatcher and step table. Its
-// loop ends at the version this tool is built for, 70.65.
+// loop ends at the version this tool is built for, 70.66.
 #include "../dbmgr.h"
 #include "major-70-steps.h"
 #include "upgrade-dispatchers.h"
@@ -8,7 +8,7 @@ namespace
 {
 // Newest first; the first row of a minor wins. Only 70.61 -> 70.62 runs outside a transaction.
 const UpgradeStep s_major70Steps[] = {
-    {64, 70, 65, UpgradeFrom70_64To70_65},       {63, 70, 64, UpgradeFrom70_63To70_64},       {62, 70, 63, UpgradeFrom70_62To70_63},       {61, 70, 62, UpgradeFrom70_61To70_62, true}, {60, 70, 61, UpgradeFrom70_60To70_61}, {59, 70, 60, UpgradeFrom70_59To70_60},
+    {65, 70, 66, UpgradeFrom70_65To70_66},       {64, 70, 65, UpgradeFrom70_64To70_65},       {63, 70, 64, UpgradeFrom70_63To70_64},       {62, 70, 63, UpgradeFrom70_62To70_63},       {61, 70, 62, UpgradeFrom70_61To70_62, true}, {60, 70, 61, UpgradeFrom70_60To70_61}, {59, 70, 60, UpgradeFrom70_59To70_60},
     {58, 70, 59, UpgradeFrom70_58To70_59},       {57, 70, 58, UpgradeFrom70_57To70_58}, {56, 70, 57, UpgradeFrom70_56To70_57},
     {55, 70, 56, UpgradeFrom70_55To70_56},       {54, 70, 55, UpgradeFrom70_54To70_55}, {53, 70, 54, UpgradeFrom70_53To70_54},
     {52, 70, 53, UpgradeFrom70_52To70_53},       {51, 70, 52, UpgradeFrom70_51To70_52}, {50, 70, 51, UpgradeFrom70_50To70_51},

@@ -155,7 +155,7 @@ TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
 
    RunResult r = RunOrvaned({"-c", m_config}, m_folder, environment());
    EXPECT_EQ(r.exitCode, 3);
-   EXPECT_NE(r.output.find("Your database has format version 70.61, but server is compiled for version 70.65"), std::string::npos)
+   EXPECT_NE(r.output.find("Your database has format version 70.61, but server is compiled for version 70.66"), std::string::npos)
        << r.output;
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
 }

@@ -318,7 +318,7 @@ class UpgradedServerTest : public testing::TestWithParam<Engine>
       EXPECT_EQ(pending.find_first_not_of(' '), std::string::npos) << pending;
       ASSERT_EQ(m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'") + "." +
                     m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"),
-                "70.65");
+                "70.66");
    }
 
    void runBackgroundUpgrades()

@@ -37,7 +37,17 @@ static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::ve
    return true;
 }
 
-static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns)
+bool SQLiteIsKeyOrdered(db_handle_t *hdb, const wchar_t *table)
+{
+   db_result_t *result = SelectWithTexts(hdb, L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name=?", {table});
+   if (result == nullptr)
+      return false;
+   bool keyOrdered = (DBGetNumRows(result) > 0) && (DBGetFieldInt32(result, 0, 0) != 0);
+   DBFreeResult(result);
+   return keyOrdered;
+}
+
+static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns, bool keyOrder)
 {
    StringBuffer sql;
    sql.append(L"CREATE TABLE ").append(QuotedIdentifier(table)).append(L" (");
@@ -70,6 +80,9 @@ static String CreateTableStatement(const String &table, const std::vector<TableC
       sql.append(L')');
    }
    sql.append(L')');
+   // SQLite refuses WITHOUT ROWID on a table without a key, so one that loses its key goes back to rowids.
+   if (keyOrder && (keyLength > 0))
+      sql.append(DBKeyOrderClause(DB_SYNTAX_SQLITE));
    return sql;
 }
 
@@ -98,10 +111,10 @@ static String SourceList(const std::vector<TableColumn> &columns)
 }
 
 static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::vector<TableColumn> &columns,
-                             const std::vector<String> &indexes)
+                             const std::vector<String> &indexes, bool keyOrder)
 {
    String temporary = String(L"ovdb_rebuild_") + table;
-   if (!DBQuery(hdb, CreateTableStatement(temporary, columns)) ||
+   if (!DBQuery(hdb, CreateTableStatement(temporary, columns, keyOrder)) ||
        !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), ColumnList(columns).cstr(),
                                                SourceList(columns).cstr(), QuotedIdentifier(table).cstr())) ||
        !DBQuery(hdb, String(L"DROP TABLE ") + QuotedIdentifier(table)) ||
@@ -115,7 +128,8 @@ static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::v
    return true;
 }
 
-bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify)
+bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify,
+                        bool keyOrder)
 {
    LockGuardT<Mutex> lock(hdb->mutex);
    std::vector<TableColumn> columns;
@@ -132,7 +146,7 @@ bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::funct
    if (!DBBegin(hdb))
       return false;
    DBQuery(hdb, L"SAVEPOINT ovdb_rebuild");
-   bool rebuilt = CopyIntoNewTable(hdb, table, columns, indexes);
+   bool rebuilt = CopyIntoNewTable(hdb, table, columns, indexes, keyOrder || SQLiteIsKeyOrdered(hdb, table));
    if (!rebuilt)
       DBQuery(hdb, L"ROLLBACK TO SAVEPOINT ovdb_rebuild");
    DBQuery(hdb, L"RELEASE SAVEPOINT ovdb_rebuild");

@@ -3,6 +3,7 @@
 #include "table-catalogue.h"
 #include <ovlog.h>
 #include <ovstrlist.h>
+#include <algorithm>
 
 Engine EngineOf(db_handle_t *hdb)
 {
@@ -198,6 +199,29 @@ bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *colu
       default:
          return Unsupported(L"DBAddPrimaryKey");
    }
+}
+
+bool DBStoreInKeyOrder(db_handle_t *hdb, const wchar_t *table)
+{
+   if (!IsValidIdentifier(table))
+      return Refuse(L"DBStoreInKeyOrder", L"invalid table name");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return SQLiteIsKeyOrdered(hdb, table) ||
+                SQLiteRebuildTable(hdb, table, [](std::vector<TableColumn> &columns) {
+                   return std::any_of(columns.begin(), columns.end(), [](const TableColumn &c) { return c.primaryKeyOrder > 0; });
+                }, true);
+      case Engine::PostgreSQL:
+         return true;
+      default:
+         return Unsupported(L"DBStoreInKeyOrder");
+   }
+}
+
+const wchar_t *DBKeyOrderClause(int syntax)
+{
+   return (syntax == DB_SYNTAX_SQLITE) ? L" WITHOUT ROWID" : L"";
 }
 
 bool DBDropIndex(db_handle_t *hdb, const wchar_t *table, const wchar_t *index)

@@ -29,8 +29,12 @@ struct TableColumn
 // SQLite cannot alter key and constraint definitions in place; the table is
 // created anew under the changed definition, the rows copied, the old table
 // dropped and the new one renamed, all inside one transaction, and its
-// indexes created again. modify changes the column list and may refuse.
-bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify);
+// indexes created again. modify changes the column list and may refuse. A
+// table stored in key order stays so while it has a key; keyOrder makes it so.
+bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify,
+                        bool keyOrder = false);
+// Whether the SQLite table is a WITHOUT ROWID one; false also when the catalogue cannot say.
+bool SQLiteIsKeyOrdered(db_handle_t *hdb, const wchar_t *table);
 
 // Name in double quotes with embedded quotes doubled, for names read from
 // the database's own catalogue.

@@ -167,6 +167,13 @@ bool FragmentScanner::expandMacro()
       m_statement += std::string("'") + m_dialect.syntaxName + "'";
       return true;
    }
+   if (name == "KEY_ORDER")
+   {
+      char *clause = UTF8StringFromWideString(DBKeyOrderClause(m_dialect.syntax));
+      m_statement += clause;
+      MemFree(clause);
+      return true;
+   }
    for (const TypeMacro &macro : s_typeMacros)
    {
       if (name == macro.name)

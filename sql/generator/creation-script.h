@@ -2,8 +2,10 @@
 //
 // A fragment is plain SQL: statements that each end with ";" at the end of a
 // line, column types written as the portable macros "$SQL:TEXT",
-// "$SQL:TXT4K", "$SQL:INT64", "$SQL:BLOB" and "$SQL:DOUBLE", and "$SQL:SYNTAX"
-// for the quoted dialect name that the database library reads back. Macros
+// "$SQL:TXT4K", "$SQL:INT64", "$SQL:BLOB" and "$SQL:DOUBLE", "$SQL:SYNTAX"
+// for the quoted dialect name that the database library reads back, and
+// "$SQL:KEY_ORDER" after a table's closing parenthesis for the clause that
+// stores its rows in the order of its key (empty where there is none). Macros
 // are expanded outside quoted literals only, through the same type table the
 // database manager uses, so the scripts and the manager never disagree.
 //

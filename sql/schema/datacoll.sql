@@ -4,14 +4,14 @@ CREATE TABLE idata (
    idata_value varchar(255) null,
    raw_value varchar(255) null,
    PRIMARY KEY(item_id,idata_timestamp)
-);
+)$SQL:KEY_ORDER;
 
 CREATE TABLE tdata (
    item_id integer not null,
    tdata_timestamp $SQL:INT64 not null,
    tdata_value $SQL:TEXT null,
    PRIMARY KEY(item_id,tdata_timestamp)
-);
+)$SQL:KEY_ORDER;
 
 CREATE TABLE raw_dci_values (
    item_id integer not null,

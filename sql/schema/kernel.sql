@@ -6,7 +6,7 @@ CREATE TABLE metadata (
 
 INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersion','700');
 INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','70');
-INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','65');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','66');
 INSERT INTO metadata (var_name,var_value) VALUES ('Syntax',$SQL:SYNTAX);
 
 CREATE TABLE config (

@@ -174,9 +174,21 @@ TEST_P(CreatedDatabaseTest, CarriesSchemaVersionAndDialect)
    int32_t major = 0, minor = 0;
    ASSERT_TRUE(DBGetSchemaVersion(db(), &major, &minor));
    EXPECT_EQ(major, 70);
-   EXPECT_EQ(minor, 65);
+   EXPECT_EQ(minor, 66);
    EXPECT_EQ(value(L"SELECT var_value FROM metadata WHERE var_name='SchemaVersion'"), "700");
    EXPECT_EQ(DBGetSyntax(db()), (GetParam() == Backend::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL);
+}
+
+// SQLite keeps the collected values in the order of their key (item, time), and only them.
+TEST(DbinitScripts, SQLiteStoresTheCollectedDataTablesInKeyOrder)
+{
+   ASSERT_NE(CreatedDatabases::get(Backend::SQLite), nullptr);
+   SchemaShape sqlite = ReadSchemaShape(CreatedDatabases::get(Backend::SQLite));
+   std::vector<std::string> keyOrdered;
+   for (const auto &[table, shape] : sqlite.tables)
+      if (shape.keyOrdered)
+         keyOrdered.push_back(table);
+   EXPECT_EQ(keyOrdered, (std::vector<std::string>{"idata", "tdata"}));
 }
 
 // The lock is released and checked with updates and reads of existing rows only.

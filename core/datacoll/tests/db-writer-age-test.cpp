@@ -115,6 +115,17 @@ bool CommitCountingRows(db_handle_t *hdb, bool pipelined)
    return WriterCommit(hdb, pipelined);
 }
 
+// On SQLite: each row put into idata_7 is logged, in its turn, in a rowid table.
+bool LogInsertOrder()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   bool created = DBQuery(hdb, L"CREATE TABLE insert_order (item_id integer,idata_timestamp bigint)") &&
+                  DBQuery(hdb, L"CREATE TRIGGER idata_7_insert_order AFTER INSERT ON idata_7 BEGIN INSERT INTO insert_order "
+                               L"VALUES (NEW.item_id,NEW.idata_timestamp); END");
+   DBConnectionPoolReleaseConnection(hdb);
+   return created;
+}
+
 // Declared after the run, so that the seam is back before the next case.
 class CountedCommits
 {
@@ -148,12 +159,14 @@ class CountedCommits
 // The values of 200 items over 100 seconds in time order, as senders give
 // them, queued while the writer is held with at most its count of 101 in hand.
 // Once it has measured its rate on that, it takes the rest in larger
-// transactions; SQLite shows that each one's rows went in ordered by item
-// and time.
+// transactions; on SQLite a trigger logs the order in which each one's rows
+// went in (the table itself keeps only key order), ordered by item and time.
 TEST(DBWriterAge, ABacklogIsWrittenInTransactionsSizedByTheWritersRate)
 {
    const int items = 200, seconds = 100;
    WriterRun run(false, {{L"DBWriter.MaxRecordsPerTransaction", L"100"}}, {7});
+   bool logged = (CurrentBackend() == Backend::PostgreSQL) || LogInsertOrder();
+   ASSERT_TRUE(logged);
    CountedCommits commits;
    SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
    LockDBWriterForHousekeeper();
@@ -171,7 +184,7 @@ TEST(DBWriterAge, ABacklogIsWrittenInTransactionsSizedByTheWritersRate)
    if (CurrentBackend() == Backend::PostgreSQL)
       return;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *rows = DBSelect(hdb, L"SELECT item_id,idata_timestamp FROM idata_7 ORDER BY rowid");
+   db_result_t *rows = DBSelect(hdb, L"SELECT item_id,idata_timestamp FROM insert_order ORDER BY rowid");
    DBConnectionPoolReleaseConnection(hdb);
    ASSERT_NE(rows, nullptr);
    int row = 0;

@@ -5,7 +5,7 @@ CREATE TABLE user_groups (id integer not null, guid varchar(36) not null, name v
 CREATE TABLE images (guid varchar(36) not null, name varchar(63) not null, category varchar(63) not null, mimetype varchar(32) not null, protected integer default 0, image_data bytea, PRIMARY KEY(guid));
 INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersion','700');
 INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','70');
-INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','65');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','66');
 INSERT INTO metadata (var_name,var_value) VALUES ('Syntax','PGSQL');
 INSERT INTO config (var_name,var_value,default_value) VALUES ('DBLockStatus','UNLOCKED','UNLOCKED');
 INSERT INTO users (id,guid,name,password) VALUES (0,'','system','');

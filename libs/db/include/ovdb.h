@@ -370,6 +370,13 @@ bool DBResizeColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *colum
 bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+// Stores the rows of a table that has a primary key in the order of that key,
+// so a range of the key is read from one B-tree: on SQLite the table is rebuilt
+// WITHOUT ROWID unless it is so already; PostgreSQL keeps its tables as they are.
+bool DBStoreInKeyOrder(db_handle_t *hdb, const wchar_t *table);
+// The clause that ends a CREATE TABLE for that order in the dialect
+// (" WITHOUT ROWID" on SQLite), empty in the others.
+const wchar_t *DBKeyOrderClause(int syntax);
 
 // The form a column is given: its type as the engine spells it, whether it
 // refuses NULL, and the expression of the old value that gives the new one

@@ -30,6 +30,7 @@ struct CatalogueQueries
    const wchar_t *columns;    // table, column, type, nullable (1/0)
    const wchar_t *primaryKey; // table, column, in key order
    const wchar_t *indexes;    // index, table, column, unique (1/0), origin ("u": a unique constraint's), in column order
+   const wchar_t *keyOrdered; // table; null where the engine has no such tables
 };
 
 const CatalogueQueries s_sqlite = {
@@ -39,6 +40,7 @@ const CatalogueQueries s_sqlite = {
     L"WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND p.pk>0 ORDER BY m.name,p.pk",
     L"SELECT m.name,m.tbl_name,i.name,l.\"unique\",l.origin FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) l ON l.name=m.name "
     L"JOIN pragma_index_info(m.name) i WHERE m.type='index' AND l.origin<>'pk' ORDER BY m.name,i.seqno",
+    L"SELECT name FROM pragma_table_list WHERE schema='main' AND type='table' AND wr=1",
 };
 
 const CatalogueQueries s_postgres = {
@@ -57,6 +59,7 @@ const CatalogueQueries s_postgres = {
     L"JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum,ord) ON true "
     L"JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=k.attnum "
     L"WHERE n.nspname=current_schema() AND NOT x.indisprimary ORDER BY i.relname,k.ord",
+    nullptr,
 };
 
 std::string Join(const std::vector<std::string> &items)
@@ -110,6 +113,8 @@ void CompareTables(const SchemaShape &expected, const SchemaShape &actual, const
       }
       if ((table.primaryKey != other->second.primaryKey) && !IsKnown(known, name, ""))
          differences->push_back("primary key of " + name + " is " + Join(other->second.primaryKey) + ", expected " + Join(table.primaryKey));
+      if (table.keyOrdered != other->second.keyOrdered)
+         differences->push_back("table " + name + (other->second.keyOrdered ? " is" : " is not") + " stored in key order");
    }
    for (const auto &[name, table] : actual.tables)
    {
@@ -153,6 +158,8 @@ SchemaShape ReadSchemaShape(db_handle_t *db)
    });
    ReadRows(db, queries.primaryKey,
             [&shape](db_result_t *result, int row) { shape.tables[Text(result, row, 0)].primaryKey.push_back(Text(result, row, 1)); });
+   if (queries.keyOrdered != nullptr)
+      ReadRows(db, queries.keyOrdered, [&shape](db_result_t *result, int row) { shape.tables[Text(result, row, 0)].keyOrdered = true; });
    std::map<std::string, IndexShape> constraintIndexes;
    ReadRows(db, queries.indexes, [&shape, &constraintIndexes](db_result_t *result, int row) {
       IndexShape &index = ((Text(result, row, 4) == "u") ? constraintIndexes : shape.indexes)[Text(result, row, 0)];

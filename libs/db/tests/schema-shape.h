@@ -1,7 +1,8 @@
 // The shape of a database schema as the tests compare it: tables, their
-// columns with a normalized type and nullability, primary key columns, and
-// indexes by name with their table, columns and uniqueness (those of unique
-// constraints included, by the name PostgreSQL gives them). Defaults are not read.
+// columns with a normalized type and nullability, primary key columns (on
+// SQLite also whether rows are stored in their order), and indexes by name
+// with their table, columns and uniqueness (those of unique constraints
+// included, by the name PostgreSQL gives them). Defaults are not read.
 // SQLite and PostgreSQL (the connection's current schema) only.
 #pragma once
 
@@ -21,6 +22,7 @@ struct TableShape
 {
    std::map<std::string, ColumnShape> columns;
    std::vector<std::string> primaryKey; // in key order
+   bool keyOrdered = false;             // rows stored in the order of the key (SQLite's WITHOUT ROWID)
 };
 
 // Primary keys left out, since each engine names them its own way.

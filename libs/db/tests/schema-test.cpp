@@ -1,5 +1,5 @@
 // Schema operations on each engine: tables listed and renamed with their rows, NOT NULL, keys,
-// column sizes and indexes changed, and names that are not identifiers refused.
+// column sizes and indexes changed, rows stored in key order, and names that are not identifiers refused.
 #include "db-test-backend.h"
 #include <ovstrlist.h>
 
@@ -110,6 +110,29 @@ TEST_P(SchemaTest, IndexIsDropped)
    ASSERT_TRUE(DBDropIndex(m_db, L"schema_test", L"idx_schema_test_name"));
    EXPECT_FALSE(indexExists(L"idx_schema_test_name"));
    EXPECT_FALSE(DBDropIndex(m_db, L"schema_test", L"idx_schema_test_name"));
+}
+
+// On SQLite a WITHOUT ROWID table, which a rebuild keeps as long as it has a
+// key; PostgreSQL's tables keep their form.
+TEST_P(SchemaTest, RowsAreStoredInKeyOrderThroughRebuilds)
+{
+   auto keyOrdered = [this] {
+      return isPostgres() ? 0 : count(L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name='schema_test'");
+   };
+   EXPECT_EQ(keyOrdered(), 0);
+   ASSERT_TRUE(DBStoreInKeyOrder(m_db, L"schema_test"));
+   ASSERT_TRUE(DBStoreInKeyOrder(m_db, L"schema_test")) << "a second time leaves it";
+   EXPECT_EQ(keyOrdered(), isPostgres() ? 0 : 1);
+   EXPECT_TRUE(indexExists(L"idx_schema_test_name"));
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test WHERE id=1 AND name='one' AND note='first'"), 1);
+   ASSERT_TRUE(DBResizeColumn(m_db, L"schema_test", L"name", 200, true));
+   EXPECT_EQ(keyOrdered(), isPostgres() ? 0 : 1);
+   ASSERT_TRUE(DBDropPrimaryKey(m_db, L"schema_test"));
+   EXPECT_EQ(keyOrdered(), 0);
+   EXPECT_TRUE(insert(L"(1,'dup','x')"));
+   EXPECT_EQ(DBStoreInKeyOrder(m_db, L"schema_test"), isPostgres()) << "SQLite has no key to order by";
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 3);
+   EXPECT_FALSE(DBStoreInKeyOrder(m_db, L"schema_test; DROP TABLE schema_test"));
 }
 
 TEST_P(SchemaTest, NamesThatAreNotIdentifiersAreRefused)
