@@ -103,10 +103,26 @@ void FreeCachedStatements(db_handle_t *hdb)
    FreeKeptStatements(hdb->keyedStatements);
 }
 
+static constexpr size_t BIND_ONLY_POSITIONS = 64;
+
+static db_statement_t *PrepareBindOnly()
+{
+   auto stmt = new db_statement_t();
+   stmt->connection = nullptr;
+   stmt->statement = nullptr;
+   stmt->source = MemCopyStringW(L"(bound values only)");
+   // As many as an item's row binds, so that its texts stay where they are.
+   stmt->params.reserve(BIND_ONLY_POSITIONS);
+   stmt->texts.reserve(BIND_ONLY_POSITIONS);
+   stmt->owned.reserve(BIND_ONLY_POSITIONS);
+   return stmt;
+}
+
 void DBFreeStatement(db_statement_t *stmt)
 {
    if (stmt == nullptr || stmt->cached)
       return;
+   if (stmt->connection != nullptr)
    {
       LockGuardT<Mutex> lock(stmt->connection->mutex);
       stmt->connection->driver->calls->freeStatement(stmt->connection->connection, stmt->statement);
@@ -122,9 +138,34 @@ const wchar_t *DBGetStatementSource(db_statement_t *stmt)
    return stmt->source;
 }
 
+// A bind-only statement takes any position; its texts move only when the
+// arrays outgrow what they hold, and then the parameters that point into
+// them are pointed there again.
+static void Grow(db_statement_t *stmt, size_t count)
+{
+   if (count <= stmt->texts.capacity())
+   {
+      stmt->params.resize(count, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+      stmt->texts.resize(count);
+      stmt->owned.resize(count, nullptr);
+      return;
+   }
+   std::vector<bool> inTexts(stmt->params.size());
+   for (size_t i = 0; i < stmt->params.size(); i++)
+      inTexts[i] = (stmt->params[i].data != nullptr) && (stmt->params[i].data == stmt->texts[i].c_str());
+   stmt->params.resize(count, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+   stmt->texts.resize(count);
+   stmt->owned.resize(count, nullptr);
+   for (size_t i = 0; i < inTexts.size(); i++)
+      if (inTexts[i])
+         stmt->params[i].data = stmt->texts[i].c_str();
+}
+
 // The parameter at pos, emptied; null (and logged) when out of range.
 static DBDRV_PARAM *Slot(db_statement_t *stmt, int pos)
 {
+   if ((stmt->connection == nullptr) && (pos >= 1) && (static_cast<size_t>(pos) > stmt->params.size()))
+      Grow(stmt, static_cast<size_t>(pos));
    if (pos < 1 || static_cast<size_t>(pos) > stmt->params.size())
    {
       ovlog_debug_tag(L"db", 3, L"Parameter %d out of range in \"%ls\"", pos, stmt->source);
@@ -323,6 +364,8 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 static bool ExecutePrepared(db_statement_t *stmt, wchar_t *errorText, int64_t *affectedRows)
 {
    db_handle_t *hdb = stmt->connection;
+   if (hdb == nullptr)
+      return false;
    int status = RunStatement(hdb, stmt->source, false, errorText, false,
                              [&](char *error)
                              {
@@ -386,4 +429,40 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
                                                                                     static_cast<int>(stmt->params.size()), &result, error);
                              });
    return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
+}
+
+// FNV-1a over each value's type and content, so that a value moved to
+// another position or a text split differently gives another digest.
+static uint64_t BoundValuesDigest(const db_statement_t *stmt, uint64_t digest)
+{
+   auto mix = [&digest](const void *data, size_t length)
+   {
+      const unsigned char *bytes = static_cast<const unsigned char *>(data);
+      for (size_t i = 0; i < length; i++)
+         digest = (digest ^ bytes[i]) * 0x100000001b3ULL;
+   };
+   uint64_t count = stmt->params.size();
+   mix(&count, sizeof(count));
+   for (const DBDRV_PARAM &param : stmt->params)
+   {
+      mix(&param.type, sizeof(param.type));
+      if (param.type == DBDRV_PARAM_INT64)
+         mix(&param.intValue, sizeof(param.intValue));
+      else if (param.type == DBDRV_PARAM_DOUBLE)
+         mix(&param.doubleValue, sizeof(param.doubleValue));
+      else if (param.type != DBDRV_PARAM_NULL)
+      {
+         uint64_t length = param.length;
+         mix(&length, sizeof(length));
+         mix(param.data, param.length);
+      }
+   }
+   return digest;
+}
+
+uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest)
+{
+   DBStatementOwner stmt(PrepareBindOnly());
+   bind(stmt.get());
+   return BoundValuesDigest(stmt.get(), digest);
 }
