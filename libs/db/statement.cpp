@@ -5,6 +5,8 @@
 #include <ovlog.h>
 #include <ovunicode.h>
 
+#include <cstring>
+
 db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText)
 {
    std::string sql = WideToUTF8(query);
@@ -111,10 +113,11 @@ static db_statement_t *PrepareBindOnly()
    stmt->connection = nullptr;
    stmt->statement = nullptr;
    stmt->source = MemCopyStringW(L"(bound values only)");
-   // As many as an item's row binds, so that its texts stay where they are.
-   stmt->params.reserve(BIND_ONLY_POSITIONS);
-   stmt->texts.reserve(BIND_ONLY_POSITIONS);
-   stmt->owned.reserve(BIND_ONLY_POSITIONS);
+   // As many as an item's row binds, so that most bindings find their
+   // position there.
+   stmt->params.assign(BIND_ONLY_POSITIONS, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+   stmt->texts.resize(BIND_ONLY_POSITIONS);
+   stmt->owned.assign(BIND_ONLY_POSITIONS, nullptr);
    return stmt;
 }
 
@@ -431,38 +434,60 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
    return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
 }
 
-// FNV-1a over each value's type and content, so that a value moved to
-// another position or a text split differently gives another digest.
+// Each value's type and content are mixed in eight bytes at a time, its
+// length with it, so that a value moved to another position or a text
+// split differently gives another digest.
+static uint64_t Mixed(uint64_t digest, uint64_t word)
+{
+   digest = (digest ^ word) * 0x9e3779b97f4a7c15ULL;
+   return digest ^ (digest >> 32);
+}
+
+static uint64_t MixedBytes(uint64_t digest, const char *data, size_t length)
+{
+   digest = Mixed(digest, length);
+   size_t at = 0;
+   for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t))
+   {
+      uint64_t word;
+      memcpy(&word, data + at, sizeof(word));
+      digest = Mixed(digest, word);
+   }
+   uint64_t tail = 0;
+   memcpy(&tail, data + at, length - at);
+   return Mixed(digest, tail);
+}
+
 static uint64_t BoundValuesDigest(const db_statement_t *stmt, uint64_t digest)
 {
-   auto mix = [&digest](const void *data, size_t length)
-   {
-      const unsigned char *bytes = static_cast<const unsigned char *>(data);
-      for (size_t i = 0; i < length; i++)
-         digest = (digest ^ bytes[i]) * 0x100000001b3ULL;
-   };
-   uint64_t count = stmt->params.size();
-   mix(&count, sizeof(count));
+   digest = Mixed(digest, stmt->params.size());
    for (const DBDRV_PARAM &param : stmt->params)
    {
-      mix(&param.type, sizeof(param.type));
+      digest = Mixed(digest, static_cast<uint64_t>(param.type));
       if (param.type == DBDRV_PARAM_INT64)
-         mix(&param.intValue, sizeof(param.intValue));
+         digest = Mixed(digest, static_cast<uint64_t>(param.intValue));
       else if (param.type == DBDRV_PARAM_DOUBLE)
-         mix(&param.doubleValue, sizeof(param.doubleValue));
-      else if (param.type != DBDRV_PARAM_NULL)
       {
-         uint64_t length = param.length;
-         mix(&length, sizeof(length));
-         mix(param.data, param.length);
+         uint64_t bits;
+         memcpy(&bits, &param.doubleValue, sizeof(bits));
+         digest = Mixed(digest, bits);
       }
+      else if (param.type != DBDRV_PARAM_NULL)
+         digest = MixedBytes(digest, param.data, param.length);
    }
    return digest;
 }
 
+// Each thread keeps one, emptied before each use: an owner's save takes
+// digests of every item it holds.
 uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest)
 {
-   DBStatementOwner stmt(PrepareBindOnly());
+   thread_local DBStatementOwner stmt(PrepareBindOnly());
+   for (size_t i = 0; i < stmt->params.size(); i++)
+      ReleaseValue(stmt.get(), i);
+   stmt->params.resize(BIND_ONLY_POSITIONS);
+   stmt->texts.resize(BIND_ONLY_POSITIONS);
+   stmt->owned.resize(BIND_ONLY_POSITIONS);
    bind(stmt.get());
    return BoundValuesDigest(stmt.get(), digest);
 }
