@@ -10,6 +10,9 @@
 //              /api/v1/query of their 500 series
 //   search     POST v1/objects/search by part of the name among 20,000
 //              objects, beside /api/v1/series with a name regex
+//   create     POST .../data-collection/configuration of one item on the
+//              collector of the 500 last-value items, beside POST v1/objects
+//              of one container, one at a time (no Prometheus side)
 // Both answers are read first and held equal in content (times, values,
 // names); a case whose answers differ is not measured. Five runs alternate
 // the sides (which one goes first changes from run to run); the figures are
@@ -20,6 +23,7 @@
 // Cases named on the command line run alone.
 #include "bench-dataset.h"
 #include "bench-wrk.h"
+#include "creation-runs.h"
 #include "http-call.h"
 #include "prometheus-peers.h"
 #include "server-side.h"
@@ -47,6 +51,7 @@ namespace
 constexpr double RATE_GOAL = 1.0;
 constexpr double CPU_GOAL = 1.5;
 constexpr int CONNECTIONS[] = {1, 8};
+constexpr int CREATIONS_PER_RUN = 200;
 
 struct Options
 {
@@ -483,6 +488,10 @@ int main(int argc, char **argv)
          PrintFigures(measured[c], CONNECTIONS[k], ours[at], theirs[at]);
          errors += ours[at].errors + theirs[at].errors;
       }
+   bool created = true;
+   if ((optind == argc) || Named("create", argc - optind, argv + optind))
+      created = RunCreations({server.port, server.token, server.lastValues[0].objectId, server.topId, options.runs, CREATIONS_PER_RUN,
+                              [&server] { return CpuSeconds(server.pid); }});
    StopServerSide();
-   return ((errors == 0) && (measured.size() == cases.size())) ? 0 : 1;
+   return ((errors == 0) && created && (measured.size() == cases.size())) ? 0 : 1;
 }

@@ -160,6 +160,7 @@ bool PutIn(const Server &server, const std::string &token, int64_t historyEnd, S
    uint32_t lastId = CreateObject(server, token, "Collector", "bench last values", topId);
    if ((topId == 0) || (historyId == 0) || (lastId == 0) || !CreateSearchObjects(server, token, topId))
       return false;
+   side->topId = topId;
    side->minutes = {historyId, CreatePushItem(server, token, historyId, "history")};
    side->sparse = {historyId, CreatePushItem(server, token, historyId, "sparse")};
    side->lastValues.assign(LAST_VALUE_ITEMS, ItemRef{lastId, 0});

@@ -24,6 +24,8 @@ struct ServerSide
    std::string token;
    ItemRef minutes{};
    ItemRef sparse{};
+   // The container above the searched objects' groups.
+   uint32_t topId = 0;
    std::vector<ItemRef> lastValues;
 };
 

@@ -253,6 +253,21 @@ bool DCItem::saveToDatabase(db_handle_t *hdb)
    return success && DCObject::saveToDatabase(hdb);
 }
 
+// The raw value's row is not in it: the item's first committed save
+// writes the row, and only the item's deletion removes it.
+std::optional<uint64_t> DCItem::storedRowsDigest() const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   uint64_t digest = DBDigestOfBinding([this](db_statement_t *statement) { bindItemColumns(statement); }, DB_DIGEST_START);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+   {
+      const Threshold *threshold = m_thresholds->get(i);
+      digest = DBDigestOfBinding([threshold, i](db_statement_t *statement) { threshold->bindColumns(statement, static_cast<uint32_t>(i)); },
+                                 digest);
+   }
+   return sideRowsDigest(digest);
+}
+
 // The writers' own deletion of the raw value stays: a raw value they hold
 // for the item would otherwise bring its row back.
 bool DCItem::deleteRows(db_handle_t *hdb) const

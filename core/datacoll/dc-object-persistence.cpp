@@ -59,6 +59,22 @@ bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements
    return true;
 }
 
+namespace
+{
+// A user a client listed twice is one row: a second would break the
+// table's key and with it every later save of the item.
+IntegerArray<uint32_t> DistinctUsers(const IntegerArray<uint32_t> &accessList)
+{
+   IntegerArray<uint32_t> users;
+   for (uint32_t userId : accessList)
+   {
+      if (!users.contains(userId))
+         users.add(userId);
+   }
+   return users;
+}
+} // namespace
+
 // An item whose schedule type is no longer "advanced" keeps its list, so
 // switching back finds the schedules the user wrote.
 bool DCObject::saveToDatabase(db_handle_t *hdb)
@@ -76,16 +92,38 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
       return false;
    if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_access WHERE dci_id=?"))
       return false;
-   // A user a client listed twice is one row: a second would break the
-   // table's key and with it every later save of the item.
-   IntegerArray<uint32_t> users;
-   for (uint32_t userId : m_accessList)
-   {
-      if (!users.contains(userId))
-         users.add(userId);
-   }
+   IntegerArray<uint32_t> users = DistinctUsers(m_accessList);
    return InsertRowsOf(hdb, L"INSERT INTO dci_access (dci_id,user_id) VALUES (?,?)", m_id, users.size(),
                        [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
+}
+
+uint64_t DCObject::sideRowsDigest(uint64_t digest) const
+{
+   return DBDigestOfBinding(
+       [this](db_statement_t *statement)
+       {
+          int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
+          IntegerArray<uint32_t> users = DistinctUsers(m_accessList);
+          int pos = 1;
+          DBBind(statement, pos++, DB_SQLTYPE_INTEGER, scheduleCount);
+          for (int i = 0; i < scheduleCount; i++)
+             DBBind(statement, pos++, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
+          for (int i = 0; i < users.size(); i++)
+             DBBind(statement, pos++, DB_SQLTYPE_INTEGER, users.get(i));
+       },
+       digest);
+}
+
+bool DCObject::storedRowsCommittedAs(uint64_t digest) const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   return m_committedRowsDigest == digest;
+}
+
+void DCObject::rememberCommittedRows(uint64_t digest)
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   m_committedRowsDigest = digest;
 }
 
 bool DCObject::deleteRows(db_handle_t *hdb) const

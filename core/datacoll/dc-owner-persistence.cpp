@@ -90,11 +90,35 @@ bool DataCollectionOwner::saveToDatabase(db_handle_t *hdb)
    if (!isModified(CHANGE_DATA_COLLECTION))
       return true;
    bool success = deleteRowsOfRemovedItems(hdb);
+   std::vector<std::pair<std::shared_ptr<DCObject>, uint64_t>> written;
    m_itemsLock.readLock();
    for (int i = 0; success && i < m_items.size(); i++)
-      success = m_items.get(i)->saveToDatabase(hdb);
+      success = saveItemRowsIfChanged(hdb, m_items.getShared(i), &written);
    m_itemsLock.unlock();
+   if (!written.empty())
+      afterCommit(hdb,
+                  [written = std::move(written)](NetObj &)
+                  {
+                     for (const auto &[item, digest] : written)
+                        item->rememberCommittedRows(digest);
+                  });
    return success;
+}
+
+// The digest is taken before the rows are bound: a change between the two
+// leaves the remembered digest behind the rows, so the next save writes
+// them again rather than never.
+bool DataCollectionOwner::saveItemRowsIfChanged(db_handle_t *hdb, const std::shared_ptr<DCObject> &item,
+                                                std::vector<std::pair<std::shared_ptr<DCObject>, uint64_t>> *written)
+{
+   std::optional<uint64_t> digest = item->storedRowsDigest();
+   if (digest.has_value() && item->storedRowsCommittedAs(*digest))
+      return true;
+   if (!item->saveToDatabase(hdb))
+      return false;
+   if (digest.has_value())
+      written->emplace_back(item, *digest);
+   return true;
 }
 
 // A save rolled back deletes the rows again at the next one.

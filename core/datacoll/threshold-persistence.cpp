@@ -116,6 +116,33 @@ Threshold::Threshold(db_result_t *result, int row, const DCItem *dci)
    m_regenerateOnValueChange = IsSetFlag(result, row, TC_REGENERATE_ON_VALUE_CHANGE);
 }
 
+void Threshold::bindColumns(db_statement_t *statement, uint32_t sequenceNumber) const
+{
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_itemId);
+   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_value.getString(), DB_BIND_STATIC);
+   DBBind(statement, 3, DB_SQLTYPE_VARCHAR, L"", DB_BIND_STATIC);
+   DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_function));
+   DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_operation));
+   DBBind(statement, 6, DB_SQLTYPE_INTEGER, m_sampleCount);
+   DBBind(statement, 7, DB_SQLTYPE_TEXT, m_scriptSource.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 8, DB_SQLTYPE_INTEGER, m_eventCode);
+   DBBind(statement, 9, DB_SQLTYPE_INTEGER, sequenceNumber);
+   DBBind(statement, 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_isReached ? 1 : 0));
+   DBBind(statement, 11, DB_SQLTYPE_VARCHAR, m_wasReachedBeforeMaint ? L"1" : L"0", DB_BIND_STATIC);
+   DBBind(statement, 12, DB_SQLTYPE_INTEGER, m_rearmEventCode);
+   DBBind(statement, 13, DB_SQLTYPE_INTEGER, m_repeatInterval);
+   DBBind(statement, 14, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_currentSeverity));
+   DBBind(statement, 15, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_lastEventTimestamp));
+   DBBind(statement, 16, DB_SQLTYPE_INTEGER, m_numMatches);
+   DBBind(statement, 17, DB_SQLTYPE_VARCHAR, m_lastCheckedValue.getString(), DB_BIND_STATIC, CHECKED_VALUE_FIELD_SIZE - 1);
+   DBBind(statement, 18, DB_SQLTYPE_VARCHAR, m_lastEventMessage.cstr(), DB_BIND_STATIC, static_cast<int>(LAST_EVENT_MESSAGE_FIELD_LENGTH));
+   DBBind(statement, 19, DB_SQLTYPE_VARCHAR, m_disabled ? L"1" : L"0", DB_BIND_STATIC);
+   DBBind(statement, 20, DB_SQLTYPE_INTEGER, m_deactivationSampleCount);
+   DBBind(statement, 21, DB_SQLTYPE_INTEGER, m_numClearMatches);
+   DBBind(statement, 22, DB_SQLTYPE_VARCHAR, m_regenerateOnValueChange ? L"1" : L"0", DB_BIND_STATIC);
+   DBBind(statement, 23, DB_SQLTYPE_INTEGER, m_id);
+}
+
 bool Threshold::saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const
 {
    // A threshold made while the database refused its identifier: under 0
@@ -125,31 +152,8 @@ bool Threshold::saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const
    DBStatementOwner statement = DBPrepareMerge(hdb, L"thresholds", L"threshold_id", m_id, s_thresholdColumns);
    if (statement == nullptr)
       return false;
-   DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, m_itemId);
-   DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, m_value.getString(), DB_BIND_STATIC);
-   DBBind(statement.get(), 3, DB_SQLTYPE_VARCHAR, L"", DB_BIND_STATIC);
-   DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_function));
-   DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_operation));
-   DBBind(statement.get(), 6, DB_SQLTYPE_INTEGER, m_sampleCount);
-   DBBind(statement.get(), 7, DB_SQLTYPE_TEXT, m_scriptSource.cstr(), DB_BIND_STATIC);
-   DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, m_eventCode);
-   DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, sequenceNumber);
-   DBBind(statement.get(), 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_isReached ? 1 : 0));
-   DBBind(statement.get(), 11, DB_SQLTYPE_VARCHAR, m_wasReachedBeforeMaint ? L"1" : L"0", DB_BIND_STATIC);
-   DBBind(statement.get(), 12, DB_SQLTYPE_INTEGER, m_rearmEventCode);
-   DBBind(statement.get(), 13, DB_SQLTYPE_INTEGER, m_repeatInterval);
-   DBBind(statement.get(), 14, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_currentSeverity));
-   DBBind(statement.get(), 15, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_lastEventTimestamp));
-   DBBind(statement.get(), 16, DB_SQLTYPE_INTEGER, m_numMatches);
-   DBBind(statement.get(), 17, DB_SQLTYPE_VARCHAR, m_lastCheckedValue.getString(), DB_BIND_STATIC, CHECKED_VALUE_FIELD_SIZE - 1);
-   DBBind(statement.get(), 18, DB_SQLTYPE_VARCHAR, m_lastEventMessage.cstr(), DB_BIND_STATIC, static_cast<int>(LAST_EVENT_MESSAGE_FIELD_LENGTH));
-   DBBind(statement.get(), 19, DB_SQLTYPE_VARCHAR, m_disabled ? L"1" : L"0", DB_BIND_STATIC);
-   DBBind(statement.get(), 20, DB_SQLTYPE_INTEGER, m_deactivationSampleCount);
-   DBBind(statement.get(), 21, DB_SQLTYPE_INTEGER, m_numClearMatches);
-   DBBind(statement.get(), 22, DB_SQLTYPE_VARCHAR, m_regenerateOnValueChange ? L"1" : L"0", DB_BIND_STATIC);
-   DBBind(statement.get(), 23, DB_SQLTYPE_INTEGER, m_id);
-   bool success = DBExecute(statement.get());
-   return success;
+   bindColumns(statement.get(), sequenceNumber);
+   return DBExecute(statement.get());
 }
 
 // A row of THRESHOLD_STATE_QUERY.

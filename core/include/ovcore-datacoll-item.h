@@ -67,6 +67,8 @@ class DCItem : public DCObject
    // The item's row, its raw-value row when it has none yet, and the common
    // side tables, in the caller's transaction; false at the first failure.
    bool saveToDatabase(db_handle_t *hdb) override;
+   // The item's row, its thresholds' rows and the common side tables.
+   std::optional<uint64_t> storedRowsDigest() const override;
    // The raw value is dropped by the writers, the stored values by the
    // target's cleanup.
    void deleteFromDatabase() override;

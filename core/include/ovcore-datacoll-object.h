@@ -37,6 +37,7 @@
 #include "ovcore-dc-services-storage-class.h"
 
 #include <ovarray.h>
+#include <optional>
 #include <ovjson-writer.h>
 #include <ovmutex.h>
 #include <ovrelaxed.h>
@@ -131,6 +132,14 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The item's schedules and access list; the item kind's own save, which
    // owns the transaction, calls it. False on any database failure.
    virtual bool saveToDatabase(db_handle_t *hdb);
+   // A digest of every row the item's save writes, as it would write them
+   // now; none for a kind that keeps none, whose rows every save writes.
+   virtual std::optional<uint64_t> storedRowsDigest() const { return std::nullopt; }
+   // Whether a save that would write the rows of the digest finds them
+   // written by the item's last committed save.
+   bool storedRowsCommittedAs(uint64_t digest) const;
+   // The save that wrote the rows of the digest committed.
+   void rememberCommittedRows(uint64_t digest);
    // What the item's removal does beside its rows: the item's alarms are
    // terminated unless "DataCollection.OnDCIDelete.TerminateRelatedAlarms"
    // is off, and the kinds have their stored values dropped.
@@ -380,6 +389,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // m_mutex. An item stores its parsed interval and retention, a table
    // its effective ones.
    void bindStoredColumns(RowBinder &row, int32_t pollingInterval, int32_t retentionTime) const;
+   // The schedules and the access list as saveToDatabase writes them, mixed
+   // into the digest. The caller holds m_mutex.
+   uint64_t sideRowsDigest(uint64_t digest) const;
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
    // Only items of the "advanced" schedule type read theirs.
@@ -458,6 +470,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    uint32_t m_templateId = 0;
    uint32_t m_templateItemId = 0;
    mutable LightRecursiveMutex m_mutex;
+   // Of the rows the last committed save wrote; guarded by m_mutex.
+   std::optional<uint64_t> m_committedRowsDigest;
    std::unique_ptr<StringList> m_schedules;
    time_t m_lastCheck = 0;
    uint32_t m_errorCount = 0;

@@ -125,6 +125,11 @@ class DataCollectionOwner : public NetObj
    // The rows of the items removed since the last save, in its transaction;
    // the items are forgotten once it commits.
    bool deleteRowsOfRemovedItems(db_handle_t *hdb);
+   // The item's rows unless its last committed save wrote them as they are
+   // now; what it wrote, with its digest, goes into written, remembered
+   // once the save commits.
+   bool saveItemRowsIfChanged(db_handle_t *hdb, const std::shared_ptr<DCObject> &item,
+                              std::vector<std::pair<std::shared_ptr<DCObject>, uint64_t>> *written);
    // Removes the instance discovery children of the item; the caller holds
    // the item list lock for writing.
    void deleteChildDCIs(uint32_t itemId);

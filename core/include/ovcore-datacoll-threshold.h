@@ -118,6 +118,8 @@ class Threshold
    // Inserts or updates the threshold's row; sequenceNumber is its place
    // in the item's list. False, writing nothing, for a threshold without an
    // identifier (0).
+   // The row's values as saveToDB writes them.
+   void bindColumns(db_statement_t *statement, uint32_t sequenceNumber) const;
    bool saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const;
    // From a row of THRESHOLD_STATE_QUERY.
    void loadRuntimeState(db_result_t *result, int row);

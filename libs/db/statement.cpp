@@ -5,6 +5,8 @@
 #include <ovlog.h>
 #include <ovunicode.h>
 
+#include <cstring>
+
 db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText)
 {
    std::string sql = WideToUTF8(query);
@@ -103,10 +105,27 @@ void FreeCachedStatements(db_handle_t *hdb)
    FreeKeptStatements(hdb->keyedStatements);
 }
 
+static constexpr size_t BIND_ONLY_POSITIONS = 64;
+
+static db_statement_t *PrepareBindOnly()
+{
+   auto stmt = new db_statement_t();
+   stmt->connection = nullptr;
+   stmt->statement = nullptr;
+   stmt->source = MemCopyStringW(L"(bound values only)");
+   // As many as an item's row binds, so that most bindings find their
+   // position there.
+   stmt->params.assign(BIND_ONLY_POSITIONS, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+   stmt->texts.resize(BIND_ONLY_POSITIONS);
+   stmt->owned.assign(BIND_ONLY_POSITIONS, nullptr);
+   return stmt;
+}
+
 void DBFreeStatement(db_statement_t *stmt)
 {
    if (stmt == nullptr || stmt->cached)
       return;
+   if (stmt->connection != nullptr)
    {
       LockGuardT<Mutex> lock(stmt->connection->mutex);
       stmt->connection->driver->calls->freeStatement(stmt->connection->connection, stmt->statement);
@@ -122,9 +141,34 @@ const wchar_t *DBGetStatementSource(db_statement_t *stmt)
    return stmt->source;
 }
 
+// A bind-only statement takes any position; its texts move only when the
+// arrays outgrow what they hold, and then the parameters that point into
+// them are pointed there again.
+static void Grow(db_statement_t *stmt, size_t count)
+{
+   if (count <= stmt->texts.capacity())
+   {
+      stmt->params.resize(count, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+      stmt->texts.resize(count);
+      stmt->owned.resize(count, nullptr);
+      return;
+   }
+   std::vector<bool> inTexts(stmt->params.size());
+   for (size_t i = 0; i < stmt->params.size(); i++)
+      inTexts[i] = (stmt->params[i].data != nullptr) && (stmt->params[i].data == stmt->texts[i].c_str());
+   stmt->params.resize(count, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+   stmt->texts.resize(count);
+   stmt->owned.resize(count, nullptr);
+   for (size_t i = 0; i < inTexts.size(); i++)
+      if (inTexts[i])
+         stmt->params[i].data = stmt->texts[i].c_str();
+}
+
 // The parameter at pos, emptied; null (and logged) when out of range.
 static DBDRV_PARAM *Slot(db_statement_t *stmt, int pos)
 {
+   if ((stmt->connection == nullptr) && (pos >= 1) && (static_cast<size_t>(pos) > stmt->params.size()))
+      Grow(stmt, static_cast<size_t>(pos));
    if (pos < 1 || static_cast<size_t>(pos) > stmt->params.size())
    {
       ovlog_debug_tag(L"db", 3, L"Parameter %d out of range in \"%ls\"", pos, stmt->source);
@@ -323,6 +367,8 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 static bool ExecutePrepared(db_statement_t *stmt, wchar_t *errorText, int64_t *affectedRows)
 {
    db_handle_t *hdb = stmt->connection;
+   if (hdb == nullptr)
+      return false;
    int status = RunStatement(hdb, stmt->source, false, errorText, false,
                              [&](char *error)
                              {
@@ -386,4 +432,62 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
                                                                                     static_cast<int>(stmt->params.size()), &result, error);
                              });
    return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
+}
+
+// Each value's type and content are mixed in eight bytes at a time, its
+// length with it, so that a value moved to another position or a text
+// split differently gives another digest.
+static uint64_t Mixed(uint64_t digest, uint64_t word)
+{
+   digest = (digest ^ word) * 0x9e3779b97f4a7c15ULL;
+   return digest ^ (digest >> 32);
+}
+
+static uint64_t MixedBytes(uint64_t digest, const char *data, size_t length)
+{
+   digest = Mixed(digest, length);
+   size_t at = 0;
+   for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t))
+   {
+      uint64_t word;
+      memcpy(&word, data + at, sizeof(word));
+      digest = Mixed(digest, word);
+   }
+   uint64_t tail = 0;
+   memcpy(&tail, data + at, length - at);
+   return Mixed(digest, tail);
+}
+
+static uint64_t BoundValuesDigest(const db_statement_t *stmt, uint64_t digest)
+{
+   digest = Mixed(digest, stmt->params.size());
+   for (const DBDRV_PARAM &param : stmt->params)
+   {
+      digest = Mixed(digest, static_cast<uint64_t>(param.type));
+      if (param.type == DBDRV_PARAM_INT64)
+         digest = Mixed(digest, static_cast<uint64_t>(param.intValue));
+      else if (param.type == DBDRV_PARAM_DOUBLE)
+      {
+         uint64_t bits;
+         memcpy(&bits, &param.doubleValue, sizeof(bits));
+         digest = Mixed(digest, bits);
+      }
+      else if (param.type != DBDRV_PARAM_NULL)
+         digest = MixedBytes(digest, param.data, param.length);
+   }
+   return digest;
+}
+
+// Each thread keeps one, emptied before each use: an owner's save takes
+// digests of every item it holds.
+uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest)
+{
+   thread_local DBStatementOwner stmt(PrepareBindOnly());
+   for (size_t i = 0; i < stmt->params.size(); i++)
+      ReleaseValue(stmt.get(), i);
+   stmt->params.resize(BIND_ONLY_POSITIONS);
+   stmt->texts.resize(BIND_ONLY_POSITIONS);
+   stmt->owned.resize(BIND_ONLY_POSITIONS);
+   bind(stmt.get());
+   return BoundValuesDigest(stmt.get(), digest);
 }

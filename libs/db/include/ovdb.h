@@ -198,6 +198,13 @@ struct DBStatementKey
 db_statement_t *DBFindCachedStatement(db_handle_t *hdb, const DBStatementKey &key); // null when none is kept
 db_statement_t *DBPrepareCached(db_handle_t *hdb, const DBStatementKey &key, const wchar_t *query);
 const wchar_t *DBGetStatementSource(db_statement_t *stmt);
+// A digest of the values bind gives a statement of no connection (which
+// takes any position and is never executed), mixed into the one given: for
+// a caller that compares what it would write with what it wrote last.
+// Equal values in equal positions give equal digests; a chain starts from
+// DB_DIGEST_START.
+constexpr uint64_t DB_DIGEST_START = 0xcbf29ce484222325ULL;
+uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest);
 
 // Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode);

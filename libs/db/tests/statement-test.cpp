@@ -1,5 +1,6 @@
 // Prepared statements: every bind type and buffer mode, NULLs, field reads, unbuffered results,
-// cached and kept statements, and integers that keep their value or are refused.
+// cached and kept statements, integers that keep their value or are refused,
+// and the digest of what a bind-only statement took.
 #include "db-test-backend.h"
 #include <cmath>
 
@@ -344,4 +345,34 @@ TEST_P(StatementTest, ACountedExecutionGivesTheRowsItChanged)
    EXPECT_FALSE(DBExecuteCounted(failing, &rows)) << "a duplicate key";
    EXPECT_EQ(rows, 0) << "a failed execution changed nothing";
    DBFreeStatement(failing);
+}
+
+// Past the positions a bind-only statement starts with, so that the texts
+// bound first have moved when the digest reads them.
+TEST(BoundValuesDigest, TellsValuesAndPositionsApart)
+{
+   auto texts = [](const wchar_t *first, int count)
+   {
+      return DBDigestOfBinding(
+          [first, count](db_statement_t *stmt)
+          {
+             DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, first, DB_BIND_TRANSIENT);
+             for (int pos = 2; pos <= count; pos++)
+                DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, String::format(L"text %d", pos).cstr(), DB_BIND_TRANSIENT);
+          },
+          DB_DIGEST_START);
+   };
+   auto one = [](int pos, const std::function<void(db_statement_t *, int)> &bind)
+   { return DBDigestOfBinding([pos, &bind](db_statement_t *stmt) { bind(stmt, pos); }, DB_DIGEST_START); };
+   auto integer = [](db_statement_t *stmt, int pos) { DBBind(stmt, pos, DB_SQLTYPE_INTEGER, static_cast<int32_t>(5)); };
+   auto text = [](db_statement_t *stmt, int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, L"5", DB_BIND_STATIC); };
+   auto empty = [](db_statement_t *stmt, int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, L"", DB_BIND_STATIC); };
+   auto null = [](db_statement_t *stmt, int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, nullptr, DB_BIND_STATIC); };
+
+   EXPECT_EQ(texts(L"first", 200), texts(L"first", 200));
+   EXPECT_NE(texts(L"first", 200), texts(L"other", 200)) << "the first text after the statement grew";
+   EXPECT_NE(texts(L"first", 200), texts(L"first", 199));
+   EXPECT_NE(one(1, integer), one(2, integer)) << "the same value at another position";
+   EXPECT_NE(one(1, integer), one(1, text)) << "a number and its text";
+   EXPECT_NE(one(1, empty), one(1, null));
 }
