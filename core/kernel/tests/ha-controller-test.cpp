@@ -9,6 +9,7 @@
 #include "../ha-config.h"
 #include "../ha-controller.h"
 #include "../ha-lease.h"
+#include "../pooled-connection.h"
 
 #include <ovcore-kernel-ha.h>
 #include <ovcore-server-ha-controller.h>
@@ -190,11 +191,17 @@ struct RecordedSteps
       std::lock_guard<std::mutex> guard(lock);
       return names;
    }
-   HAControllerServices services(int32_t schemaMajor = 70)
+   // The version the tests' database was created at, unless another major
+   // is asked for.
+   HAControllerServices services(int32_t schemaMajor = 0)
    {
       HAControllerServices s;
-      s.requiredSchemaMajor = schemaMajor;
-      s.requiredSchemaMinor = 65;
+      int32_t createdMajor = 0;
+      {
+         PooledConnection hdb;
+         EXPECT_TRUE(DBGetSchemaVersion(hdb, &createdMajor, &s.requiredSchemaMinor));
+      }
+      s.requiredSchemaMajor = (schemaMajor != 0) ? schemaMajor : createdMajor;
       s.reloadServerCaches = [this] { add("caches"); };
       s.raiseRecordCounters = [this] { add("counters"); };
       s.reloadThresholdStates = [this] { add("thresholds"); return failing != "thresholds"; };
