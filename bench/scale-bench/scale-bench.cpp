@@ -113,11 +113,24 @@ double ThousandthCreationMs(const Growth &growth, size_t thousandth)
    return Median(window);
 }
 
+// The 99th percentile of the thousand creations that end at the thousandth
+// node: a creation stalled now and then shows here, not in the median.
+double ThousandthCreationP99Ms(const Growth &growth, size_t thousandth)
+{
+   std::vector<double> window(growth.nodeCreationMs.begin() + static_cast<std::ptrdiff_t>(thousandth - 1000),
+                              growth.nodeCreationMs.begin() + static_cast<std::ptrdiff_t>(thousandth));
+   std::sort(window.begin(), window.end());
+   return window[window.size() * 99 / 100];
+}
+
 void ReportCreations(DataLayout layout, const Growth &growth)
 {
-   printf("%s, node creation through the web API (median of the 100 creations up to each thousandth node), ms:\n", LayoutName(layout));
+   printf("%s, node creation through the web API (median of the 100 creations up to each thousandth node; 99th percentile of "
+          "the 1,000 up to it, goal <= 3 x the median), ms:\n",
+          LayoutName(layout));
    for (size_t n = 1000; n <= growth.nodeCreationMs.size(); n += 1000)
-      printf("  %zu: %.1f\n", n, ThousandthCreationMs(growth, n));
+      printf("  %zu: %.1f, p99 %.1f (%.1f x)\n", n, ThousandthCreationMs(growth, n), ThousandthCreationP99Ms(growth, n),
+             ThousandthCreationP99Ms(growth, n) / ThousandthCreationMs(growth, n));
    if (growth.nodeCreationMs.size() >= 1000)
       printf("  last thousandth / first: %.2f (goal <= 2)\n",
              ThousandthCreationMs(growth, growth.nodeCreationMs.size() / 1000 * 1000) / ThousandthCreationMs(growth, 1000));

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -214,7 +215,8 @@ bool GrowDatabases(DataLayout layout, const std::vector<int> &sizes, const Growt
          growth->nodeCreationMs.push_back(milliseconds);
          nodes.push_back(id);
          if ((made + 1) % 1000 == 0)
-            fprintf(stderr, "%s: %d nodes made, the last in %.1f ms\n", LayoutName(layout), made + 1, milliseconds);
+            fprintf(stderr, "%s: %d nodes made, the last in %.1f ms, the slowest of the last thousand in %.1f ms\n", LayoutName(layout),
+                    made + 1, milliseconds, *std::max_element(growth->nodeCreationMs.end() - 1000, growth->nodeCreationMs.end()));
       }
       if (size == sizes.back() && !(server.stop() && CopyDatabase(server.database(), NoItemsSnapshotPath(directory, layout, size)) &&
                                     server.start()))

@@ -4,9 +4,9 @@
 // starts from the database begins at it at the least. One row per group in
 // the table of configuration variables, hidden, raised and never lowered.
 //
-// Thread-safety: any thread. StoreIdMark takes a connection of its own from
-// the pool, so a mark is committed by itself, never inside a caller's
-// transaction that may roll back.
+// Thread-safety: any thread. StoreIdMark writes in a transaction of its own
+// on a connection of its own from the pool, so a mark is committed by
+// itself, never inside a caller's transaction that may roll back.
 #pragma once
 
 #include <cstdint>

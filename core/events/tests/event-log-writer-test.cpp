@@ -298,12 +298,12 @@ class PooledConnectionsAsRole
       ownerQuery(L"CREATE ROLE " + m_role);
       ownerQuery(L"GRANT USAGE ON SCHEMA " + m_schema + L" TO " + m_role);
       ownerQuery(L"GRANT ALL ON ALL TABLES IN SCHEMA " + m_schema + L" TO " + m_role);
-      onEveryPooledConnection(L"SET ROLE " + m_role);
+      OnEveryPooledConnection(L"SET ROLE " + m_role);
    }
 
    ~PooledConnectionsAsRole()
    {
-      onEveryPooledConnection(L"RESET ROLE");
+      OnEveryPooledConnection(L"RESET ROLE");
       ownerQuery(L"DROP OWNED BY " + m_role);
       ownerQuery(L"DROP ROLE " + m_role);
       DBDisconnect(m_owner);
@@ -321,19 +321,6 @@ class PooledConnectionsAsRole
    db_handle_t *m_owner;
 
    void ownerQuery(const std::wstring &sql) { EXPECT_TRUE(DBQuery(m_owner, sql.c_str())) << Narrow(sql.c_str()); }
-
-   static void onEveryPooledConnection(const std::wstring &sql)
-   {
-      std::vector<db_handle_t *> taken;
-      for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(200); hdb != nullptr;
-           hdb = DBConnectionPoolAcquireConnectionWithin(200))
-      {
-         EXPECT_TRUE(DBQuery(hdb, sql.c_str()));
-         taken.push_back(hdb);
-      }
-      for (db_handle_t *hdb : taken)
-         DBConnectionPoolReleaseConnection(hdb);
-   }
 };
 
 TEST_F(EventLogWriter, PostgreSQLRevokingInsertForAMomentLosesNoRow)

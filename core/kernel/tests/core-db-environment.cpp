@@ -15,6 +15,7 @@
 #include <ovsrvflags.h>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 Backend CurrentBackend()
 {
@@ -41,6 +42,18 @@ void ClearTables(std::initializer_list<const wchar_t *> tables)
 {
    for (const wchar_t *table : tables)
       ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+}
+
+void OnEveryPooledConnection(const std::wstring &sql)
+{
+   std::vector<db_handle_t *> taken;
+   for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(200); hdb != nullptr; hdb = DBConnectionPoolAcquireConnectionWithin(200))
+   {
+      EXPECT_TRUE(DBQuery(hdb, sql.c_str())) << Narrow(sql.c_str());
+      taken.push_back(hdb);
+   }
+   for (db_handle_t *hdb : taken)
+      DBConnectionPoolReleaseConnection(hdb);
 }
 
 static std::wstring SingleValue(db_handle_t *hdb, const wchar_t *sql)

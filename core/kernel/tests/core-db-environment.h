@@ -20,6 +20,10 @@ Backend CurrentBackend();
 void ExecuteSQL(const wchar_t *sql);
 // Deletes every row of each table, through ExecuteSQL.
 void ClearTables(std::initializer_list<const wchar_t *> tables);
+// Runs SQL on each connection the pool can open, all held at once (on
+// SQLite on each one's own, outside a transaction); fails the test where
+// it does not succeed.
+void OnEveryPooledConnection(const std::wstring &sql);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
 // The same, read on a connection of its own rather than the pool's: what

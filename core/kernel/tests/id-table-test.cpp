@@ -1,6 +1,7 @@
 // Counters are process-wide and only grow, so the tests of this file run in
 // file order on one database: the first meets the fresh schema.
 #include "../ha-config.h"
+#include "../id-marks.h"
 #include "../id-table-reset.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -207,6 +208,24 @@ TEST(IdTable, AnIdWhoseMarkCannotBeStoredIsNotHandedOut)
    // The refused ids were not used up.
    EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), mark);
    EXPECT_GT(StoredMark(IDG_NETWORK_OBJECT), mark);
+}
+
+// A pooled connection's own SQLite connection, idle while the writing one
+// made tables, reads the whole schema again before its next statement;
+// an id block's mark is written where the tables were made. Triggers of
+// the pooled connections' own (temporary) schemas refuse any other path.
+TEST(IdTable, OnSQLiteAMarkIsWrittenByTheConnectionThatWritesTheSchema)
+{
+   if (CurrentBackend() != Backend::SQLite)
+      GTEST_SKIP() << "one connection per client on PostgreSQL";
+   uint64_t mark = StoredMark(IDG_NETWORK_OBJECT);
+   for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
+      OnEveryPooledConnection((L"CREATE TEMP TRIGGER own_mark_" + std::wstring(operation) + L" BEFORE " + operation +
+                               L" ON main.config BEGIN SELECT RAISE(ABORT,'written on a pooled connection of its own'); END"));
+   EXPECT_TRUE(StoreIdMark(IDG_NETWORK_OBJECT, static_cast<uint32_t>(mark + 1000)));
+   OnEveryPooledConnection(L"DROP TRIGGER temp.own_mark_INSERT");
+   OnEveryPooledConnection(L"DROP TRIGGER temp.own_mark_UPDATE");
+   EXPECT_EQ(StoredMark(IDG_NETWORK_OBJECT), mark + 1000);
 }
 
 TEST(IdTable, ExhaustedGroupGivesZeroAtOrPastItsLimit)
