@@ -23,20 +23,6 @@ static InetAddress AsGroupAddress(const InetAddress &address)
    return InetAddress((static_cast<uint32_t>(v4[0]) << 24) | (v4[1] << 16) | (v4[2] << 8) | v4[3]);
 }
 
-bool IsSameAddressGroup(const InetAddress &a, const InetAddress &b)
-{
-   InetAddress first = AsGroupAddress(a), second = AsGroupAddress(b);
-   if ((first.getFamily() != AF_INET6) || (second.getFamily() != AF_INET6))
-      return first.equals(second);
-   return memcmp(first.getAddressV6(), second.getAddressV6(), IPV6_GROUP_PREFIX_BYTES) == 0;
-}
-
-static size_t CountGroup(const std::vector<WaitingConnection> &waiting, const InetAddress &peer)
-{
-   return static_cast<size_t>(
-       std::count_if(waiting.begin(), waiting.end(), [&peer](const WaitingConnection &c) { return IsSameAddressGroup(c.peer, peer); }));
-}
-
 // The bytes that name a connection's address group: the family and the
 // address, an IPv6 one cut to its prefix.
 static std::string GroupKey(const InetAddress &address)
@@ -46,6 +32,17 @@ static std::string GroupKey(const InetAddress &address)
       return std::string(1, '6') + std::string(reinterpret_cast<const char *>(group.getAddressV6()), IPV6_GROUP_PREFIX_BYTES);
    uint32_t v4 = group.getAddressV4();
    return std::string(1, '4') + std::string(reinterpret_cast<const char *>(&v4), sizeof(v4));
+}
+
+bool IsSameAddressGroup(const InetAddress &a, const InetAddress &b)
+{
+   return GroupKey(a) == GroupKey(b);
+}
+
+static size_t CountGroup(const std::vector<WaitingConnection> &waiting, const InetAddress &peer)
+{
+   return static_cast<size_t>(
+       std::count_if(waiting.begin(), waiting.end(), [&peer](const WaitingConnection &c) { return IsSameAddressGroup(c.peer, peer); }));
 }
 
 // How many places the group of each waiting connection holds.

@@ -483,8 +483,7 @@ static uint64_t BoundValuesDigest(const db_statement_t *stmt, uint64_t digest)
 uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest)
 {
    thread_local DBStatementOwner stmt(PrepareBindOnly());
-   for (size_t i = 0; i < stmt->params.size(); i++)
-      ReleaseValue(stmt.get(), i);
+   Unbound(stmt.get());
    stmt->params.resize(BIND_ONLY_POSITIONS);
    stmt->texts.resize(BIND_ONLY_POSITIONS);
    stmt->owned.resize(BIND_ONLY_POSITIONS);
