@@ -5,8 +5,8 @@
 // the table of configuration variables, hidden, raised and never lowered.
 //
 // Thread-safety: any thread. StoreIdMark writes in a transaction of its own
-// on a connection of its own from the pool, so a mark is committed by
-// itself, never inside a caller's transaction that may roll back.
+// (on SQLite, on the connection that all write transactions share), so a
+// mark is committed by itself.
 #pragma once
 
 #include <cstdint>
