@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,12 +102,14 @@ TEST_F(StagingFileTest, AnUploadWhoseFileCannotOpenLeavesNoStagingFile)
 
 // Request ids are the client's own numbers: a second transfer under one id
 // is refused, and the first goes on with a staging file of its own, as does
-// another session's under the same id.
+// another session's under the same id. An abort and a session's end each
+// remove their own.
 TEST_F(StagingFileTest, ARefusedSecondTransferTakesNothingOfTheFirst)
 {
    for (const StagedUpload &upload : StagedUploads())
    {
-      RecordingClientSession first, other;
+      RecordingClientSession first;
+      auto other = std::make_unique<RecordingClientSession>();
       ASSERT_EQ(start(first, upload), RCC_SUCCESS) << upload.what;
       std::vector<std::string> staged = filesIn(upload.folder);
       ASSERT_EQ(staged.size(), 1u) << upload.what;
@@ -116,11 +119,12 @@ TEST_F(StagingFileTest, ARefusedSecondTransferTakesNothingOfTheFirst)
 
       EXPECT_EQ(start(first, upload), RCC_IO_ERROR) << upload.what;
       EXPECT_EQ(filesIn(upload.folder), staged) << upload.what;
-      ASSERT_EQ(start(other, upload), RCC_SUCCESS) << upload.what;
+      ASSERT_EQ(start(*other, upload), RCC_SUCCESS) << upload.what;
       EXPECT_EQ(filesIn(upload.folder).size(), 2u) << upload.what;
 
       first.processFileTransferMessage(AbortChunk(3).release());
-      other.processFileTransferMessage(AbortChunk(3).release());
+      EXPECT_EQ(filesIn(upload.folder).size(), 1u) << upload.what;
+      other.reset();
       EXPECT_EQ(filesIn(upload.folder), std::vector<std::string>{}) << upload.what;
    }
 }
