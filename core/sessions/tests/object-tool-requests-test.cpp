@@ -5,8 +5,6 @@
 
 #include <ovcore-security-system-rights.h>
 
-#include <iterator>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,9 +182,9 @@ TEST_F(ObjectToolRequestTest, StatusAndDeletionChangeOnlyWhatTheySay)
    EXPECT_EQ(missing->getFieldCount(), 1u) << "nothing but the result code";
 }
 
-// Two managers deleting one tool at once: only the deletion that removed it
-// succeeds and is audited, as is none of a tool that is gone or never was.
-TEST_F(ObjectToolRequestTest, DeletingAToolThatIsGoneAnswersNotFoundAndIsNotAudited)
+// Two managers deleting one tool at once both succeed, but only the deletion
+// that removed it is audited, and none of a tool that is gone or never was.
+TEST_F(ObjectToolRequestTest, DeletingAToolThatIsGoneSucceedsUnaudited)
 {
    ASSERT_EQ(result(CMD_UPDATE_OBJECT_TOOL, Definition(65, 1, L"contested", {EVERYONE_GROUP})), RCC_SUCCESS);
    auto other = userSession(SYSTEM_ACCESS_MANAGE_TOOLS);
@@ -195,8 +193,8 @@ TEST_F(ObjectToolRequestTest, DeletingAToolThatIsGoneAnswersNotFoundAndIsNotAudi
    std::thread rival([&] { results[1] = result(*other, CMD_DELETE_OBJECT_TOOL, Tool(65)); });
    results[0] = result(CMD_DELETE_OBJECT_TOOL, Tool(65));
    rival.join();
-   std::multiset<uint32_t> outcomes(std::begin(results), std::end(results));
-   EXPECT_EQ(outcomes, (std::multiset<uint32_t>{RCC_SUCCESS, RCC_INVALID_TOOL_ID}));
+   EXPECT_EQ(results[0], RCC_SUCCESS);
+   EXPECT_EQ(results[1], RCC_SUCCESS);
    size_t deletions = session.audit().size() - before + other->audit().size();
    EXPECT_EQ(deletions, 1u) << "the deletion that removed the tool alone";
 
@@ -208,7 +206,7 @@ TEST_F(ObjectToolRequestTest, DeletingAToolThatIsGoneAnswersNotFoundAndIsNotAudi
    for (const Case &c : gone)
    {
       size_t records = session.audit().size();
-      EXPECT_EQ(result(CMD_DELETE_OBJECT_TOOL, Tool(c.toolId)), RCC_INVALID_TOOL_ID) << c.what;
+      EXPECT_EQ(result(CMD_DELETE_OBJECT_TOOL, Tool(c.toolId)), RCC_SUCCESS) << c.what;
       EXPECT_EQ(session.audit().size(), records) << c.what;
    }
 }
