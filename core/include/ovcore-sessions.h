@@ -474,8 +474,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // owns it. False (and the file closed as failed) when the request id
    // already has a transfer.
    bool registerServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
-   // Opens the file and registers its transfer; on a failure the session
-   // owns nothing more and the request is answered RCC_IO_ERROR.
+   // Opens the file and registers its transfer; on a failure the file is
+   // closed as failed (so a staging file made for it goes), the session owns
+   // nothing more and the request is answered RCC_IO_ERROR.
    bool openServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
    // The chunks of that request are relayed to the agent from now on, which
    // has accepted the transfer under the same request id.
@@ -563,6 +564,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
    void setEncryptionContext(const std::shared_ptr<OVCPEncryptionContext> &context);
+   // Opens the file an upload is received into; virtual so that a test's
+   // session can refuse it as a failing disk would.
+   virtual bool openReceivedFile(ServerDownloadFileInfo *file);
 
    void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override;
    void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,

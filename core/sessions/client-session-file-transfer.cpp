@@ -60,10 +60,18 @@ bool ClientSession::registerServerFileTransfer(uint32_t requestId, ServerDownloa
    return false;
 }
 
+bool ClientSession::openReceivedFile(ServerDownloadFileInfo *file)
+{
+   return file->open();
+}
+
 bool ClientSession::openServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file)
 {
-   if (!file->open())
+   if (!openReceivedFile(file))
    {
+      // The file was made for this transfer before the open, and no one
+      // else will remove it.
+      file->close(false, true, false);
       delete file;
       sendResult(requestId, RCC_IO_ERROR);
       return false;

@@ -47,13 +47,14 @@ class FileStoreUpload : public ServerDownloadFileInfo
    {
    }
 
-   // Complete once the whole file replaced the target.
+   // Complete once the whole file replaced the target, with the mode the
+   // store's files are created with.
    bool close(bool success, bool removeOnFailure, bool reserved) override
    {
       bool complete = ServerDownloadFileInfo::close(success, removeOnFailure, reserved);
       char *staging = UTF8StringFromWideString(getFileName());
       char *target = UTF8StringFromWideString(m_target.c_str());
-      complete = complete && (rename(staging, target) == 0);
+      complete = complete && GiveStagedFileCreationMode(staging) && (rename(staging, target) == 0);
       if (!complete)
          unlink(staging);
       else

@@ -3,7 +3,10 @@
 // uploads, and a deletion. Protected entries are neither changed nor
 // deleted. Names and categories are bound, never pasted into SQL, and
 // uploads are staged in the data folder's "images" under names made of the
-// entry's GUID and numbers alone, so no client text reaches a path.
+// entry's GUID and characters the system picks, so no client text reaches a
+// path and no two transfers share a file.
+#include "staging-file.h"
+
 #include "ovcore-comm-data-folders.h"
 #include "ovcore-comm-server-download.h"
 #include "ovcore-config-tools-svg.h"
@@ -41,16 +44,13 @@ std::string Utf8Path(const String &path)
    return result;
 }
 
-// The staging file of one upload or download of an entry: its own for each
-// request of each session, so two clients storing the same entry at once
-// never write into one file.
-String ImageStagingFile(const uuid &guid, session_id_t sessionId, uint32_t requestId)
+// A new staging file for one upload or download of an entry, its own
+// whichever session or request id stores or reads the same entry at once;
+// empty when it cannot be created.
+String ImageStagingFile(const uuid &guid)
 {
-   StringBuffer path(GetPrivateDataFolder(L"images"));
-   path.append(L'/');
-   path.append(guid.toString());
-   path.append(String::format(L".%d.%u", sessionId, requestId));
-   return path;
+   std::string prefix = Utf8Path(guid.toString()) + ".";
+   return CreateStagingFile(GetPrivateDataFolder(L"images"), prefix.c_str(), "");
 }
 
 // The "protected" value of the entry: 0 or 1, -1 when there is no entry,
@@ -289,12 +289,15 @@ void ClientSession::sendLibraryImage(const OVCPMessage &request)
    sendMessage(response);
    if ((rcc != RCC_SUCCESS) || isClosing())
       return;
-   // The transfer reads a file, so the bytes are staged for it.
-   String path = ImageStagingFile(guid, getId(), request.getId());
+   // The transfer reads a file, so the bytes are staged for it; without
+   // one, the transfer fails as it would on a file it cannot read.
+   String path = ImageStagingFile(guid);
    std::string utf8Path = Utf8Path(path);
-   std::ofstream(utf8Path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+   if (!path.isEmpty())
+      std::ofstream(utf8Path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
    sendFile(path.cstr(), request.getId(), 0, true);
-   unlink(utf8Path.c_str());
+   if (!path.isEmpty())
+      unlink(utf8Path.c_str());
 }
 
 void ClientSession::updateLibraryImage(const OVCPMessage &request)
@@ -328,7 +331,12 @@ void ClientSession::updateLibraryImage(const OVCPMessage &request)
       return;
    }
 
-   String stagingFile = ImageStagingFile(guid, getId(), request.getId());
+   String stagingFile = ImageStagingFile(guid);
+   if (stagingFile.isEmpty())
+   {
+      sendResult(request.getId(), RCC_IO_ERROR);
+      return;
+   }
    debugPrintf(5, L"updateLibraryImage: guid=%ls, stagingFile=%ls", guidText, stagingFile.cstr());
    if (!openServerFileTransfer(request.getId(), new LibraryImageUpload(stagingFile, {guid, name, category, mimeType})))
       return;

@@ -145,11 +145,14 @@ void ClientSession::deleteObjectTool(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
+   // Clients delete a tool that is already gone, or taken by another
+   // session's deletion, without fault; only the deletion that removed it
+   // is audited.
    uint32_t rcc = DeleteObjectToolFromDB(toolId);
-   if (rcc == RCC_INVALID_TOOL_ID)
-      rcc = RCC_SUCCESS; // clients delete a tool that is already gone without fault
    if (rcc == RCC_SUCCESS)
       writeAuditLog(L"SYSCFG", true, 0, L"Object tool [%u] deleted", toolId);
+   else if (rcc == RCC_INVALID_TOOL_ID)
+      rcc = RCC_SUCCESS;
    sendResult(request.getId(), rcc);
 }
 

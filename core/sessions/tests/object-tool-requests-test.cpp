@@ -6,6 +6,7 @@
 #include <ovcore-security-system-rights.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -175,11 +176,39 @@ TEST_F(ObjectToolRequestTest, StatusAndDeletionChangeOnlyWhatTheySay)
    EXPECT_EQ(Sql(L"SELECT count(*) FROM object_tools WHERE tool_id=", 60), L"0");
    EXPECT_EQ(Sql(L"SELECT count(*) FROM object_tools_acl WHERE tool_id=", 60), L"0");
    EXPECT_EQ(Sql(L"SELECT count(*) FROM input_fields WHERE category='T' AND owner_id=", 60), L"0");
-   EXPECT_EQ(result(CMD_DELETE_OBJECT_TOOL, Tool(60)), RCC_SUCCESS) << "a tool that is gone deletes without fault";
 
    auto missing = request(CMD_GET_OBJECT_TOOL_DETAILS, 0, Tool(60));
    EXPECT_EQ(missing->getFieldAsUInt32(VID_RCC), RCC_INVALID_TOOL_ID);
    EXPECT_EQ(missing->getFieldCount(), 1u) << "nothing but the result code";
+}
+
+// Two managers deleting one tool at once both succeed, but only the deletion
+// that removed it is audited, and none of a tool that is gone or never was.
+TEST_F(ObjectToolRequestTest, DeletingAToolThatIsGoneSucceedsUnaudited)
+{
+   ASSERT_EQ(result(CMD_UPDATE_OBJECT_TOOL, Definition(65, 1, L"contested", {EVERYONE_GROUP})), RCC_SUCCESS);
+   auto other = userSession(SYSTEM_ACCESS_MANAGE_TOOLS);
+   size_t before = session.audit().size();
+   uint32_t results[2] = {0, 0};
+   std::thread rival([&] { results[1] = result(*other, CMD_DELETE_OBJECT_TOOL, Tool(65)); });
+   results[0] = result(CMD_DELETE_OBJECT_TOOL, Tool(65));
+   rival.join();
+   EXPECT_EQ(results[0], RCC_SUCCESS);
+   EXPECT_EQ(results[1], RCC_SUCCESS);
+   size_t deletions = session.audit().size() - before + other->audit().size();
+   EXPECT_EQ(deletions, 1u) << "the deletion that removed the tool alone";
+
+   struct Case
+   {
+      const char *what;
+      uint32_t toolId;
+   } gone[] = {{"deleted before", 65}, {"never made", 987654}};
+   for (const Case &c : gone)
+   {
+      size_t records = session.audit().size();
+      EXPECT_EQ(result(CMD_DELETE_OBJECT_TOOL, Tool(c.toolId)), RCC_SUCCESS) << c.what;
+      EXPECT_EQ(session.audit().size(), records) << c.what;
+   }
 }
 
 TEST_F(ObjectToolRequestTest, ManagingToolsNeedsTheRight)
