@@ -7,6 +7,9 @@
 #include <ovdb.h>
 #include <ovsl-program.h>
 
+#include <algorithm>
+#include <cstdint>
+
 static const wchar_t *const s_conditionColumns[] = {
     L"activation_event", L"deactivation_event", L"source_object", L"active_status", L"inactive_status", L"script", nullptr};
 
@@ -66,7 +69,8 @@ bool ConditionObject::loadInputs(db_handle_t *hdb)
       input->id = DBGetFieldUInt32(result, i, 0);
       input->nodeId = DBGetFieldUInt32(result, i, 1);
       input->function = DBGetFieldInt32(result, i, 2);
-      input->polls = DBGetFieldInt32(result, i, 3);
+      // A client gives the count in 16 bits; a stored row may hold any.
+      input->polls = std::clamp<int32_t>(DBGetFieldInt32(result, i, 3), 0, UINT16_MAX);
    }
    DBFreeResult(result);
    return true;

@@ -8,8 +8,6 @@
 
 #include <ovsl-program.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <ctime>
 
 ConditionObject::ConditionObject()
@@ -64,8 +62,7 @@ uint32_t ConditionObject::getCacheSizeForDCI(uint32_t dciId) const
          return 1;
       if (input.function == 3)
          return 2;
-      // A client gives the count in 16 bits; a stored row may hold any.
-      return static_cast<uint32_t>(std::clamp<int32_t>(input.polls, 0, UINT16_MAX));
+      return static_cast<uint32_t>(input.polls);
    }
    return 0;
 }

@@ -31,7 +31,7 @@ struct INPUT_DCI
    uint32_t id;     // the item
    uint32_t nodeId; // the object that owns it, any data collection target
    int32_t function;
-   int32_t polls;
+   int32_t polls; // 0 to 65,535, as a client gives it
 };
 
 class ConditionObject : public NetObj, public Pollable

@@ -7,7 +7,9 @@
 //
 // Thread-safety: each group's counter has a mutex of its own, held across
 // the write of the group's mark; CreateUniqueId may be called from any
-// thread once InitIdTable has run.
+// thread once InitIdTable has run. On SQLite an id that needs a new block
+// is refused (0) to a thread that holds a write transaction, whose mark
+// could only commit with that transaction: ids are taken before it begins.
 #pragma once
 
 #include <cstdint>

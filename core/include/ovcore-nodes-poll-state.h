@@ -26,10 +26,8 @@ struct NodeStatusPollState
    // Consecutive results against each access method's state, in the order
    // agent, SNMP, SSH, NETCONF, EtherNet/IP, Modbus.
    int32_t accessPollCounts[6] = {};
-   // Since when the node is unreachable (0 while reachable), and the value
-   // last written.
+   // Since when the node is unreachable (0 while reachable).
    time_t downSince = 0;
-   time_t savedDownSince = 0;
    time_t bootTime = 0;
    // When the node last came back from the unreachable state.
    time_t recoveryTime = 0;

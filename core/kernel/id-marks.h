@@ -6,7 +6,10 @@
 //
 // Thread-safety: any thread. StoreIdMark writes in a transaction of its own
 // (on SQLite, on the connection that all write transactions share), so a
-// mark is committed by itself.
+// mark is committed by itself. On SQLite, which commits one write
+// transaction at a time, a thread that holds one is refused the mark at
+// once; on PostgreSQL the mark's own connection is independent of the
+// caller's transaction.
 #pragma once
 
 #include <cstdint>

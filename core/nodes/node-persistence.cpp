@@ -419,7 +419,6 @@ void NodePersistence::readNodeRow(Node &node, db_result_t *result)
    node.m_bridgeBaseAddressLength =
        (row.bytes(node.m_bridgeBaseAddress, sizeof(node.m_bridgeBaseAddress)) == sizeof(node.m_bridgeBaseAddress)) ? 6 : 0;
    node.m_pollState.downSince = row.time();
-   node.m_pollState.savedDownSince = node.m_pollState.downSince;
    String driverName = row.text().left(33).trimmed();
    if (!driverName.isEmpty())
       node.m_device.driver = FindDriverByName(driverName.cstr());
@@ -526,13 +525,7 @@ bool Node::saveToDatabase(db_handle_t *hdb)
                             }) &&
               encrypted;
       if (saved)
-      {
-         {
-            LockGuard guard(m_mutex);
-            m_pollState.savedDownSince = runtime.downSince;
-         }
          NodePersistence::rememberRuntimeRowOnCommit(*this, hdb, std::move(runtime));
-      }
    }
    saved = saved && NodePersistence::saveCompanionTables(*this, hdb);
    if (saved)
@@ -593,13 +586,7 @@ bool Node::saveRuntimeData(db_handle_t *hdb)
    bool saved = DBExecute(statement);
    DBFreeStatement(statement);
    if (saved)
-   {
-      {
-         LockGuard guard(m_mutex);
-         m_pollState.savedDownSince = current.downSince;
-      }
       NodePersistence::rememberRuntimeRowOnCommit(*this, hdb, std::move(current));
-   }
    return saved;
 }
 

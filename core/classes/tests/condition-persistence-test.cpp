@@ -214,8 +214,9 @@ TEST_F(ConditionPersistenceTest, StoredFormsThatLoadAndThatDoNot)
    }
 }
 
-// An input's poll count sizes its item's value cache: a stored one is held
-// to what a client can give (16 bits), a negative one asks for nothing.
+// An input's poll count sizes its item's value cache and the values its
+// evaluation reads: a stored one is held to what a client can give (16
+// bits) as it loads, a negative one asks for nothing.
 TEST_F(ConditionPersistenceTest, AStoredPollCountSizesTheCacheNoMoreThanAClientCould)
 {
    const struct
@@ -238,6 +239,9 @@ TEST_F(ConditionPersistenceTest, AStoredPollCountSizesTheCacheNoMoreThanAClientC
          ASSERT_TRUE(loaded->loadFromDatabase(hdb, condition->getId(), cache.slots));
       }
       EXPECT_EQ(loaded->getCacheSizeForDCI(777), c.size);
+      StructArray<INPUT_DCI> inputs = loaded->getInputs();
+      ASSERT_EQ(inputs.size(), 1);
+      EXPECT_EQ(inputs.get(0)->polls, static_cast<int32_t>(c.size));
       ASSERT_TRUE(DeleteInTransaction(*condition));
    }
 }

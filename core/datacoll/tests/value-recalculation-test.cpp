@@ -5,11 +5,13 @@
 // the live item's cache shows the new values; an empty history ends at
 // once, a missing table fails and refused values are not written; a row
 // the database refuses fails the run with no row rewritten; a
-// client's request runs it as a background task; each database reads its
+// client's request runs it as a background task; an item the
+// transformation makes does not hold the run up; each database reads its
 // batches and writes its rows with its own statements.
 #include "value-recalculation-sql.h"
 #include "writer-fixture.h"
 
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "refused-writes.h"
 #include "wait-until.h"
@@ -18,6 +20,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-datacoll.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions.h>
 #include <ovthreadpool.h>
@@ -166,6 +169,34 @@ TEST_F(RecalculationTest, RefusedValuesKeepWhatIsStored)
    live->setTransformationScript(L"return $1 +");
    ASSERT_TRUE(recalculate(&task));
    EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='old'"), 5);
+}
+
+// The run's transaction holds the database while the transformation runs:
+// an item the script makes there needs a new block of ids, whose mark
+// commits on a connection of its own on PostgreSQL. SQLite commits one
+// write transaction at a time, and the run holds it: the item is refused
+// at once rather than after the run waited for itself, and every value is
+// still rewritten.
+TEST_F(RecalculationTest, AnItemMadeByTheTransformationDoesNotHoldUpTheRun)
+{
+   WriterRun run(false, {}, {node->getId()});
+   run.finish();
+   store(objectTable(), 0, 3);
+   ASSERT_TRUE(InitIdTable()) << "ids from a new block, each behind a stored mark";
+   live->setTransformationScript(L"$node->createDCI('PUSH', 'made', 'Made', 'int32'); return $1;");
+   LogCapture log;
+   ASSERT_TRUE(recalculate(&task));
+   EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='3'"), 2);
+   size_t made = node->getDCObjectsByFilter([](DCObject *item) { return item->getName().equals(L"made"); }, 0).size();
+   if (CurrentBackend() == Backend::SQLite)
+   {
+      EXPECT_EQ(made, 0u);
+      EXPECT_EQ(log.count(L"this thread already holds a write transaction of the database"), 3u) << log.dump();
+   }
+   else
+   {
+      EXPECT_EQ(made, 3u);
+   }
 }
 
 // The refused row is read in the second batch, after a thousand rows that

@@ -228,6 +228,41 @@ TEST(IdTable, OnSQLiteAMarkIsWrittenByTheConnectionThatWritesTheSchema)
    EXPECT_EQ(StoredMark(IDG_NETWORK_OBJECT), mark + 1000);
 }
 
+// An id that needs a new block, asked for inside a write transaction that
+// has written a configuration row and then rolls back. On PostgreSQL the
+// mark is committed on a connection of its own and outlives the rollback.
+// SQLite commits one write transaction at a time, and the caller holds it:
+// the id is refused at once, rather than after the caller waited for
+// itself, and is not used up.
+TEST(IdTable, AnIdNeedingABlockInsideAWriteTransactionKeepsItsMarkOrIsRefusedAtOnce)
+{
+   // A stored mark, at which the restarted counter then stands.
+   RestartWithoutSaving();
+   ASSERT_NE(CreateUniqueId(IDG_NETWORK_OBJECT), 0u);
+   RestartWithoutSaving();
+   uint64_t mark = StoredMark(IDG_NETWORK_OBJECT);
+   LogCapture log;
+   uint32_t id = 0;
+   EXPECT_FALSE(DBRunInTransaction(
+       [&](db_handle_t *hdb)
+       {
+          EXPECT_TRUE(DBQuery(hdb, L"UPDATE config SET var_value=var_value WHERE var_name LIKE 'FirstFree%'"));
+          id = CreateUniqueId(IDG_NETWORK_OBJECT);
+          return false;
+       }));
+   if (CurrentBackend() == Backend::SQLite)
+   {
+      EXPECT_EQ(id, 0u);
+      EXPECT_EQ(log.count(L"this thread already holds a write transaction of the database"), 1u) << log.dump();
+      EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), mark);
+   }
+   else
+   {
+      EXPECT_EQ(id, mark);
+   }
+   EXPECT_GT(StoredMark(IDG_NETWORK_OBJECT), mark);
+}
+
 TEST(IdTable, ExhaustedGroupGivesZeroAtOrPastItsLimit)
 {
    LogCapture log;

@@ -298,6 +298,57 @@ TEST_F(SQLiteTwoWritersTest, AnOpenResultKeepsTheTurnUntilItIsFreed)
    EXPECT_EQ(SelectCount(m_first, L"SELECT count(*) FROM t"), 2);
 }
 
+std::wstring s_failureText;
+
+// A thread that holds the turn and begins a transaction on another
+// connection would wait for itself until the busy time-out: it is refused
+// at once, saying why, whether the turn is held by its open transaction or
+// by a result still read after the commit. Once the turn is given, that
+// connection begins and writes.
+TEST_F(SQLiteTwoWritersTest, AThreadHoldingTheTurnIsRefusedASecondTransactionAtOnce)
+{
+   struct Holding
+   {
+      const char *name;
+      std::function<void()> hold;
+      std::function<void()> give;
+   };
+   db_unbuffered_result_t *open = nullptr;
+   const Holding holdings[] = {
+       {"open transaction", [this] { ASSERT_TRUE(DBBegin(m_first)); }, [this] { EXPECT_TRUE(DBCommit(m_first)); }},
+       {"result read after the commit",
+        [this, &open]
+        {
+           ASSERT_TRUE(DBBegin(m_first));
+           open = DBSelectUnbuffered(m_first, L"SELECT id FROM t");
+           ASSERT_NE(open, nullptr);
+           EXPECT_TRUE(DBCommit(m_first));
+        },
+        [&open] { DBFreeResult(open); }},
+   };
+   for (const Holding &holding : holdings)
+   {
+      SCOPED_TRACE(holding.name);
+      holding.hold();
+      s_failureText.clear();
+      DBSetUtilityQueryTracer(
+          [](const wchar_t *, bool failed, const wchar_t *errorText)
+          {
+             if (failed)
+                s_failureText = errorText;
+          });
+      EXPECT_FALSE(DBBegin(m_second));
+      DBSetUtilityQueryTracer(nullptr);
+      EXPECT_NE(s_failureText.find(L"this thread already holds a write transaction of the database"), std::wstring::npos)
+          << Narrow(s_failureText.c_str());
+      holding.give();
+      ASSERT_TRUE(DBBegin(m_second));
+      EXPECT_TRUE(DBQuery(m_second, L"INSERT INTO t VALUES (2)"));
+      EXPECT_TRUE(DBCommit(m_second));
+   }
+   EXPECT_EQ(SelectCount(m_first, L"SELECT count(*) FROM t"), 2);
+}
+
 // A writer that finds the turn taken waits for it, asleep after a while,
 // and then writes.
 TEST_F(SQLiteTwoWritersTest, AWriterWaitsForTheTurnAndThenWrites)

@@ -440,12 +440,22 @@ static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
 
 // IMMEDIATE takes the write lock at once: a deferred transaction that later
 // needs to write can fail with "database is locked" without waiting. The
-// process's turn is waited for as long as SQLite's busy handler would.
+// process's turn is waited for as long as SQLite's busy handler would,
+// except by the thread that holds it for a transaction on another
+// connection: that one would wait for itself, and SQLite lets no second
+// transaction commit beside the first. Its text is not SQLite's busy text,
+// which writers take for a moment's contention and try again.
 static int Begin(DBDRV_CONNECTION conn, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
    if (!c->holdsWriteTurn)
    {
+      if (c->writer->turn().heldByCallingThread())
+      {
+         snprintf(errorText, DBDRV_ERROR_TEXT_SIZE,
+                  "transaction refused: this thread already holds a write transaction of the database on another connection");
+         return DBDRV_FAILURE;
+      }
       if (!c->writer->turn().take(BUSY_TIMEOUT_MS))
       {
          snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "database is locked");

@@ -89,7 +89,7 @@ bool SQLiteWriteTurn::leave(uint64_t place)
    return true;
 }
 
-bool SQLiteWriteTurn::take(int timeoutMs)
+bool SQLiteWriteTurn::waitForPlace(int timeoutMs)
 {
    uint64_t place = m_nextPlace.fetch_add(1);
    uint64_t serving = m_serving.load();
@@ -104,6 +104,14 @@ bool SQLiteWriteTurn::take(int timeoutMs)
          return leave(place);
       serving = m_serving.load();
    }
+}
+
+bool SQLiteWriteTurn::take(int timeoutMs)
+{
+   if (!waitForPlace(timeoutMs))
+      return false;
+   m_holder.store(std::this_thread::get_id());
+   return true;
 }
 
 // Under the mutex, so that sleepers and left places stay as they are.
@@ -142,6 +150,8 @@ void SQLiteWriteTurn::passOver()
 // to leave either sees the turn moved or is counted and dealt with.
 void SQLiteWriteTurn::give()
 {
+   // Cleared before the move, so that the next holder's thread is not overwritten.
+   m_holder.store(std::thread::id());
    m_serving.fetch_add(1);
    if (m_leftCount.load() > 0 || m_sleeperCount.load() > 0)
       passOver();

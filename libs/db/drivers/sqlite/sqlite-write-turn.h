@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class SQLiteWriteTurn
@@ -25,6 +26,8 @@ class SQLiteWriteTurn
    // the one that began it.
    bool take(int timeoutMs);
    void give();
+   // Whether the turn was taken by the calling thread and not yet given.
+   bool heldByCallingThread() const { return m_holder.load() == std::this_thread::get_id(); }
 
  private:
    // A writer asleep until the turn comes near its place.
@@ -39,6 +42,7 @@ class SQLiteWriteTurn
 
    std::atomic<uint64_t> m_nextPlace{0};
    std::atomic<uint64_t> m_serving{0}; // the place whose turn it is
+   std::atomic<std::thread::id> m_holder{};
    // Counts of the lists below, read without the mutex by give().
    std::atomic<int> m_sleeperCount{0};
    std::atomic<int> m_leftCount{0};
@@ -46,6 +50,7 @@ class SQLiteWriteTurn
    std::vector<Sleeper *> m_sleepers;
    std::vector<uint64_t> m_leftPlaces; // of writers that gave up waiting
 
+   bool waitForPlace(int timeoutMs);
    bool watch(uint64_t place, uint64_t *serving);
    bool sleepOnce(uint64_t place, uint64_t serving, std::chrono::steady_clock::time_point deadline);
    bool leave(uint64_t place);
