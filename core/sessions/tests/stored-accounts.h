@@ -9,6 +9,9 @@
 
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security-users.h>
+#include <ovcore-security.h>
+
+#include <ovdb.h>
 
 #include <jansson.h>
 
@@ -69,4 +72,12 @@ inline std::wstring AccountsInDatabase(const std::vector<uint32_t> &ids)
       state += L"\n";
    }
    return state;
+}
+
+// The syncer's pass, which would store whatever a refused change left marked.
+inline void SaveUsersNow()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveUsers(hdb, -1);
+   DBConnectionPoolReleaseConnection(hdb);
 }

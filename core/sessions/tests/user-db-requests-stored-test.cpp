@@ -34,14 +34,6 @@ bool IsListed(const std::wstring &name, bool group)
    return listed;
 }
 
-// The syncer's pass, which would store whatever a refused change left marked.
-void SaveUsersNow()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   SaveUsers(hdb, -1);
-   DBConnectionPoolReleaseConnection(hdb);
-}
-
 std::function<void(OVCPMessage &)> Creation(const std::wstring &name, bool group)
 {
    return [name, group](OVCPMessage &m)
