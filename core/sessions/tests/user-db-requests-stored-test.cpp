@@ -10,6 +10,8 @@
 
 #include <ovcore-security-2fa.h>
 
+#include <atomic>
+
 #include <ovcore-security-system-rights.h>
 
 namespace
@@ -287,4 +289,26 @@ TEST_F(UserRequestsStoredTest, AnAccountWhoseRowKeepsFailingHoldsBackNoOther)
    EXPECT_EQ(pending(other), L"other") << "the syncer's pass stores the others";
    EXPECT_EQ(pending(stuck), L"<none>");
    EXPECT_EQ(GetUserDbObjectAttr(stuck, L"pending").value_or(L""), L"stuck") << "and keeps the refused change for the next pass";
+}
+
+// The clean-ups other subsystems do for a deleted account run only once its
+// rows are gone: a refused deletion leaves its access lists, tokens and
+// stored entries in place.
+TEST_F(UserRequestsStoredTest, ARefusedDeletionRunsNoCleanUpOfOtherSubsystems)
+{
+   static std::atomic<uint32_t> s_cleanedUp{0};
+   static const bool s_hooked = (AddUserDeletionHook([](uint32_t id) { s_cleanedUp = id; }), true);
+   ASSERT_TRUE(s_hooked);
+   uint32_t user = create(uniqueName(L"cleaned-up-"), false);
+   ASSERT_NE(user, 0u);
+   SaveUsersNow();
+   s_cleanedUp = 0;
+   auto deletion = [user](OVCPMessage &m) { m.setField(VID_USER_ID, user); };
+   {
+      RefusedRow refused(L"users", L"id", user);
+      EXPECT_EQ(send(CMD_DELETE_USER, deletion), RCC_DB_FAILURE);
+   }
+   EXPECT_EQ(s_cleanedUp.load(), 0u);
+   EXPECT_EQ(send(CMD_DELETE_USER, deletion), RCC_SUCCESS);
+   EXPECT_EQ(s_cleanedUp.load(), user);
 }
