@@ -389,8 +389,7 @@ void CleanUpForDeletedUserDBObject(uint32_t id)
 
 // The object stays in the ID index, flagged deleted, until the save has
 // removed its rows, so that a failed delete is retried rather than
-// forgotten; its name is free at once, so that a creation the database
-// refused and undid can be made again.
+// forgotten; its name is free at once, as the object is gone for clients.
 void MarkUserDBObjectDeleted(uint32_t id)
 {
    s_lock.writeLock();

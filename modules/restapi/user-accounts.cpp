@@ -188,9 +188,8 @@ int CreateAccount(Context *context, const AccountKind &kind)
    uint32_t id = 0;
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = CreateUserDatabaseObjectStored(name, kind.group,
-                                                 [&](uint32_t newId) { return ModifyUserDatabaseObjectFromJson(newId, request, &oldValue, &newValue); },
-                                                 &id);
+   uint32_t rcc = CreateUserDatabaseObjectStored(
+       name, kind.group, [&](uint32_t newId) { return ModifyUserDatabaseObjectFromJson(newId, request, &oldValue, &newValue); }, &id);
    if (rcc != RCC_SUCCESS)
    {
       json_decref(oldValue);

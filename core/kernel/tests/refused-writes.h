@@ -85,9 +85,9 @@ class RefusedRow
                      L") OR (TG_OP <> 'DELETE' AND NEW." + column + L"=" + id +
                      L") THEN RAISE EXCEPTION 'refused'; END IF; RETURN COALESCE(NEW, OLD); END $$ LANGUAGE plpgsql")
                         .c_str());
-         ExecuteSQL((L"CREATE TRIGGER refused_row BEFORE INSERT OR UPDATE OR DELETE ON " + table +
-                     L" FOR EACH ROW EXECUTE FUNCTION refuse_row()")
-                        .c_str());
+         ExecuteSQL(
+             (L"CREATE TRIGGER refused_row BEFORE INSERT OR UPDATE OR DELETE ON " + table + L" FOR EACH ROW EXECUTE FUNCTION refuse_row()")
+                 .c_str());
          return;
       }
       const std::wstring conditions[][2] = {{L"INSERT", L"NEW." + column + L"=" + id},

@@ -283,7 +283,8 @@ TEST_F(LDAPSyncTest, GroupsDeletedByASyncRefreshTheSessionsRightsOnce)
    uint32_t member = ResolveUserName(L"member-a");
    const uint64_t everyone = GetEffectiveSystemRights(member);
    ASSERT_EQ(everyone & (SYSTEM_ACCESS_MANAGE_USERS | SYSTEM_ACCESS_CONFIGURE_TRAPS), 0u);
-   for (const auto &[name, rights] : {std::pair(L"gone-x", SYSTEM_ACCESS_MANAGE_USERS), std::pair(L"gone-y", SYSTEM_ACCESS_CONFIGURE_TRAPS)})
+   for (const auto &[name, rights] :
+        {std::pair(L"gone-x", SYSTEM_ACCESS_MANAGE_USERS), std::pair(L"gone-y", SYSTEM_ACCESS_CONFIGURE_TRAPS)})
    {
       auto group = Find(name, true);
       ASSERT_NE(group, nullptr) << "group from the directory";

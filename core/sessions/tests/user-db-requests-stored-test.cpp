@@ -161,7 +161,8 @@ TEST_F(UserRequestsStoredTest, ACreationTheDatabaseRefusesLeavesNoAccount)
       EXPECT_EQ(m_managerSession->audit().size(), audited) << "no record of a creation that did not happen";
       EXPECT_FALSE(IsListed(name, group));
       SaveUsersNow();
-      EXPECT_EQ(Committed(std::wstring(L"SELECT COUNT(*) FROM ") + (group ? L"user_groups" : L"users") + L" WHERE name='" + name + L"'"), L"0");
+      EXPECT_EQ(Committed(std::wstring(L"SELECT COUNT(*) FROM ") + (group ? L"user_groups" : L"users") + L" WHERE name='" + name + L"'"),
+                L"0");
       EXPECT_NE(create(name, group), 0u) << "the name is free again";
    }
 }
@@ -239,7 +240,8 @@ TEST_F(UserRequestsStoredTest, AChangeTheDatabaseRefusesLeavesTheAccountsAsTheyW
            m.setField(VID_USER_ID, plain);
            m.setField(VID_2FA_RESPONSE, L"Codes");
         }},
-       {"user detached from the directory", L"users", user, CMD_DETACH_LDAP_USER, [user](OVCPMessage &m) { m.setField(VID_USER_ID, user); }},
+       {"user detached from the directory", L"users", user, CMD_DETACH_LDAP_USER,
+        [user](OVCPMessage &m) { m.setField(VID_USER_ID, user); }},
        {"user deleted", L"users", user, CMD_DELETE_USER, [user](OVCPMessage &m) { m.setField(VID_USER_ID, user); }},
        {"group deleted", L"user_groups", group, CMD_DELETE_USER, [group](OVCPMessage &m) { m.setField(VID_USER_ID, group); }},
    };
@@ -285,7 +287,8 @@ TEST_F(UserRequestsStoredTest, AnAccountWhoseRowKeepsFailingHoldsBackNoOther)
 
    SetUserDbObjectAttr(other, L"pending", L"other");
    SaveUsersNow();
-   auto pending = [](uint32_t id) { return Committed(L"SELECT attr_value FROM userdb_custom_attributes WHERE attr_name='pending' AND object_id=" + Id(id)); };
+   auto pending = [](uint32_t id)
+   { return Committed(L"SELECT attr_value FROM userdb_custom_attributes WHERE attr_name='pending' AND object_id=" + Id(id)); };
    EXPECT_EQ(pending(other), L"other") << "the syncer's pass stores the others";
    EXPECT_EQ(pending(stuck), L"<none>");
    EXPECT_EQ(GetUserDbObjectAttr(stuck, L"pending").value_or(L""), L"stuck") << "and keeps the refused change for the next pass";
