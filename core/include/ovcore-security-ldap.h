@@ -62,8 +62,8 @@ uint32_t DetachLDAPUser(uint32_t id);
 // The number of users from a directory that are not deleted.
 int CountLDAPUsers();
 // Clears every object's inherited access rights and refreshes every
-// session's system rights: after a directory sync (queued on "MAIN") and
-// after each change of rights, memberships or groups; never run under the
+// session's system rights: once after a directory sync's changes and after
+// each other change of rights, memberships or groups; never run under the
 // user database's lock.
 void UpdateAccessRightsOfAllSessions();
 

@@ -13,6 +13,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,14 +85,24 @@ void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t
 // Stores the attribute (an absent value as empty) and marks the object modified.
 void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value);
 
-// Writes the changes of users and groups at once, on a pooled connection in
-// one transaction, so that what a client is told is done survives a crash;
-// false when no connection was free in time or the database refused, and
-// then the changes wait for the syncer's next pass. The result form gives
-// RCC_DB_FAILURE for a successful change that was not stored, and any other
-// code as it is. Blocks on the database; call without the user database's lock.
-bool StoreUserDatabaseChangesNow();
-uint32_t StoredUserDatabaseResult(uint32_t rcc);
+// A change of users and groups stored before it is answered, so that what
+// a client is told is done survives a crash: the change runs and, when it
+// gives RCC_SUCCESS, the accounts it touched (the one of that ID and each
+// group whose members it changed) are written at once in one transaction
+// on a pooled connection. When no connection is free in time or the
+// database refuses, they are put back as they were before the change, in
+// memory as in the database, and the result is RCC_DB_FAILURE; any other
+// code comes as the change gave it. Stored changes and the syncer's writes
+// take turns. Blocks on the database; call without the user database's lock.
+uint32_t StoreUserDatabaseChange(uint32_t id, const std::function<uint32_t()> &change);
+// A new user, or with isGroup a new group, stored the same way with the
+// properties the step gives it (none when the step is empty); when the step
+// or the write fails, the account is gone again as if never made.
+uint32_t CreateUserDatabaseObjectStored(const wchar_t *name, bool isGroup, const std::function<uint32_t(uint32_t id)> &properties,
+                                        uint32_t *id);
+// A deletion stored the same way. The clean-ups of other subsystems run
+// once the account's rows are gone, so a refused deletion leaves it whole.
+uint32_t DeleteUserDatabaseObjectStored(uint32_t id);
 
 // A clean-up another subsystem does for a deleted user or group (access
 // lists of its own, stored entries of the user); called before the user

@@ -186,8 +186,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) override;
    // Data, or with size 0 the channel's end, for the client.
    void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
-   // Re-reads the user's effective system rights and tells the client when they changed.
-   void updateSystemAccessRights();
    // Takes rights read by the caller and posts them to the client when they
    // changed; true then. Logs nothing, so it may run under the registry's lock.
    bool takeSystemAccessRights(uint64_t rights);

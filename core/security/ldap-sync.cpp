@@ -9,7 +9,6 @@
 #include <ldap.h>
 #include <ovlog.h>
 #include <ovrcc.h>
-#include <ovthreadpool.h>
 
 #include <cstring>
 #include <strings.h>
@@ -465,9 +464,7 @@ void LDAPConnection::syncUsers()
       ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::syncUsers(): read completed, updating user database");
       compareUserLists();
       compareGroupList();
-      ThreadPool *mainPool = ThreadPoolGetByName(L"MAIN");
-      if (mainPool != nullptr)
-         ThreadPoolExecute(mainPool, UpdateAccessRightsOfAllSessions);
+      UpdateAccessRightsOfAllSessions();
    }
    m_usersById.clear();
    m_usersByDn.clear();

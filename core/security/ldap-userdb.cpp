@@ -326,7 +326,8 @@ void SyncGroupMembers(const wchar_t *dn, const LDAP_Object &entry)
 }
 
 // Deletions run after the lock is released: the deletion calls the
-// clean-ups of other subsystems, which must not run under it.
+// clean-ups of other subsystems, which must not run under it. The sessions'
+// rights are refreshed once, when the synchronisation's changes are done.
 void RemoveDeletedLDAPEntry(const LDAPObjectsByDn &foundDns, const LDAPObjectsById &foundIds, int32_t action, bool users)
 {
    if (action != 0 && action != 1)
@@ -348,7 +349,10 @@ void RemoveDeletedLDAPEntry(const LDAPObjectsByDn &foundDns, const LDAPObjectsBy
    }
    UserDatabaseLock().unlock();
    for (uint32_t id : vanished)
-      DeleteUserDatabaseObject(id);
+   {
+      CleanUpForDeletedUserDBObject(id);
+      MarkUserDBObjectDeleted(id);
+   }
 }
 
 uint32_t DetachLDAPUser(uint32_t id)

@@ -55,6 +55,22 @@ std::wstring Hex(const uint8_t *data, size_t size)
    return text;
 }
 
+// The gate's limits, read before its lock is taken: the settings' reads
+// take locks of their own.
+struct Argon2idLimits
+{
+   uint32_t runs;
+   uint64_t memoryKB;
+};
+
+// Read at each run, so lowered settings hold back new runs at once.
+Argon2idLimits CurrentArgon2idLimits()
+{
+   int32_t runs = ConfigReadInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0);
+   uint64_t memoryMB = ConfigReadULong(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB", DEFAULT_ARGON2ID_MEMORY_BUDGET_MB);
+   return {(runs > 0) ? static_cast<uint32_t>(runs) : std::max(std::thread::hardware_concurrency(), 1u), memoryMB * 1024};
+}
+
 // Each run takes its memory cost (64 MiB by default) for its whole length,
 // and a peer needs no account to start one, so the runs at once are held
 // within a memory budget as well as a count: a burst of logins queues
@@ -65,8 +81,9 @@ class Argon2idGate
  public:
    void enter(uint32_t memoryKB)
    {
+      Argon2idLimits limits = CurrentArgon2idLimits();
       std::unique_lock<std::mutex> lock(m_lock);
-      m_free.wait(lock, [this, memoryKB] { return hasRoomFor(memoryKB); });
+      m_free.wait(lock, [this, memoryKB, &limits] { return hasRoomFor(memoryKB, limits); });
       m_running++;
       m_memoryKB += memoryKB;
       m_runs++;
@@ -93,24 +110,11 @@ class Argon2idGate
    }
 
  private:
-   // The limits are read at each run, so lowered settings hold back new
-   // runs at once.
-   bool hasRoomFor(uint32_t memoryKB) const
+   bool hasRoomFor(uint32_t memoryKB, const Argon2idLimits &limits) const
    {
       if (m_running == 0)
          return true;
-      return (m_running < CountLimit()) && (m_memoryKB + memoryKB <= MemoryLimitKB());
-   }
-   static uint32_t CountLimit()
-   {
-      int32_t limit = ConfigReadInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0);
-      if (limit > 0)
-         return static_cast<uint32_t>(limit);
-      return std::max(std::thread::hardware_concurrency(), 1u);
-   }
-   static uint64_t MemoryLimitKB()
-   {
-      return static_cast<uint64_t>(ConfigReadULong(L"Server.Security.PasswordHash.MaxConcurrentMemoryMB", DEFAULT_ARGON2ID_MEMORY_BUDGET_MB)) * 1024;
+      return (m_running < limits.runs) && (m_memoryKB + memoryKB <= limits.memoryKB);
    }
 
    std::mutex m_lock;
@@ -132,23 +136,24 @@ template <typename F> auto RunArgon2id(uint32_t memoryKB, F run)
    return result;
 }
 
-// A stored hash is verified at the memory cost it was made with; one whose
-// text does not say is counted at the current cost.
-uint32_t MemoryCostOf(const std::string &encoded)
+// What a stored hash's text says of its costs, read once: the memory cost
+// it is verified at (the current one when the text does not say), and
+// whether it is of weaker or other settings than a hash made now.
+struct StoredArgon2Costs
 {
-   unsigned int m;
-   if (sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,", &m) == 1)
-      return m;
-   return CurrentArgon2Costs().memoryCostKB;
-}
+   uint32_t memoryCostKB;
+   bool needsUpgrade;
+};
 
-bool NeedsArgon2Upgrade(const std::string &encoded)
+StoredArgon2Costs ParseStoredArgon2Costs(const std::string &encoded)
 {
-   unsigned int m, t, p;
-   if (sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,t=%u,p=%u$", &m, &t, &p) != 3)
-      return true;
-   Argon2idCosts costs = CurrentArgon2Costs();
-   return m < costs.memoryCostKB || t < costs.timeCost || p != costs.parallelism;
+   Argon2idCosts current = CurrentArgon2Costs();
+   unsigned int m = current.memoryCostKB;
+   unsigned int t = 0;
+   unsigned int p = 0;
+   bool complete = sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,t=%u,p=%u$", &m, &t, &p) == 3;
+   bool weaker = m < current.memoryCostKB || t < current.timeCost || p != current.parallelism;
+   return {m, !complete || weaker};
 }
 
 std::mutex s_standInLock;
@@ -224,9 +229,11 @@ bool PasswordHash::verify(const char *password, bool *needsUpgrade) const
       return false;
    if (type == PasswordHashType::ARGON2ID)
    {
-      if (RunArgon2id(MemoryCostOf(encoded), [&] { return argon2id_verify(encoded.c_str(), password, strlen(password)); }) != ARGON2_OK)
+      StoredArgon2Costs stored = ParseStoredArgon2Costs(encoded);
+      if (RunArgon2id(stored.memoryCostKB, [&] { return argon2id_verify(encoded.c_str(), password, strlen(password)); }) !=
+          ARGON2_OK)
          return false;
-      *needsUpgrade = NeedsArgon2Upgrade(encoded);
+      *needsUpgrade = stored.needsUpgrade;
       return true;
    }
    PasswordHash candidate = (type == PasswordHashType::SHA1) ? HashPasswordSHA1(password) : HashPasswordSHA256(password, salt);

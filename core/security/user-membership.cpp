@@ -378,17 +378,20 @@ void AddUserDeletionHook(UserDeletionHook hook)
    UserDeletionHooks().push_back(hook);
 }
 
-// The object stays in the ID index, flagged deleted, until the save has
-// removed its rows, so that a failed delete is retried rather than
-// forgotten; its name is free at once, so that a creation the database
-// refused and undid can be made again.
-uint32_t DeleteUserDatabaseObject(uint32_t id)
+void CleanUpForDeletedUserDBObject(uint32_t id)
 {
    DeleteUserFromAllObjects(id);
    if (!IsGroup(id))
       RevokeAuthenticationTokensForUser(id);
    for (UserDeletionHook hook : UserDeletionHooks())
       hook(id);
+}
+
+// The object stays in the ID index, flagged deleted, until the save has
+// removed its rows, so that a failed delete is retried rather than
+// forgotten; its name is free at once, as the object is gone for clients.
+void MarkUserDBObjectDeleted(uint32_t id)
+{
    s_lock.writeLock();
    UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object != nullptr)
@@ -403,9 +406,15 @@ uint32_t DeleteUserDatabaseObject(uint32_t id)
       }
    }
    s_lock.unlock();
+   AnnounceUserDBChange(USERDB_UPDATE_DELETED, id, nullptr);
+}
+
+uint32_t DeleteUserDatabaseObject(uint32_t id)
+{
+   CleanUpForDeletedUserDBObject(id);
+   MarkUserDBObjectDeleted(id);
    if (IsGroup(id))
       UpdateAccessRightsOfAllSessions();
-   AnnounceUserDBChange(USERDB_UPDATE_DELETED, id, nullptr);
    return RCC_SUCCESS;
 }
 

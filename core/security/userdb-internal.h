@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,10 +69,26 @@ void UpdateUserGroupMembershipLocked(uint32_t userId, const std::vector<uint32_t
 // null object is looked up by ID.
 void AnnounceUserDBChange(int code, uint32_t id, const UserDatabaseObject *object);
 
-// Writes every object changed or deleted since the last write in one
-// transaction on hdb; false when the database refused, and then every one
-// of them is left for the next write. A watchdog index of -1 notifies none.
+// Writes of the user database take turns: a copy taken earlier must never
+// commit over one taken later, and a change stored at once runs whole in
+// its turn, so that its undo puts back no other change.
+std::mutex &UserDatabaseWriteTurn();
+// Writes every object changed or deleted since the last write, in one
+// transaction on hdb and, when that fails, each object in one of its own;
+// false when any was refused, which is left for the next write. Takes the
+// turn. A watchdog index of -1 notifies none.
 bool WriteUserDatabaseChanges(db_handle_t *hdb, int watchdogIndex);
+// Writes the objects of these IDs that are changed or deleted, in one
+// transaction; false when it failed, and then they are left for the next
+// write. The caller holds the turn.
+bool WriteUserDatabaseObjectsInTurn(db_handle_t *hdb, const std::set<uint32_t> &ids);
+
+// A deletion in its two halves: the clean-ups of other subsystems (the
+// objects' access lists, the user's tokens, the deletion hooks), run
+// without the lock, and the mark, which takes a user out of every group
+// and is announced. Neither refreshes the sessions' rights.
+void CleanUpForDeletedUserDBObject(uint32_t id);
+void MarkUserDBObjectDeleted(uint32_t id);
 
 // Deletes an object's rows (deleteQuery with the ID bound), then runs
 // insertQuery count times with the ID bound first and bindNext binding the

@@ -1,30 +1,24 @@
-// The user database's changes written to its tables: every user and group
-// changed or deleted since the last write, in one transaction, either by the
-// syncer's pass or at once for a client's change before it is answered. The
-// rows are written from copies, so logins and lookups go on while the
-// database works.
+// The user database's changes written to its tables from copies, so that
+// logins and lookups go on while the database works: the syncer's pass
+// writes every user and group changed or deleted since the last write, and
+// a change stored at once writes the accounts it touched.
 #include "ovcore-kernel-watchdog.h"
 #include "ovcore-security-userdb-objects.h"
-#include "ovcore-security-users.h"
 #include "userdb-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
-#include <ovrcc.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace
 {
-// Writes of the user database take turns: a copy taken earlier must never
-// commit over one taken later.
 std::mutex s_writeTurn;
-
-// A client's change waits for a busy pool as an object change does; a stop
-// ends the wait after this.
-constexpr uint32_t IMMEDIATE_WRITE_WAIT_AT_STOP_MS = 5000;
 
 struct RowWrite
 {
@@ -34,12 +28,12 @@ struct RowWrite
 
 // The mark passes to the copy: a change made while the copy is written
 // marks the object again for the next write.
-std::vector<RowWrite> TakeWritesLocked()
+std::vector<RowWrite> TakeWritesLocked(const std::function<bool(uint32_t)> &wanted)
 {
    std::vector<RowWrite> writes;
    for (UserDatabaseObject *object : AllUserDBObjectsLocked())
    {
-      if (!object->isDeleted() && !object->isModified())
+      if ((!object->isDeleted() && !object->isModified()) || !wanted(object->getId()))
          continue;
       writes.push_back(RowWrite{std::unique_ptr<UserDatabaseObject>(object->clone()), object->isDeleted()});
       object->clearModified();
@@ -47,17 +41,30 @@ std::vector<RowWrite> TakeWritesLocked()
    return writes;
 }
 
+std::vector<RowWrite> TakeWrites(const std::function<bool(uint32_t)> &wanted)
+{
+   UserDatabaseLock().writeLock();
+   std::vector<RowWrite> writes = TakeWritesLocked(wanted);
+   UserDatabaseLock().unlock();
+   return writes;
+}
+
+bool WriteRow(db_handle_t *hdb, const RowWrite &write, int watchdogIndex)
+{
+   if (watchdogIndex >= 0)
+      WatchdogNotify(static_cast<uint32_t>(watchdogIndex));
+   return write.deletion ? write.copy->deleteFromDatabase(hdb) : write.copy->saveToDatabase(hdb);
+}
+
 // The objects' own transactions nest in this one, so the first failure
 // rolls back every row of the write.
-bool WriteRows(db_handle_t *hdb, const std::vector<RowWrite> &writes, int watchdogIndex)
+bool WriteRowsTogether(db_handle_t *hdb, const std::vector<RowWrite> &writes, int watchdogIndex)
 {
    if (!DBBegin(hdb))
       return false;
    for (const RowWrite &write : writes)
    {
-      if (watchdogIndex >= 0)
-         WatchdogNotify(static_cast<uint32_t>(watchdogIndex));
-      if (!(write.deletion ? write.copy->deleteFromDatabase(hdb) : write.copy->saveToDatabase(hdb)))
+      if (!WriteRow(hdb, write, watchdogIndex))
       {
          DBRollback(hdb);
          return false;
@@ -66,54 +73,68 @@ bool WriteRows(db_handle_t *hdb, const std::vector<RowWrite> &writes, int watchd
    return DBCommit(hdb);
 }
 
-// A deleted object leaves memory only once its rows are gone; a failed save
-// marks the object again, so the next write retries it.
-void SettleLocked(const std::vector<RowWrite> &writes, bool committed)
+// Each object in a transaction of its own, so that one refused row holds
+// back no other object's.
+std::vector<bool> WriteRowsAlone(db_handle_t *hdb, const std::vector<RowWrite> &writes, int watchdogIndex)
 {
+   std::vector<bool> committed;
    for (const RowWrite &write : writes)
    {
+      committed.push_back(WriteRow(hdb, write, watchdogIndex));
+      if (!committed.back())
+         ovlog_write_tag(OVLOG_ERROR, L"userdb", L"%ls %ls [%u] not %ls", write.copy->isGroup() ? L"Group" : L"User", write.copy->getName(),
+                         write.copy->getId(), write.deletion ? L"deleted from the database" : L"saved");
+   }
+   return committed;
+}
+
+// A deleted object leaves memory only once its rows are gone; a failed save
+// marks the object again, so the next write retries it.
+void Settle(const std::vector<RowWrite> &writes, const std::vector<bool> &committed)
+{
+   UserDatabaseLock().writeLock();
+   for (size_t i = 0; i < writes.size(); i++)
+   {
+      const RowWrite &write = writes[i];
       UserDatabaseObject *object = FindUserDBObjectLocked(write.copy->getId());
       if (object == nullptr)
          continue;
-      if (committed && write.deletion)
+      if (committed[i] && write.deletion)
          RemoveUserDBObjectLocked(object->getId());
-      else if (!committed && !write.deletion)
+      else if (!committed[i] && !write.deletion)
          object->setModified();
    }
+   UserDatabaseLock().unlock();
 }
 } // namespace
+
+std::mutex &UserDatabaseWriteTurn()
+{
+   return s_writeTurn;
+}
 
 bool WriteUserDatabaseChanges(db_handle_t *hdb, int watchdogIndex)
 {
    std::lock_guard<std::mutex> turn(s_writeTurn);
-   UserDatabaseLock().writeLock();
-   std::vector<RowWrite> writes = TakeWritesLocked();
-   UserDatabaseLock().unlock();
+   std::vector<RowWrite> writes = TakeWrites([](uint32_t) { return true; });
    if (writes.empty())
       return true;
-   bool committed = WriteRows(hdb, writes, watchdogIndex);
-   UserDatabaseLock().writeLock();
-   SettleLocked(writes, committed);
-   UserDatabaseLock().unlock();
-   return committed;
-}
-
-bool StoreUserDatabaseChangesNow()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnectionUnlessStopping(IMMEDIATE_WRITE_WAIT_AT_STOP_MS);
-   if (hdb == nullptr)
+   std::vector<bool> committed(writes.size(), WriteRowsTogether(hdb, writes, watchdogIndex));
+   if (!committed.front())
    {
-      ovlog_debug_tag(L"userdb", 4, L"No database connection for an immediate write of the user database");
-      return false;
+      ovlog_debug_tag(L"userdb", 4, L"%zu users and groups not saved together, saving them one by one", writes.size());
+      committed = WriteRowsAlone(hdb, writes, watchdogIndex);
    }
-   bool committed = WriteUserDatabaseChanges(hdb, -1);
-   DBConnectionPoolReleaseConnection(hdb);
-   return committed;
+   Settle(writes, committed);
+   return std::find(committed.begin(), committed.end(), false) == committed.end();
 }
 
-uint32_t StoredUserDatabaseResult(uint32_t rcc)
+bool WriteUserDatabaseObjectsInTurn(db_handle_t *hdb, const std::set<uint32_t> &ids)
 {
-   if (rcc != RCC_SUCCESS)
-      return rcc;
-   return StoreUserDatabaseChangesNow() ? RCC_SUCCESS : RCC_DB_FAILURE;
+   std::vector<RowWrite> writes = TakeWrites([&ids](uint32_t id) { return ids.count(id) != 0; });
+   if (writes.empty())
+      return true;
+   bool committed = WriteRowsTogether(hdb, writes, -1);
+   Settle(writes, std::vector<bool>(writes.size(), committed));
+   return committed;
 }

@@ -1,6 +1,5 @@
 // What a client session tells about itself: its cipher, its subscriptions,
 // and its user's system rights, kept in step with the user database.
-#include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -8,7 +7,6 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 
-#include <cinttypes>
 #include <string_view>
 
 int ClientSession::getCipher() const
@@ -21,15 +19,6 @@ bool ClientSession::isSubscribedTo(const wchar_t *channel) const
 {
    LockGuard guard(m_subscriptionLock);
    return m_subscriptions.find(std::wstring_view(channel)) != m_subscriptions.end();
-}
-
-void ClientSession::updateSystemAccessRights()
-{
-   if (!isAuthenticated())
-      return;
-   uint64_t previous = m_systemAccessRights;
-   if (takeSystemAccessRights(GetEffectiveSystemRights(getUserId())))
-      debugPrintf(3, L"System access rights updated (%016" PRIX64 L" -> %016" PRIX64 L")", previous, m_systemAccessRights);
 }
 
 bool ClientSession::takeSystemAccessRights(uint64_t rights)

@@ -14,6 +14,7 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
+#include <map>
 #include <string>
 
 namespace
@@ -147,8 +148,8 @@ void HandleModifyUser2FABinding(ClientSession &session, const OVCPMessage &reque
       return;
    }
    std::wstring method = RequestText(request, VID_2FA_METHOD, 63);
-   uint32_t rcc = StoredUserDatabaseResult(
-       ModifyUser2FAMethodBinding(userId, method.c_str(), BindingSettingsFromMessage(request, VID_2FA_METHOD_COUNT, VID_LIST_BASE)));
+   std::map<std::wstring, std::wstring> settings = BindingSettingsFromMessage(request, VID_2FA_METHOD_COUNT, VID_LIST_BASE);
+   uint32_t rcc = StoreUserDatabaseChange(userId, [&] { return ModifyUser2FAMethodBinding(userId, method.c_str(), settings); });
    if (rcc == RCC_SUCCESS)
       session.writeAuditLog(L"SECURITY", true, 0, L"2FA method \"%ls\" binding configuration updated for user \"%ls\"", method.c_str(),
                             UserName(userId).c_str());
@@ -165,8 +166,7 @@ void HandleDeleteUser2FABinding(ClientSession &session, const OVCPMessage &reque
       return;
    }
    std::wstring method = RequestText(request, VID_2FA_RESPONSE, 63);
-   uint32_t rcc = StoredUserDatabaseResult(
-       DeleteUser2FAMethodBinding(userId, method.c_str()));
+   uint32_t rcc = StoreUserDatabaseChange(userId, [&] { return DeleteUser2FAMethodBinding(userId, method.c_str()); });
    if (rcc == RCC_SUCCESS)
       session.writeAuditLog(L"SECURITY", true, 0, L"2FA method \"%ls\" binding deleted for user \"%ls\"", method.c_str(),
                             UserName(userId).c_str());

@@ -45,15 +45,6 @@ class RequestPassword
    char m_text[PASSWORD_FIELD_BUFFER_SIZE] = "";
 };
 
-// A creation the database refused leaves nothing behind for the syncer.
-uint32_t CreateUserStored(const wchar_t *name, bool isGroup, uint32_t *id)
-{
-   uint32_t rcc = StoredUserDatabaseResult(CreateNewUser(name, isGroup, id));
-   if (rcc == RCC_DB_FAILURE)
-      DeleteUserDatabaseObject(*id);
-   return rcc;
-}
-
 void SendRecords(ClientSession &session, uint32_t requestId, const std::vector<std::unique_ptr<OVCPMessage>> &records)
 {
    for (const auto &record : records)
@@ -91,7 +82,7 @@ void HandleCreateUser(ClientSession &session, const OVCPMessage &request)
    uint32_t newId = 0;
    uint32_t rcc = !MayManageUsers(session)          ? RCC_ACCESS_DENIED
                   : !IsValidObjectName(name, false) ? RCC_INVALID_OBJECT_NAME
-                                                    : CreateUserStored(name, isGroup, &newId);
+                                                    : CreateUserDatabaseObjectStored(name, isGroup, nullptr, &newId);
    response.setField(VID_RCC, rcc);
    if (rcc == RCC_SUCCESS)
    {
@@ -108,12 +99,12 @@ void HandleUpdateUser(ClientSession &session, const OVCPMessage &request)
       session.sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
+   uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = StoredUserDatabaseResult(ModifyUserDatabaseObject(request, &oldValue, &newValue));
+   uint32_t rcc = StoreUserDatabaseChange(id, [&] { return ModifyUserDatabaseObject(request, &oldValue, &newValue); });
    if (rcc == RCC_SUCCESS)
    {
-      uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
       wchar_t name[64];
       ResolveUserId(id, name, true);
       session.writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, L"%ls %ls modified", ObjectKind(id), name);
@@ -133,7 +124,7 @@ void HandleDetachLdapUser(ClientSession &session, const OVCPMessage &request)
       return;
    }
    uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
-   uint32_t rcc = StoredUserDatabaseResult(DetachLDAPUser(id));
+   uint32_t rcc = StoreUserDatabaseChange(id, [id] { return DetachLDAPUser(id); });
    if (rcc == RCC_SUCCESS)
    {
       wchar_t name[64];
@@ -165,7 +156,7 @@ void HandleDeleteUser(ClientSession &session, const OVCPMessage &request)
       session.sendResult(request.getId(), RCC_USER_LOGGED_IN);
       return;
    }
-   uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
+   uint32_t rcc = DeleteUserDatabaseObjectStored(id);
    if (rcc == RCC_SUCCESS)
       session.writeAuditLog(L"SECURITY", true, 0, L"%ls %ls [%u] deleted", ObjectKind(id), name, id);
    session.sendResult(request.getId(), rcc);
@@ -184,7 +175,7 @@ void HandleSetPassword(ClientSession &session, const OVCPMessage &request)
    {
       RequestPassword newPassword(request, VID_PASSWORD);
       RequestPassword oldPassword(request, VID_OLD_PASSWORD);
-      rcc = StoredUserDatabaseResult(SetUserPassword(id, newPassword.text(), oldPassword.text(), ownPassword));
+      rcc = StoreUserDatabaseChange(id, [&] { return SetUserPassword(id, newPassword.text(), oldPassword.text(), ownPassword); });
    }
    if (rcc == RCC_SUCCESS)
    {

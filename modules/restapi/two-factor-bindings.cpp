@@ -109,7 +109,7 @@ int H_UserTwoFactorBindingUpdate(Context *context)
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
-   uint32_t rcc = StoredUserDatabaseResult(ModifyUser2FAMethodBinding(userId, method, BindingSettings(request)));
+   uint32_t rcc = StoreUserDatabaseChange(userId, [&] { return ModifyUser2FAMethodBinding(userId, method, BindingSettings(request)); });
    return AnswerBindingChange(context, rcc, userId, method, L"updated", 200);
 }
 
@@ -120,6 +120,6 @@ int H_UserTwoFactorBindingDelete(Context *context)
    uint32_t userId = BindingToChange(context, &method, &status);
    if (userId == 0)
       return status;
-   uint32_t rcc = StoredUserDatabaseResult(DeleteUser2FAMethodBinding(userId, method));
+   uint32_t rcc = StoreUserDatabaseChange(userId, [&] { return DeleteUser2FAMethodBinding(userId, method); });
    return AnswerBindingChange(context, rcc, userId, method, L"deleted", 204);
 }

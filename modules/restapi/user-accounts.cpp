@@ -186,29 +186,27 @@ int CreateAccount(Context *context, const AccountKind &kind)
       return 400;
    }
    uint32_t id = 0;
-   uint32_t rcc = CreateNewUser(name, kind.group, &id);
+   json_t *oldValue = nullptr;
+   json_t *newValue = nullptr;
+   uint32_t rcc = CreateUserDatabaseObjectStored(
+       name, kind.group, [&](uint32_t newId) { return ModifyUserDatabaseObjectFromJson(newId, request, &oldValue, &newValue); }, &id);
+   if (rcc != RCC_SUCCESS)
+   {
+      json_decref(oldValue);
+      json_decref(newValue);
+   }
    if (rcc == RCC_OBJECT_ALREADY_EXISTS)
    {
       context->setErrorResponse(kind.nameInUse);
       return 409;
    }
-   if (rcc != RCC_SUCCESS)
+   if (rcc == RCC_INTERNAL_ERROR)
    {
       context->setErrorResponse("Database failure");
       return 500;
    }
-   json_t *oldValue = nullptr;
-   json_t *newValue = nullptr;
-   rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
    if (rcc != RCC_SUCCESS)
-   {
-      // An account whose properties were refused, or not stored, is not
-      // left half made.
-      json_decref(oldValue);
-      json_decref(newValue);
-      DeleteUserDatabaseObject(id);
       return AnswerChangeResult(context, kind, ACCOUNT_CREATE, rcc);
-   }
    context->writeAuditLogWithValues(L"SECURITY", true, 0, nullptr, newValue, kind.createdRecord, id);
    json_decref(oldValue);
    return AnswerWithDocument(context, newValue, 201);
@@ -229,7 +227,7 @@ int UpdateAccount(Context *context, const AccountKind &kind)
       return 404;
    json_t *oldValue = nullptr;
    json_t *newValue = nullptr;
-   uint32_t rcc = StoredUserDatabaseResult(ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue));
+   uint32_t rcc = StoreUserDatabaseChange(id, [&] { return ModifyUserDatabaseObjectFromJson(id, request, &oldValue, &newValue); });
    if (rcc != RCC_SUCCESS)
    {
       json_decref(oldValue);
@@ -242,9 +240,8 @@ int UpdateAccount(Context *context, const AccountKind &kind)
 }
 
 // An account that does not exist, or is gone already, is answered 404
-// before its deletion; a deletion the database refused stays marked for the
-// syncer's next pass. Groups have no
-// sessions of their own to be in use by.
+// before its deletion; a deletion the database refused leaves the account
+// as it was. Groups have no sessions of their own to be in use by.
 int DeleteAccount(Context *context, const AccountKind &kind)
 {
    if (!MayManageUsers(context))
@@ -265,7 +262,7 @@ int DeleteAccount(Context *context, const AccountKind &kind)
    std::optional<std::wstring> name = ExistingAccountName(id, kind.group);
    if (!name.has_value())
       return 404;
-   uint32_t rcc = StoredUserDatabaseResult(DeleteUserDatabaseObject(id));
+   uint32_t rcc = DeleteUserDatabaseObjectStored(id);
    if (rcc != RCC_SUCCESS)
       return AnswerResult(context, kind.changeAnswers, kind.changeAnswerCount, ANY_OPERATION, rcc);
    context->writeAuditLog(L"SECURITY", true, 0, kind.deletedRecord, name->c_str(), id);

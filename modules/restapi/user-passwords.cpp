@@ -44,8 +44,8 @@ int H_UserSetPassword(Context *context)
       context->setErrorResponse("Missing \"oldPassword\" field");
       return 400;
    }
-   uint32_t rcc =
-       StoredUserDatabaseResult(SetUserPassword(userId, json_string_value(newPassword), json_string_value(oldPassword), ownChange));
+   uint32_t rcc = StoreUserDatabaseChange(
+       userId, [&] { return SetUserPassword(userId, json_string_value(newPassword), json_string_value(oldPassword), ownChange); });
    if (rcc != RCC_SUCCESS)
       return AnswerResult(context, PASSWORD_ANSWERS, ANY_OPERATION, rcc);
    context->writeAuditLog(L"SECURITY", true, 0, L"Password changed for user [%u]", userId);

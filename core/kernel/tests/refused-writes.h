@@ -71,6 +71,51 @@ class RefusedDeletion
    std::wstring m_table;
 };
 
+// While it lives, the database refuses every insert, update and deletion of
+// the row of the table whose column holds the value, and no other row's.
+class RefusedRow
+{
+ public:
+   RefusedRow(const std::wstring &table, const std::wstring &column, uint32_t value) : m_table(table)
+   {
+      std::wstring id = std::to_wstring(value);
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"CREATE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN IF (TG_OP = 'DELETE' AND OLD." + column + L"=" + id +
+                     L") OR (TG_OP <> 'DELETE' AND NEW." + column + L"=" + id +
+                     L") THEN RAISE EXCEPTION 'refused'; END IF; RETURN COALESCE(NEW, OLD); END $$ LANGUAGE plpgsql")
+                        .c_str());
+         ExecuteSQL(
+             (L"CREATE TRIGGER refused_row BEFORE INSERT OR UPDATE OR DELETE ON " + table + L" FOR EACH ROW EXECUTE FUNCTION refuse_row()")
+                 .c_str());
+         return;
+      }
+      const std::wstring conditions[][2] = {{L"INSERT", L"NEW." + column + L"=" + id},
+                                            {L"UPDATE", L"NEW." + column + L"=" + id + L" OR OLD." + column + L"=" + id},
+                                            {L"DELETE", L"OLD." + column + L"=" + id}};
+      for (const auto &[operation, condition] : conditions)
+         ExecuteSQL((L"CREATE TRIGGER refused_row_" + operation + L" BEFORE " + operation + L" ON " + table + L" WHEN " + condition +
+                     L" BEGIN SELECT RAISE(ABORT,'refused'); END")
+                        .c_str());
+   }
+   ~RefusedRow()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"DROP TRIGGER refused_row ON " + m_table).c_str());
+         ExecuteSQL(L"DROP FUNCTION refuse_row()");
+         return;
+      }
+      for (const wchar_t *operation : {L"INSERT", L"UPDATE", L"DELETE"})
+         ExecuteSQL((L"DROP TRIGGER refused_row_" + std::wstring(operation)).c_str());
+   }
+   RefusedRow(const RefusedRow &) = delete;
+   RefusedRow &operator=(const RefusedRow &) = delete;
+
+ private:
+   std::wstring m_table;
+};
+
 // While it lives, the database refuses to store any identifier group's
 // high-water mark, so an identifier that needs a new block is refused.
 class RefusedIdMarks

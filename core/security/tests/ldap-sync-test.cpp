@@ -2,10 +2,12 @@
 // paged reads past the limit, renames that keep the user, vanished entries disabled once or
 // deleted, a read without users refused, group members following the directory, bind logins
 // plain and over ldaps with and without certificate verification, the sync error event, the
-// library hook script that drops and renames entries, and LDAPSYNC from the console. The user
+// library hook script that drops and renames entries, LDAPSYNC from the console, and the
+// sessions' rights refreshed once after a sync's deletions. The user
 // database runs on SQLite and on PostgreSQL.
 #include "capturing-console.h"
 #include "core-db-environment.h"
+#include "recording-client-session.h"
 #include "slapd-peer.h"
 #include "slapd-sync-settings.h"
 
@@ -17,6 +19,7 @@
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects.h>
 #include <ovcore-security-ldap.h>
+#include <ovcore-security-system-rights.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
 #include <ovcore-script-objects.h>
@@ -267,6 +270,56 @@ TEST_F(LDAPSyncTest, GroupMembersFollowTheDirectoryAndHandAddedStay)
    EXPECT_TRUE(CheckUserMembership(local, staffId)) << "a member added by hand stays";
    ASSERT_TRUE(s_directory->run(
        "ldapmodify", "dn: cn=staff,ou=groups,dc=orv,dc=test\nchangetype: modify\nadd: member\nmember: " + UserDn("member-a") + "\n"));
+}
+
+// Two groups that gave a logged-in member its rights vanish from the
+// directory and are deleted: the sessions' rights are refreshed once, after
+// both deletions, so the member's session is told once and of the rights
+// left without either group.
+TEST_F(LDAPSyncTest, GroupsDeletedByASyncRefreshTheSessionsRightsOnce)
+{
+   ASSERT_TRUE(s_directory->run("ldapadd", GroupEntry("gone-x", {UserDn("member-a")}) + GroupEntry("gone-y", {UserDn("member-a")})));
+   Sync();
+   uint32_t member = ResolveUserName(L"member-a");
+   const uint64_t everyone = GetEffectiveSystemRights(member);
+   ASSERT_EQ(everyone & (SYSTEM_ACCESS_MANAGE_USERS | SYSTEM_ACCESS_CONFIGURE_TRAPS), 0u);
+   for (const auto &[name, rights] :
+        {std::pair(L"gone-x", SYSTEM_ACCESS_MANAGE_USERS), std::pair(L"gone-y", SYSTEM_ACCESS_CONFIGURE_TRAPS)})
+   {
+      auto group = Find(name, true);
+      ASSERT_NE(group, nullptr) << "group from the directory";
+      json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
+      json_t *before = nullptr;
+      json_t *after = nullptr;
+      ASSERT_EQ(ModifyUserDatabaseObjectFromJson(group->getId(), change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+      json_decref(change);
+      json_decref(before);
+      json_decref(after);
+   }
+   RecordingClientSession session(member);
+   session.enterState(true, false);
+   ASSERT_TRUE(session.takeRightsOfItsUser());
+   ASSERT_EQ(session.getSystemAccessRights(), everyone | SYSTEM_ACCESS_MANAGE_USERS | SYSTEM_ACCESS_CONFIGURE_TRAPS);
+   ASSERT_TRUE(RegisterClientSession(&session));
+   session.clearSent();
+
+   ConfigWriteInt(L"LDAP.UserDeleteAction", 0, true);
+   ASSERT_TRUE(s_directory->run("ldapdelete", "cn=gone-x,ou=groups,dc=orv,dc=test\ncn=gone-y,ou=groups,dc=orv,dc=test\n"));
+   Sync();
+   UnregisterClientSession(&session);
+   ConfigWriteInt(L"LDAP.UserDeleteAction", 1, true);
+
+   for (const wchar_t *name : {L"gone-x", L"gone-y"})
+   {
+      auto group = Find(name, true);
+      EXPECT_TRUE(group == nullptr || group->isDeleted());
+   }
+   EXPECT_EQ(session.getSystemAccessRights(), everyone);
+   std::vector<uint64_t> told;
+   for (const auto &message : session.sent())
+      if (message->getCode() == CMD_UPDATE_SYSTEM_ACCESS_RIGHTS)
+         told.push_back(message->getFieldAsUInt64(VID_USER_SYS_RIGHTS));
+   EXPECT_EQ(told, std::vector<uint64_t>{everyone}) << "told once, of the rights after both deletions";
 }
 
 TEST_F(LDAPSyncTest, NameHeldByALocalUserGetsAGeneratedNameAndAnEvent)

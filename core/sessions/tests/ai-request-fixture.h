@@ -55,7 +55,7 @@ class AIRequestFixture : public testing::Test
    {
       auto session = std::make_unique<RecordingClientSession>(userId);
       session->enterState(true, true);
-      session->updateSystemAccessRights();
+      EXPECT_TRUE(session->takeRightsOfItsUser());
       return session;
    }
 

@@ -87,7 +87,7 @@ class EventPolicyRequestTest : public PolicyEdit
    {
       auto session = std::make_unique<RecordingClientSession>(userId);
       session->enterState(true, true);
-      session->updateSystemAccessRights();
+      EXPECT_TRUE(session->takeRightsOfItsUser());
       return session;
    }
 
@@ -545,7 +545,7 @@ TEST_F(EventPolicyRequestTest, AChainsRulesAreSentWithoutThePolicyLockHeld)
    ASSERT_EQ(Rcc(Upload(*editor, 0, chainVersion(0), {{1, 0, true, L"one"}, {2, 0, true, L"two"}})), static_cast<uint32_t>(RCC_SUCCESS));
    StalledReader reader(s_editor);
    reader.enterState(true, true);
-   reader.updateSystemAccessRights();
+   ASSERT_TRUE(reader.takeRightsOfItsUser());
    std::thread opening(
        [&]
        {

@@ -3,6 +3,7 @@
 // can be given an encryption context as the key exchange would.
 #pragma once
 
+#include <ovcore-security-ldap.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
@@ -57,6 +58,18 @@ class RecordingClientSession : public ClientSession
       else
          clearFlag(CS_FLAG_AUTHENTICATED);
       setEncryptionContext(encrypted ? OVCPEncryptionContext::create(OVCP_CIPHER_AES_256_GCM, s_key, sizeof(s_key), false) : nullptr);
+   }
+
+   // Its user's rights, as the refresh that follows each change of the user
+   // database hands them to the sessions in the registry; false when the
+   // registry had no room for it.
+   bool takeRightsOfItsUser()
+   {
+      if (!RegisterClientSession(this))
+         return false;
+      UpdateAccessRightsOfAllSessions();
+      UnregisterClientSession(this);
+      return true;
    }
 
    // Runs the request as the scheduler would: the pending count raised first.

@@ -51,7 +51,7 @@ class TwoFactorRequestTest : public testing::Test
    {
       auto session = std::make_unique<RecordingClientSession>(userId);
       session->enterState(true, true);
-      session->updateSystemAccessRights();
+      EXPECT_TRUE(session->takeRightsOfItsUser());
       return session;
    }
 

@@ -60,7 +60,7 @@ class UserRequestsTest : public testing::Test
    {
       auto session = std::make_unique<RecordingClientSession>(userId);
       session->enterState(true, true);
-      session->updateSystemAccessRights();
+      EXPECT_TRUE(session->takeRightsOfItsUser());
       session->clearSent();
       return session;
    }

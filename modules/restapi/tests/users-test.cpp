@@ -1,7 +1,7 @@
 // Users and groups managed by web clients: accounts created, changed and
 // deleted with their audit records, group membership both ways, refused
-// requests, changes the database refused answered 503, passwords by their
-// owner and by an administrator, tokens whose
+// requests, changes the database refused answered 503 and undone, passwords
+// by their owner and by an administrator, tokens whose
 // value is shown once and kept only as a hash, and user variables.
 #include "audited-api-fixture.h"
 #include "recording-session.h"
@@ -9,8 +9,10 @@
 #include <core-db-environment.h>
 #include <log-capture.h>
 #include <refused-writes.h>
+#include <stored-accounts.h>
 
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-security-2fa.h>
 #include <ovcore-security-passwords.h>
 #include <ovcore-security-system-rights.h>
 
@@ -286,43 +288,96 @@ TEST_F(UserApiTest, AccountRequestsAreRefusedWithTheirStatusAndReason)
    EXPECT_EQ(Request(admin, "DELETE", UserPath(user)).status, 204);
 }
 
-// Each request with its own refusal by the database; the refused creation
-// leaves its name free.
-TEST_F(UserApiTest, AnAccountChangeTheDatabaseRefusesIsAnswered503)
+// A creation the database refuses is answered 503 and leaves its name free.
+TEST_F(UserApiTest, ACreationTheDatabaseRefusesIsAnswered503)
 {
    ApiUser admin = NewUser(SYSTEM_ACCESS_MANAGE_USERS);
+   struct RefusedCreation
+   {
+      const char *path;
+      const char *body;
+      const wchar_t *table;
+      const wchar_t *name;
+   };
+   const RefusedCreation creations[] = {
+       {"/v1/users", R"({"name":"api-refused-new"})", L"users", L"'api-refused-new'"},
+       {"/v1/user-groups", R"({"name":"api-refused-group"})", L"user_groups", L"'api-refused-group'"},
+   };
+   for (const RefusedCreation &creation : creations)
+   {
+      {
+         RefusedValue refused(creation.table, L"name", creation.name);
+         ApiReply reply = Request(admin, "POST", creation.path, creation.body);
+         EXPECT_EQ(reply.status, 503) << creation.path << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), "Database failure") << creation.path;
+      }
+      SaveUsersNow();
+      Create(admin, creation.path, creation.body);
+   }
+}
+
+// Each kind of change, refused by the database for one row it writes: 503
+// with no audit record, a later read shows the accounts as they were, and
+// once the database takes writes again the next writes (a change of the
+// same account, the syncer's pass) store the old state.
+TEST_F(UserApiTest, AChangeTheDatabaseRefusesLeavesTheAccountsAsTheyWere)
+{
+   ApiUser admin = NewUser(SYSTEM_ACCESS_MANAGE_USERS);
+   ASSERT_EQ(Modify2FAMethod(L"Codes", L"Message", L"", "ChannelName = mail\n"), static_cast<uint32_t>(RCC_SUCCESS));
    uint32_t user = Create(admin, "/v1/users", R"({"name":"api-refused"})");
-   std::wstring userRow = std::to_wstring(user);
+   uint32_t holder = Create(admin, "/v1/users", R"({"name":"api-refused-holder"})");
+   uint32_t group = Create(admin, "/v1/user-groups", R"({"name":"api-refused-change-group"})");
+   const std::string binding = UserPath(holder, "/2fa-bindings/Codes");
+   ASSERT_EQ(Request(admin, "PUT", GroupPath(group), "{\"members\":[" + std::to_string(user) + "]}").status, 200);
+   ASSERT_EQ(Post(admin, UserPath(holder, "/password"), R"({"newPassword":"holder-old"})").status, 200);
+   ASSERT_EQ(Request(admin, "PUT", binding, R"({"Recipient":"first@example.org"})").status, 200);
+   SaveUsersNow();
+
    struct RefusedChange
    {
-      const char *name;
+      const char *what;
+      const wchar_t *table;
+      uint32_t row;
       const char *method;
       std::string path;
       std::string body;
-      std::function<std::shared_ptr<void>()> refuse;
    };
    const RefusedChange changes[] = {
-       {"creation", "POST", "/v1/users", R"({"name":"api-refused-new"})",
-        [] { return std::make_shared<RefusedValue>(L"users", L"name", L"'api-refused-new'"); }},
-       {"group creation", "POST", "/v1/user-groups", R"({"name":"api-refused-group"})",
-        [] { return std::make_shared<RefusedValue>(L"user_groups", L"name", L"'api-refused-group'"); }},
-       {"change", "PUT", UserPath(user), R"({"description":"refused"})",
-        [] { return std::make_shared<RefusedValue>(L"users", L"description", L"'refused'"); }},
-       // Every save of a user writes its bindings.
-       {"password", "POST", UserPath(user, "/password"), R"({"newPassword":"refused-password"})",
-        [] { return std::make_shared<TableAway>(L"two_factor_auth_bindings"); }},
-       {"deletion", "DELETE", UserPath(user), "", [] { return std::make_shared<RefusedDeletion>(L"users"); }},
+       {"user renamed", L"users", user, "PUT", UserPath(user), R"({"name":"api-refused-rename"})"},
+       {"user given rights", L"users", user, "PUT", UserPath(user), R"({"systemRights":1})"},
+       {"user disabled", L"users", user, "PUT", UserPath(user), R"({"flags":{"disabled":true}})"},
+       {"user taken out of its group", L"user_groups", group, "PUT", UserPath(user), R"({"groupMembership":[]})"},
+       {"group's members replaced", L"user_groups", group, "PUT", GroupPath(group), "{\"members\":[" + std::to_string(holder) + "]}"},
+       {"group given rights", L"user_groups", group, "PUT", GroupPath(group), R"({"systemRights":1})"},
+       {"password set", L"users", holder, "POST", UserPath(holder, "/password"), R"({"newPassword":"refused-password"})"},
+       {"two-factor binding changed", L"users", holder, "PUT", binding, R"({"Recipient":"second@example.org"})"},
+       {"two-factor binding deleted", L"users", holder, "DELETE", binding, ""},
+       {"user deleted", L"users", user, "DELETE", UserPath(user), ""},
+       {"group deleted", L"user_groups", group, "DELETE", GroupPath(group), ""},
    };
+   const std::vector<uint32_t> accounts = {user, holder, group};
    for (const RefusedChange &change : changes)
    {
-      std::shared_ptr<void> refusal = change.refuse();
-      ApiReply reply = Request(admin, change.method, change.path, change.body);
-      EXPECT_EQ(reply.status, 503) << change.name << ": " << reply.body;
-      EXPECT_EQ(Reason(reply), "Database failure") << change.name;
+      std::string inMemory = AccountsInMemory(accounts);
+      std::wstring inDatabase = AccountsInDatabase(accounts);
+      int32_t mark = GetLastAuditRecordId();
+      {
+         RefusedRow refused(change.table, L"id", change.row);
+         ApiReply reply = Request(admin, change.method, change.path, change.body);
+         EXPECT_EQ(reply.status, 503) << change.what << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), "Database failure") << change.what;
+      }
+      EXPECT_TRUE(ReadAuditRowsAfter(mark).empty()) << change.what << ": no record of a change that did not happen";
+      EXPECT_EQ(AccountsInMemory(accounts), inMemory) << change.what;
+      std::string path = (change.row & GROUP_FLAG) ? GroupPath(change.row) : UserPath(change.row);
+      EXPECT_EQ(Request(admin, "PUT", path, R"({"description":""})").status, 200) << change.what << ": the account takes changes again";
+      SaveUsersNow();
+      EXPECT_EQ(AccountsInDatabase(accounts), inDatabase) << change.what;
+      EXPECT_EQ(AccountsInMemory(accounts), inMemory) << change.what;
    }
-   EXPECT_EQ(QueryCommittedValue((L"SELECT description FROM users WHERE id=" + userRow).c_str()), L"");
-   Create(admin, "/v1/users", R"({"name":"api-refused-new"})");
-   Create(admin, "/v1/user-groups", R"({"name":"api-refused-group"})");
+   bool valid = false;
+   EXPECT_EQ(ValidateUserPassword(holder, L"", "holder-old", &valid), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(valid);
 }
 
 TEST_F(UserApiTest, APasswordIsChangedByItsOwnerUnderThePolicyAndSetByAnAdministrator)
