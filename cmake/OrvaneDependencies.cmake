@@ -4,7 +4,9 @@ find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
-find_package(SQLite3 REQUIRED)
+# 3.37 for pragma_table_list, from which a table rebuild learns whether a
+# table is WITHOUT ROWID, and for sqlite3_changes64.
+find_package(SQLite3 3.37 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)

@@ -37,14 +37,29 @@ static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::ve
    return true;
 }
 
-bool SQLiteIsKeyOrdered(db_handle_t *hdb, const wchar_t *table)
+KeyOrder SQLiteKeyOrderOf(db_handle_t *hdb, const wchar_t *table)
 {
    db_result_t *result = SelectWithTexts(hdb, L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name=?", {table});
    if (result == nullptr)
-      return false;
-   bool keyOrdered = (DBGetNumRows(result) > 0) && (DBGetFieldInt32(result, 0, 0) != 0);
+      return KeyOrder::Unknown;
+   KeyOrder order = KeyOrder::Unknown;
+   if (DBGetNumRows(result) > 0)
+      order = (DBGetFieldInt32(result, 0, 0) != 0) ? KeyOrder::Yes : KeyOrder::No;
    DBFreeResult(result);
-   return keyOrdered;
+   return order;
+}
+
+// Whether the rebuilt table is to be key-ordered; false with the rebuild refused when the catalogue cannot say.
+static bool DecideKeyOrder(db_handle_t *hdb, const wchar_t *table, bool requested, bool *keyOrder)
+{
+   KeyOrder stored = requested ? KeyOrder::Yes : SQLiteKeyOrderOf(hdb, table);
+   if (stored == KeyOrder::Unknown)
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"db", L"Cannot rebuild table %ls: the catalogue does not say whether it is stored in key order", table);
+      return false;
+   }
+   *keyOrder = (stored == KeyOrder::Yes);
+   return true;
 }
 
 static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns, bool keyOrder)
@@ -134,7 +149,9 @@ bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::funct
    LockGuardT<Mutex> lock(hdb->mutex);
    std::vector<TableColumn> columns;
    std::vector<String> indexes;
-   if (!ReadColumns(hdb, table, columns) || !ReadIndexDefinitions(hdb, table, indexes))
+   bool keyOrdered;
+   if (!ReadColumns(hdb, table, columns) || !ReadIndexDefinitions(hdb, table, indexes) ||
+       !DecideKeyOrder(hdb, table, keyOrder, &keyOrdered))
       return false;
    if (!modify(columns))
    {
@@ -146,7 +163,7 @@ bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::funct
    if (!DBBegin(hdb))
       return false;
    DBQuery(hdb, L"SAVEPOINT ovdb_rebuild");
-   bool rebuilt = CopyIntoNewTable(hdb, table, columns, indexes, keyOrder || SQLiteIsKeyOrdered(hdb, table));
+   bool rebuilt = CopyIntoNewTable(hdb, table, columns, indexes, keyOrdered);
    if (!rebuilt)
       DBQuery(hdb, L"ROLLBACK TO SAVEPOINT ovdb_rebuild");
    DBQuery(hdb, L"RELEASE SAVEPOINT ovdb_rebuild");

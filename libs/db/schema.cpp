@@ -201,6 +201,22 @@ bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *colu
    }
 }
 
+static bool SQLiteStoreInKeyOrder(db_handle_t *hdb, const wchar_t *table)
+{
+   switch (SQLiteKeyOrderOf(hdb, table))
+   {
+      case KeyOrder::Yes:
+         return true;
+      case KeyOrder::No:
+         return SQLiteRebuildTable(hdb, table, [](std::vector<TableColumn> &columns) {
+            return std::any_of(columns.begin(), columns.end(), [](const TableColumn &c) { return c.primaryKeyOrder > 0; });
+         }, true);
+      default:
+         ovlog_write_tag(OVLOG_ERROR, L"db", L"Cannot store table %ls in key order: the catalogue does not say how it is stored now", table);
+         return false;
+   }
+}
+
 bool DBStoreInKeyOrder(db_handle_t *hdb, const wchar_t *table)
 {
    if (!IsValidIdentifier(table))
@@ -208,10 +224,7 @@ bool DBStoreInKeyOrder(db_handle_t *hdb, const wchar_t *table)
    switch (EngineOf(hdb))
    {
       case Engine::SQLite:
-         return SQLiteIsKeyOrdered(hdb, table) ||
-                SQLiteRebuildTable(hdb, table, [](std::vector<TableColumn> &columns) {
-                   return std::any_of(columns.begin(), columns.end(), [](const TableColumn &c) { return c.primaryKeyOrder > 0; });
-                }, true);
+         return SQLiteStoreInKeyOrder(hdb, table);
       case Engine::PostgreSQL:
          return true;
       default:

@@ -31,10 +31,20 @@ struct TableColumn
 // dropped and the new one renamed, all inside one transaction, and its
 // indexes created again. modify changes the column list and may refuse. A
 // table stored in key order stays so while it has a key; keyOrder makes it so.
+// A table whose key order the catalogue cannot tell is not rebuilt.
 bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify,
                         bool keyOrder = false);
-// Whether the SQLite table is a WITHOUT ROWID one; false also when the catalogue cannot say.
-bool SQLiteIsKeyOrdered(db_handle_t *hdb, const wchar_t *table);
+enum class KeyOrder
+{
+   Yes,
+   No,
+   Unknown // the catalogue query failed, or main's catalogue does not list the table
+};
+
+// Whether the SQLite table is a WITHOUT ROWID one. A caller that acts on the
+// answer stops at Unknown: taken for No, a rebuild would quietly turn a
+// key-ordered table back into a rowid one.
+KeyOrder SQLiteKeyOrderOf(db_handle_t *hdb, const wchar_t *table);
 
 // Name in double quotes with embedded quotes doubled, for names read from
 // the database's own catalogue.

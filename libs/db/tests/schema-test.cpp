@@ -2,6 +2,7 @@
 // column sizes and indexes changed, rows stored in key order, and names that are not identifiers refused.
 #include "db-test-backend.h"
 #include <ovstrlist.h>
+#include <functional>
 
 class SchemaTest : public DatabaseTest
 {
@@ -25,6 +26,9 @@ protected:
       wchar_t type[64] = L"";
       return DBGetColumnDataType(m_db, L"schema_test", column, type, 64) ? String(type) : String(L"<missing>");
    }
+
+   // SQLite's WITHOUT ROWID mark; 0 on PostgreSQL, whose tables keep their form.
+   int keyOrdered() { return isPostgres() ? 0 : count(L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name='schema_test'"); }
 
    bool indexExists(const wchar_t *index)
    {
@@ -116,9 +120,6 @@ TEST_P(SchemaTest, IndexIsDropped)
 // key; PostgreSQL's tables keep their form.
 TEST_P(SchemaTest, RowsAreStoredInKeyOrderThroughRebuilds)
 {
-   auto keyOrdered = [this] {
-      return isPostgres() ? 0 : count(L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name='schema_test'");
-   };
    EXPECT_EQ(keyOrdered(), 0);
    ASSERT_TRUE(DBStoreInKeyOrder(m_db, L"schema_test"));
    ASSERT_TRUE(DBStoreInKeyOrder(m_db, L"schema_test")) << "a second time leaves it";
@@ -133,6 +134,45 @@ TEST_P(SchemaTest, RowsAreStoredInKeyOrderThroughRebuilds)
    EXPECT_EQ(DBStoreInKeyOrder(m_db, L"schema_test"), isPostgres()) << "SQLite has no key to order by";
    EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 3);
    EXPECT_FALSE(DBStoreInKeyOrder(m_db, L"schema_test; DROP TABLE schema_test"));
+}
+
+// Every rebuild asks the catalogue whether the table is WITHOUT ROWID; where
+// it cannot say, the rebuild is refused and the table left as it was, not
+// rebuilt as a rowid table. A view in main named like the catalogue's
+// table-valued pragma hides it, so its query fails.
+TEST_P(SchemaTest, RebuildsWhoseKeyOrderTheCatalogueCannotTellAreRefused)
+{
+   if (isPostgres())
+      GTEST_SKIP() << "PostgreSQL's tables keep their form";
+   struct Change
+   {
+      const char *name;
+      std::function<bool(db_handle_t *)> run;
+   };
+   const Change changes[] = {
+       {"resize", [](db_handle_t *db) { return DBResizeColumn(db, L"schema_test", L"name", 200, true); }},
+       {"set NOT NULL", [](db_handle_t *db) { return DBSetNotNullConstraint(db, L"schema_test", L"name"); }},
+       {"remove NOT NULL", [](db_handle_t *db) { return DBRemoveNotNullConstraint(db, L"schema_test", L"id"); }},
+       {"add key", [](db_handle_t *db) { return DBAddPrimaryKey(db, L"schema_test", L"id,name"); }},
+       {"drop key", [](db_handle_t *db) { return DBDropPrimaryKey(db, L"schema_test"); }},
+       {"store in key order", [](db_handle_t *db) { return DBStoreInKeyOrder(db, L"schema_test"); }},
+   };
+   const wchar_t *hideCatalogue = L"CREATE VIEW pragma_table_list AS SELECT 1 AS unrelated";
+   exec(hideCatalogue);
+   EXPECT_FALSE(DBStoreInKeyOrder(m_db, L"schema_test"));
+   exec(L"DROP VIEW pragma_table_list");
+   EXPECT_EQ(keyOrdered(), 0) << "a rowid table stays one";
+   ASSERT_TRUE(DBStoreInKeyOrder(m_db, L"schema_test"));
+   exec(hideCatalogue);
+   for (const Change &change : changes)
+      EXPECT_FALSE(change.run(m_db)) << change.name;
+   exec(L"DROP VIEW pragma_table_list");
+   EXPECT_EQ(keyOrdered(), 1) << "WITHOUT ROWID is kept";
+   EXPECT_NE(columnType(L"name").find(L"(31)"), String::npos);
+   EXPECT_TRUE(insert(L"(3,NULL,NULL)")) << "name stays nullable";
+   EXPECT_FALSE(insert(L"(3,'dup',NULL)")) << "the key stays";
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 3);
+   EXPECT_TRUE(indexExists(L"idx_schema_test_name"));
 }
 
 TEST_P(SchemaTest, NamesThatAreNotIdentifiersAreRefused)

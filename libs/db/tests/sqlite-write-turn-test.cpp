@@ -1,6 +1,7 @@
 // The SQLite write turn: writers get it in the order they came, so a
 // writer behind others that stream transactions gets in once those ahead of
-// it have had theirs, and a writer that gave up waiting holds up no one.
+// it have had theirs, a writer that gave up waiting holds up no one, and no
+// sleeper misses the turn coming near it.
 #include "futex-wait.h"
 #include "sqlite-write-turn.h"
 #include "wait-until.h"
@@ -114,5 +115,43 @@ TEST(SQLiteWriteTurnOrder, PlacesOfWritersThatGaveUpAreSkipped)
       EXPECT_TRUE(turn.take(0)) << "the turn is free once the last writer gave it on";
       turn.give();
    }
+}
+// Far more writers than watched places take short turns, and now and then a
+// turn longer than a watcher watches, so writers go to sleep both far back
+// and right behind the holder while the turn moves on. A sleeper that a give
+// passed over by mistake stalls every writer behind it until its wait runs
+// out, far longer than the bound here.
+TEST(SQLiteWriteTurnOrder, NoSleeperMissesTheTurnComingNearIt)
+{
+   constexpr int WRITERS = 16, TURNS = 1000, LONG_TURN_EVERY = 97;
+   constexpr int STALL_MS = 120000;
+   SQLiteWriteTurn turn;
+   std::atomic<int> done{0}, refused{0};
+   std::vector<std::thread> writers;
+   for (int w = 0; w < WRITERS; w++)
+   {
+      writers.emplace_back(
+          [&, w]
+          {
+             for (int t = 0; t < TURNS; t++)
+             {
+                if (!turn.take(STALL_MS))
+                {
+                   refused++;
+                   continue;
+                }
+                if ((t + w) % LONG_TURN_EVERY == 0)
+                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                turn.give();
+             }
+             done++;
+          });
+   }
+   EXPECT_TRUE(WaitUntil([&done] { return done.load() == WRITERS; }, 60000)) << done.load() << " of " << WRITERS << " writers done";
+   for (std::thread &writer : writers)
+      writer.join();
+   EXPECT_EQ(refused.load(), 0);
+   EXPECT_TRUE(turn.take(0)) << "the turn is free once every writer gave it on";
+   turn.give();
 }
 } // namespace

@@ -54,22 +54,37 @@ bool SQLiteWriteTurn::watch(uint64_t place, uint64_t *serving)
    return false;
 }
 
+// Under the mutex, whenever the sleepers or their woken marks change.
+void SQLiteWriteTurn::noteNearestSleeper()
+{
+   uint64_t nearest = NO_SLEEPER;
+   for (const Sleeper *sleeper : m_sleepers)
+   {
+      if (!sleeper->woken)
+         nearest = std::min(nearest, sleeper->place);
+   }
+   m_nearestSleeper.store(nearest);
+}
+
 // Sleeps until the turn comes near the place, or the deadline; whether it
-// came to the place. The sleeper is counted before it looks at the turn
-// again, and give() moves the turn before it looks at the count, so a turn
-// that moved since the writer last saw it (at served) either shows here or
-// wakes it.
+// came to the place. The sleeper is noted as nearest, if it is, before it
+// looks at the turn again, and give() moves the turn before it looks at the
+// nearest sleeper (both in the one order of sequentially consistent
+// operations), so a turn that moved since the writer last saw it (at
+// served) either shows here or finds a sleeper at least as near as this
+// one, and wakes it. Until it is woken the sleeper stays in the list, so
+// every later note of the nearest is no further than its place.
 bool SQLiteWriteTurn::sleepOnce(uint64_t place, uint64_t served, std::chrono::steady_clock::time_point deadline)
 {
    std::unique_lock<std::mutex> lock(m_mutex);
    Sleeper me(place);
    m_sleepers.push_back(&me);
-   m_sleeperCount++;
+   noteNearestSleeper();
    uint64_t serving = m_serving.load();
    if (serving == served && serving != place)
       me.wake.wait_until(lock, deadline, [&me] { return me.woken; });
    m_sleepers.erase(std::find(m_sleepers.begin(), m_sleepers.end(), &me));
-   m_sleeperCount--;
+   noteNearestSleeper();
    return m_serving.load() == place;
 }
 
@@ -126,6 +141,7 @@ void SQLiteWriteTurn::wakeThoseNear()
          sleeper->wake.notify_one();
       }
    }
+   noteNearestSleeper();
 }
 
 // No writer waits at a left place to give the turn on, so it is given on
@@ -146,13 +162,15 @@ void SQLiteWriteTurn::passOver()
    wakeThoseNear();
 }
 
-// The move comes before the look at the counts: a writer about to sleep or
-// to leave either sees the turn moved or is counted and dealt with.
+// The move comes before the look at the nearest sleeper and the left
+// places: a writer about to sleep or to leave either sees the turn moved or
+// is noted and dealt with. Sleepers further back than the watched places
+// are left asleep without the mutex; no sleeper is nearer than the nearest.
 void SQLiteWriteTurn::give()
 {
    // Cleared before the move, so that the next holder's thread is not overwritten.
    m_holder.store(std::thread::id());
-   m_serving.fetch_add(1);
-   if (m_leftCount.load() > 0 || m_sleeperCount.load() > 0)
+   uint64_t serving = m_serving.fetch_add(1) + 1;
+   if (m_leftCount.load() > 0 || Near(m_nearestSleeper.load(), serving))
       passOver();
 }

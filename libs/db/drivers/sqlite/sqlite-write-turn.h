@@ -43,8 +43,11 @@ class SQLiteWriteTurn
    std::atomic<uint64_t> m_nextPlace{0};
    std::atomic<uint64_t> m_serving{0}; // the place whose turn it is
    std::atomic<std::thread::id> m_holder{};
-   // Counts of the lists below, read without the mutex by give().
-   std::atomic<int> m_sleeperCount{0};
+   // Read without the mutex by give(), written under it: the place of the
+   // nearest sleeper not yet woken (without one NO_SLEEPER, a place the turn
+   // never comes near) and the count of left places.
+   static constexpr uint64_t NO_SLEEPER = UINT64_MAX;
+   std::atomic<uint64_t> m_nearestSleeper{NO_SLEEPER};
    std::atomic<int> m_leftCount{0};
    std::mutex m_mutex;
    std::vector<Sleeper *> m_sleepers;
@@ -56,4 +59,5 @@ class SQLiteWriteTurn
    bool leave(uint64_t place);
    void passOver();
    void wakeThoseNear();
+   void noteNearestSleeper();
 };
