@@ -217,8 +217,14 @@ class DCItem : public DCObject
    // Threshold::updateFromJson on one threshold, which then takes the item's
    // transformed data type, and the cache sized for the new definition (a
    // long missing span loaded), all under the item's mutex; the run-time
-   // state stays. False when the item has no threshold of that identifier.
-   bool updateThresholdFromJson(uint32_t thresholdId, json_t *changes);
+   // state stays. Null when changed; else, changing nothing, what the
+   // client is told: THRESHOLD_NOT_FOUND, or THRESHOLD_SAMPLE_COUNT_REFUSAL
+   // for a sample count outside its range.
+   const char *updateThresholdFromJson(uint32_t thresholdId, json_t *changes);
+   // A new threshold from its JSON definition after those already there,
+   // the cache sized as above; null when added (its identifier in
+   // thresholdId), else THRESHOLD_SAMPLE_COUNT_REFUSAL, adding nothing.
+   const char *addThresholdFromJson(json_t *definition, uint32_t *thresholdId);
    // The cache sized for the thresholds as they stand, under the item's
    // mutex; allowLoad as for updateCacheSizeInternal.
    void updateCacheSize(bool allowLoad);

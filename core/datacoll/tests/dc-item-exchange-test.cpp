@@ -234,6 +234,40 @@ TEST_F(DCItemExchangeTest, AJsonSampleCountOutOfRangeRefusesTheWholeDocument)
    }
 }
 
+// A threshold made or changed alone from JSON keeps its count in range
+// too: one outside is refused with the text naming the range and changes
+// nothing; the ends of the range are taken.
+TEST_F(DCItemExchangeTest, AThresholdAddedOrChangedFromJsonRefusesASampleCountOutOfRange)
+{
+   struct Case
+   {
+      const char *count;
+      const char *refusal;
+   } cases[] = {{"-1", THRESHOLD_SAMPLE_COUNT_REFUSAL},
+                {"0", nullptr},
+                {"10000", nullptr},
+                {"10001", THRESHOLD_SAMPLE_COUNT_REFUSAL}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.count);
+      JsonPtr definition = ParseJson((std::string(R"({"value":"5","sampleCount":)") + c.count + "}").c_str());
+      std::shared_ptr<CountingItem> item = itemWithThresholds({9});
+      uint32_t added = 0;
+      EXPECT_STREQ(item->addThresholdFromJson(definition.get(), &added), c.refusal);
+      EXPECT_EQ(ThresholdIds(*item).size(), (c.refusal == nullptr) ? 2u : 1u);
+      EXPECT_STREQ(item->updateThresholdFromJson(9, definition.get()), c.refusal);
+      uint32_t expected = (c.refusal == nullptr) ? static_cast<uint32_t>(atoi(c.count)) : 1u;
+      EXPECT_EQ(item->getThresholdCopy(9)->getSampleCount(), expected);
+      EXPECT_EQ(item->getThresholdCopy(9)->getValue().getInt64(), (c.refusal == nullptr) ? 5 : 80) << "a refused change changes nothing";
+      if (c.refusal == nullptr)
+      {
+         EXPECT_EQ(item->getThresholdCopy(added)->getSampleCount(), expected);
+      }
+   }
+   JsonPtr change = ParseJson(R"({"value":"5"})");
+   EXPECT_STREQ(makeItem(L"none")->updateThresholdFromJson(9, change.get()), THRESHOLD_NOT_FOUND);
+}
+
 TEST_F(DCItemExchangeTest, WhatIsNotSetIsLeftOutOfTheExportRecordAndNullInTheJsonForm)
 {
    std::shared_ptr<CountingItem> item = makeItem(L"Agent.Uptime");
