@@ -128,12 +128,16 @@ TEST_F(DciConfigurationTest, AThresholdSampleCountOutsideItsRangeIsRefused)
    for (const char *count : {"-1", "10001", "2000000"})
    {
       SCOPED_TRACE(count);
-      std::string thresholds = std::string(R"("thresholds":[{"function":"average","value":"5","sampleCount":)") + count + "}]";
+      std::string list = std::string(R"([{"function":"average","value":"5","sampleCount":)") + count + "}]";
+      std::string thresholds = "\"thresholds\":" + list;
+      std::string reason = "Invalid data collection item definition: \"thresholds\" cannot be " + list +
+                           " (Threshold sample count must be between 0 and 10000)";
       ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"refused",)" + thresholds + "}");
       EXPECT_EQ(reply.status, 400) << reply.body;
-      EXPECT_NE(reply.body.find("Threshold sample count must be between 0 and 10000"), std::string::npos) << reply.body;
+      EXPECT_EQ(Reason(reply), reason);
       reply = Patch(editor, item, R"({"description":"changed",)" + thresholds + "}");
       EXPECT_EQ(reply.status, 400) << reply.body;
+      EXPECT_EQ(Reason(reply), reason);
    }
    std::unique_ptr<SharedObjectArray<DCObject>> items(node->getAllDCObjects(0));
    ASSERT_EQ(items->size(), 1) << "no refused item was made";
