@@ -203,16 +203,20 @@ int H_DataCollectionConfigurationUpdate(Context *context)
    }
    NotifyClientsOnDCIUpdate(*owner, *item);
    owner->applyDCIChanges(true);
+   if (!StoreObjectChange(context, owner))
+   {
+      // An update answered 503 leaves the item as it was for a later save.
+      item->updateFromJSON(oldValue, false);
+      NotifyClientsOnDCIUpdate(*owner, *item);
+      owner->applyDCIChanges(true);
+      json_decref(oldValue);
+      return 503;
+   }
    json_t *newValue = item->toJson();
    context->writeAuditLogWithValues(L"OBJECTS", true, owner->getId(), oldValue, newValue,
                                     L"Data collection configuration item [%u] on object %ls [%u] updated", item->getId(), owner->getName(),
                                     owner->getId());
    json_decref(oldValue);
-   if (!StoreObjectChange(context, owner))
-   {
-      json_decref(newValue);
-      return 503;
-   }
    return AnswerWithDocument(context, newValue, 200);
 }
 
@@ -223,18 +227,19 @@ int H_DataCollectionConfigurationDelete(Context *context)
    if (owner == nullptr)
       return status;
    uint32_t id = RequestedItemId(context);
-   uint32_t rcc = RCC_INVALID_DCI_ID;
    json_t *deleted = nullptr;
-   if (owner->deleteDCObject(id, true, context->getUserId(), &rcc, &deleted))
+   uint32_t rcc = owner->deleteDCObjectOnceStored(id, context->getUserId(), [&] { return StoreObjectChange(context, owner); }, &deleted);
+   if (rcc == RCC_SUCCESS)
    {
       owner->applyDCIChanges(false);
       context->writeAuditLogWithValues(L"OBJECTS", true, owner->getId(), deleted, nullptr,
                                        L"Data collection configuration item [%u] on object %ls [%u] deleted", id, owner->getName(),
                                        owner->getId());
       json_decref(deleted);
-      return StoreObjectChange(context, owner) ? 204 : 503;
+      return 204;
    }
-   json_decref(deleted);
+   if (rcc == RCC_DB_FAILURE)
+      return 503;
    if (rcc == RCC_ACCESS_DENIED)
    {
       context->writeAuditLog(L"OBJECTS", false, owner->getId(),
