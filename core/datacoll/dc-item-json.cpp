@@ -29,44 +29,6 @@ void SetTextIfNotBlank(json_t *record, const char *member, const SharedString &t
    if (!IsBlankScript(text.cstr()))
       json_object_set_new(record, member, json_string_w(text.cstr()));
 }
-
-// A code given by name or as an integer; an absent member leaves it. The
-// value was checked by the rules.
-template <typename T> void ReadNamedCode(json_t *json, const char *member, const CodeLookupElement *names, T *field)
-{
-   json_t *value = json_object_get(json, member);
-   int code;
-   if ((value != nullptr) && ReadJsonCode(value, names, &code))
-      *field = static_cast<T>(code);
-}
-
-const JsonMemberRule ITEM_MEMBER_RULES[] = {
-    {"unitName", IsJsonTextOrNull},
-    {"aiHint", IsJsonTextOrNull},
-    {"predictionEngine", IsJsonTextOrNull},
-    {"dataType", [](json_t *value) { return IsJsonCode(value, g_dciDataTypeNames); }},
-    {"transformedDataType", [](json_t *value) { return IsJsonCode(value, g_dciDataTypeNames); }},
-    {"deltaCalculation", [](json_t *value) { return IsJsonCode(value, g_dciDeltaCalculationNames); }},
-    {"snmpRawValueType", [](json_t *value) { return IsJsonCode(value, g_dciSnmpRawTypeNames); }},
-    {"sampleCount", IsJsonIntegerOrNull},
-    {"sampleSaveInterval", IsJsonIntegerOrNull},
-    {"multiplier", IsJsonIntegerOrNull},
-    {"hourlyRetention", IsJsonIntegerOrNull},
-    {"dailyRetention", IsJsonIntegerOrNull},
-    {"mappingTableId", IsJsonIntegerOrNull},
-    {"allThresholdsRearmEvent", IsJsonIntegerOrNull},
-    {"aggregationDisabled", IsJsonFlag},
-};
-
-void ReadPredictionEngine(json_t *json, String *field)
-{
-   json_t *value = json_object_get(json, "predictionEngine");
-   if (json_is_null(value))
-      *field = String();
-   else if (json_is_string(value))
-      *field = String(json_string_value(value)).left(DCItem::PREDICTION_ENGINE_LIMIT);
-}
-
 } // namespace
 
 const CodeLookupElement g_dciDeltaCalculationNames[] = {{DCM_ORIGINAL_VALUE, L"none"},
@@ -107,39 +69,52 @@ json_t *DCItem::toJson()
    return root;
 }
 
-const char *DCItem::refusedJsonMember(json_t *json, bool isNew) const
+const JsonMembers<DCItem> &DCItem::itemJsonMembers()
 {
-   const char *refused = DCObject::refusedJsonMember(json, isNew);
-   return (refused != nullptr) ? refused : FirstRefusedMember(json, ITEM_MEMBER_RULES);
+   static const JsonMembers<DCItem> members{
+       TextMember("unitName", &DCItem::m_unitName),
+       TextMember("aiHint", &DCItem::m_aiHint),
+       {"predictionEngine", [](json_t *value) -> JsonTake<DCItem>
+        {
+           if (!IsJsonTextOrNull(value))
+              return {};
+           String engine = json_is_null(value) ? String() : String(json_string_value(value)).left(PREDICTION_ENGINE_LIMIT);
+           return [engine](DCItem &item) { item.m_predictionEngine = engine; };
+        }},
+       NamedCodeMember("dataType", g_dciDataTypeNames, &DCItem::m_dataType),
+       NamedCodeMember("transformedDataType", g_dciDataTypeNames, &DCItem::m_transformedDataType),
+       NamedCodeMember("deltaCalculation", g_dciDeltaCalculationNames, &DCItem::m_deltaCalculation),
+       NamedCodeMember("snmpRawValueType", g_dciSnmpRawTypeNames, &DCItem::m_snmpRawValueType),
+       IntegerMember("sampleCount", &DCItem::m_sampleCount),
+       IntegerMember("sampleSaveInterval", &DCItem::m_sampleSaveInterval),
+       IntegerMember("multiplier", &DCItem::m_multiplier),
+       IntegerMember("hourlyRetention", &DCItem::m_hourlyRetention),
+       IntegerMember("dailyRetention", &DCItem::m_dailyRetention),
+       IntegerMember("mappingTableId", &DCItem::m_mappingTableId),
+       IntegerMember("allThresholdsRearmEvent", &DCItem::m_allRearmedEvent),
+       FlagMember("aggregationDisabled", &DCItem::m_aggregationDisabled),
+       // The counts size the value cache; any value but an array or null
+       // leaves the list.
+       CheckedMember<DCItem>(
+           "thresholds", JsonThresholdSampleCountsInRange, [](DCItem &item, json_t *value) { item.updateThresholdsFromJson(value); },
+           THRESHOLD_SAMPLE_COUNT_REFUSAL),
+   };
+   return members;
 }
 
-uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
+RefusedJsonMember DCItem::readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps)
 {
-   // Before anything changes, so that a refused document leaves the item as it was.
-   if (!JsonThresholdSampleCountsInRange(json_object_get(json, "thresholds")))
-      return RCC_INVALID_ARGUMENT;
+   RefusedJsonMember refused = DCObject::readJsonMembers(json, isNew, steps);
+   return (refused.member != nullptr) ? refused : itemJsonMembers().read(json, *this, steps);
+}
+
+uint32_t DCItem::updateFromJSON(json_t *json, bool isNew, RefusedJsonMember *refused)
+{
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
-   uint32_t result = DCObject::updateFromJSON(json, isNew);
-   if (result != RCC_SUCCESS)
-      return result;
-   ReadJsonText(json, "unitName", &m_unitName);
-   ReadJsonText(json, "aiHint", &m_aiHint);
-   ReadPredictionEngine(json, &m_predictionEngine);
-   ReadNamedCode(json, "dataType", g_dciDataTypeNames, &m_dataType);
-   ReadNamedCode(json, "transformedDataType", g_dciDataTypeNames, &m_transformedDataType);
-   ReadNamedCode(json, "deltaCalculation", g_dciDeltaCalculationNames, &m_deltaCalculation);
-   ReadNamedCode(json, "snmpRawValueType", g_dciSnmpRawTypeNames, &m_snmpRawValueType);
-   ReadJsonInteger(json, "sampleCount", &m_sampleCount);
-   ReadJsonInteger(json, "sampleSaveInterval", &m_sampleSaveInterval);
-   ReadJsonInteger(json, "multiplier", &m_multiplier);
-   ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention);
-   ReadJsonInteger(json, "dailyRetention", &m_dailyRetention);
-   ReadJsonInteger(json, "mappingTableId", &m_mappingTableId);
-   ReadJsonInteger(json, "allThresholdsRearmEvent", &m_allRearmedEvent);
-   ReadJsonFlag(json, "aggregationDisabled", &m_aggregationDisabled);
-   updateThresholdsFromJson(json_object_get(json, "thresholds"));
-   updateCacheSizeInternal(true);
-   return RCC_SUCCESS;
+   uint32_t result = DCObject::updateFromJSON(json, isNew, refused);
+   if (result == RCC_SUCCESS)
+      updateCacheSizeInternal(true);
+   return result;
 }
 
 // Thresholds named by their identifier move into the new list with their

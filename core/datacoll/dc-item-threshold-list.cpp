@@ -1,6 +1,7 @@
 // A single-value item's threshold list as clients, templates, the owner and
 // the AI assistant see it: look-up, walks, changes of one, removal, the
-// severity, the events it uses and the list clients are sent.
+// severity, the events it uses and the list clients are sent. A threshold
+// made or changed from JSON keeps its sample count in range.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
@@ -36,16 +37,29 @@ void DCItem::forEachThreshold(const std::function<void(const Threshold &)> &visi
       visit(*m_thresholds->get(i));
 }
 
-bool DCItem::updateThresholdFromJson(uint32_t thresholdId, json_t *changes)
+const char *DCItem::updateThresholdFromJson(uint32_t thresholdId, json_t *changes)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    Threshold *threshold = findThreshold(thresholdId);
    if (threshold == nullptr)
-      return false;
+      return THRESHOLD_NOT_FOUND;
+   if (!JsonThresholdSampleCountInRange(changes))
+      return THRESHOLD_SAMPLE_COUNT_REFUSAL;
    threshold->updateFromJson(changes);
    threshold->associate(this);
    updateCacheSizeInternal(true);
-   return true;
+   return nullptr;
+}
+
+const char *DCItem::addThresholdFromJson(json_t *definition, uint32_t *thresholdId)
+{
+   if (!JsonThresholdSampleCountInRange(definition))
+      return THRESHOLD_SAMPLE_COUNT_REFUSAL;
+   auto threshold = new Threshold(definition, this);
+   *thresholdId = threshold->getId();
+   addThreshold(threshold);
+   updateCacheSize(true);
+   return nullptr;
 }
 
 void DCItem::updateCacheSize(bool allowLoad)

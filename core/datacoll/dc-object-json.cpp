@@ -1,6 +1,7 @@
 // The JSON form of the fields every item kind has, and the partial update
-// that the web API sends. Codes travel as names where the tables below
-// have one; an update takes a name or the plain code.
+// that the web API sends, read through the table of the members it takes.
+// Codes travel as names where the tables below have one; an update takes a
+// name or the plain code.
 #include "ovcore-datacoll-item.h"
 
 #include "json-member-readers.h"
@@ -77,18 +78,6 @@ bool ReadCodeValue(json_t *value, const NameOfCode &nameOf, int count, int *code
    return false;
 }
 
-template <size_t N> bool IsTableCode(json_t *value, const wchar_t *const (&names)[N])
-{
-   int code;
-   return ReadCodeValue(value, TableNames(names), TableSize(names), &code);
-}
-
-bool IsOriginCode(json_t *value)
-{
-   int code;
-   return ReadCodeValue(value, [](int origin) { return DCObject::getDataProviderName(origin); }, ORIGIN_COUNT, &code);
-}
-
 // Clients send an interval or a retention time as a number or as its
 // text.
 bool IsTimeText(json_t *value)
@@ -96,51 +85,22 @@ bool IsTimeText(json_t *value)
    return json_is_string(value) || json_is_number(value) || json_is_null(value);
 }
 
-const JsonMemberRule MEMBER_RULES[] = {
-    {"name", IsJsonTextOrNull},
-    {"description", IsJsonTextOrNull},
-    {"systemTag", IsJsonTextOrNull},
-    {"userTag", IsJsonTextOrNull},
-    {"snmpContext", IsJsonTextOrNull},
-    {"snmpAgentName", IsJsonTextOrNull},
-    {"perfTabSettings", IsJsonTextOrNull},
-    {"comments", IsJsonTextOrNull},
-    {"instanceDiscoveryData", IsJsonTextOrNull},
-    {"instanceName", IsJsonTextOrNull},
-    {"flags", IsJsonIntegerOrNull},
-    {"resourceId", IsJsonIntegerOrNull},
-    {"sourceNode", IsJsonIntegerOrNull},
-    {"relatedObject", IsJsonIntegerOrNull},
-    {"snmpPort", IsJsonIntegerOrNull},
-    {"snmpVersion", IsJsonIntegerOrNull},
-    {"instanceRetentionTime", IsJsonIntegerOrNull},
-    {"origin", IsOriginCode},
-    {"status", [](json_t *value) { return IsTableCode(value, STATUS_NAMES); }},
-    {"instanceDiscoveryMethod", [](json_t *value) { return IsTableCode(value, INSTANCE_DISCOVERY_METHOD_NAMES); }},
-    {"pollingScheduleType", [](json_t *value) { return IsTableCode(value, SCHEDULE_TYPE_NAMES); }},
-    {"retentionType", [](json_t *value) { return IsTableCode(value, RETENTION_TYPE_NAMES); }},
-    {"pollingInterval", IsTimeText},
-    {"retentionTime", IsTimeText},
-};
-
-// An absent member leaves the field; the value was checked by the rules.
-template <typename T> void ReadCodeInto(json_t *json, const char *member, const NameOfCode &nameOf, int count, T *field)
+// A code of the table or one of its names.
+template <typename Item, typename T>
+JsonMember<Item> TableCodeMember(const char *name, const NameOfCode &nameOf, int count, T Item::*field)
 {
-   json_t *value = json_object_get(json, member);
-   int code;
-   if ((value != nullptr) && ReadCodeValue(value, nameOf, count, &code))
-      *field = static_cast<T>(code);
-}
-
-template <size_t N, typename T> void ReadTableCode(json_t *json, const char *member, const wchar_t *const (&names)[N], T *field)
-{
-   ReadCodeInto(json, member, TableNames(names), TableSize(names), field);
+   return {name, [nameOf, count, field](json_t *value) -> JsonTake<Item>
+           {
+              int code;
+              if (!ReadCodeValue(value, nameOf, count, &code))
+                 return {};
+              return [field, code](Item &item) { item.*field = static_cast<T>(code); };
+           }};
 }
 
 // Members of other types leave the list alone.
-void ReadSchedules(json_t *json, std::unique_ptr<StringList> *schedules)
+void ReadSchedules(json_t *value, std::unique_ptr<StringList> *schedules)
 {
-   json_t *value = json_object_get(json, "schedules");
    if (json_is_null(value))
    {
       schedules->reset();
@@ -158,9 +118,8 @@ void ReadSchedules(json_t *json, std::unique_ptr<StringList> *schedules)
    }
 }
 
-void ReadAccessList(json_t *json, IntegerArray<uint32_t> *accessList)
+void ReadAccessList(json_t *value, IntegerArray<uint32_t> *accessList)
 {
-   json_t *value = json_object_get(json, "accessList");
    if (!json_is_array(value))
       return;
    accessList->clear();
@@ -182,27 +141,6 @@ String TimeText(json_t *value)
    return json_text_or_empty(value);
 }
 
-// The custom type (code 1 for both) takes the text when the member is
-// given; other types have none.
-void ReadTimeText(json_t *json, const char *member, int type, String *text)
-{
-   json_t *value = json_object_get(json, member);
-   if (type != DCI_SCHEDULE_CUSTOM)
-      *text = String();
-   else if (value != nullptr)
-      *text = TimeText(value);
-}
-
-// False for an absent member; a value that is not a text gives the empty
-// source, which clears the script.
-bool ReadScript(json_t *json, const char *member, String *source)
-{
-   json_t *value = json_object_get(json, member);
-   if (value == nullptr)
-      return false;
-   *source = json_text_or_empty(value);
-   return true;
-}
 } // namespace
 
 const wchar_t *DCObject::getStatusName(int status)
@@ -259,56 +197,102 @@ json_t *DCObject::toJson()
    return root;
 }
 
-const char *DCObject::refusedJsonMember(json_t *json, bool isNew) const
+const JsonMembers<DCObject> &DCObject::jsonMembers()
+{
+   // Only the custom type (code 1 for both) keeps the text: the update's
+   // last step clears it for the others.
+   auto timeText = [](const char *name, String DCObject::*field)
+   {
+      return JsonMember<DCObject>{name, [field](json_t *value) -> JsonTake<DCObject>
+                                  {
+                                     if (!IsTimeText(value))
+                                        return {};
+                                     String text = TimeText(value);
+                                     return [field, text](DCObject &item) { item.*field = text; };
+                                  }};
+   };
+   // A value that is not a text gives the empty source, which clears the script.
+   auto script = [](const char *name, void (DCObject::*set)(const wchar_t *))
+   {
+      return JsonMember<DCObject>{name, [set](json_t *value) -> JsonTake<DCObject>
+                                  {
+                                     String source = json_text_or_empty(value);
+                                     return [set, source](DCObject &item) { (item.*set)(source); };
+                                  }};
+   };
+   const NameOfCode originNames = [](int code) { return getDataProviderName(code); };
+   static const JsonMembers<DCObject> members{
+       TextMember("name", &DCObject::m_name),
+       TextMember("description", &DCObject::m_description),
+       TextMember("systemTag", &DCObject::m_systemTag),
+       TextMember("userTag", &DCObject::m_userTag),
+       TextMember("snmpContext", &DCObject::m_snmpContext),
+       TextMember("snmpAgentName", &DCObject::m_snmpAgentName),
+       TextMember("perfTabSettings", &DCObject::m_perfTabSettings),
+       TextMember("comments", &DCObject::m_comments),
+       TextMember("instanceDiscoveryData", &DCObject::m_instanceDiscoveryData),
+       TextMember("instanceName", &DCObject::m_instanceName),
+       IntegerMember("flags", &DCObject::m_flags),
+       IntegerMember("resourceId", &DCObject::m_resourceId),
+       IntegerMember("sourceNode", &DCObject::m_sourceNode),
+       IntegerMember("relatedObject", &DCObject::m_relatedObject),
+       IntegerMember("snmpPort", &DCObject::m_snmpPort),
+       IntegerMember("snmpVersion", &DCObject::m_snmpVersion),
+       IntegerMember("instanceRetentionTime", &DCObject::m_instanceRetentionTime),
+       TableCodeMember("origin", originNames, ORIGIN_COUNT, &DCObject::m_origin),
+       TableCodeMember("instanceDiscoveryMethod", TableNames(INSTANCE_DISCOVERY_METHOD_NAMES), TableSize(INSTANCE_DISCOVERY_METHOD_NAMES),
+                       &DCObject::m_instanceDiscoveryMethod),
+       {"status", [](json_t *value) -> JsonTake<DCObject>
+        {
+           int status;
+           if (!ReadCodeValue(value, TableNames(STATUS_NAMES), TableSize(STATUS_NAMES), &status))
+              return {};
+           return [status](DCObject &item) { item.setStatus(status, true, true); };
+        }},
+       // The type before its text, which the type decides on.
+       TableCodeMember("pollingScheduleType", TableNames(SCHEDULE_TYPE_NAMES), TableSize(SCHEDULE_TYPE_NAMES),
+                       &DCObject::m_pollingScheduleType),
+       timeText("pollingInterval", &DCObject::m_pollingIntervalSrc),
+       TableCodeMember("retentionType", TableNames(RETENTION_TYPE_NAMES), TableSize(RETENTION_TYPE_NAMES), &DCObject::m_retentionType),
+       timeText("retentionTime", &DCObject::m_retentionTimeSrc),
+       script("transformationScript", &DCObject::setTransformationScriptInternal),
+       script("instanceFilter", &DCObject::setInstanceFilter),
+       CheckedMember<DCObject>("schedules", IsAnyJson, [](DCObject &item, json_t *value) { ReadSchedules(value, &item.m_schedules); }),
+       CheckedMember<DCObject>("accessList", IsAnyJson, [](DCObject &item, json_t *value) { ReadAccessList(value, &item.m_accessList); }),
+   };
+   return members;
+}
+
+RefusedJsonMember DCObject::readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps)
 {
    json_t *name = json_object_get(json, "name");
    if (isNew && (!json_is_string(name) || (*json_string_value(name) == 0)))
-      return "name";
-   return FirstRefusedMember(json, MEMBER_RULES);
+      return {"name", nullptr};
+   return jsonMembers().read(json, *this, steps);
 }
 
-uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
+uint32_t DCObject::updateFromJSON(json_t *json, bool isNew, RefusedJsonMember *refused)
 {
-   if (refusedJsonMember(json, isNew) != nullptr)
+   JsonDefinitionSteps steps;
+   RefusedJsonMember refusal = readJsonMembers(json, isNew, &steps);
+   if (refusal.member != nullptr)
+   {
+      if (refused != nullptr)
+         *refused = refusal;
       return RCC_INVALID_ARGUMENT;
+   }
 
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObjectStorageClass oldStorageClass = getStorageClass();
-   for (const auto &text : {std::make_pair("name", &m_name), std::make_pair("description", &m_description),
-                            std::make_pair("systemTag", &m_systemTag), std::make_pair("userTag", &m_userTag),
-                            std::make_pair("snmpContext", &m_snmpContext), std::make_pair("snmpAgentName", &m_snmpAgentName),
-                            std::make_pair("perfTabSettings", &m_perfTabSettings), std::make_pair("comments", &m_comments),
-                            std::make_pair("instanceDiscoveryData", &m_instanceDiscoveryData),
-                            std::make_pair("instanceName", &m_instanceName)})
-      ReadJsonText(json, text.first, text.second);
-   ReadJsonInteger(json, "flags", &m_flags);
-   ReadJsonInteger(json, "resourceId", &m_resourceId);
-   ReadJsonInteger(json, "sourceNode", &m_sourceNode);
-   ReadJsonInteger(json, "relatedObject", &m_relatedObject);
-   ReadJsonInteger(json, "snmpPort", &m_snmpPort);
-   ReadJsonInteger(json, "snmpVersion", &m_snmpVersion);
-   ReadJsonInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
-   ReadCodeInto(json, "origin", [](int code) { return getDataProviderName(code); }, ORIGIN_COUNT, &m_origin);
-   ReadTableCode(json, "instanceDiscoveryMethod", INSTANCE_DISCOVERY_METHOD_NAMES, &m_instanceDiscoveryMethod);
+   for (const std::function<void()> &step : steps)
+      step();
    noteLookupChange();
-   int status = m_status;
-   ReadTableCode(json, "status", STATUS_NAMES, &status);
-   setStatus(status, true, true);
-
-   ReadTableCode(json, "pollingScheduleType", SCHEDULE_TYPE_NAMES, &m_pollingScheduleType);
-   ReadTimeText(json, "pollingInterval", m_pollingScheduleType, &m_pollingIntervalSrc);
-   ReadTableCode(json, "retentionType", RETENTION_TYPE_NAMES, &m_retentionType);
-   ReadTimeText(json, "retentionTime", m_retentionType, &m_retentionTimeSrc);
+   if (m_pollingScheduleType != DCI_SCHEDULE_CUSTOM)
+      m_pollingIntervalSrc = String();
+   if (m_retentionType != DCI_RETENTION_CUSTOM)
+      m_retentionTimeSrc = String();
    updateTimeIntervalsInternal();
    queueStorageClassMigration(oldStorageClass, true);
-
-   String source;
-   if (ReadScript(json, "transformationScript", &source))
-      setTransformationScriptInternal(source);
-   if (ReadScript(json, "instanceFilter", &source))
-      setInstanceFilter(source);
-   ReadSchedules(json, &m_schedules);
-   ReadAccessList(json, &m_accessList);
    return RCC_SUCCESS;
 }
 

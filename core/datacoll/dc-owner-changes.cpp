@@ -10,6 +10,8 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 
+#include <algorithm>
+
 static const wchar_t DEBUG_TAG_OWNER[] = L"obj.dc";
 
 void DataCollectionOwner::markItemsChanged(bool notify)
@@ -118,13 +120,81 @@ bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_
 
 void DataCollectionOwner::deleteDCObject(const std::shared_ptr<DCObject> &object)
 {
-   m_mutex.lock();
+   markRowsForRemoval(object);
+   releaseRemovedItem(object);
+}
+
+void DataCollectionOwner::markRowsForRemoval(const std::shared_ptr<DCObject> &object)
+{
+   LockGuard guard(m_mutex);
    m_removedItems.push_back(object);
-   m_mutex.unlock();
+}
+
+void DataCollectionOwner::releaseRemovedItem(const std::shared_ptr<DCObject> &object)
+{
    if (object->prepareForDeletion())
       object->deleteFromDatabase();
    else
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::deleteDCObject: destruction of DCO %u delayed", object->getId());
+}
+
+uint32_t DataCollectionOwner::deleteDCObjectOnceStored(uint32_t itemId, uint32_t userId, const std::function<bool()> &stored,
+                                                       json_t **jsonDescription)
+{
+   std::shared_ptr<DCObject> item;
+   std::vector<std::pair<int, std::shared_ptr<DCObject>>> taken;
+   m_itemsLock.writeLock();
+   uint32_t result = findItemForUser(itemId, userId, L"DeleteDCObject", &item);
+   if (result == RCC_SUCCESS)
+      taken = takeOutWithChildren(item);
+   m_itemsLock.unlock();
+   if (result != RCC_SUCCESS)
+      return result;
+
+   for (const auto &[position, object] : taken)
+      markRowsForRemoval(object);
+   markItemsChanged(false);
+   if (!stored())
+   {
+      putBack(taken);
+      return RCC_DB_FAILURE;
+   }
+   *jsonDescription = item->toJson();
+   for (const auto &[position, object] : taken)
+   {
+      releaseRemovedItem(object);
+      NotifyClientsOnDCIDelete(*this, object->getId());
+   }
+   return RCC_SUCCESS;
+}
+
+std::vector<std::pair<int, std::shared_ptr<DCObject>>> DataCollectionOwner::takeOutWithChildren(const std::shared_ptr<DCObject> &item)
+{
+   bool discovers = item->getInstanceDiscoveryMethod() != IDM_NONE;
+   std::vector<std::pair<int, std::shared_ptr<DCObject>>> taken;
+   for (int i = 0; i < m_items.size(); i++)
+   {
+      const std::shared_ptr<DCObject> &candidate = m_items.getShared(i);
+      if ((candidate == item) || (discovers && (candidate->getTemplateItemId() == item->getId())))
+         taken.emplace_back(i, candidate);
+   }
+   // From the back, so that the positions before stay as they were.
+   for (auto entry = taken.rbegin(); entry != taken.rend(); ++entry)
+      m_items.remove(entry->first);
+   m_itemIndex.invalidate();
+   return taken;
+}
+
+void DataCollectionOwner::putBack(const std::vector<std::pair<int, std::shared_ptr<DCObject>>> &taken)
+{
+   m_itemsLock.writeLock();
+   for (const auto &[position, object] : taken)
+      m_items.insert(position, object);
+   m_itemIndex.invalidate();
+   m_itemsLock.unlock();
+   LockGuard guard(m_mutex);
+   std::erase_if(m_removedItems, [&taken](const std::shared_ptr<DCObject> &removed)
+                 { return std::any_of(taken.begin(), taken.end(), [&removed](const auto &entry) { return entry.second == removed; }); });
 }
 
 SharedObjectArray<DCObject> DataCollectionOwner::detachChildDCIs(uint32_t itemId)

@@ -4,6 +4,8 @@
 // texts or booleans.
 #include "ovcore-datacoll-table.h"
 
+#include "json-member-readers.h"
+
 #include <ovjson.h>
 #include <ovsrv-dci-types.h>
 #include <ovtext.h>
@@ -90,37 +92,49 @@ json_t *DCTable::toJson()
    return root;
 }
 
-uint32_t DCTable::updateFromJSON(json_t *json, bool isNew)
+const JsonMembers<DCTable> &DCTable::tableJsonMembers()
 {
-   uint32_t rcc = DCObject::updateFromJSON(json, isNew);
-   if (rcc != 0)
-      return rcc;
-   LockGuardT<LightRecursiveMutex> lock(m_mutex);
-   json_t *columns = json_object_get(json, "columns");
-   if (json_is_null(columns))
-      m_columns.clear();
-   else if (json_is_array(columns))
-      m_columns = WithUniqueNames(ColumnsFromJson(columns), false);
+   // An absent member keeps the list, null clears it, an array replaces
+   // it; any other value leaves it.
+   static const JsonMembers<DCTable> members{
+       CheckedMember<DCTable>("columns", IsAnyJson,
+                              [](DCTable &table, json_t *columns)
+                              {
+                                 if (json_is_null(columns))
+                                    table.m_columns.clear();
+                                 else if (json_is_array(columns))
+                                    table.m_columns = WithUniqueNames(ColumnsFromJson(columns), false);
+                              }),
+       CheckedMember<DCTable>("thresholds", IsAnyJson, [](DCTable &table, json_t *thresholds) { table.updateThresholdsFromJson(thresholds); }),
+   };
+   return members;
+}
 
-   json_t *thresholds = json_object_get(json, "thresholds");
+RefusedJsonMember DCTable::readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps)
+{
+   RefusedJsonMember refused = DCObject::readJsonMembers(json, isNew, steps);
+   return (refused.member != nullptr) ? refused : tableJsonMembers().read(json, *this, steps);
+}
+
+void DCTable::updateThresholdsFromJson(json_t *thresholds)
+{
    if (json_is_null(thresholds))
    {
       m_thresholds.clear();
+      return;
    }
-   else if (json_is_array(thresholds))
+   if (!json_is_array(thresholds))
+      return;
+   std::vector<std::unique_ptr<DCTableThreshold>> fresh;
+   std::vector<uint32_t> requestedIds;
+   size_t i;
+   json_t *element;
+   json_array_foreach(thresholds, i, element)
    {
-      std::vector<std::unique_ptr<DCTableThreshold>> fresh;
-      std::vector<uint32_t> requestedIds;
-      size_t i;
-      json_t *element;
-      json_array_foreach(thresholds, i, element)
-      {
-         if (!json_is_object(element))
-            continue;
-         fresh.push_back(std::make_unique<DCTableThreshold>(element));
-         requestedIds.push_back(static_cast<uint32_t>(json_object_get_integer_or(element, "id", 0)));
-      }
-      replaceThresholds(std::move(fresh), requestedIds);
+      if (!json_is_object(element))
+         continue;
+      fresh.push_back(std::make_unique<DCTableThreshold>(element));
+      requestedIds.push_back(static_cast<uint32_t>(json_object_get_integer_or(element, "id", 0)));
    }
-   return 0;
+   replaceThresholds(std::move(fresh), requestedIds);
 }

@@ -1,4 +1,4 @@
-// Readers of the text, code and flag members of partial updates from clients and the web API.
+// The rules and readers of the members of partial updates from clients and the web API.
 #include "json-member-readers.h"
 
 #include <cstdint>
@@ -6,21 +6,6 @@
 json_t *JsonTextOrNull(const SharedString &text)
 {
    return text.isNull() ? json_null() : json_string_w(text.cstr());
-}
-
-bool ReadJsonText(json_t *json, const char *member, SharedString *field)
-{
-   json_t *value = json_object_get(json, member);
-   if ((value == nullptr) || json_is_null(value))
-   {
-      if (value != nullptr)
-         *field = SharedString();
-      return true;
-   }
-   if (!json_is_string(value))
-      return false;
-   *field = String(json_string_value(value));
-   return true;
 }
 
 bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code)
@@ -42,17 +27,6 @@ bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code)
    return true;
 }
 
-bool ReadJsonFlag(json_t *json, const char *member, bool *field)
-{
-   json_t *value = json_object_get(json, member);
-   if (value == nullptr)
-      return true;
-   if (!json_is_boolean(value))
-      return false;
-   *field = json_is_true(value);
-   return true;
-}
-
 bool IsJsonTextOrNull(json_t *value)
 {
    return json_is_string(value) || json_is_null(value);
@@ -68,8 +42,7 @@ bool IsJsonFlag(json_t *value)
    return json_is_boolean(value);
 }
 
-bool IsJsonCode(json_t *value, const CodeLookupElement *names)
+bool IsAnyJson(json_t *)
 {
-   int code;
-   return ReadJsonCode(value, names, &code);
+   return true;
 }

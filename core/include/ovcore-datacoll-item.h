@@ -52,8 +52,7 @@ class DCItem : public DCObject
    void createMessage(OVCPMessage *msg) override;
    json_t *toJson() override;
    // Thresholds named by "id" keep their state; others are new.
-   uint32_t updateFromJSON(json_t *json, bool isNew) override;
-   const char *refusedJsonMember(json_t *json, bool isNew) const override;
+   uint32_t updateFromJSON(json_t *json, bool isNew, RefusedJsonMember *refused = nullptr) override;
    json_t *createExportRecord() const override;
    using DCObject::updateFromMessage;
    // The client's change of the item, which also merges the threshold list
@@ -217,8 +216,14 @@ class DCItem : public DCObject
    // Threshold::updateFromJson on one threshold, which then takes the item's
    // transformed data type, and the cache sized for the new definition (a
    // long missing span loaded), all under the item's mutex; the run-time
-   // state stays. False when the item has no threshold of that identifier.
-   bool updateThresholdFromJson(uint32_t thresholdId, json_t *changes);
+   // state stays. Null when changed; else, changing nothing, what the
+   // client is told: THRESHOLD_NOT_FOUND, or THRESHOLD_SAMPLE_COUNT_REFUSAL
+   // for a sample count outside its range.
+   const char *updateThresholdFromJson(uint32_t thresholdId, json_t *changes);
+   // A new threshold from its JSON definition after those already there,
+   // the cache sized as above; null when added (its identifier in
+   // thresholdId), else THRESHOLD_SAMPLE_COUNT_REFUSAL, adding nothing.
+   const char *addThresholdFromJson(json_t *definition, uint32_t *thresholdId);
    // The cache sized for the thresholds as they stand, under the item's
    // mutex; allowLoad as for updateCacheSizeInternal.
    void updateCacheSize(bool allowLoad);
@@ -283,6 +288,7 @@ class DCItem : public DCObject
    // A shadow copy also takes the run-time state and the cache.
    DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
+   RefusedJsonMember readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps) override;
 
    // Whether the value, about to enter the cache at now (seconds), is an
    // anomaly by the AI profile; false without one. The caller holds m_mutex.
@@ -324,6 +330,8 @@ class DCItem : public DCObject
    void setFromScriptResult(ItemValue *value, const OVSL_Value &result) const;
    // The script value type that holds values of a data type.
    static int getOVSLDataType(int dataType);
+   // Every member of its own that an update reads, with its rule.
+   static const JsonMembers<DCItem> &itemJsonMembers();
 
    // Threshold events; the caller holds m_mutex.
    void postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);

@@ -78,6 +78,17 @@ struct ThresholdEventTexts;
 struct SampleAttributes;
 template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
+template <typename Item> class JsonMembers;
+
+// The member of a JSON definition an item refused (null: none) and what
+// the refusal says beyond its value (null: nothing more).
+struct RefusedJsonMember
+{
+   const char *member = nullptr;
+   const char *reason = nullptr;
+};
+// The steps that take the members of a checked JSON update, in order.
+using JsonDefinitionSteps = std::vector<std::function<void()>>;
 
 class DCObject : public SearchAttributeProvider, public std::enable_shared_from_this<DCObject>
 {
@@ -177,13 +188,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // without the item's mutex, under the owner's lock. The item kinds build
    // their own; the base has none to give (null).
    virtual json_t *createExportRecord() const;
-   // A partial update: absent members stay. All or nothing: a member the
-   // item cannot take gives RCC_INVALID_ARGUMENT and changes nothing.
-   virtual uint32_t updateFromJSON(json_t *json, bool isNew);
-   // The first member of such an update that the item cannot take (of the
-   // wrong type, a code outside its table, a new item's missing name), or
-   // null.
-   virtual const char *refusedJsonMember(json_t *json, bool isNew) const;
+   // A partial update: absent members stay. All or nothing: the first
+   // member the item cannot take (of the wrong type, a code outside its
+   // table, a new item's missing name) gives RCC_INVALID_ARGUMENT, goes
+   // into refused (may be null) and nothing changes.
+   virtual uint32_t updateFromJSON(json_t *json, bool isNew, RefusedJsonMember *refused = nullptr);
    // One record of a last-values list at baseId onwards; the base has no
    // value to report and writes nothing.
    virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
@@ -355,6 +364,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    static constexpr size_t INSTANCE_LIMIT = 1024;
    static constexpr int32_t SNMP_VERSION_NOT_SET = 127;
 
+   // Reads an update into the steps that take its members, each kind's
+   // after its base's; the first member the kind cannot take is refused.
+   virtual RefusedJsonMember readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps);
+
    explicit DCObject(const std::shared_ptr<DataCollectionOwner> &owner);
    // Null texts are empty.
    DCObject(uint32_t id, const wchar_t *name, int origin, int scheduleType, const wchar_t *pollingInterval, int retentionType,
@@ -513,4 +526,6 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    String expandTimeText(const String &text) const;
    // The result of a "%{script:...}" macro in text.
    StringBuffer runMacroScript(const wchar_t *text, const wchar_t *scriptName);
+   // Every member of the common part that an update reads, with its rule.
+   static const JsonMembers<DCObject> &jsonMembers();
 };

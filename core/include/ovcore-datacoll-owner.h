@@ -118,6 +118,15 @@ class DataCollectionOwner : public NetObj
    // else the item's data is deleted and clients are told after the lock
    // is released.
    bool deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc = nullptr, json_t **jsonDescription = nullptr);
+   // The deletion of one item (and its instance discovery children) that
+   // holds only once stored() answers true; stored runs with no lock of the
+   // owner held, the items out of the list and their rows marked for the
+   // owner's save to remove. Then they are disposed of as above; on false
+   // they go back where they stood, their rows and data kept, and the
+   // result is RCC_DB_FAILURE. Otherwise RCC_SUCCESS, RCC_ACCESS_DENIED or
+   // RCC_INVALID_DCI_ID; jsonDescription as above, given on RCC_SUCCESS.
+   // The caller commits the batch (applyDCIChanges) once it holds.
+   uint32_t deleteDCObjectOnceStored(uint32_t itemId, uint32_t userId, const std::function<bool()> &stored, json_t **jsonDescription);
    // Final disposal of an item already out of the list: its rows go with
    // the owner's next save; its stored values are dropped now, or when the
    // collector releases a busy item.
@@ -256,6 +265,17 @@ class DataCollectionOwner : public NetObj
    SharedObjectArray<DCObject> detachChildDCIs(uint32_t itemId);
    // Disposes of detached children and tells clients, child by child.
    void disposeChildDCIs(uint32_t itemId, const SharedObjectArray<DCObject> &children);
+   // The item and the items its discovery made, taken out of the list,
+   // each with the position it had, in list order; the caller holds the
+   // item list lock for writing.
+   std::vector<std::pair<int, std::shared_ptr<DCObject>>> takeOutWithChildren(const std::shared_ptr<DCObject> &item);
+   // What takeOutWithChildren took, back where it stood and no longer
+   // marked for the removal of its rows.
+   void putBack(const std::vector<std::pair<int, std::shared_ptr<DCObject>>> &taken);
+   // The item's rows go with the owner's next save.
+   void markRowsForRemoval(const std::shared_ptr<DCObject> &object);
+   // The stored values dropped now, or when the collector releases a busy item.
+   void releaseRemovedItem(const std::shared_ptr<DCObject> &object);
    // The import's last step: deletes the items whose GUID the file did not
    // list; the caller holds the item list lock for writing.
    void deleteItemsNotImported(const std::vector<uuid> &keptGuids);

@@ -113,10 +113,6 @@ class DCTable : public DCObject
    void updateFromMessage(const OVCPMessage &msg) override;
    // The common members, then "columns" and "thresholds".
    json_t *toJson() override;
-   // An absent "columns" or "thresholds" keeps them, null clears them, an
-   // array replaces them (thresholds keep identifiers as replaceThresholds
-   // allows).
-   uint32_t updateFromJSON(json_t *json, bool isNew) override;
    // Counts the error and keeps it as the last collection error; table
    // items have no error thresholds.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
@@ -187,9 +183,17 @@ class DCTable : public DCObject
 
  protected:
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
+   // An absent "columns" or "thresholds" keeps them, null clears them, an
+   // array replaces them (thresholds keep identifiers as replaceThresholds
+   // allows).
+   RefusedJsonMember readJsonMembers(json_t *json, bool isNew, JsonDefinitionSteps *steps) override;
 
  private:
    DCTable(const DCTable *src, bool shareData);
+   // Every member of its own that an update reads, with its rule.
+   static const JsonMembers<DCTable> &tableJsonMembers();
+   // The caller holds m_mutex.
+   void updateThresholdsFromJson(json_t *thresholds);
 
    // A threshold keeps the identifier the client asked for only when this
    // item owns a threshold of that identifier, whose current state it then

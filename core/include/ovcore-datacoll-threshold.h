@@ -80,6 +80,7 @@ constexpr bool IsThresholdSampleCountInRange(int64_t count)
 // What a refusal tells the client.
 inline constexpr char THRESHOLD_SAMPLE_COUNT_REFUSAL[] = "Threshold sample count must be between 0 and 10000";
 static_assert(MAX_THRESHOLD_SAMPLE_COUNT == 10000, "the refusal names the limit");
+inline constexpr char THRESHOLD_NOT_FOUND[] = "Threshold not found";
 
 // The exchange names of the functions and operations, by code.
 extern const CodeLookupElement g_dciThresholdFunctionNames[];

@@ -240,17 +240,12 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
    json_object_set_new(description, "deactivationEvent",
                        json_string(GetJsonStringArgument(arguments, "deactivationEvent", "SYS_THRESHOLD_REARMED")));
 
-   if (!JsonThresholdSampleCountInRange(description))
-   {
-      json_decref(description);
-      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
-   }
    auto item = static_cast<DCItem *>(scope.dci.get());
-   auto threshold = new Threshold(description, item);
+   uint32_t thresholdId = 0;
+   const char *refusal = item->addThresholdFromJson(description, &thresholdId);
    json_decref(description);
-   uint32_t thresholdId = threshold->getId();
-   item->addThreshold(threshold);
-   item->updateCacheSize(true);
+   if (refusal != nullptr)
+      return Refusal(refusal);
    MarkCollectionModified(*item);
    return FormatIds("Threshold with ID %u added to metric %u", thresholdId, item->getId());
 }
@@ -263,7 +258,7 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
       return failure;
    std::unique_ptr<Threshold> current = scope.item->getThresholdCopy(scope.thresholdId);
    if (current == nullptr)
-      return Refusal("Threshold not found");
+      return Refusal(THRESHOLD_NOT_FOUND);
 
    json_t *description = json_object();
    if (!AddThresholdCodes(arguments, description, false, &failure))
@@ -279,15 +274,10 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
       json_decref(description);
       return Refusal("No threshold properties specified to change");
    }
-   if (!JsonThresholdSampleCountInRange(description))
-   {
-      json_decref(description);
-      return Refusal(THRESHOLD_SAMPLE_COUNT_REFUSAL);
-   }
-   bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
+   const char *refusal = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);
-   if (!updated)
-      return Refusal("Threshold not found");
+   if (refusal != nullptr)
+      return Refusal(refusal);
    MarkCollectionModified(*scope.item);
    return FormatIds("Threshold with ID %u on metric %u updated", scope.thresholdId, scope.item->getId());
 }
@@ -299,7 +289,7 @@ std::string F_DeleteThreshold(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    if (!scope.item->deleteThresholdById(scope.thresholdId))
-      return Refusal("Threshold not found");
+      return Refusal(THRESHOLD_NOT_FOUND);
    scope.item->updateCacheSize(true);
    MarkCollectionModified(*scope.item);
    return FormatIds("Threshold with ID %u deleted from metric %u", scope.thresholdId, scope.item->getId());

@@ -9,7 +9,6 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-owner.h>
 #include <ovcore-datacoll-table.h>
-#include <ovcore-datacoll-threshold.h>
 #include <ovcore-dc-services-data-types.h>
 #include <ovcore-dc-services-origins.h>
 #include <ovcore-kernel-client-notifications.h>
@@ -62,20 +61,12 @@ bool NamesOtherType(json_t *document, const DCObject &item)
    return strcasecmp(type, (item.getType() == DCO_TYPE_TABLE) ? "item" : "table") == 0;
 }
 
-// A single-value item keeps as many values as its thresholds span.
-bool RefusesSampleCounts(Context *context, int type, json_t *document)
+// 400 naming the member the item cannot take, the value given and what
+// the item's rule says beyond it.
+int RefuseItemDefinition(Context *context, json_t *document, const RefusedJsonMember &refused)
 {
-   if ((type != DCO_TYPE_ITEM) || JsonThresholdSampleCountsInRange(json_object_get(document, "thresholds")))
-      return false;
-   context->setErrorResponse(THRESHOLD_SAMPLE_COUNT_REFUSAL);
-   return true;
-}
-
-// 400 naming the member the item cannot take and the value given.
-int RefuseItemDefinition(Context *context, json_t *document, const char *member)
-{
-   json_t *value = json_object_get(document, member);
-   std::string reason = std::string("Invalid data collection item definition: \"") + member + "\" ";
+   json_t *value = json_object_get(document, refused.member);
+   std::string reason = std::string("Invalid data collection item definition: \"") + refused.member + "\" ";
    if (value == nullptr)
    {
       reason += "is required";
@@ -84,6 +75,8 @@ int RefuseItemDefinition(Context *context, json_t *document, const char *member)
    {
       reason += "cannot be " + RefusedValueText(value);
    }
+   if (refused.reason != nullptr)
+      reason += std::string(" (") + refused.reason + ")";
    context->setErrorResponse(reason.c_str());
    return 400;
 }
@@ -142,8 +135,6 @@ int H_DataCollectionConfigurationCreate(Context *context)
       return 400;
    }
 
-   if (RefusesSampleCounts(context, type, document))
-      return 400;
    status = RefuseUnusableItemReferences(context, nullptr, document, OBJECT_ACCESS_MODIFY);
    if (status != 0)
       return status;
@@ -151,13 +142,12 @@ int H_DataCollectionConfigurationCreate(Context *context)
    if (item == nullptr)
       return 503;
    uint32_t id = item->getId();
-   const char *refused = item->refusedJsonMember(document, true);
-   if (refused != nullptr)
+   RefusedJsonMember refused;
+   if (item->updateFromJSON(document, true, &refused) != RCC_SUCCESS)
    {
       delete item;
       return RefuseItemDefinition(context, document, refused);
    }
-   item->updateFromJSON(document, true);
    if (!owner->addDCObject(item, false, true))
    {
       delete item;
@@ -201,28 +191,32 @@ int H_DataCollectionConfigurationUpdate(Context *context)
       return 400;
    }
 
-   if (RefusesSampleCounts(context, item->getType(), document))
-      return 400;
    status = RefuseUnusableItemReferences(context, item.get(), document, OBJECT_ACCESS_MODIFY);
    if (status != 0)
       return status;
-   const char *refused = item->refusedJsonMember(document, false);
-   if (refused != nullptr)
-      return RefuseItemDefinition(context, document, refused);
    json_t *oldValue = item->toJson();
-   item->updateFromJSON(document, false);
+   RefusedJsonMember refused;
+   if (item->updateFromJSON(document, false, &refused) != RCC_SUCCESS)
+   {
+      json_decref(oldValue);
+      return RefuseItemDefinition(context, document, refused);
+   }
    NotifyClientsOnDCIUpdate(*owner, *item);
    owner->applyDCIChanges(true);
+   if (!StoreObjectChange(context, owner))
+   {
+      // An update answered 503 leaves the item as it was for a later save.
+      item->updateFromJSON(oldValue, false);
+      NotifyClientsOnDCIUpdate(*owner, *item);
+      owner->applyDCIChanges(true);
+      json_decref(oldValue);
+      return 503;
+   }
    json_t *newValue = item->toJson();
    context->writeAuditLogWithValues(L"OBJECTS", true, owner->getId(), oldValue, newValue,
                                     L"Data collection configuration item [%u] on object %ls [%u] updated", item->getId(), owner->getName(),
                                     owner->getId());
    json_decref(oldValue);
-   if (!StoreObjectChange(context, owner))
-   {
-      json_decref(newValue);
-      return 503;
-   }
    return AnswerWithDocument(context, newValue, 200);
 }
 
@@ -233,18 +227,19 @@ int H_DataCollectionConfigurationDelete(Context *context)
    if (owner == nullptr)
       return status;
    uint32_t id = RequestedItemId(context);
-   uint32_t rcc = RCC_INVALID_DCI_ID;
    json_t *deleted = nullptr;
-   if (owner->deleteDCObject(id, true, context->getUserId(), &rcc, &deleted))
+   uint32_t rcc = owner->deleteDCObjectOnceStored(id, context->getUserId(), [&] { return StoreObjectChange(context, owner); }, &deleted);
+   if (rcc == RCC_SUCCESS)
    {
       owner->applyDCIChanges(false);
       context->writeAuditLogWithValues(L"OBJECTS", true, owner->getId(), deleted, nullptr,
                                        L"Data collection configuration item [%u] on object %ls [%u] deleted", id, owner->getName(),
                                        owner->getId());
       json_decref(deleted);
-      return StoreObjectChange(context, owner) ? 204 : 503;
+      return 204;
    }
-   json_decref(deleted);
+   if (rcc == RCC_DB_FAILURE)
+      return 503;
    if (rcc == RCC_ACCESS_DENIED)
    {
       context->writeAuditLog(L"OBJECTS", false, owner->getId(),

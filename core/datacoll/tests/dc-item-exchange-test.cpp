@@ -234,6 +234,40 @@ TEST_F(DCItemExchangeTest, AJsonSampleCountOutOfRangeRefusesTheWholeDocument)
    }
 }
 
+// A threshold made or changed alone from JSON keeps its count in range
+// too: one outside is refused with the text naming the range and changes
+// nothing; the ends of the range are taken.
+TEST_F(DCItemExchangeTest, AThresholdAddedOrChangedFromJsonRefusesASampleCountOutOfRange)
+{
+   struct Case
+   {
+      const char *count;
+      const char *refusal;
+   } cases[] = {{"-1", THRESHOLD_SAMPLE_COUNT_REFUSAL},
+                {"0", nullptr},
+                {"10000", nullptr},
+                {"10001", THRESHOLD_SAMPLE_COUNT_REFUSAL}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.count);
+      JsonPtr definition = ParseJson((std::string(R"({"value":"5","sampleCount":)") + c.count + "}").c_str());
+      std::shared_ptr<CountingItem> item = itemWithThresholds({9});
+      uint32_t added = 0;
+      EXPECT_STREQ(item->addThresholdFromJson(definition.get(), &added), c.refusal);
+      EXPECT_EQ(ThresholdIds(*item).size(), (c.refusal == nullptr) ? 2u : 1u);
+      EXPECT_STREQ(item->updateThresholdFromJson(9, definition.get()), c.refusal);
+      uint32_t expected = (c.refusal == nullptr) ? static_cast<uint32_t>(atoi(c.count)) : 1u;
+      EXPECT_EQ(item->getThresholdCopy(9)->getSampleCount(), expected);
+      EXPECT_EQ(item->getThresholdCopy(9)->getValue().getInt64(), (c.refusal == nullptr) ? 5 : 80) << "a refused change changes nothing";
+      if (c.refusal == nullptr)
+      {
+         EXPECT_EQ(item->getThresholdCopy(added)->getSampleCount(), expected);
+      }
+   }
+   JsonPtr change = ParseJson(R"({"value":"5"})");
+   EXPECT_STREQ(makeItem(L"none")->updateThresholdFromJson(9, change.get()), THRESHOLD_NOT_FOUND);
+}
+
 TEST_F(DCItemExchangeTest, WhatIsNotSetIsLeftOutOfTheExportRecordAndNullInTheJsonForm)
 {
    std::shared_ptr<CountingItem> item = makeItem(L"Agent.Uptime");
@@ -254,4 +288,42 @@ TEST_F(DCItemExchangeTest, WhatIsNotSetIsLeftOutOfTheExportRecordAndNullInTheJso
    EXPECT_EQ(DumpJson(json_object_get(withList.get(), "thresholds")), "[]");
    JsonPtr withNode(item->createExportRecord(), json_decref);
    EXPECT_EQ(DumpJson(json_object_get(json_object_get(withNode.get(), "sourceNode"), "name")), "\"host\"");
+}
+
+// The JSON form an item answers with is a definition another item takes
+// whole: every member the form writes and an update may set is read by the
+// item's member table, with its thresholds' definitions; only identity and
+// run-time state stay the other item's.
+TEST_F(DCItemExchangeTest, TheJsonFormIsADefinitionAnotherItemTakesWhole)
+{
+   std::shared_ptr<CountingItem> source = itemWithThresholds({9});
+   JsonPtr definition = ParseJson(R"({"description":"Web status","systemTag":"sys","userTag":"web","snmpContext":"ctx",
+      "snmpAgentName":"second","perfTabSettings":"<p/>","comments":"watch it","instanceDiscoveryData":"/var","instanceName":"var",
+      "flags":2056,"origin":"snmp","resourceId":7,"sourceNode":8,"relatedObject":9,"snmpPort":1161,"snmpVersion":2,
+      "instanceDiscoveryMethod":"agentList","instanceRetentionTime":3,"status":"disabled","pollingScheduleType":"custom",
+      "pollingInterval":"45","retentionType":"custom","retentionTime":"90","transformationScript":"return $1 * 8;",
+      "instanceFilter":"return true;","schedules":["*/5 * * * *"],"accessList":[12],"unitName":"B","aiHint":"disk",
+      "predictionEngine":"linear","dataType":"uint64","transformedDataType":"float","deltaCalculation":"averagePerSecond",
+      "snmpRawValueType":"uint32","sampleCount":4,"sampleSaveInterval":2,"multiplier":3,"hourlyRetention":20,"dailyRetention":200,
+      "mappingTableId":5,"allThresholdsRearmEvent":17,"aggregationDisabled":true,
+      "thresholds":[{"id":9,"function":"average","condition":"greater","value":"70","sampleCount":3,"disabled":true}]})");
+   ASSERT_EQ(source->updateFromJSON(definition.get(), false), static_cast<uint32_t>(RCC_SUCCESS));
+
+   JsonPtr form(source->toJson(), json_decref);
+   std::shared_ptr<CountingItem> copy = makeItem(L"other");
+   ASSERT_EQ(copy->updateFromJSON(form.get(), false), static_cast<uint32_t>(RCC_SUCCESS));
+   JsonPtr expected(source->toJson(), json_decref), actual(copy->toJson(), json_decref);
+   for (json_t *json : {expected.get(), actual.get()})
+   {
+      for (const char *identity : {"id", "guid"})
+         json_object_del(json, identity);
+      size_t i;
+      json_t *threshold;
+      json_array_foreach(json_object_get(json, "thresholds"), i, threshold)
+      {
+         for (const char *state : {"id", "targetId", "currentSeverity", "lastEventTimestamp", "lastEventMessage"})
+            json_object_del(threshold, state);
+      }
+   }
+   EXPECT_EQ(DumpJson(actual.get()), DumpJson(expected.get()));
 }

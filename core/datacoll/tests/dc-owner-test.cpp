@@ -1,7 +1,8 @@
 // Owners and their items: a new owner's name, GUID, status and
 // publication, items added (made due, re-enabled unless
 // disabled, refused on a known identifier), deleted (with their instance
-// discovery children, deferred while the collector holds them), their
+// discovery children, deferred while the collector holds them, put back
+// when the deletion they wait on cannot be stored), their
 // status set for clients, found by every lookup with per-item access (the
 // count of changes that lookups depend on moving with each), and
 // a client's bulk change and a client's change of one item (handed on to the
@@ -170,6 +171,65 @@ TEST_F(DCOwnerTest, DeletingAPrototypeDeletesTheItemsItsDiscoveryCreated)
    EXPECT_EQ(session.deletions, (std::vector<uint32_t>{children[0]->getId(), children[1]->getId(), prototypeId}));
    for (const std::shared_ptr<DCObject> &child : children)
       EXPECT_EQ(static_cast<CountingItem *>(child.get())->deletions, 1);
+}
+
+// A deletion that holds only once stored: while the store is refused the
+// prototype and the items its discovery made stand where they stood, their
+// data kept and nobody told; stored, they go as any deletion does. An item
+// the user may not delete or that does not exist never reaches the store.
+TEST_F(DCOwnerTest, ADeletionOnceStoredPutsTheItemAndItsChildrenBackWhenTheStoreIsRefused)
+{
+   CountingItem *prototype = add(L"FileSystem.Free({instance})");
+   prototype->setInstanceDiscoveryMethod(IDM_AGENT_LIST);
+   CountingItem *first = add(L"FileSystem.Free(/)");
+   CountingItem *other = add(L"Agent.Uptime");
+   CountingItem *second = add(L"FileSystem.Free(/var)");
+   for (CountingItem *child : {first, second})
+      child->setTemplateId(node->getId(), prototype->getId());
+   other->setAccessList(onlyUser(9));
+   auto listed = [this]
+   {
+      std::unique_ptr<SharedObjectArray<DCObject>> all(node->getAllDCObjects(0));
+      std::vector<DCObject *> items;
+      for (int i = 0; i < all->size(); i++)
+         items.push_back(all->get(i));
+      return items;
+   };
+   const std::vector<DCObject *> before = listed();
+
+   int stores = 0;
+   json_t *deleted = nullptr;
+   EXPECT_EQ(node->deleteDCObjectOnceStored(other->getId(), 7, [&] { return ++stores > 0; }, &deleted), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(node->deleteDCObjectOnceStored(4242, 0, [&] { return ++stores > 0; }, &deleted), static_cast<uint32_t>(RCC_INVALID_DCI_ID));
+   EXPECT_EQ(stores, 0);
+
+   auto refused = [&]
+   {
+      EXPECT_EQ(listed(), std::vector<DCObject *>{other}) << "the store sees the items out of the list";
+      return false;
+   };
+   std::shared_ptr<DCObject> held = node->getDCObjectById(prototype->getId(), 0);
+   EXPECT_EQ(node->deleteDCObjectOnceStored(prototype->getId(), 0, refused, &deleted),
+             static_cast<uint32_t>(RCC_DB_FAILURE));
+   EXPECT_EQ(listed(), before);
+   EXPECT_EQ(deleted, nullptr);
+   EXPECT_EQ(node->getDCObjectById(prototype->getId(), 0), held);
+   for (CountingItem *item : {prototype, first, second})
+   {
+      EXPECT_EQ(item->deletions, 0) << item->getName().cstr();
+      EXPECT_NE(item->getStatus(), ITEM_STATUS_DISABLED);
+   }
+   EXPECT_TRUE(session.deletions.empty());
+
+   EXPECT_EQ(node->deleteDCObjectOnceStored(prototype->getId(), 0, [&] { return listed() == std::vector<DCObject *>{other}; }, &deleted),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_NE(deleted, nullptr);
+   EXPECT_STREQ(json_string_value(json_object_get(deleted, "name")), "FileSystem.Free({instance})");
+   json_decref(deleted);
+   EXPECT_EQ(listed(), std::vector<DCObject *>{other});
+   for (CountingItem *item : {prototype, first, second})
+      EXPECT_EQ(item->deletions, 1);
+   EXPECT_EQ(session.deletions.size(), 3u);
 }
 
 TEST_F(DCOwnerTest, StatusOfSeveralItemsAnswersOneCodePerIdentifier)

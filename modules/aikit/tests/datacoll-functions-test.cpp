@@ -190,7 +190,8 @@ TEST_F(DataCollectionFunctionTest, AChangeThatFailsOnItsLastArgumentChangesNothi
 }
 
 // A threshold's sample count sizes its metric's value cache: outside 0 to
-// the limit it is refused, in a new threshold and in a change of one.
+// the limit it is refused, in a new threshold and in a change of one; the
+// ends of the range are taken.
 TEST_F(DataCollectionFunctionTest, AThresholdSampleCountOutsideItsRangeIsRefused)
 {
    uint32_t itemId = createMetric(R"("metric": "Mem.Free", "dataType": "int64")");
@@ -207,6 +208,15 @@ TEST_F(DataCollectionFunctionTest, AThresholdSampleCountOutsideItsRangeIsRefused
    std::vector<std::unique_ptr<Threshold>> thresholds = thresholdsOf(*itemOf(*node, itemId));
    ASSERT_EQ(thresholds.size(), 1u);
    EXPECT_EQ(thresholds[0]->getSampleCount(), 3u);
+
+   std::string edited = "Threshold with ID " + std::to_string(thresholds[0]->getId()) + " on metric " + std::to_string(itemId) + " updated";
+   for (uint32_t count : {0u, 10000u})
+   {
+      std::string sampleCount = ", \"sampleCount\": " + std::to_string(count);
+      EXPECT_EQ(Ask(F_AddThreshold, metric + sampleCount).rfind("Threshold with ID ", 0), 0u) << count;
+      EXPECT_EQ(Ask(F_EditThreshold, threshold + sampleCount), edited) << count;
+      EXPECT_EQ(thresholdsOf(*itemOf(*node, itemId))[0]->getSampleCount(), count);
+   }
 }
 
 // The node that collects for a metric is named exactly and needs what the

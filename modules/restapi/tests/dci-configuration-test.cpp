@@ -1,7 +1,8 @@
 // The data collection configuration routes on a node and on a template:
 // items and tables created from their JSON definitions, read, changed and
 // deleted with their audit records, the rights each route needs, and a
-// template's new item reaching the node bound to it.
+// template's new item reaching the node bound to it and its deletion
+// leaving the node.
 #include "object-change-fixture.h"
 
 #include <ovcore-datacoll-item.h>
@@ -128,12 +129,16 @@ TEST_F(DciConfigurationTest, AThresholdSampleCountOutsideItsRangeIsRefused)
    for (const char *count : {"-1", "10001", "2000000"})
    {
       SCOPED_TRACE(count);
-      std::string thresholds = std::string(R"("thresholds":[{"function":"average","value":"5","sampleCount":)") + count + "}]";
+      std::string list = std::string(R"([{"function":"average","value":"5","sampleCount":)") + count + "}]";
+      std::string thresholds = "\"thresholds\":" + list;
+      std::string reason = "Invalid data collection item definition: \"thresholds\" cannot be " + list +
+                           " (Threshold sample count must be between 0 and 10000)";
       ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"refused",)" + thresholds + "}");
       EXPECT_EQ(reply.status, 400) << reply.body;
-      EXPECT_NE(reply.body.find("Threshold sample count must be between 0 and 10000"), std::string::npos) << reply.body;
+      EXPECT_EQ(Reason(reply), reason);
       reply = Patch(editor, item, R"({"description":"changed",)" + thresholds + "}");
       EXPECT_EQ(reply.status, 400) << reply.body;
+      EXPECT_EQ(Reason(reply), reason);
    }
    std::unique_ptr<SharedObjectArray<DCObject>> items(node->getAllDCObjects(0));
    ASSERT_EQ(items->size(), 1) << "no refused item was made";
@@ -292,7 +297,7 @@ TEST_F(DciConfigurationTest, AnItemsSourceNodeAndRelatedObjectNeedTheRightToChan
    EXPECT_EQ(node->getDCObjectById(itemId, 0)->getSourceNode(), hidden->getId());
 }
 
-TEST_F(DciConfigurationTest, ATemplatesNewItemReachesTheNodeBoundToIt)
+TEST_F(DciConfigurationTest, ATemplatesNewItemReachesTheNodeBoundToItAndItsDeletionLeavesIt)
 {
    auto applied = Insert(std::make_shared<Template>(L"web servers"));
    auto node = Insert(std::make_shared<Node>(L"web-07", Address(L"10.82.2.1"), 0));
@@ -311,4 +316,8 @@ TEST_F(DciConfigurationTest, ATemplatesNewItemReachesTheNodeBoundToIt)
    ASSERT_EQ(reply.status, 200) << reply.body;
    ASSERT_EQ(json_array_size(reply.json.get()), 1u);
    EXPECT_EQ(json_integer_value(json_object_get(json_array_get(reply.json.get(), 0), "id")), copy->getId());
+
+   ASSERT_EQ(Delete(editor, ConfigurationPath(applied, "/" + std::to_string(templateItemId))).status, 204);
+   RunTemplateUpdates();
+   EXPECT_EQ(node->getDCObjectByTemplateId(templateItemId, 0), nullptr) << "the template's deleted item leaves the node too";
 }

@@ -244,3 +244,63 @@ TEST_F(ObjectChangesStoredTest, AnItemCreationAnswered503LeavesNoItemAndNoAuditR
    EXPECT_EQ(items->size(), 0);
    EXPECT_TRUE(ReadAuditRowsAfter(mark).empty());
 }
+
+// An item's update or deletion the database refused leaves the item as
+// the server held it before, in memory and in its rows, and no audit
+// record; the same change accepted is stored and recorded. Single-value
+// items and tables alike, each with its own table refusing.
+TEST_F(ObjectChangesStoredTest, AnItemUpdateOrDeletionAnswered503LeavesTheItemAsItWasAndNoAuditRecord)
+{
+   struct Kind
+   {
+      const char *type;
+      const wchar_t *table;
+   } kinds[] = {{"item", L"items"}, {"table", L"dc_tables"}};
+   for (const Kind &kind : kinds)
+   {
+      SCOPED_TRACE(kind.type);
+      Subject subject = alone(newNode(site));
+      std::string configuration = "/data-collection/configuration";
+      ApiReply created = post(subject, configuration.c_str(), std::string(R"({"name":"disk.free","description":"before","type":")") + kind.type + "\"}");
+      ASSERT_EQ(created.status, 201) << created.body;
+      std::string itemPath = path(*subject.target) + configuration + "/" +
+                             std::to_string(json_integer_value(json_object_get(created.json.get(), "id")));
+      std::wstring description = L"SELECT description FROM " + std::wstring(kind.table) + L" WHERE node_id=" + Id(*subject.written);
+      std::string before = Request(editor, "GET", itemPath).body;
+
+      int32_t mark = GetLastAuditRecordId();
+      {
+         // The item's row exists already, so the refusal is of the new value.
+         RefusedValue refusal(kind.table, L"description", L"'after'");
+         ApiReply reply = Request(editor, "PATCH", itemPath, R"({"description":"after"})");
+         EXPECT_EQ(reply.status, 503) << reply.body;
+         EXPECT_NE(reply.body.find("Database failure"), std::string::npos) << reply.body;
+      }
+      EXPECT_EQ(Request(editor, "GET", itemPath).body, before) << "a refused update is undone in memory";
+      EXPECT_EQ(Committed(description), L"before");
+      EXPECT_TRUE(ReadAuditRowsAfter(mark).empty()) << "a refused update is not recorded";
+
+      {
+         RefusedDeletion refusal(kind.table);
+         EXPECT_EQ(Request(editor, "DELETE", itemPath).status, 503);
+      }
+      EXPECT_EQ(Request(editor, "GET", itemPath).body, before) << "a refused deletion keeps the item";
+      EXPECT_EQ(Committed(description), L"before");
+      EXPECT_TRUE(ReadAuditRowsAfter(mark).empty()) << "a refused deletion is not recorded";
+
+      ApiReply reply = Request(editor, "PATCH", itemPath, R"({"description":"after"})");
+      EXPECT_EQ(reply.status, 200) << reply.body;
+      EXPECT_EQ(Committed(description), L"after");
+      std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_NE(rows[0].message.find(L"updated"), std::wstring::npos) << Narrow(rows[0].message);
+      EXPECT_NE(rows[0].newValue.find(L"\"after\""), std::wstring::npos);
+
+      EXPECT_EQ(Request(editor, "DELETE", itemPath).status, 204);
+      EXPECT_EQ(Request(editor, "GET", itemPath).status, 404);
+      EXPECT_EQ(Committed(L"SELECT COUNT(*) FROM " + std::wstring(kind.table) + L" WHERE node_id=" + Id(*subject.written)), L"0");
+      rows = ReadAuditRowsAfter(mark);
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_NE(rows[1].message.find(L"deleted"), std::wstring::npos) << Narrow(rows[1].message);
+   }
+}
