@@ -138,6 +138,48 @@ TEST_P(HistoryAnswersTest, RawAndBucketedAnswersStayAsKept)
    }
 }
 
+// A bucket's texts on the edges of what the database's aggregate answers:
+// equal zeros of either sign first, texts of which none is a number, and
+// numbers past what a double holds, alone or summed. Each case stores its
+// texts a minute apart into one bucket; the status is kept with the body,
+// since some of them the database refuses.
+struct EdgeCase
+{
+   const char *name;
+   std::vector<std::string> texts;
+};
+
+std::vector<EdgeCase> EdgeCases()
+{
+   return {
+       {"edge-zero-then-minus-zero", {"0", "-0"}},
+       {"edge-minus-zero-then-zero", {"-0", "0", "-0.0", "0e5"}},
+       {"edge-minus-zero-alone", {"-0"}},
+       {"edge-single", {"42.5"}},
+       {"edge-no-number", {"abc", "1e", "NaN", "", "inf"}},
+       {"edge-many", std::vector<std::string>(5000, "0.1")},
+       {"edge-subnormal", {"1e-310", "-4.9e-324"}},
+       {"edge-underflow", {"1", "1e-400"}},
+       {"edge-out-of-range", {"1", "1e400"}},
+       {"edge-sum-overflow", {"1e308", "1e308"}},
+       {"edge-spread-overflow", {"1e160", "3e160"}},
+   };
+}
+
+TEST_P(HistoryAnswersTest, BucketsOnTheAggregatesEdgesStayAsKept)
+{
+   ExecuteSQL((L"DELETE FROM " + table).c_str());
+   for (const EdgeCase &c : EdgeCases())
+   {
+      for (size_t i = 0; i < c.texts.size(); i++)
+         store(EPOCH + static_cast<int64_t>(i) * 100, L"'" + std::wstring(c.texts[i].begin(), c.texts[i].end()) + L"'", 0);
+      ApiReply reply = Get(reader, ObjectPath(node->getId(), std::to_string(item->getId()) + "/history?maxDataPoints=1&timeFrom=" +
+                                                                  InSeconds(EPOCH) + "&timeTo=" + InSeconds(EPOCH + 600000)));
+      ExecuteSQL((L"DELETE FROM " + table).c_str());
+      EXPECT_EQ(std::to_string(reply.status) + " " + reply.body, KeptAnswer(c.name)) << c.name;
+   }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, HistoryAnswersTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "SingleTable" : "PerObject"; });
 } // namespace
