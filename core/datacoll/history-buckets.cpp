@@ -1,17 +1,24 @@
 // A single-value item's raw values grouped into buckets for a bucketed
-// history read. On SQLite the server groups them in one pass over the
-// item's rows in time order along the table's key: SQLite would otherwise
-// match every stored text against seven patterns, cast it three times and
-// sort the rows into groups on each request. The pass keeps what SQLite's
-// own aggregate gave: the same texts taken as numbers, the same casts,
-// each bucket's values summed oldest first. Other databases group in their
-// own aggregate, whose order of summing the pass could not follow.
+// history read. On SQLite and PostgreSQL the server groups them in one pass
+// over the item's rows in time order along the table's key: the database
+// would otherwise match every stored text against its numeric filter, cast
+// it once for each aggregate and sort the rows into groups on each request.
+// The pass keeps what the database's own aggregate gave: the same texts
+// taken as numbers, the same casts, each bucket's values summed oldest
+// first, and where PostgreSQL refuses a bucket, the read fails as its
+// aggregate did. Other databases group in their own aggregate, whose order
+// of summing the pass could not follow.
 #include "history-query-sql.h"
 
 #include <ovdb.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -49,47 +56,122 @@ bool IsNumberText(const char *text)
    return *p == 0;
 }
 
-struct OpenBucket
+// PostgreSQL's cast of a number text: strtod in the C locale, refused where
+// the text rounds to zero or beyond the largest double (a subnormal number
+// is taken).
+bool PostgresNumber(const char *text, double *value)
 {
-   int64_t start = 0;
-   double sum = 0;
-   double minimum = 0;
-   double maximum = 0;
-   int64_t count = 0;
+   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+   errno = 0;
+   *value = strtod_l(text, nullptr, cLocale);
+   return (errno != ERANGE) || ((*value != 0) && !std::isinf(*value));
+}
+
+// How the database's aggregate takes a bucket's values. SQLite sums from 0
+// and keeps the first of equal minima or maxima (0 and -0 are equal).
+// PostgreSQL's AVG also keeps the spread of the values (Youngs-Cramer) and
+// refuses the bucket when the sum or the spread passes the largest double;
+// its MIN and MAX take the later of equal values.
+struct BucketRules
+{
+   bool laterOfEqualWins;
+   bool refusesOverflow;
 };
 
-void CloseBucket(const OpenBucket &open, std::vector<HistoryBucket> *buckets)
+constexpr BucketRules SQLITE_RULES{false, false};
+constexpr BucketRules POSTGRES_RULES{true, true};
+
+class OpenBucket
 {
-   if (open.count != 0)
-      buckets->push_back({open.start, open.sum / static_cast<double>(open.count), open.minimum, open.maximum});
+ public:
+   OpenBucket(int64_t start, double value) : m_start(start), m_minimum(value), m_maximum(value) {}
+
+   int64_t start() const { return m_start; }
+
+   // False where the database's aggregate refuses the bucket.
+   bool add(double value, BucketRules rules)
+   {
+      double count = m_count + 1.0;
+      m_sum += value;
+      if (m_count > 0)
+      {
+         double spread = value * count - m_sum;
+         m_spread += spread * spread / (count * m_count);
+      }
+      m_count = count;
+      m_minimum = Replaces(value, m_minimum, rules) ? value : m_minimum;
+      m_maximum = Replaces(m_maximum, value, rules) ? value : m_maximum;
+      return !rules.refusesOverflow || (std::isfinite(m_sum) && std::isfinite(m_spread));
+   }
+
+   HistoryBucket closed() const { return {m_start, m_sum / m_count, m_minimum, m_maximum}; }
+
+ private:
+   // Whether the value replaces the kept one, given that "smaller" must be
+   // below "larger" for it to.
+   static bool Replaces(double smaller, double larger, BucketRules rules)
+   {
+      return rules.laterOfEqualWins ? !(larger < smaller) : (smaller < larger);
+   }
+
+   int64_t m_start;
+   double m_count = 0;
+   double m_sum = 0;
+   double m_spread = 0;
+   double m_minimum;
+   double m_maximum;
+};
+
+enum class Cell
+{
+   NO_NUMBER,
+   NUMBER,
+   REFUSED
+};
+
+// The row's value as the database's aggregate takes it; SQLite's source row
+// holds SQLite's own cast beside the text.
+Cell RowNumber(db_unbuffered_result_t *result, bool castInRow, double *value)
+{
+   char text[STORED_VALUE_SIZE];
+   if (!IsNumberText(DBGetFieldUTF8(result, 1, text, STORED_VALUE_SIZE)))
+      return Cell::NO_NUMBER;
+   if (castInRow)
+   {
+      *value = DBGetFieldDouble(result, 2);
+      return Cell::NUMBER;
+   }
+   return PostgresNumber(text, value) ? Cell::NUMBER : Cell::REFUSED;
 }
 
 // Rows come oldest first, so a bucket's rows follow one another and the
-// buckets come out oldest first too. As in SQLite, the sum starts from 0
-// (a bucket of -0 alone has the mean 0) and a later value equal to the
-// minimum or maximum does not replace it (0 and -0 are equal).
-void GroupRows(db_unbuffered_result_t *result, int64_t bucketSize, std::vector<HistoryBucket> *buckets)
+// buckets come out oldest first too. False where the database would have
+// refused the read: a text it cannot cast, a bucket it cannot sum.
+bool GroupRows(db_unbuffered_result_t *result, int64_t bucketSize, bool castInRow, BucketRules rules, std::vector<HistoryBucket> *buckets)
 {
-   char text[STORED_VALUE_SIZE];
-   OpenBucket open;
+   std::optional<OpenBucket> open;
+   double value;
    while (DBFetch(result))
    {
-      if (!IsNumberText(DBGetFieldUTF8(result, 1, text, STORED_VALUE_SIZE)))
+      Cell cell = RowNumber(result, castInRow, &value);
+      if (cell == Cell::REFUSED)
+         return false;
+      if (cell == Cell::NO_NUMBER)
          continue;
       int64_t start = DBGetFieldInt64(result, 0) / bucketSize * bucketSize;
-      double value = DBGetFieldDouble(result, 2);
-      if (open.count == 0 || start != open.start)
+      if (!open.has_value() || start != open->start())
       {
-         CloseBucket(open, buckets);
-         open = {start, 0, value, value, 0};
+         if (open.has_value())
+            buckets->push_back(open->closed());
+         open.emplace(start, value);
       }
-      open.sum += value;
-      open.minimum = (value < open.minimum) ? value : open.minimum;
-      open.maximum = (value > open.maximum) ? value : open.maximum;
-      open.count++;
+      if (!open->add(value, rules))
+         return false;
    }
-   CloseBucket(open, buckets);
+   if (open.has_value())
+      buckets->push_back(open->closed());
    std::reverse(buckets->begin(), buckets->end());
+   return true;
 }
 
 void CopyAggregateRows(db_unbuffered_result_t *result, std::vector<HistoryBucket> *buckets)
@@ -106,14 +188,19 @@ bool ReadHistoryBuckets(HistoryRead *read, uint32_t targetId, const DCItem &item
 {
    buckets->clear();
    HistoryTimeBounds bounds{from != 0, to != 0};
-   bool grouped = (g_dbSyntax == DB_SYNTAX_SQLITE);
+   bool grouped = (g_dbSyntax == DB_SYNTAX_SQLITE) || (g_dbSyntax == DB_SYNTAX_PGSQL);
    db_statement_t *statement = grouped ? PrepareBucketSourceSelect(read->connection(), targetId, bounds)
                                        : PrepareAggregatedDataSelect(read->connection(), targetId, item.getStorageClass(), bucketSize, bounds);
    if (!read->run(statement, item.getId(), from, to))
       return false;
-   if (grouped)
-      GroupRows(read->result(), bucketSize, buckets);
-   else
+   if (!grouped)
+   {
       CopyAggregateRows(read->result(), buckets);
-   return true;
+      return true;
+   }
+   bool sqlite = (g_dbSyntax == DB_SYNTAX_SQLITE);
+   if (GroupRows(read->result(), bucketSize, sqlite, sqlite ? SQLITE_RULES : POSTGRES_RULES, buckets))
+      return true;
+   buckets->clear();
+   return false;
 }

@@ -138,15 +138,16 @@ String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targ
                          NumericValueFilter(syntax), BucketGrouping(syntax, bucketStart).cstr());
 }
 
-// Each stored text beside its cast, in time order: the pass that groups
-// them keeps the texts that are numbers and takes the cast, the number the
-// database's own aggregate would have taken for them.
-String BucketSourceQuery(StorageLayout layout, uint32_t targetId, HistoryTimeBounds bounds)
+// Each stored text in time order, on SQLite beside its cast: the pass that
+// groups them keeps the texts that are numbers and takes the number the
+// database's own aggregate would have taken for them. SQLite's cast is its
+// own; PostgreSQL's, which refuses a text that is no number, the pass makes.
+String BucketSourceQuery(int syntax, StorageLayout layout, uint32_t targetId, HistoryTimeBounds bounds)
 {
    String table = (layout == StorageLayout::SingleTable) ? String(L"idata") : String::format(L"idata_%u", targetId);
-   return String::format(L"SELECT idata_timestamp,idata_value,CAST(idata_value AS double precision) FROM %ls WHERE item_id=?%ls "
-                         L"ORDER BY idata_timestamp",
-                         table.cstr(), TimeCondition(L"idata_timestamp", bounds, false).cstr());
+   const wchar_t *cast = (syntax == DB_SYNTAX_SQLITE) ? L",CAST(idata_value AS double precision)" : L"";
+   return String::format(L"SELECT idata_timestamp,idata_value%ls FROM %ls WHERE item_id=?%ls ORDER BY idata_timestamp", cast, table.cstr(),
+                         TimeCondition(L"idata_timestamp", bounds, false).cstr());
 }
 
 static const wchar_t *TierColumns(DciAggregationFunction function)
@@ -266,7 +267,7 @@ db_statement_t *PrepareBucketSourceSelect(db_handle_t *hdb, uint32_t targetId, H
    bool valid;
    DBStatementKey key{&s_bucketSources, ShapeOf(targetId, {static_cast<int>(layout), BoundsCode(bounds)}, &valid)};
    db_statement_t *statement = DBFindCachedStatement(hdb, key);
-   return (statement != nullptr) ? statement : DBPrepareCached(hdb, key, BucketSourceQuery(layout, targetId, bounds).cstr());
+   return (statement != nullptr) ? statement : DBPrepareCached(hdb, key, BucketSourceQuery(g_dbSyntax, layout, targetId, bounds).cstr());
 }
 
 db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,

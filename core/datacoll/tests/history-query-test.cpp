@@ -246,6 +246,12 @@ TEST(HistoryStatements, EveryDatabaseReadsItsOwnWay)
         L"MIN(idata_value::double precision),MAX(idata_value::double precision) FROM idata_sc_other WHERE item_id=? AND "
         L"idata_timestamp>=ms_to_timestamptz(?) AND idata_timestamp<=ms_to_timestamptz(?) AND idata_value ~ "
         L"'^[-+]?[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$' GROUP BY 1 ORDER BY 1 DESC"},
+       {"bucket source, SQLite single table", [=] { return BucketSourceQuery(DB_SYNTAX_SQLITE, StorageLayout::SingleTable, 7, RANGE); },
+        L"SELECT idata_timestamp,idata_value,CAST(idata_value AS double precision) FROM idata WHERE item_id=? AND idata_timestamp>=? AND "
+        L"idata_timestamp<=? ORDER BY idata_timestamp"},
+       {"bucket source, PostgreSQL per object, no cast that could refuse a text",
+        [=] { return BucketSourceQuery(DB_SYNTAX_PGSQL, StorageLayout::PerObject, 7, from); },
+        L"SELECT idata_timestamp,idata_value FROM idata_7 WHERE item_id=? AND idata_timestamp>=? ORDER BY idata_timestamp"},
        {"tier, MS SQL hourly mean",
         [=] { return TieredDataSelectQuery(DB_SYNTAX_MSSQL, 7, DciTier::HOURLY, DciAggregationFunction::AVERAGE, RANGE); },
         L"SELECT bucket_start,avg_value,sample_count FROM idata_1h_7 WHERE item_id=? AND bucket_start>=? AND bucket_start<=? ORDER BY "
@@ -450,7 +456,7 @@ TEST_F(HistoryQueryTest, RawReadsOnSQLiteSearchTheItemsKeyOnBothLayouts)
    {
       const String reads[] = {DataSelectQuery(DB_SYNTAX_SQLITE, layout, node->getId(), DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT,
                                               HistoricalDataType::PROCESSED, RANGE),
-                              BucketSourceQuery(layout, node->getId(), RANGE)};
+                              BucketSourceQuery(DB_SYNTAX_SQLITE, layout, node->getId(), RANGE)};
       for (const String &read : reads)
       {
          SCOPED_TRACE(read.cstr());

@@ -1,8 +1,8 @@
 // The history route's answers held byte for byte against the ones kept in
 // fixtures/history-answers/<database>/: raw rows and buckets of a fixed data
 // set on both storage layouts, so a change in how the values are read shows
-// as a changed answer. Each database keeps its own, as PostgreSQL sums a
-// bucket's values in an order of its own and so differs in the last digits.
+// as a changed answer. Each database keeps its own, as PostgreSQL takes the
+// later of equal minima or maxima and refuses buckets SQLite answers.
 // The data set mixes numbers of every form with texts that are no number
 // and a stored null, leaves a stretch empty, and puts rows on the range's
 // edges and just outside them.
