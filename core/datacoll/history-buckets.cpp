@@ -1,11 +1,12 @@
 // A single-value item's raw values grouped into buckets for a bucketed
 // history read. On SQLite and PostgreSQL the server groups them in one pass
-// over the item's rows in time order along the table's key: the database
-// would otherwise match every stored text against its numeric filter, cast
-// it once for each aggregate and sort the rows into groups on each request.
-// The pass keeps what the database's own aggregate gave: the same texts
-// taken as numbers, the same casts, each bucket's values summed oldest
-// first, and where PostgreSQL refuses a bucket, the read fails as its
+// over the item's rows in time order along the table's key (on PostgreSQL a
+// page of rows at a time): the database would otherwise match every stored
+// text against its numeric filter, cast it once for each aggregate and sort
+// the rows into groups on each request. The pass keeps what the database's
+// own aggregate gave: the same texts taken as numbers, the same casts, the
+// same choice among equal minima and maxima, each bucket's values summed
+// oldest first, and where PostgreSQL refuses a bucket, the read fails as its
 // aggregate did. Other databases group in their own aggregate, whose order
 // of summing the pass could not follow.
 #include "history-query-sql.h"
@@ -122,56 +123,103 @@ class OpenBucket
    double m_maximum;
 };
 
-enum class Cell
+// The buckets of rows that come oldest first: a bucket's rows follow one
+// another and the buckets close oldest first.
+class BucketPass
 {
-   NO_NUMBER,
-   NUMBER,
+ public:
+   BucketPass(int64_t bucketSize, BucketRules rules) : m_bucketSize(bucketSize), m_rules(rules) {}
+
+   // False where the database's aggregate refuses the bucket.
+   bool add(int64_t timestamp, double value)
+   {
+      int64_t start = timestamp / m_bucketSize * m_bucketSize;
+      if (!m_open.has_value() || start != m_open->start())
+      {
+         if (m_open.has_value())
+            m_buckets.push_back(m_open->closed());
+         m_open.emplace(start, value);
+      }
+      return m_open->add(value, m_rules);
+   }
+
+   // Newest first, as the database's aggregate ordered them.
+   void finish(std::vector<HistoryBucket> *buckets)
+   {
+      if (m_open.has_value())
+         m_buckets.push_back(m_open->closed());
+      buckets->assign(m_buckets.rbegin(), m_buckets.rend());
+   }
+
+ private:
+   int64_t m_bucketSize;
+   BucketRules m_rules;
+   std::optional<OpenBucket> m_open;
+   std::vector<HistoryBucket> m_buckets;
+};
+
+// SQLite's source row holds SQLite's own cast beside the text.
+void GroupSqliteRows(db_unbuffered_result_t *result, BucketPass *pass)
+{
+   char text[STORED_VALUE_SIZE];
+   while (DBFetch(result))
+      if (IsNumberText(DBGetFieldUTF8(result, 1, text, STORED_VALUE_SIZE)))
+         pass->add(DBGetFieldInt64(result, 0), DBGetFieldDouble(result, 2));
+}
+
+enum class PageEnd
+{
+   LAST,
+   MORE,
    REFUSED
 };
 
-// The row's value as the database's aggregate takes it; SQLite's source row
-// holds SQLite's own cast beside the text.
-Cell RowNumber(db_unbuffered_result_t *result, bool castInRow, double *value)
+// One page's rows into the pass; *last is the page's last timestamp.
+PageEnd GroupPostgresPage(db_result_t *page, BucketPass *pass, int64_t *last)
 {
-   char text[STORED_VALUE_SIZE];
-   if (!IsNumberText(DBGetFieldUTF8(result, 1, text, STORED_VALUE_SIZE)))
-      return Cell::NO_NUMBER;
-   if (castInRow)
+   int rows = DBGetNumRows(page);
+   for (int row = 0; row < rows; row++)
    {
-      *value = DBGetFieldDouble(result, 2);
-      return Cell::NUMBER;
+      *last = DBGetFieldInt64(page, row, 0);
+      const char *text = DBGetFieldUTF8View(page, row, 1);
+      double value;
+      if ((text == nullptr) || !IsNumberText(text))
+         continue;
+      if (!PostgresNumber(text, &value) || !pass->add(*last, value))
+         return PageEnd::REFUSED;
    }
-   return PostgresNumber(text, value) ? Cell::NUMBER : Cell::REFUSED;
+   return (rows < BUCKET_PAGE_ROWS) ? PageEnd::LAST : PageEnd::MORE;
 }
 
-// Rows come oldest first, so a bucket's rows follow one another and the
-// buckets come out oldest first too. False where the database would have
-// refused the read: a text it cannot cast, a bucket it cannot sum.
-bool GroupRows(db_unbuffered_result_t *result, int64_t bucketSize, bool castInRow, BucketRules rules, std::vector<HistoryBucket> *buckets)
+// The range page by page; an item's timestamps are unique, so the next page
+// starts just after the last row. False when a page cannot be read or the
+// database would have refused the read: a text it cannot cast, a bucket it
+// cannot sum.
+bool GroupPostgresPages(db_handle_t *hdb, uint32_t targetId, uint32_t itemId, int64_t from, int64_t to, BucketPass *pass)
 {
-   std::optional<OpenBucket> open;
-   double value;
-   while (DBFetch(result))
+   db_statement_t *statement = PrepareBucketPageSelect(hdb, targetId);
+   if (statement == nullptr)
+      return false;
+   int64_t first = (from != 0) ? from : INT64_MIN;
+   const int64_t end = (to != 0) ? to : INT64_MAX;
+   PageEnd pageEnd = PageEnd::MORE;
+   while (pageEnd == PageEnd::MORE)
    {
-      Cell cell = RowNumber(result, castInRow, &value);
-      if (cell == Cell::REFUSED)
-         return false;
-      if (cell == Cell::NO_NUMBER)
-         continue;
-      int64_t start = DBGetFieldInt64(result, 0) / bucketSize * bucketSize;
-      if (!open.has_value() || start != open->start())
-      {
-         if (open.has_value())
-            buckets->push_back(open->closed());
-         open.emplace(start, value);
-      }
-      if (!open->add(value, rules))
-         return false;
+      DBBind(statement, 1, DB_SQLTYPE_INTEGER, itemId);
+      DBBind(statement, 2, DB_SQLTYPE_BIGINT, first);
+      DBBind(statement, 3, DB_SQLTYPE_BIGINT, end);
+      db_result_t *page = DBSelectPrepared(statement);
+      if (page == nullptr)
+         break;
+      int64_t last = first;
+      pageEnd = GroupPostgresPage(page, pass, &last);
+      DBFreeResult(page);
+      if (last == end)
+         pageEnd = (pageEnd == PageEnd::REFUSED) ? pageEnd : PageEnd::LAST;
+      first = last + 1;
    }
-   if (open.has_value())
-      buckets->push_back(open->closed());
-   std::reverse(buckets->begin(), buckets->end());
-   return true;
+   DBFreeStatement(statement);
+   return pageEnd == PageEnd::LAST;
 }
 
 void CopyAggregateRows(db_unbuffered_result_t *result, std::vector<HistoryBucket> *buckets)
@@ -187,8 +235,16 @@ bool ReadHistoryBuckets(HistoryRead *read, uint32_t targetId, const DCItem &item
                         std::vector<HistoryBucket> *buckets)
 {
    buckets->clear();
+   if (g_dbSyntax == DB_SYNTAX_PGSQL)
+   {
+      BucketPass pass(bucketSize, POSTGRES_RULES);
+      if (!GroupPostgresPages(read->connection(), targetId, item.getId(), from, to, &pass))
+         return false;
+      pass.finish(buckets);
+      return true;
+   }
    HistoryTimeBounds bounds{from != 0, to != 0};
-   bool grouped = (g_dbSyntax == DB_SYNTAX_SQLITE) || (g_dbSyntax == DB_SYNTAX_PGSQL);
+   bool grouped = (g_dbSyntax == DB_SYNTAX_SQLITE);
    db_statement_t *statement = grouped ? PrepareBucketSourceSelect(read->connection(), targetId, bounds)
                                        : PrepareAggregatedDataSelect(read->connection(), targetId, item.getStorageClass(), bucketSize, bounds);
    if (!read->run(statement, item.getId(), from, to))
@@ -198,9 +254,8 @@ bool ReadHistoryBuckets(HistoryRead *read, uint32_t targetId, const DCItem &item
       CopyAggregateRows(read->result(), buckets);
       return true;
    }
-   bool sqlite = (g_dbSyntax == DB_SYNTAX_SQLITE);
-   if (GroupRows(read->result(), bucketSize, sqlite, sqlite ? SQLITE_RULES : POSTGRES_RULES, buckets))
-      return true;
-   buckets->clear();
-   return false;
+   BucketPass pass(bucketSize, SQLITE_RULES);
+   GroupSqliteRows(read->result(), &pass);
+   pass.finish(buckets);
+   return true;
 }
