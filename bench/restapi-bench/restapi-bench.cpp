@@ -19,7 +19,11 @@
 // the medians of requests a second, p99 and CPU per request, the server's
 // and Prometheus' CPU read from /proc around each run. Both servers are
 // pinned to the same processors, wrk to others.
-//   restapi-bench [-r runs] [-d seconds per run] [-s server processors] [-l load processors] [case ...]
+// With -p the server on an empty PostgreSQL database ("server,database,login")
+// answers the history cases (day, month, sparse) beside the server on SQLite
+// in its place of Prometheus, the answers held equal; the CPU figures are the
+// servers' own, not PostgreSQL's.
+//   restapi-bench [-r runs] [-d seconds per run] [-s server processors] [-l load processors] [-p server,database,login] [case ...]
 // Cases named on the command line run alone.
 #include "bench-dataset.h"
 #include "bench-wrk.h"
@@ -59,6 +63,14 @@ struct Options
    int seconds = 3;
    std::string serverProcessors = "8,9";
    std::string loadProcessors = "14";
+   std::string postgres;
+};
+
+// The names the figures give the two sides.
+struct SideNames
+{
+   const char *ours;
+   const char *peer;
 };
 
 struct Side
@@ -304,6 +316,25 @@ std::vector<Case> MakeCases(const ServerSide &server, const PrometheusPeer &peer
    return cases;
 }
 
+// The history cases of MakeCases on the server over PostgreSQL beside the
+// same server over SQLite, whose answers must be the same.
+std::vector<Case> MakeEngineCases(const ServerSide &postgres, const ServerSide &sqlite, int64_t end)
+{
+   const int64_t dayFrom = end - DAY_S - PAST_MINUTE_S, dayTo = end - PAST_MINUTE_S;
+   const std::string day = "&timeFrom=" + std::to_string(dayFrom) + "&timeTo=" + std::to_string(dayTo);
+   const std::string month =
+       "&timeFrom=" + std::to_string(end - MONTH_S) + "&timeTo=" + std::to_string(end) + "&maxDataPoints=" + std::to_string(BUCKETED_POINTS);
+   auto side = [](const ServerSide &server, const std::string &path)
+   { return Side{server.port, Script("GET", {"Authorization: Bearer " + server.token}, path)}; };
+   auto same = [](const json_t *ours, const json_t *theirs) { return json_equal(ours, theirs) ? std::string() : std::string("bodies differ"); };
+   return {{"day", "one day of raw one-minute values (1,441 points)", side(postgres, HistoryPath(postgres.minutes) + day),
+            side(sqlite, HistoryPath(sqlite.minutes) + day), same},
+           {"month", "30 days in 1,000 buckets (43,200 stored points)", side(postgres, HistoryPath(postgres.minutes) + month),
+            side(sqlite, HistoryPath(sqlite.minutes) + month), same},
+           {"sparse", "30 days in 1,000 buckets (9,793 stored points)", side(postgres, HistoryPath(postgres.sparse) + month),
+            side(sqlite, HistoryPath(sqlite.sparse) + month), same}};
+}
+
 std::string Url(const Side &side)
 {
    return "http://127.0.0.1:" + std::to_string(side.port) + side.script.requests[0].path;
@@ -370,12 +401,12 @@ bool Named(const char *name, int count, char **names)
    return std::find_if(names, names + count, [name](const char *n) { return strcmp(n, name) == 0; }) != names + count;
 }
 
-void PrintFigures(const Case &c, int connections, const Figures &ours, const Figures &peer)
+void PrintFigures(const Case &c, int connections, SideNames names, const Figures &ours, const Figures &peer)
 {
    double rate = Median(ours.rates), peerRate = Median(peer.rates), cpu = Median(ours.cpus), peerCpu = Median(peer.cpus);
    printf("  %-6s %s, %d connection%s:\n", c.name, c.description, connections, (connections > 1) ? "s" : "");
-   printf("    web API    %8.0f req/s, p99 %7.2f ms, %6.3f ms CPU a request (%ld failed)\n", rate, Median(ours.p99s), cpu, ours.errors);
-   printf("    Prometheus %8.0f req/s, p99 %7.2f ms, %6.3f ms CPU a request (%ld failed)\n", peerRate, Median(peer.p99s), peerCpu,
+   printf("    %-10s %8.0f req/s, p99 %7.2f ms, %6.3f ms CPU a request (%ld failed)\n", names.ours, rate, Median(ours.p99s), cpu, ours.errors);
+   printf("    %-10s %8.0f req/s, p99 %7.2f ms, %6.3f ms CPU a request (%ld failed)\n", names.peer, peerRate, Median(peer.p99s), peerCpu,
           peer.errors);
    if ((peerRate > 0) && (peerCpu > 0))
       printf("    rate ratio %.2f (goal >= %.1f) %s; CPU ratio %.2f (goal <= %.1f) %s\n", rate / peerRate, RATE_GOAL,
@@ -385,7 +416,7 @@ void PrintFigures(const Case &c, int connections, const Figures &ours, const Fig
 bool ReadOptions(int argc, char **argv, Options *options)
 {
    int option;
-   while ((option = getopt(argc, argv, "r:d:s:l:")) != -1)
+   while ((option = getopt(argc, argv, "r:d:s:l:p:")) != -1)
    {
       switch (option)
       {
@@ -400,6 +431,9 @@ bool ReadOptions(int argc, char **argv, Options *options)
          break;
       case 'l':
          options->loadProcessors = optarg;
+         break;
+      case 'p':
+         options->postgres = optarg;
          break;
       default:
          return false;
@@ -416,7 +450,8 @@ int main(int argc, char **argv)
    Options options;
    if (!ReadOptions(argc, argv, &options))
    {
-      fprintf(stderr, "usage: restapi-bench [-r runs] [-d seconds per run] [-s server processors] [-l load processors] [case ...]\n");
+      fprintf(stderr, "usage: restapi-bench [-r runs] [-d seconds per run] [-s server processors] [-l load processors] "
+                      "[-p server,database,login] [case ...]\n");
       return 1;
    }
    if (system("command -v wrk >/dev/null") != 0)
@@ -425,21 +460,32 @@ int main(int argc, char **argv)
       return 1;
    }
    const int64_t end = HistoryEnd(time(nullptr));
-   PrometheusPeer peer;
-   ServerSide server;
-   if (!StartPrometheusPeer(&peer, end) || !StartServerSide(&server, end))
+   ServerDatabase postgres;
+   if (!options.postgres.empty() && !PostgresDatabase(options.postgres, &postgres))
+   {
+      fprintf(stderr, "restapi-bench: -p wants server,database,login, not \"%s\"\n", options.postgres.c_str());
       return 1;
+   }
+   const bool engines = !options.postgres.empty();
+   const SideNames names = engines ? SideNames{"PostgreSQL", "SQLite"} : SideNames{"web API", "Prometheus"};
+   PrometheusPeer peer;
+   ServerSide server, sqlite;
+   if (engines ? (!StartServerSide(&sqlite, end, SqliteDatabase()) || !StartServerSide(&server, end, postgres))
+               : (!StartPrometheusPeer(&peer, end) || !StartServerSide(&server, end, SqliteDatabase())))
+      return 1;
+   const pid_t peerPid = engines ? sqlite.pid : peer.prometheus.pid();
    // wrk, started from here, runs where the benchmark does.
    cpu_set_t load = ProcessorSet(options.loadProcessors);
-   if (!PinProcess(server.pid, options.serverProcessors) || !PinProcess(peer.prometheus.pid(), options.serverProcessors) ||
+   if (!PinProcess(server.pid, options.serverProcessors) || !PinProcess(peerPid, options.serverProcessors) ||
        (sched_setaffinity(0, sizeof(load), &load) != 0))
    {
       fprintf(stderr, "restapi-bench: the servers cannot be pinned to processors %s\n", options.serverProcessors.c_str());
-      StopServerSide();
+      StopServerSide(&server);
+      StopServerSide(&sqlite);
       return 1;
    }
 
-   std::vector<Case> cases = MakeCases(server, peer, end);
+   std::vector<Case> cases = engines ? MakeEngineCases(server, sqlite, end) : MakeCases(server, peer, end);
    if (optind < argc)
       cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Case &c) { return !Named(c.name, argc - optind, argv + optind); }),
                   cases.end());
@@ -471,11 +517,11 @@ int main(int argc, char **argv)
             for (int turn = 0; turn < 2; turn++)
             {
                bool ourTurn = (turn == 0) == oursFirst;
-               Measure(ourTurn ? measured[c].ours : measured[c].peer, ourTurn ? server.pid : peer.prometheus.pid(),
+               Measure(ourTurn ? measured[c].ours : measured[c].peer, ourTurn ? server.pid : peerPid,
                        ourTurn ? ourScripts[c] : peerScripts[c], CONNECTIONS[k], options, ourTurn ? &ours[at] : &theirs[at]);
             }
-            printf("run %d %-6s c=%d web API %.0f req/s %.3f ms CPU, Prometheus %.0f req/s %.3f ms CPU\n", run + 1, measured[c].name,
-                   CONNECTIONS[k], ours[at].rates.back(), ours[at].cpus.back(), theirs[at].rates.back(), theirs[at].cpus.back());
+            printf("run %d %-6s c=%d %s %.0f req/s %.3f ms CPU, %s %.0f req/s %.3f ms CPU\n", run + 1, measured[c].name, CONNECTIONS[k],
+                   names.ours, ours[at].rates.back(), ours[at].cpus.back(), names.peer, theirs[at].rates.back(), theirs[at].cpus.back());
          }
       }
    }
@@ -485,13 +531,14 @@ int main(int argc, char **argv)
       for (size_t k = 0; k < connectionCounts; k++)
       {
          size_t at = c * connectionCounts + k;
-         PrintFigures(measured[c], CONNECTIONS[k], ours[at], theirs[at]);
+         PrintFigures(measured[c], CONNECTIONS[k], names, ours[at], theirs[at]);
          errors += ours[at].errors + theirs[at].errors;
       }
    bool created = true;
-   if ((optind == argc) || Named("create", argc - optind, argv + optind))
+   if (!engines && ((optind == argc) || Named("create", argc - optind, argv + optind)))
       created = RunCreations({server.port, server.token, server.lastValues[0].objectId, server.topId, options.runs, CREATIONS_PER_RUN,
                               [&server] { return CpuSeconds(server.pid); }});
-   StopServerSide();
+   StopServerSide(&server);
+   StopServerSide(&sqlite);
    return ((errors == 0) && created && (measured.size() == cases.size())) ? 0 : 1;
 }

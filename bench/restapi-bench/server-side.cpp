@@ -24,8 +24,9 @@ constexpr const char *RETENTION_DAYS = "365";
 // Loading and saving 20,000 objects: guards against a hang only.
 constexpr int SERVER_WAIT_S = 300;
 constexpr int SETUP_REQUEST_TIMEOUT_S = 60;
+} // namespace
 
-struct Server
+struct ServerProcess
 {
    TestFolder folder;
    std::string config;
@@ -34,22 +35,23 @@ struct Server
    WebEndpoint endpoint{"127.0.0.1", 0};
    std::string password;
 };
-Server *s_server = nullptr;
 
+namespace
+{
 const Environment &ServerEnvironment()
 {
    static const Environment environment = {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR};
    return environment;
 }
 
-bool MakeDatabase(Server *server)
+bool MakeDatabase(ServerProcess *server, const ServerDatabase &database)
 {
    server->log = server->folder.path("orvaned.log");
+   std::string settings = database.settings.empty() ? "DBDriver = sqlite\nDBName = " + server->folder.path("orvane.db") + "\n" : database.settings;
    server->config = server->folder.writeFile(
-       "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + server->folder.path("orvane.db") + "\nLogFile = " + server->log +
-                           "\nDataDirectory = " + server->folder.path("data") +
+       "orvaned.conf", "[server]\n" + settings + "LogFile = " + server->log + "\nDataDirectory = " + server->folder.path("data") +
                            "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
-   RunResult init = RunOrvaned({"-c", server->config, "init", "sqlite"}, server->folder, ServerEnvironment(), OVDBMGR_PATH);
+   RunResult init = RunOrvaned({"-c", server->config, "init", database.kind}, server->folder, ServerEnvironment(), OVDBMGR_PATH);
    RunResult set = RunOrvaned({"-c", server->config, "set", "Client.ListenerPort", "0"}, server->folder, ServerEnvironment(), OVDBMGR_PATH);
    server->password = InitialAdminPassword(init.output);
    if ((init.exitCode == 0) && (set.exitCode == 0) && !server->password.empty())
@@ -59,7 +61,7 @@ bool MakeDatabase(Server *server)
 }
 
 // Started and logged in; the log holds one start's lines, so the port read is this start's.
-bool StartServer(Server *server, std::string *token)
+bool StartServer(ServerProcess *server, std::string *token)
 {
    remove(server->log.c_str());
    server->process = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", server->config, "-D", "0"}, server->folder,
@@ -77,7 +79,7 @@ bool StartServer(Server *server, std::string *token)
    return false;
 }
 
-bool StopServer(Server *server)
+bool StopServer(ServerProcess *server)
 {
    server->process->sendLine("down");
    bool stopped = (server->process->waitForExit(SERVER_WAIT_S) == 0);
@@ -85,7 +87,7 @@ bool StopServer(Server *server)
    return stopped;
 }
 
-uint32_t CreateObject(const Server &server, const std::string &token, const char *objectClass, const std::string &name, uint32_t parentId)
+uint32_t CreateObject(const ServerProcess &server, const std::string &token, const char *objectClass, const std::string &name, uint32_t parentId)
 {
    WebReply reply = WebRequest(server.endpoint, "POST", "/v1/objects", token,
                                std::string("{\"class\":\"") + objectClass + "\",\"name\":\"" + name +
@@ -94,7 +96,7 @@ uint32_t CreateObject(const Server &server, const std::string &token, const char
    return (reply.status == 201) ? LocatedId(reply) : 0;
 }
 
-uint32_t CreatePushItem(const Server &server, const std::string &token, uint32_t objectId, const std::string &name)
+uint32_t CreatePushItem(const ServerProcess &server, const std::string &token, uint32_t objectId, const std::string &name)
 {
    WebReply reply = WebRequest(server.endpoint, "POST", "/v1/objects/" + std::to_string(objectId) + "/data-collection/configuration", token,
                                "{\"type\":\"item\",\"name\":\"" + name + "\",\"origin\":\"push\",\"dataType\":\"int32\",\"retention\":\"" +
@@ -122,7 +124,7 @@ bool InParallel(int count, const std::function<bool(int)> &call)
    return !failed;
 }
 
-bool CreateSearchObjects(const Server &server, const std::string &token, uint32_t topId)
+bool CreateSearchObjects(const ServerProcess &server, const std::string &token, uint32_t topId)
 {
    std::vector<uint32_t> groups(SEARCH_OBJECTS / OBJECTS_PER_GROUP);
    return InParallel(static_cast<int>(groups.size()),
@@ -140,7 +142,7 @@ std::string PushElement(const ItemRef &item, int value, int64_t time)
 }
 
 // The elements made by element(0..count-1), pushed in order a request of them at a time.
-bool PushInOrder(const Server &server, const std::string &token, int64_t count, const std::function<std::string(int64_t)> &element)
+bool PushInOrder(const ServerProcess &server, const std::string &token, int64_t count, const std::function<std::string(int64_t)> &element)
 {
    for (int64_t first = 0; first < count; first += PUSHED_PER_REQUEST)
    {
@@ -153,7 +155,7 @@ bool PushInOrder(const Server &server, const std::string &token, int64_t count, 
    return true;
 }
 
-bool PutIn(const Server &server, const std::string &token, int64_t historyEnd, ServerSide *side)
+bool PutIn(const ServerProcess &server, const std::string &token, int64_t historyEnd, ServerSide *side)
 {
    uint32_t topId = CreateObject(server, token, "Container", "bench objects", SERVICE_ROOT_ID);
    uint32_t historyId = CreateObject(server, token, "Collector", "bench history", topId);
@@ -177,35 +179,51 @@ bool PutIn(const Server &server, const std::string &token, int64_t historyEnd, S
 }
 } // namespace
 
-bool StartServerSide(ServerSide *side, int64_t historyEnd)
+ServerDatabase SqliteDatabase()
 {
-   s_server = new Server;
+   return {"", "sqlite"};
+}
+
+bool PostgresDatabase(const std::string &text, ServerDatabase *database)
+{
+   size_t first = text.find(','), second = (first == std::string::npos) ? first : text.find(',', first + 1);
+   if (second == std::string::npos)
+      return false;
+   database->settings = "DBDriver = pgsql\nDBServer = " + text.substr(0, first) + "\nDBName = " + text.substr(first + 1, second - first - 1) +
+                        "\nDBLogin = " + text.substr(second + 1) + "\nDBPassword = \"\"\n";
+   database->kind = "pgsql";
+   return true;
+}
+
+bool StartServerSide(ServerSide *side, int64_t historyEnd, const ServerDatabase &database)
+{
+   ServerProcess *server = side->process = new ServerProcess;
    std::string token;
-   if (!MakeDatabase(s_server) || !StartServer(s_server, &token))
+   if (!MakeDatabase(server, database) || !StartServer(server, &token))
       return false;
    printf("restapi-bench: putting the objects and values in through the web API\n");
-   if (!PutIn(*s_server, token, historyEnd, side))
+   if (!PutIn(*server, token, historyEnd, side))
    {
-      fprintf(stderr, "restapi-bench: the objects and values cannot be put in: %s\n", ReadFile(s_server->log).substr(0, 4000).c_str());
+      fprintf(stderr, "restapi-bench: the objects and values cannot be put in: %s\n", ReadFile(server->log).substr(0, 4000).c_str());
       return false;
    }
-   if (!StopServer(s_server))
+   if (!StopServer(server))
    {
       fprintf(stderr, "restapi-bench: the server does not stop\n");
       return false;
    }
    printf("restapi-bench: starting the server again on its database\n");
-   if (!StartServer(s_server, &side->token))
+   if (!StartServer(server, &side->token))
       return false;
-   side->port = s_server->endpoint.port;
-   side->pid = s_server->process->pid();
+   side->port = server->endpoint.port;
+   side->pid = server->process->pid();
    return true;
 }
 
-void StopServerSide()
+void StopServerSide(ServerSide *side)
 {
-   if ((s_server != nullptr) && (s_server->process != nullptr))
-      StopServer(s_server);
-   delete s_server;
-   s_server = nullptr;
+   if ((side->process != nullptr) && (side->process->process != nullptr))
+      StopServer(side->process);
+   delete side->process;
+   side->process = nullptr;
 }

@@ -1,6 +1,6 @@
 // The server side of the web API benchmark: the build's own orvaned with
-// the restapi module on a SQLite database its database tool made, as an
-// operator runs it. The objects and values go in through the web API
+// the restapi module on a SQLite database its database tool made, or on a
+// PostgreSQL database the operator made empty, as an operator runs it. The objects and values go in through the web API
 // (objects and items by their routes, values by the push route); then the
 // server is stopped and started again, so that the one measured has loaded
 // them from its database.
@@ -17,8 +17,19 @@ struct ItemRef
    uint32_t dciId;
 };
 
+// The database's lines of the server's configuration and its kind for the
+// database tool's "init".
+struct ServerDatabase
+{
+   std::string settings;
+   std::string kind;
+};
+
+struct ServerProcess;
+
 struct ServerSide
 {
+   ServerProcess *process = nullptr;
    uint16_t port = 0;
    pid_t pid = 0;
    std::string token;
@@ -29,6 +40,12 @@ struct ServerSide
    std::vector<ItemRef> lastValues;
 };
 
+// A SQLite database in the server's own folder.
+ServerDatabase SqliteDatabase();
+// "server,database,login" of an empty PostgreSQL database; false when the
+// text holds less.
+bool PostgresDatabase(const std::string &text, ServerDatabase *database);
+
 // False when something of it cannot be had (reported).
-bool StartServerSide(ServerSide *server, int64_t historyEnd);
-void StopServerSide();
+bool StartServerSide(ServerSide *server, int64_t historyEnd, const ServerDatabase &database);
+void StopServerSide(ServerSide *server);

@@ -149,6 +149,20 @@ String BucketSourceQuery(StorageLayout layout, uint32_t targetId, HistoryTimeBou
                          table.cstr(), TimeCondition(L"idata_timestamp", bounds, false).cstr());
 }
 
+// A page of an item's stored texts in time order from a first timestamp to
+// a last, both bound, for the pass that groups them on PostgreSQL: the pass
+// reads the range page by page, each next page from just after the last
+// row, so a read of any range holds one page at a time and learns of a
+// failure at every page. The texts are cast in the pass, since PostgreSQL's
+// cast refuses a text that is no number.
+String BucketPageQuery(StorageLayout layout, uint32_t targetId)
+{
+   String table = (layout == StorageLayout::SingleTable) ? String(L"idata") : String::format(L"idata_%u", targetId);
+   return String::format(L"SELECT idata_timestamp,idata_value FROM %ls WHERE item_id=? AND idata_timestamp>=? AND idata_timestamp<=? "
+                         L"ORDER BY idata_timestamp LIMIT %d",
+                         table.cstr(), BUCKET_PAGE_ROWS);
+}
+
 static const wchar_t *TierColumns(DciAggregationFunction function)
 {
    switch (function)
@@ -267,6 +281,17 @@ db_statement_t *PrepareBucketSourceSelect(db_handle_t *hdb, uint32_t targetId, H
    DBStatementKey key{&s_bucketSources, ShapeOf(targetId, {static_cast<int>(layout), BoundsCode(bounds)}, &valid)};
    db_statement_t *statement = DBFindCachedStatement(hdb, key);
    return (statement != nullptr) ? statement : DBPrepareCached(hdb, key, BucketSourceQuery(layout, targetId, bounds).cstr());
+}
+
+static const char s_bucketPages = 0;
+
+db_statement_t *PrepareBucketPageSelect(db_handle_t *hdb, uint32_t targetId)
+{
+   StorageLayout layout = CurrentStorageLayout();
+   bool valid;
+   DBStatementKey key{&s_bucketPages, ShapeOf(targetId, {static_cast<int>(layout)}, &valid)};
+   db_statement_t *statement = DBFindCachedStatement(hdb, key);
+   return (statement != nullptr) ? statement : DBPrepareCached(hdb, key, BucketPageQuery(layout, targetId).cstr());
 }
 
 db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,

@@ -17,5 +17,11 @@ String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targ
 // timestamp, the stored text and its cast to a number.
 String BucketSourceQuery(StorageLayout layout, uint32_t targetId, HistoryTimeBounds bounds);
 db_statement_t *PrepareBucketSourceSelect(db_handle_t *hdb, uint32_t targetId, HistoryTimeBounds bounds);
+// The rows a bucketed read on PostgreSQL groups itself, a page at a time:
+// the timestamp and the stored text, oldest first, from the second
+// parameter's timestamp to the third's.
+constexpr int BUCKET_PAGE_ROWS = 16384;
+String BucketPageQuery(StorageLayout layout, uint32_t targetId);
+db_statement_t *PrepareBucketPageSelect(db_handle_t *hdb, uint32_t targetId);
 // tier is HOURLY or DAILY.
 String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, HistoryTimeBounds bounds);

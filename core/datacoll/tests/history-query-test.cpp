@@ -246,6 +246,12 @@ TEST(HistoryStatements, EveryDatabaseReadsItsOwnWay)
         L"MIN(idata_value::double precision),MAX(idata_value::double precision) FROM idata_sc_other WHERE item_id=? AND "
         L"idata_timestamp>=ms_to_timestamptz(?) AND idata_timestamp<=ms_to_timestamptz(?) AND idata_value ~ "
         L"'^[-+]?[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$' GROUP BY 1 ORDER BY 1 DESC"},
+       {"bucket source, SQLite single table", [=] { return BucketSourceQuery(StorageLayout::SingleTable, 7, RANGE); },
+        L"SELECT idata_timestamp,idata_value,CAST(idata_value AS double precision) FROM idata WHERE item_id=? AND idata_timestamp>=? AND "
+        L"idata_timestamp<=? ORDER BY idata_timestamp"},
+       {"bucket page, PostgreSQL per object, no cast that could refuse a text", [=] { return BucketPageQuery(StorageLayout::PerObject, 7); },
+        L"SELECT idata_timestamp,idata_value FROM idata_7 WHERE item_id=? AND idata_timestamp>=? AND idata_timestamp<=? ORDER BY "
+        L"idata_timestamp LIMIT 16384"},
        {"tier, MS SQL hourly mean",
         [=] { return TieredDataSelectQuery(DB_SYNTAX_MSSQL, 7, DciTier::HOURLY, DciAggregationFunction::AVERAGE, RANGE); },
         L"SELECT bucket_start,avg_value,sample_count FROM idata_1h_7 WHERE item_id=? AND bucket_start>=? AND bucket_start<=? ORDER BY "
@@ -507,4 +513,51 @@ TEST_F(HistoryQueryTest, AFailedReadLeavesNoSamples)
    ExecuteSQL((L"DROP TABLE idata_" + id).c_str());
    EXPECT_FALSE(ReadAttributedSamples(item(EVERY_MINUTE), EPOCH, END, &samples));
    EXPECT_TRUE(samples.empty());
+}
+
+// The buckets the server groups itself against the database's own aggregate
+// over the same thirty days of whole numbers, whose sums no order of adding
+// changes: the 43,200 rows span pages on PostgreSQL, texts that are no number
+// lie on the first page's last row, the next page's first and the last row,
+// and the ranges start and end off the buckets' grid or are open.
+TEST_F(HistoryQueryTest, GroupedBucketsAreTheDatabasesAggregateAcrossPages)
+{
+   storeMinutes(EVERY_MINUTE, 30);
+   for (int64_t row : {int64_t{BUCKET_PAGE_ROWS - 1}, int64_t{BUCKET_PAGE_ROWS}, int64_t{30 * 1440 - 1}})
+      ExecuteSQL((L"UPDATE idata_" + id + L" SET idata_value='abc' WHERE idata_timestamp=" + std::to_wstring(EPOCH + row * MINUTE)).c_str());
+   struct Case
+   {
+      const char *label;
+      int64_t from, to, bucketSize;
+   } cases[] = {
+       {"a thousand buckets", EPOCH, END, CalculateAggregationBucketSize(EPOCH, END, 1000)},
+       {"off the grid", EPOCH + 7 * MINUTE + 1, END - 3 * MINUTE, 7 * MINUTE},
+       {"open range", 0, 0, DAY},
+       {"open end", EPOCH + BUCKET_PAGE_ROWS * MINUTE, 0, 11 * MINUTE},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      std::vector<HistoryBucket> grouped;
+      {
+         HistoryRead read;
+         ASSERT_TRUE(ReadHistoryBuckets(&read, node->getId(), item(EVERY_MINUTE), c.bucketSize, c.from, c.to, &grouped));
+      }
+      HistoryRead read;
+      ASSERT_TRUE(read.run(PrepareAggregatedDataSelect(read.connection(), node->getId(), DCObjectStorageClass::DEFAULT, c.bucketSize,
+                                                       {c.from != 0, c.to != 0}),
+                           EVERY_MINUTE, c.from, c.to));
+      size_t at = 0;
+      while (DBFetch(read.result()))
+      {
+         ASSERT_LT(at, grouped.size());
+         const HistoryBucket &bucket = grouped[at++];
+         EXPECT_EQ(bucket.start, DBGetFieldInt64(read.result(), 0));
+         EXPECT_EQ(bucket.average, DBGetFieldDouble(read.result(), 1)) << bucket.start;
+         EXPECT_EQ(bucket.minimum, DBGetFieldDouble(read.result(), 2)) << bucket.start;
+         EXPECT_EQ(bucket.maximum, DBGetFieldDouble(read.result(), 3)) << bucket.start;
+      }
+      EXPECT_EQ(at, grouped.size());
+      EXPECT_GT(at, 10u);
+   }
 }

@@ -1,8 +1,8 @@
 // The history route's answers held byte for byte against the ones kept in
 // fixtures/history-answers/<database>/: raw rows and buckets of a fixed data
 // set on both storage layouts, so a change in how the values are read shows
-// as a changed answer. Each database keeps its own, as PostgreSQL sums a
-// bucket's values in an order of its own and so differs in the last digits.
+// as a changed answer. Each database keeps its own, as PostgreSQL takes the
+// later of equal minima or maxima and refuses buckets SQLite answers.
 // The data set mixes numbers of every form with texts that are no number
 // and a stored null, leaves a stretch empty, and puts rows on the range's
 // edges and just outside them.
@@ -135,6 +135,48 @@ TEST_P(HistoryAnswersTest, RawAndBucketedAnswersStayAsKept)
       ApiReply reply = Get(reader, ObjectPath(node->getId(), std::to_string(item->getId()) + "/history" + c.query));
       EXPECT_EQ(reply.status, 200) << c.name;
       EXPECT_EQ(reply.body, KeptAnswer(c.name)) << c.name;
+   }
+}
+
+// A bucket's texts on the edges of what the database's aggregate answers:
+// equal zeros of either sign first, texts of which none is a number, and
+// numbers past what a double holds, alone or summed. Each case stores its
+// texts a minute apart into one bucket; the status is kept with the body,
+// since some of them the database refuses.
+struct EdgeCase
+{
+   const char *name;
+   std::vector<std::string> texts;
+};
+
+std::vector<EdgeCase> EdgeCases()
+{
+   return {
+       {"edge-zero-then-minus-zero", {"0", "-0"}},
+       {"edge-minus-zero-then-zero", {"-0", "0", "-0.0", "0e5"}},
+       {"edge-minus-zero-alone", {"-0"}},
+       {"edge-single", {"42.5"}},
+       {"edge-no-number", {"abc", "1e", "NaN", "", "inf"}},
+       {"edge-many", std::vector<std::string>(5000, "0.1")},
+       {"edge-subnormal", {"1e-310", "-4.9e-324"}},
+       {"edge-underflow", {"1", "1e-400"}},
+       {"edge-out-of-range", {"1", "1e400"}},
+       {"edge-sum-overflow", {"1e308", "1e308"}},
+       {"edge-spread-overflow", {"1e160", "3e160"}},
+   };
+}
+
+TEST_P(HistoryAnswersTest, BucketsOnTheAggregatesEdgesStayAsKept)
+{
+   ExecuteSQL((L"DELETE FROM " + table).c_str());
+   for (const EdgeCase &c : EdgeCases())
+   {
+      for (size_t i = 0; i < c.texts.size(); i++)
+         store(EPOCH + static_cast<int64_t>(i) * 100, L"'" + std::wstring(c.texts[i].begin(), c.texts[i].end()) + L"'", 0);
+      ApiReply reply = Get(reader, ObjectPath(node->getId(), std::to_string(item->getId()) + "/history?maxDataPoints=1&timeFrom=" +
+                                                                  InSeconds(EPOCH) + "&timeTo=" + InSeconds(EPOCH + 600000)));
+      ExecuteSQL((L"DELETE FROM " + table).c_str());
+      EXPECT_EQ(std::to_string(reply.status) + " " + reply.body, KeptAnswer(c.name)) << c.name;
    }
 }
 
