@@ -79,9 +79,10 @@ void SupervisedNode::start()
 int SupervisedNode::stop()
 {
    m_supervising = false;
+   // A fenced node may end by itself between the look and the line.
    if (running())
    {
-      current()->sendLine("down");
+      current()->offerLine("down");
       if (!WaitUntilTrue([this] { return !running(); }, PROCESS_TIMEOUT_SECONDS))
          signal(SIGKILL);
    }

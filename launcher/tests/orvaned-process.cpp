@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -142,8 +143,13 @@ std::string OrvanedProcess::output() const
 
 void OrvanedProcess::sendLine(const std::string &line)
 {
+   ASSERT_TRUE(offerLine(line)) << "the process no longer reads its input: " << strerror(errno);
+}
+
+bool OrvanedProcess::offerLine(const std::string &line)
+{
    std::string text = line + "\n";
-   ASSERT_EQ(write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+   return write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 void OrvanedProcess::closeInput()

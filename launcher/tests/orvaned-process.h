@@ -75,6 +75,9 @@ class OrvanedProcess
    bool waitForOutput(const std::string &text, int timeoutSeconds = PROCESS_TIMEOUT_SECONDS);
    std::string output() const;
    void sendLine(const std::string &line);
+   // As sendLine, for a process that may end by itself at any moment: false
+   // when it no longer reads its input.
+   bool offerLine(const std::string &line);
    void closeInput();
    void sendSignal(int signal);
    // The exit code, or -1 when the process still runs after the time-out.
