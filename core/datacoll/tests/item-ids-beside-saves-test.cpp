@@ -4,7 +4,6 @@
 // a copy from a duplicate node. Each is made in time and has an id; the
 // save, which reads the node's item list inside its transaction, commits.
 #include "core-db-environment.h"
-#include "log-capture.h"
 #include "lookup-tree.h"
 #include "save-held-open.h"
 
@@ -58,8 +57,6 @@ struct NewItemCase
    const char *name;
    // Sets up what the rival needs and returns it.
    std::function<std::function<void()>(ItemIdsBesideSavesTest &, const std::shared_ptr<Node> &)> prepare;
-   // The debug line the rival writes just before it asks for the item's id.
-   const wchar_t *lineBeforeId;
    const wchar_t *newItemName;
 };
 } // namespace
@@ -74,7 +71,7 @@ TEST_F(ItemIdsBesideSavesTest, ANewItemNeedingABlockIsMadeWhileTheNodesSaveIsOpe
            test.addItem(tmpl, L"Requests");
            return [tmpl, target] { tmpl->applyToTarget(target); };
         },
-        L"Apply 1 metric items from template", L"Requests"},
+        L"Requests"},
        {"instance item",
         [](ItemIdsBesideSavesTest &test, const std::shared_ptr<Node> &target) -> std::function<void()>
         {
@@ -86,7 +83,7 @@ TEST_F(ItemIdsBesideSavesTest, ANewItemNeedingABlockIsMadeWhileTheNodesSaveIsOpe
               target->updateInstances(prototype, &instances, 0);
            };
         },
-        L"creating new DCO for instance", L"Traffic on eth0"},
+        L"Traffic on eth0"},
        {"copy from a duplicate node",
         [](ItemIdsBesideSavesTest &test, const std::shared_ptr<Node> &target) -> std::function<void()>
         {
@@ -94,7 +91,7 @@ TEST_F(ItemIdsBesideSavesTest, ANewItemNeedingABlockIsMadeWhileTheNodesSaveIsOpe
            test.addItem(duplicate, L"Uptime");
            return [duplicate, target] { target->reconcileWithDuplicateNode(duplicate.get()); };
         },
-        L"Creating copy of DCI", L"Uptime"},
+        L"Uptime"},
    };
    for (const NewItemCase &c : cases)
    {
@@ -103,8 +100,7 @@ TEST_F(ItemIdsBesideSavesTest, ANewItemNeedingABlockIsMadeWhileTheNodesSaveIsOpe
       // The next item id stores a new mark.
       ASSERT_TRUE(InitIdTable());
       node->setModified(CHANGE_DATA_COLLECTION, false);
-      LogCapture log;
-      EXPECT_TRUE(RivalFinishesBesideOpenSave(*node, rival, [&] { return log.contains(c.lineBeforeId); })) << log.dump();
+      EXPECT_TRUE(RivalFinishesBesideOpenSave(*node, rival));
       std::shared_ptr<DCObject> made = node->getDCObjectByName(c.newItemName, 0);
       ASSERT_NE(made, nullptr);
       EXPECT_NE(made->getId(), 0u);

@@ -1,9 +1,10 @@
 // An object's save as the syncer runs it, with its transaction begun before
 // a rival thread acts, so that the save holds the database's write
 // transaction (on SQLite, the process's one write turn) while the rival asks
-// for ids; the object's rows are written once the rival is under way. A
-// rival that waits for the write turn while it holds a lock the save takes
-// (an object's item or check list) stalls both until SQLite's busy time-out.
+// for ids; the object's rows are written once the rival has gone to sleep,
+// as it does waiting for the write turn, or has finished. A rival that waits
+// for the turn while it holds a lock the save takes (an object's item or
+// check list) stalls both until SQLite's busy time-out.
 #pragma once
 
 #include "wait-until.h"
@@ -14,17 +15,34 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 
 // Long enough for a loaded machine, far below the busy time-out a stall lasts.
 inline constexpr uint32_t RIVAL_TIMEOUT_MS = 10000;
 
-// Whether the rival finished while the save stood open. underWay tells
-// when the rival has reached the step that asks for an id.
-inline bool RivalFinishesBesideOpenSave(NetObj &object, const std::function<void()> &rival, const std::function<bool()> &underWay)
+// From the kernel's line for the thread: its state follows the name in
+// parentheses, which may itself hold any character.
+inline bool ThreadIsAsleep(pid_t tid)
+{
+   std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
+   std::stringstream text;
+   text << file.rdbuf();
+   std::string line = text.str();
+   size_t nameEnd = line.rfind(')');
+   return (nameEnd != std::string::npos) && (nameEnd + 2 < line.size()) && (line[nameEnd + 2] == 'S');
+}
+
+// Whether the rival finished while the save stood open.
+inline bool RivalFinishesBesideOpenSave(NetObj &object, const std::function<void()> &rival)
 {
    std::atomic<bool> begun{false};
+   std::atomic<pid_t> rivalTid{0};
    std::atomic<bool> finished{false};
    std::thread saver(
        [&]
@@ -33,7 +51,7 @@ inline bool RivalFinishesBesideOpenSave(NetObj &object, const std::function<void
           bool inTransaction = DBBegin(hdb);
           EXPECT_TRUE(inTransaction);
           begun = true;
-          EXPECT_TRUE(WaitUntil(underWay, RIVAL_TIMEOUT_MS));
+          EXPECT_TRUE(WaitUntil([&] { return finished || ((rivalTid != 0) && ThreadIsAsleep(rivalTid)); }, RIVAL_TIMEOUT_MS));
           uint32_t savedFlags = object.beginSave();
           if (inTransaction && object.saveToDatabase(hdb) && DBCommit(hdb))
              object.endSave(savedFlags);
@@ -45,6 +63,7 @@ inline bool RivalFinishesBesideOpenSave(NetObj &object, const std::function<void
    std::thread actor(
        [&]
        {
+          rivalTid = gettid();
           rival();
           finished = true;
        });
