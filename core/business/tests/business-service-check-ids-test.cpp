@@ -1,8 +1,9 @@
-// New checks of a business service made while the service's save holds its
-// transaction open, each needing a new block of check ids, whose mark waits
-// for the database's write turn: a user's check and the copies of a
-// prototype's checks. Each is made in time and has an id; the save, which
-// reads the service's check list inside its transaction, commits.
+// New checks of a business service, and the ticket a failing check opens,
+// made while the service's save holds its transaction open, each needing a
+// new block of ids, whose mark waits for the database's write turn: a
+// user's check, the copies of a prototype's checks and the ticket. Each is
+// made in time and has an id; the save, which reads the service's check
+// list and each check inside its transaction, commits.
 #include "business-service-fixture.h"
 #include "save-held-open.h"
 
@@ -19,6 +20,8 @@ class CheckIdsBesideSavesTest : public BusinessServiceTest
  public:
    std::shared_ptr<BusinessService> instance;
    std::shared_ptr<BusinessServicePrototype> prototype;
+
+   std::shared_ptr<StatusObject> criticalObject() { return object(L"failing router", STATUS_CRITICAL); }
 
  protected:
    void SetUp() override
@@ -74,6 +77,15 @@ TEST_F(CheckIdsBesideSavesTest, ANewCheckNeedingABlockIsMadeWhileTheServicesSave
            std::shared_ptr<BusinessServiceCheck> check = test.prototype->getCheck(source);
            return std::make_pair(std::function<void()>([owner, check] { owner->updateCheckFromPrototype(check); }),
                                  std::function<bool()>([owner, source] { return HasCopyOf(*owner, source); }));
+        }},
+       {"ticket of a check that fails",
+        [](CheckIdsBesideSavesTest &test)
+        {
+           auto owner = test.instance;
+           std::shared_ptr<BusinessServiceCheck> check =
+               owner->getCheck(addCheck(*owner, BusinessServiceCheckType::OBJECT, test.criticalObject()->getId()));
+           return std::make_pair(std::function<void()>([check] { check->execute(std::make_shared<BusinessServiceTicketData>()); }),
+                                 std::function<bool()>([check] { return check->getCurrentTicketId() != 0; }));
         }},
    };
    for (const NewCheckCase &c : cases)
