@@ -127,46 +127,58 @@ int32_t BusinessServiceCheck::evaluateObjectLocked()
 
 int32_t BusinessServiceCheck::execute(const std::shared_ptr<BusinessServiceTicketData> &ticketData)
 {
-   LockGuard guard(m_mutex);
-   int32_t previous = m_state;
-   switch (m_type)
+   bool opensTicket = false;
+   int32_t state;
    {
-   case BusinessServiceCheckType::SCRIPT:
-      m_state = evaluateScriptLocked();
-      break;
-   case BusinessServiceCheckType::DCI:
-      m_state = evaluateDciLocked();
-      break;
-   case BusinessServiceCheckType::OBJECT:
-      m_state = evaluateObjectLocked();
-      break;
-   default:
-      ovlog_debug_tag(L"bizsvc.check", 4, L"BusinessServiceCheck::execute(%ls [%u]) called for undefined check type %d",
-                      m_description.cstr(), m_id, static_cast<int>(m_type));
-      m_state = STATE_NORMAL;
-      break;
-   }
+      LockGuard guard(m_mutex);
+      int32_t previous = m_state;
+      switch (m_type)
+      {
+      case BusinessServiceCheckType::SCRIPT:
+         m_state = evaluateScriptLocked();
+         break;
+      case BusinessServiceCheckType::DCI:
+         m_state = evaluateDciLocked();
+         break;
+      case BusinessServiceCheckType::OBJECT:
+         m_state = evaluateObjectLocked();
+         break;
+      default:
+         ovlog_debug_tag(L"bizsvc.check", 4, L"BusinessServiceCheck::execute(%ls [%u]) called for undefined check type %d",
+                         m_description.cstr(), m_id, static_cast<int>(m_type));
+         m_state = STATE_NORMAL;
+         break;
+      }
 
-   if (m_state != previous)
-   {
-      if (m_state == STATE_CRITICAL)
-         openTicketLocked(ticketData);
-      else if (previous == STATE_CRITICAL)
-         closeTicketLocked(m_state);
+      if (m_state != previous)
+      {
+         if (m_state == STATE_CRITICAL)
+            opensTicket = true;
+         else if (previous == STATE_CRITICAL)
+            closeTicketLocked(m_state);
+      }
+      state = m_state;
    }
-   return m_state;
+   if (opensTicket)
+      openTicket(ticketData);
+   return state;
 }
 
-void BusinessServiceCheck::openTicketLocked(const std::shared_ptr<BusinessServiceTicketData> &ticketData)
+// The ticket's id is taken before the check's lock: it may wait for the
+// database's write turn, whose holder, saving the service, waits for the
+// check. A check that left the failed state meanwhile opens none.
+void BusinessServiceCheck::openTicket(const std::shared_ptr<BusinessServiceTicketData> &ticketData)
 {
-   if (m_state == STATE_NORMAL)
-      return;
-   m_currentTicketId = CreateUniqueId(IDG_BUSINESS_SERVICE_TICKET);
-   if (m_currentTicketId == 0)
+   uint32_t ticketId = CreateUniqueId(IDG_BUSINESS_SERVICE_TICKET);
+   if (ticketId == 0)
    {
       ovlog_write_tag(OVLOG_ERROR, L"bizsvc.check", L"Cannot open ticket of business service check [%u]", m_id);
       return;
    }
+   LockGuard guard(m_mutex);
+   if (m_state != STATE_CRITICAL)
+      return;
+   m_currentTicketId = ticketId;
    ticketData->ticketId = m_currentTicketId;
    ticketData->checkId = m_id;
    wcslcpy(ticketData->checkDescription, (m_description.cstr() != nullptr) ? m_description.cstr() : L"", 1024);

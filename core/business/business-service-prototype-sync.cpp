@@ -9,14 +9,51 @@
 
 #include <algorithm>
 
-// A copy whose identifier the database refused is left out: the next
-// update from the prototype makes it again.
-static void AppendCopyOfCheck(std::vector<std::shared_ptr<BusinessServiceCheck>> *checks, uint32_t serviceId,
-                              const BusinessServiceCheck &source)
+// Copies of the templates that have none in the service yet, made, and
+// their ids taken, before the check list is locked for the merge: an id may
+// wait for the database's write turn, whose holder, saving this service,
+// waits for the list. A copy whose identifier the database refused is left
+// out: the next update from the prototype makes it again.
+std::vector<std::shared_ptr<BusinessServiceCheck>> BusinessService::copiesOfNewTemplateChecks(
+    const std::vector<std::shared_ptr<BusinessServiceCheck>> &templates) const
 {
-   auto copy = std::make_shared<BusinessServiceCheck>(serviceId, source);
-   if (copy->getId() != 0)
-      checks->push_back(copy);
+   std::vector<std::shared_ptr<BusinessServiceCheck>> missing;
+   {
+      LockGuard guard(m_checkMutex);
+      for (const auto &source : templates)
+         if (findPrototypeCopyLocked(source->getId()) == m_checks.end())
+            missing.push_back(source);
+   }
+   std::vector<std::shared_ptr<BusinessServiceCheck>> copies;
+   for (const auto &source : missing)
+   {
+      auto copy = std::make_shared<BusinessServiceCheck>(getId(), *source);
+      if (copy->getId() != 0)
+         copies.push_back(copy);
+   }
+   return copies;
+}
+
+std::vector<std::shared_ptr<BusinessServiceCheck>>::const_iterator BusinessService::findPrototypeCopyLocked(uint32_t prototypeCheckId) const
+{
+   return std::find_if(m_checks.begin(), m_checks.end(),
+                       [prototypeCheckId](const auto &check) { return check->getPrototypeCheckId() == prototypeCheckId; });
+}
+
+// Under the check list's lock: a copy another update added since the
+// copies were made is updated instead.
+void BusinessService::mergeTemplateCheckLocked(const BusinessServiceCheck &source,
+                                               const std::vector<std::shared_ptr<BusinessServiceCheck>> &copies)
+{
+   auto it = findPrototypeCopyLocked(source.getId());
+   if (it != m_checks.end())
+   {
+      (*it)->updateFromPrototype(source);
+      return;
+   }
+   auto copy = std::find_if(copies.begin(), copies.end(), [&source](const auto &c) { return c->getPrototypeCheckId() == source.getId(); });
+   if (copy != copies.end())
+      m_checks.push_back(*copy);
 }
 
 void BusinessService::updateFromPrototype(const BusinessServicePrototype &prototype)
@@ -42,17 +79,11 @@ void BusinessService::updateFromPrototype(const BusinessServicePrototype &protot
    }
 
    std::vector<std::shared_ptr<BusinessServiceCheck>> templates = prototype.getChecks();
+   std::vector<std::shared_ptr<BusinessServiceCheck>> copies = copiesOfNewTemplateChecks(templates);
    {
       LockGuard guard(m_checkMutex);
       for (const auto &source : templates)
-      {
-         auto it = std::find_if(m_checks.begin(), m_checks.end(),
-                                [&source](const auto &check) { return check->getPrototypeCheckId() == source->getId(); });
-         if (it != m_checks.end())
-            (*it)->updateFromPrototype(*source);
-         else
-            AppendCopyOfCheck(&m_checks, getId(), *source);
-      }
+         mergeTemplateCheckLocked(*source, copies);
       uint32_t prototypeId = prototype.getId();
       for (auto it = m_checks.begin(); it != m_checks.end();)
       {
@@ -76,12 +107,9 @@ void BusinessService::updateFromPrototype(const BusinessServicePrototype &protot
 void BusinessService::updateCheckFromPrototype(const std::shared_ptr<BusinessServiceCheck> &check)
 {
    ovlog_debug_tag(BIZSVC_TAG, 5, L"Updating check with prototype ID = %u in business service \"%ls\" [%u]", check->getId(), name, id);
+   std::vector<std::shared_ptr<BusinessServiceCheck>> copies = copiesOfNewTemplateChecks({check});
    LockGuard guard(m_checkMutex);
-   auto it = std::find_if(m_checks.begin(), m_checks.end(), [&check](const auto &c) { return c->getPrototypeCheckId() == check->getId(); });
-   if (it != m_checks.end())
-      (*it)->updateFromPrototype(*check);
-   else
-      AppendCopyOfCheck(&m_checks, getId(), *check);
+   mergeTemplateCheckLocked(*check, copies);
    setModified(MODIFY_BIZSVC_CHECKS, false);
 }
 

@@ -62,20 +62,23 @@ void BaseBusinessService::appendCheck(const std::shared_ptr<BusinessServiceCheck
    setModified(MODIFY_BIZSVC_CHECKS, false);
 }
 
+// A new check is made, and its id taken, before the check list is locked:
+// the id may wait for the database's write turn, whose holder, saving this
+// service, waits for the list.
 uint32_t BaseBusinessService::modifyCheckFromMessage(const OVCPMessage &msg, std::shared_ptr<BusinessServiceCheck> *changed)
 {
+   uint32_t checkId = msg.getFieldAsUInt32(VID_CHECK_ID);
+   bool created = (checkId == 0);
    std::shared_ptr<BusinessServiceCheck> check;
+   if (created)
+   {
+      check = std::make_shared<BusinessServiceCheck>(getId());
+      if (check->getId() == 0)
+         return RCC_DB_FAILURE;
+   }
    {
       LockGuard guard(m_checkMutex);
-      uint32_t checkId = msg.getFieldAsUInt32(VID_CHECK_ID);
-      bool created = (checkId == 0);
-      if (created)
-      {
-         check = std::make_shared<BusinessServiceCheck>(getId());
-         if (check->getId() == 0)
-            return RCC_DB_FAILURE;
-      }
-      else
+      if (!created)
       {
          check = findCheckLocked(checkId);
          if (check == nullptr)

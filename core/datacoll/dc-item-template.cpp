@@ -55,7 +55,11 @@ void DCItem::takeTemplateThresholds(const DCItem &source)
    if ((kept < sourceCount) && (m_thresholds == nullptr))
       m_thresholds = std::make_unique<ObjectArray<Threshold>>(sourceCount, 8, Ownership::True);
    for (int i = kept; i < sourceCount; i++)
-      m_thresholds->add(new Threshold(*source.m_thresholds->get(i), false));
+   {
+      auto copy = new Threshold(*source.m_thresholds->get(i), false);
+      copy->createId();
+      m_thresholds->add(copy);
+   }
 }
 
 void DCItem::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectionOwner> &newOwner, bool doMacroExpansion)

@@ -25,42 +25,50 @@ DCItem::DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int s
 
 DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObject(src, shadowCopy)
 {
-   LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
-   m_dataType = src->m_dataType;
-   m_transformedDataType = src->m_transformedDataType;
-   m_deltaCalculation = src->m_deltaCalculation;
-   m_unitName = src->m_unitName;
-   m_sampleSaveInterval = src->m_sampleSaveInterval;
-   m_snmpRawValueType = src->m_snmpRawValueType;
-   m_sampleCount = src->m_sampleCount;
-   m_allRearmedEvent = src->m_allRearmedEvent;
-   m_aggregationDisabled = src->m_aggregationDisabled;
-   m_hourlyRetention = src->m_hourlyRetention;
-   m_dailyRetention = src->m_dailyRetention;
-   m_multiplier = src->m_multiplier;
-   m_mappingTableId = src->m_mappingTableId;
-   m_aiHint = src->m_aiHint;
-   m_predictionEngine = src->m_predictionEngine;
-   m_anomalyProfile = (src->m_anomalyProfile != nullptr) ? json_deep_copy(src->m_anomalyProfile) : nullptr;
-   m_anomalyProfileTimestamp = src->m_anomalyProfileTimestamp;
-   if (shadowCopy)
    {
-      for (const auto &value : src->m_cache)
-         m_cache.push_back(std::make_unique<ItemValue>(*value));
-      m_requiredCacheSize = src->m_requiredCacheSize;
-      m_cacheLoaded = src->m_cacheLoaded;
-      m_prevValueTimestamp = src->m_prevValueTimestamp;
-      m_prevDeltaValue = src->m_prevDeltaValue;
-      m_anomalyDetected = src->m_anomalyDetected;
-      m_aiAnomalyDetected = src->m_aiAnomalyDetected;
-      m_sampleSaveCounter = src->m_sampleSaveCounter;
-      m_aggregationWatermark = src->m_aggregationWatermark;
+      LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
+      m_dataType = src->m_dataType;
+      m_transformedDataType = src->m_transformedDataType;
+      m_deltaCalculation = src->m_deltaCalculation;
+      m_unitName = src->m_unitName;
+      m_sampleSaveInterval = src->m_sampleSaveInterval;
+      m_snmpRawValueType = src->m_snmpRawValueType;
+      m_sampleCount = src->m_sampleCount;
+      m_allRearmedEvent = src->m_allRearmedEvent;
+      m_aggregationDisabled = src->m_aggregationDisabled;
+      m_hourlyRetention = src->m_hourlyRetention;
+      m_dailyRetention = src->m_dailyRetention;
+      m_multiplier = src->m_multiplier;
+      m_mappingTableId = src->m_mappingTableId;
+      m_aiHint = src->m_aiHint;
+      m_predictionEngine = src->m_predictionEngine;
+      m_anomalyProfile = (src->m_anomalyProfile != nullptr) ? json_deep_copy(src->m_anomalyProfile) : nullptr;
+      m_anomalyProfileTimestamp = src->m_anomalyProfileTimestamp;
+      if (shadowCopy)
+      {
+         for (const auto &value : src->m_cache)
+            m_cache.push_back(std::make_unique<ItemValue>(*value));
+         m_requiredCacheSize = src->m_requiredCacheSize;
+         m_cacheLoaded = src->m_cacheLoaded;
+         m_prevValueTimestamp = src->m_prevValueTimestamp;
+         m_prevDeltaValue = src->m_prevDeltaValue;
+         m_anomalyDetected = src->m_anomalyDetected;
+         m_aiAnomalyDetected = src->m_aiAnomalyDetected;
+         m_sampleSaveCounter = src->m_sampleSaveCounter;
+         m_aggregationWatermark = src->m_aggregationWatermark;
+      }
+      if (copyThresholds && src->m_thresholds != nullptr)
+      {
+         m_thresholds = std::make_unique<ObjectArray<Threshold>>(src->m_thresholds->size(), 8, Ownership::True);
+         for (int i = 0; i < src->m_thresholds->size(); i++)
+            m_thresholds->add(new Threshold(*src->m_thresholds->get(i), shadowCopy));
+      }
    }
-   if (copyThresholds && src->m_thresholds != nullptr)
+   // With the source's lock released: see the threshold's copy.
+   if (!shadowCopy && (m_thresholds != nullptr))
    {
-      m_thresholds = std::make_unique<ObjectArray<Threshold>>(src->m_thresholds->size(), 8, Ownership::True);
-      for (int i = 0; i < src->m_thresholds->size(); i++)
-         m_thresholds->add(new Threshold(*src->m_thresholds->get(i), shadowCopy));
+      for (int i = 0; i < m_thresholds->size(); i++)
+         m_thresholds->get(i)->createId();
    }
 }
 

@@ -26,8 +26,10 @@ void DCTable::updateFromTemplate(DCObject *src)
    {
       LockGuardT<LightRecursiveMutex> lock(source->m_mutex);
       for (const std::unique_ptr<DCTableThreshold> &threshold : source->m_thresholds)
-         thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, false));
+         thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, false, 0));
    }
+   for (const std::unique_ptr<DCTableThreshold> &threshold : thresholds)
+      threshold->createId();
 
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_columns = std::move(columns);

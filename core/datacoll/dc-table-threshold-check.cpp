@@ -178,9 +178,7 @@ std::unique_ptr<DCTableThreshold> DCTable::getThresholdCopy(uint32_t thresholdId
    {
       if (threshold->getId() != thresholdId)
          continue;
-      auto copy = std::make_unique<DCTableThreshold>(*threshold, true);
-      copy->setId(thresholdId);
-      return copy;
+      return std::make_unique<DCTableThreshold>(*threshold, true, thresholdId);
    }
    return nullptr;
 }

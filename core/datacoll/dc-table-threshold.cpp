@@ -81,7 +81,12 @@ bool DCTableConditionGroup::check(const Table &table, int row) const
 DCTableThreshold::DCTableThreshold() : m_id(CreateUniqueId(IDG_THRESHOLD)) {}
 
 DCTableThreshold::DCTableThreshold(const DCTableThreshold &source, bool shareState)
-    : m_id(CreateUniqueId(IDG_THRESHOLD)), m_groups(source.m_groups), m_activationEvent(source.m_activationEvent),
+    : DCTableThreshold(source, shareState, CreateUniqueId(IDG_THRESHOLD))
+{
+}
+
+DCTableThreshold::DCTableThreshold(const DCTableThreshold &source, bool shareState, uint32_t id)
+    : m_id(id), m_groups(source.m_groups), m_activationEvent(source.m_activationEvent),
       m_deactivationEvent(source.m_deactivationEvent), m_sampleCount(source.m_sampleCount),
       m_deactivationSampleCount(source.m_deactivationSampleCount)
 {
@@ -90,6 +95,11 @@ DCTableThreshold::DCTableThreshold(const DCTableThreshold &source, bool shareSta
       m_instances = source.m_instances;
       m_instancesBeforeMaintenance = source.m_instancesBeforeMaintenance;
    }
+}
+
+void DCTableThreshold::createId()
+{
+   m_id = CreateUniqueId(IDG_THRESHOLD);
 }
 
 void DCTableThreshold::setEvents(uint32_t activationEvent, uint32_t deactivationEvent)

@@ -28,12 +28,17 @@ DCTable::DCTable(uint32_t id, const wchar_t *name, int origin, int scheduleType,
 
 DCTable::DCTable(const DCTable *src, bool shareData) : DCObject(src, shareData)
 {
-   LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
-   m_columns = src->m_columns;
-   for (const std::unique_ptr<DCTableThreshold> &threshold : src->m_thresholds)
-      m_thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, shareData));
-   if (shareData && (src->m_lastValue != nullptr))
-      m_lastValue = std::make_shared<Table>(*src->m_lastValue);
+   {
+      LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
+      m_columns = src->m_columns;
+      for (const std::unique_ptr<DCTableThreshold> &threshold : src->m_thresholds)
+         m_thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, shareData, 0));
+      if (shareData && (src->m_lastValue != nullptr))
+         m_lastValue = std::make_shared<Table>(*src->m_lastValue);
+   }
+   // With the source's lock released: see the threshold's copy.
+   for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
+      threshold->createId();
 }
 
 DCObject *DCTable::clone() const

@@ -11,6 +11,8 @@
 #include <ovlog.h>
 #include <ovstrmap.h>
 
+#include <memory>
+
 static const wchar_t INSTANCE_ITEMS_TAG[] = L"poll.instance";
 
 SharedObjectArray<DCObject> DataCollectionTarget::getInstanceItems(uint32_t prototypeId) const
@@ -26,6 +28,17 @@ SharedObjectArray<DCObject> DataCollectionTarget::getInstanceItems(uint32_t prot
    return instances;
 }
 
+bool DataCollectionTarget::HasInstanceItem(const SharedObjectArray<DCObject> &instanceItems, const wchar_t *key)
+{
+   for (int i = 0; i < instanceItems.size(); i++)
+      if (!wcscmp(instanceItems.get(i)->getInstanceDiscoveryData().cstr(), key))
+         return true;
+   return false;
+}
+
+// The copy and its ids are made while the item list is not held; the list
+// is looked at again once it is, since a push of the same instance may have
+// made the item meanwhile.
 void DataCollectionTarget::createInstanceDCObject(DCObject *prototype, const wchar_t *key, const InstanceDiscoveryData &instance)
 {
    SharedString prototypeName = prototype->getName();
@@ -33,7 +46,10 @@ void DataCollectionTarget::createInstanceDCObject(DCObject *prototype, const wch
                    prototypeName.cstr(), prototype->getId(), key);
    sendPollerMsg(L"      Creating new DCO for instance \"%ls\"\r\n", key);
 
-   DCObject *item = prototype->clone();
+   uint32_t itemId = CreateUniqueId(IDG_ITEM);
+   if (itemId == 0)
+      return;
+   std::unique_ptr<DCObject> item(prototype->clone());
    item->setFlags(item->getFlags() & ~DCObject::TEMPLATE_OVERRIDE);
    item->setTemplateId(id, prototype->getId());
    item->setInstanceName(instance.getInstanceName().cstr());
@@ -42,9 +58,13 @@ void DataCollectionTarget::createInstanceDCObject(DCObject *prototype, const wch
    item->setInstanceFilter(nullptr);
    item->expandInstance();
    item->setRelatedObject(instance.getRelatedObject());
-   item->changeBinding(CreateUniqueId(IDG_ITEM), std::static_pointer_cast<DataCollectionOwner>(self()), false);
-   if (!addDCObject(item, true, true))
-      delete item;
+   item->changeBinding(itemId, std::static_pointer_cast<DataCollectionOwner>(self()), false);
+
+   itemsLock().writeLock();
+   bool added = !HasInstanceItem(getInstanceItems(prototype->getId()), key) && addDCObject(item.get(), true, true);
+   itemsLock().unlock();
+   if (added)
+      item.release();
 }
 
 // Days a vanished instance's item is kept.
@@ -121,12 +141,12 @@ bool DataCollectionTarget::updateInstances(DCObject *prototype, StringObjectMap<
 
    for (int i = 0; i < deletionList.size(); i++)
       deleteDCObject(deletionList.get(i), false, 0);
+   itemsLock().unlock();
 
    for (auto instance : *instances)
    {
       createInstanceDCObject(prototype, instance.key, *instance.value);
       changed = true;
    }
-   itemsLock().unlock();
    return changed;
 }

@@ -40,14 +40,6 @@ static bool CaptureInstance(const DataCollectionTarget &target, DCObject *protot
    return expression.captureGroup(name, 1, PUSH_INSTANCE_LIMIT, instance);
 }
 
-static bool HasInstance(const SharedObjectArray<DCObject> &instanceItems, const wchar_t *key)
-{
-   for (int i = 0; i < instanceItems.size(); i++)
-      if (!wcscmp(instanceItems.get(i)->getInstanceDiscoveryData().cstr(), key))
-         return true;
-   return false;
-}
-
 std::shared_ptr<DCObject> DataCollectionTarget::createPushDciInstance(const wchar_t *name)
 {
    SharedObjectArray<DCObject> prototypes = CollectPushPrototypes(*this);
@@ -65,19 +57,20 @@ std::shared_ptr<DCObject> DataCollectionTarget::createPushDciInstance(const wcha
          {
             ovlog_debug_tag(PUSH_INSTANCES_TAG, 5, L"DataCollectionTarget::createPushDciInstance(%ls [%u]): creating new DCO \"%ls\" (instance=\"%ls\")",
                             this->name, id, name, instance.cstr());
-            itemsLock().writeLock();
             // The item of a name that expands to another text is not found
-            // by the pushed name, so every push of it comes here again.
+            // by the pushed name, so every push of it comes here again: its
+            // copy is made only for an instance that has no item yet.
+            itemsLock().readLock();
             SharedObjectArray<DCObject> existing = getInstanceItems(prototype->getId());
+            itemsLock().unlock();
             for (auto entry : *filtered)
             {
-               if (!HasInstance(existing, entry.key))
+               if (!HasInstanceItem(existing, entry.key))
                {
                   createInstanceDCObject(prototype, entry.key, *entry.value);
                   created = true;
                }
             }
-            itemsLock().unlock();
          }
          else
          {

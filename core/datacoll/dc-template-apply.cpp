@@ -1,8 +1,9 @@
 // Copying a template's items onto a target and keeping the copies in step.
-// The template's item list is read-held while each item is merged under the
-// target's write lock, so the lock order is template list, then target
-// list; templates and targets are different objects, and a cluster's own
-// propagation to its members is queued, never nested.
+// A new copy is made, and its ids taken, while neither item list is held:
+// an id may wait for the database's write turn, and the holder of that turn,
+// saving the template or the target, waits for the list's lock. The
+// template's list is read only long enough to take its items; a cluster's
+// own propagation to its members is queued, never nested.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-client-notifications.h"
@@ -17,32 +18,65 @@ bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarg
    if (!isDirectChild(target->getId()) && !NetObj::linkObjects(self(), target))
       return false;
 
-   IntegerArray<uint32_t> templateItemIds;
    m_itemsLock.readLock();
-   ovlog_debug_tag(DEBUG_TAG_TEMPLATES, 4, L"Apply %d metric items from template \"%ls\" to target \"%ls\"", m_items.size(), name,
+   SharedObjectArray<DCObject> templateItems(m_items);
+   m_itemsLock.unlock();
+   ovlog_debug_tag(DEBUG_TAG_TEMPLATES, 4, L"Apply %d metric items from template \"%ls\" to target \"%ls\"", templateItems.size(), name,
                    target->getName());
-   for (const std::shared_ptr<DCObject> &item : m_items)
+   IntegerArray<uint32_t> templateItemIds;
+   for (const std::shared_ptr<DCObject> &item : templateItems)
    {
       templateItemIds.add(item->getId());
       target->applyTemplateItem(id, item.get());
    }
-   m_itemsLock.unlock();
 
    target->cleanDeletedTemplateItems(id, templateItemIds);
    target->onDataCollectionChange();
    return true;
 }
 
+// The copy is made bound to this target and with ids of its own, or null
+// when an id is refused.
+static std::unique_ptr<DCObject> NewTemplateCopy(const std::shared_ptr<DataCollectionOwner> &target, uint32_t templateId,
+                                                 const DCObject &templateItem)
+{
+   uint32_t itemId = CreateUniqueId(IDG_ITEM);
+   if (itemId == 0)
+      return nullptr;
+   std::unique_ptr<DCObject> clone(templateItem.clone());
+   clone->setFlags(clone->getFlags() & ~DCObject::TEMPLATE_OVERRIDE);
+   clone->setTemplateId(templateId, templateItem.getId());
+   clone->changeBinding(itemId, target, true);
+   return clone;
+}
+
+// The caller holds the target's item list lock.
+static std::shared_ptr<DCObject> FindTemplateCopy(const DataCollectionTarget &target, uint32_t templateId, uint32_t templateItemId)
+{
+   return target.getDCObjectByFilter([templateId, templateItemId](DCObject *candidate)
+                              { return (candidate->getTemplateId() == templateId) && (candidate->getTemplateItemId() == templateItemId); },
+                              0, false);
+}
+
+// A copy missing under the lock is made with the lock released and looked
+// for again: another apply may have added one meanwhile.
 bool DataCollectionTarget::applyTemplateItem(uint32_t templateId, DCObject *templateItem)
 {
-   bool applied = true;
-   m_itemsLock.writeLock();
-   ovlog_debug_tag(L"obj.dc", 5, L"Applying data collection object \"%ls\" to target \"%ls\"", templateItem->getName().cstr(), name);
    uint32_t templateItemId = templateItem->getId();
-   std::shared_ptr<DCObject> copy =
-       getDCObjectByFilter([templateId, templateItemId](DCObject *candidate)
-                           { return (candidate->getTemplateId() == templateId) && (candidate->getTemplateItemId() == templateItemId); },
-                           0, false);
+   std::unique_ptr<DCObject> clone;
+   m_itemsLock.writeLock();
+   std::shared_ptr<DCObject> copy = FindTemplateCopy(*this, templateId, templateItemId);
+   if (copy == nullptr)
+   {
+      m_itemsLock.unlock();
+      clone = NewTemplateCopy(std::static_pointer_cast<DataCollectionOwner>(self()), templateId, *templateItem);
+      if (clone == nullptr)
+         return false;
+      m_itemsLock.writeLock();
+      copy = FindTemplateCopy(*this, templateId, templateItemId);
+   }
+   ovlog_debug_tag(L"obj.dc", 5, L"Applying data collection object \"%ls\" to target \"%ls\"", templateItem->getName().cstr(), name);
+   bool applied = true;
    if (copy != nullptr)
    {
       copy->updateFromTemplate(templateItem);
@@ -52,13 +86,9 @@ bool DataCollectionTarget::applyTemplateItem(uint32_t templateId, DCObject *temp
    }
    else
    {
-      DCObject *clone = templateItem->clone();
-      clone->setFlags(clone->getFlags() & ~DCObject::TEMPLATE_OVERRIDE);
-      clone->setTemplateId(templateId, templateItemId);
-      clone->changeBinding(CreateUniqueId(IDG_ITEM), std::static_pointer_cast<DataCollectionOwner>(self()), true);
-      applied = addDCObject(clone, true, true);
-      if (!applied)
-         delete clone;
+      applied = addDCObject(clone.get(), true, true);
+      if (applied)
+         clone.release();
    }
    m_itemsLock.unlock();
    if (applied)

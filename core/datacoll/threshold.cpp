@@ -50,7 +50,7 @@ Threshold::Threshold(const DCItem *dci)
 }
 
 Threshold::Threshold(const Threshold &src, bool shadowCopy)
-    : m_id(shadowCopy ? src.m_id : CreateUniqueId(IDG_THRESHOLD)), m_itemId(src.m_itemId), m_targetId(src.m_targetId),
+    : m_id(shadowCopy ? src.m_id : 0), m_itemId(src.m_itemId), m_targetId(src.m_targetId),
       m_eventCode(src.m_eventCode), m_rearmEventCode(src.m_rearmEventCode), m_value(src.m_value), m_expandMacros(src.m_expandMacros),
       m_dataType(src.m_dataType), m_regenerateOnValueChange(src.m_regenerateOnValueChange), m_function(src.m_function),
       m_operation(src.m_operation), m_sampleCount(src.m_sampleCount), m_deactivationSampleCount(src.m_deactivationSampleCount),

@@ -128,7 +128,7 @@ class BusinessServiceCheck
    int32_t evaluateScriptLocked();
    int32_t evaluateDciLocked();
    int32_t evaluateObjectLocked();
-   void openTicketLocked(const std::shared_ptr<BusinessServiceTicketData> &ticketData);
+   void openTicket(const std::shared_ptr<BusinessServiceTicketData> &ticketData);
    void closeTicketLocked(int32_t newState);
    void setFailureReasonLocked(const wchar_t *reason);
 

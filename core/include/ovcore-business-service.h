@@ -165,6 +165,10 @@ class BusinessService : public BaseBusinessService, public Pollable
    void openDowntime();
    void closeDowntime();
    std::shared_ptr<BusinessServiceCheck> findAutomaticCheck(BusinessServiceCheckType type, uint32_t objectId, uint32_t dciId) const;
+   std::vector<std::shared_ptr<BusinessServiceCheck>> copiesOfNewTemplateChecks(
+       const std::vector<std::shared_ptr<BusinessServiceCheck>> &templates) const;
+   std::vector<std::shared_ptr<BusinessServiceCheck>>::const_iterator findPrototypeCopyLocked(uint32_t prototypeCheckId) const;
+   void mergeTemplateCheckLocked(const BusinessServiceCheck &source, const std::vector<std::shared_ptr<BusinessServiceCheck>> &copies);
 
    std::atomic<int32_t> m_serviceState{static_cast<int32_t>(BusinessServiceState::OPERATIONAL)};
    uint32_t m_prototypeId = 0;

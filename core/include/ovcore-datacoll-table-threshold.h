@@ -95,8 +95,12 @@ class DCTableThreshold
 
    // A new identifier, the table threshold events, sample counts 1, no groups.
    DCTableThreshold();
-   // Always a new identifier; the instances come along only with shareState.
+   // A new identifier; the instances come along only with shareState.
    DCTableThreshold(const DCTableThreshold &source, bool shareState);
+   // With the identifier given; 0 leaves it to createId, which a copy made
+   // under an item's lock gets once it holds none (see the single-value
+   // threshold's copy).
+   DCTableThreshold(const DCTableThreshold &source, bool shareState, uint32_t id);
    // A row of id,activation_event,deactivation_event,sample_count,
    // deactivation_sample_count from dct_thresholds, with its conditions
    // and instances read on hdb.
@@ -111,6 +115,7 @@ class DCTableThreshold
 
    uint32_t getId() const { return m_id; }
    void setId(uint32_t id) { m_id = id; }
+   void createId();
    uint32_t getActivationEvent() const { return m_activationEvent; }
    uint32_t getDeactivationEvent() const { return m_deactivationEvent; }
    int32_t getSampleCount() const { return m_sampleCount; }

@@ -261,8 +261,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Deletes (removeDCI) or unbinds the target's copies of the source's items.
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);
 
-   // Template application. The template's item list lock, when the caller
-   // holds it, is taken before this target's.
+   // Template application, called with neither item list locked: a new
+   // copy's ids are taken while this target's list is not held.
    //
    // Creates or updates the copy of one template item; false when a new
    // copy is refused.
@@ -471,9 +471,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // metric name; the report names the script.
    void reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText);
 
-   // A copy of the prototype for one instance, added to the target; the
-   // caller holds the item list lock for writing.
+   // A copy of the prototype for one instance, added to the target unless it
+   // has an item of that instance already; called with the item list not
+   // locked, since the copy's ids are taken first.
    void createInstanceDCObject(DCObject *prototype, const wchar_t *key, const InstanceDiscoveryData &instance);
+   // Whether one of the items stands for the instance of the key.
+   static bool HasInstanceItem(const SharedObjectArray<DCObject> &instanceItems, const wchar_t *key);
    // The items the prototype's discovery made; the caller holds the item
    // list lock.
    SharedObjectArray<DCObject> getInstanceItems(uint32_t prototypeId) const;

@@ -103,7 +103,10 @@ class Threshold
    Threshold();
    explicit Threshold(const DCItem *dci);
    // A shadow copy keeps the identifier and the run-time state; any other
-   // copy takes a new identifier and starts inactive.
+   // copy starts inactive and without an identifier (0) until createId,
+   // which its maker calls once it holds no item's lock: the id may wait
+   // for the database's write turn, whose holder, saving the item's owner,
+   // waits for the item.
    Threshold(const Threshold &src, bool shadowCopy);
    Threshold &operator=(const Threshold &) = delete;
    // From a row of THRESHOLD_LOAD_QUERY.

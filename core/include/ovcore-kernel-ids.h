@@ -10,6 +10,10 @@
 // thread once InitIdTable has run. On SQLite an id that needs a new block
 // is refused (0) to a thread that holds a write transaction, whose mark
 // could only commit with that transaction: ids are taken before it begins.
+// An id that needs a block also waits for the database's write turn, whose
+// holder may be a save that takes an object's locks inside its transaction
+// (an item or check list, an item): ids are taken before such a lock, and an
+// id taken and then not used is a harmless gap.
 #pragma once
 
 #include <cstdint>

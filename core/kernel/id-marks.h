@@ -9,7 +9,8 @@
 // mark is committed by itself. On SQLite, which commits one write
 // transaction at a time, a thread that holds one is refused the mark at
 // once; on PostgreSQL the mark's own connection is independent of the
-// caller's transaction.
+// caller's transaction. A caller holds no lock that a save takes inside
+// its transaction while it waits for the mark (see ovcore-kernel-ids.h).
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 #define DEBUG_TAG_DUPLICATES L"poll.conf"
@@ -193,25 +194,40 @@ static bool HasMatchingItem(const SharedObjectArray<DCObject> &items, const DCOb
    return false;
 }
 
+// Each copy and its ids are made while neither item list is held: an id may
+// wait for the database's write turn, whose holder, saving either node,
+// waits for its list. The list is looked at again before each copy goes in.
 void Node::reconcileWithDuplicateNode(Node *duplicate)
 {
    auto kept = std::static_pointer_cast<DataCollectionOwner>(self());
+   SharedObjectArray<DCObject> missing;
    duplicate->m_itemsLock.readLock();
-   m_itemsLock.writeLock();
+   m_itemsLock.readLock();
    for (int i = 0; i < duplicate->m_items.size(); i++)
    {
       const DCObject *item = duplicate->m_items.get(i);
-      if ((item->getTemplateId() != 0) || HasMatchingItem(m_items, *item))
-         continue;
-      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5, L"Creating copy of DCI \"%ls\" [%u] from node %ls [%u] on node %ls [%u]",
-                      item->getName().cstr(), item->getId(), duplicate->getName(), duplicate->getId(), name, id);
-      DCObject *copy = item->clone();
-      copy->changeBinding(CreateUniqueId(IDG_ITEM), kept, false);
-      if (!addDCObject(copy, true, true))
-         delete copy;
+      if ((item->getTemplateId() == 0) && !HasMatchingItem(m_items, *item))
+         missing.add(duplicate->m_items.getShared(i));
    }
    m_itemsLock.unlock();
    duplicate->m_itemsLock.unlock();
+
+   for (int i = 0; i < missing.size(); i++)
+   {
+      const DCObject *item = missing.get(i);
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5, L"Creating copy of DCI \"%ls\" [%u] from node %ls [%u] on node %ls [%u]",
+                      item->getName().cstr(), item->getId(), duplicate->getName(), duplicate->getId(), name, id);
+      uint32_t itemId = CreateUniqueId(IDG_ITEM);
+      if (itemId == 0)
+         continue;
+      std::unique_ptr<DCObject> copy(item->clone());
+      copy->changeBinding(itemId, kept, false);
+      m_itemsLock.writeLock();
+      bool added = !HasMatchingItem(m_items, *item) && addDCObject(copy.get(), true, true);
+      m_itemsLock.unlock();
+      if (added)
+         copy.release();
+   }
 
    std::unique_ptr<SharedObjectArray<NetObj>> templates(duplicate->getParents(OBJECT_TEMPLATE));
    for (int i = 0; i < templates->size(); i++)
