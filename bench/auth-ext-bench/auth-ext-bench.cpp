@@ -111,6 +111,7 @@ int BenchMain(int, char **)
    printf("EA-1 LDAP sync of %d users and %d groups: %.3f s; ldapsearch -E pr=1000/noprompt: %.3f s; ratio %.2f (goal <= %.1f) %s\n", USERS,
           GROUPS, syncMedian, searchMedian, ratio, GOAL, ratio <= GOAL ? "met" : "missed");
    ShutdownUsers();
+   ShutdownIdTable();
    DBConnectionPoolShutdown();
    return 0;
 }

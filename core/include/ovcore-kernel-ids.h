@@ -5,15 +5,20 @@
 // handed out before a mark above it is committed in the database, in blocks
 // of ids, so a restart after a crash or a takeover skips ids, never reuses one.
 //
-// Thread-safety: each group's counter has a mutex of its own, held across
-// the write of the group's mark; CreateUniqueId may be called from any
-// thread once InitIdTable has run. On SQLite an id that needs a new block
-// is refused (0) to a thread that holds a write transaction, whose mark
-// could only commit with that transaction: ids are taken before it begins.
-// An id that needs a block also waits for the database's write turn, whose
-// holder may be a save that takes an object's locks inside its transaction
-// (an item or check list, an item): ids are taken before such a lock, and an
-// id taken and then not used is a harmless gap.
+// Thread-safety: each group's counter has a mutex of its own. When a block
+// is taken into use, a thread of the id table's own stores the mark of the
+// next block, the spare, with the counter unlocked; an id at the end of the
+// block goes on into the spare without a database write, so ids may be
+// taken under any lock while the group's ids come slower than that write.
+// Only an id that finds neither (a burst faster than the write, a write that
+// failed) stores a mark itself, holding the counter's mutex across it: on
+// SQLite it is refused (0) to a thread that holds a write transaction, whose
+// mark could only commit with that transaction, and it waits for the
+// database's write turn, whose holder may be a save that takes an object's
+// locks inside its transaction (an item or check list, an item). Where a
+// thread can take ids before such a lock, it does; an id taken and then not
+// used is a harmless gap. CreateUniqueId may be called from any thread once
+// InitIdTable has run.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +72,14 @@ struct db_handle_t;
 #define NUMBER_OF_GROUPS          41
 // clang-format on
 
-// False when the stored marks cannot be read.
+// False when the stored marks cannot be read. Waits for the spare marks
+// asked for before, then drops every block and spare, so the next id of each
+// group stores its mark again.
 bool InitIdTable();
+// Ends the thread that stores spare marks, letting a write it has begun
+// finish: after it, only an id's own write stores a mark. Before the
+// database is closed.
+void ShutdownIdTable();
 // 0 when the group is exhausted or its mark cannot be stored (logged on every
 // such call).
 uint32_t CreateUniqueId(int group);

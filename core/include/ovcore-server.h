@@ -34,7 +34,8 @@ const wchar_t *GetShutdownReasonText(ShutdownReason reason);
 // why it did not start. Never ends the process.
 bool Initialize();
 bool ActivateServer();
-// Shuts the connection pool down and unloads the database driver.
+// Stops the spare identifier marks' writer, shuts the connection pool
+// down and unloads the database driver.
 void ShutdownDatabase();
 
 // Runs until the server stops; returns 0.

@@ -9,8 +9,9 @@
 // mark is committed by itself. On SQLite, which commits one write
 // transaction at a time, a thread that holds one is refused the mark at
 // once; on PostgreSQL the mark's own connection is independent of the
-// caller's transaction. A caller holds no lock that a save takes inside
-// its transaction while it waits for the mark (see ovcore-kernel-ids.h).
+// caller's transaction. The spare writer's thread holds no lock while it
+// waits for the write turn; an id that stores its block's mark itself holds
+// its group's counter, and its caller's locks (see ovcore-kernel-ids.h).
 #pragma once
 
 #include <cstdint>

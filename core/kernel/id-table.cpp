@@ -1,10 +1,13 @@
 // Identifier counters: each group is moved past the largest identifier its
 // tables, saved variable and stored high-water mark know, then counts up to
-// its limit, storing a new mark before it hands out an id past the last.
+// its limit in blocks, each covered by a stored mark before its first id is
+// handed out; the block after the one in use is reserved ahead, off the
+// thread that takes the ids.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
 #include "id-marks.h"
+#include "id-spare-writer.h"
 #include "id-table-reset.h"
 #include "pooled-connection.h"
 
@@ -135,11 +138,15 @@ static const IdSource s_sources[] = {
 static const int s_gapGroups[] = {IDG_ALARM, IDG_BUSINESS_SERVICE_RECORD, IDG_MAINTENANCE_JOURNAL, IDG_INCIDENT_ACTIVITY,
                                   IDG_CONNECTION_HISTORY};
 
-// Ids below a group's reserved end are covered by its stored mark; the next
-// id at or past it first stores a mark one block further. A block used up
-// within a second makes the next one twice as large, so that a group that
-// hands out ids fast (alarms, connection history records) still writes its
-// mark about once a second; the largest block bounds the ids a crash skips.
+// Ids below a group's reserved end are covered by its stored mark. When a
+// block is taken into use, the writer's thread stores the mark of the spare
+// block after it, so that the id at the reserved end goes on into the spare
+// without a write; only an id that finds no spare (a burst faster than that
+// write, or a write that failed) stores a mark itself, waiting for the
+// database's write turn. A block used up within a second makes the spare
+// asked for then twice as large, so that a group that hands out ids fast
+// (alarms, connection history records) still writes its mark about once a
+// second; two of the largest block bound the ids a crash skips.
 static const uint32_t ID_BLOCK_BASE = 100;
 static const uint32_t ID_BLOCK_MAX = 12800;
 static const int64_t ID_BLOCK_FAST_MS = 1000;
@@ -149,8 +156,14 @@ struct IdCounter
    Mutex lock;
    uint32_t next = 0;
    uint32_t reservedEnd = 0;
-   uint32_t blockSize = ID_BLOCK_BASE;
-   int64_t reservedAtMs = 0; // when the block in use was reserved; 0 for none since InitIdTable
+   // The spare runs from reservedEnd to here, its mark stored; none at or below reservedEnd.
+   uint32_t spareEnd = 0;
+   uint32_t blockSize = ID_BLOCK_BASE; // of the block in use
+   uint32_t spareSize = ID_BLOCK_BASE; // of the spare asked for
+   int64_t reservedAtMs = 0;           // when the block in use was taken into use; 0 for none since InitIdTable
+   // Advanced whenever the reservations are dropped, so that a spare whose
+   // write was asked for before is not taken.
+   uint64_t epoch = 0;
 };
 
 static IdCounter s_counters[NUMBER_OF_GROUPS];
@@ -260,6 +273,14 @@ static bool RaiseToStoredMarks(db_handle_t *hdb)
    return true;
 }
 
+// Called with the counter's lock held.
+static void ForgetBlocks(IdCounter &c)
+{
+   c.reservedEnd = 0;
+   c.spareEnd = 0;
+   c.epoch++;
+}
+
 // The next id of every group stores its mark again, so that a database whose
 // marks stand lower than this process's blocks (one restored from a backup)
 // is raised before an id above its marks is used.
@@ -268,14 +289,17 @@ static void DropReservations()
    for (IdCounter &c : s_counters)
    {
       LockGuard guard(c.lock);
-      c.reservedEnd = 0;
+      ForgetBlocks(c);
       c.blockSize = ID_BLOCK_BASE;
+      c.spareSize = ID_BLOCK_BASE;
       c.reservedAtMs = 0;
    }
 }
 
 bool InitIdTable()
 {
+   // The marks read below then include every spare this process asked for.
+   SettleSpareWriter();
    std::vector<RegisteredCounter> registered = RegisteredCounters();
    PooledConnection db;
    LockGuard guard(s_initLock);
@@ -295,24 +319,99 @@ bool InitIdTable()
    return true;
 }
 
+static uint32_t BlockEnd(int group, uint32_t start, uint32_t size)
+{
+   return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(start) + size, s_groups[group].limit));
+}
+
+static int64_t NowMs()
+{
+   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The size of the spare asked for when a block is taken into use now.
+static uint32_t GrownBlockSize(const IdCounter &c, int64_t now)
+{
+   bool usedUpFast = (c.reservedAtMs != 0) && (now - c.reservedAtMs < ID_BLOCK_FAST_MS);
+   return usedUpFast ? std::min(c.blockSize * 2, ID_BLOCK_MAX) : ID_BLOCK_BASE;
+}
+
+// Called with the counter's lock held, its mark stored up to the end.
+static void TakeIntoUse(int group, IdCounter &c, uint32_t end, uint32_t spareSize, int64_t now)
+{
+   c.blockSize = end - c.next;
+   c.reservedEnd = end;
+   c.spareEnd = 0;
+   c.spareSize = spareSize;
+   c.reservedAtMs = now;
+   AskSpareWriter(group);
+}
+
+// Called with the counter's lock held.
+static bool TakeSpare(int group, IdCounter &c)
+{
+   if (c.spareEnd <= c.reservedEnd)
+      return false;
+   int64_t now = NowMs();
+   TakeIntoUse(group, c, c.spareEnd, GrownBlockSize(c, now), now);
+   return true;
+}
+
 // Called with the counter's lock held: the ids of the group wait for the
 // write, which they would need anyway.
 static bool ReserveBlock(int group, IdCounter &c)
 {
-   int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-   bool usedUpFast = (c.reservedAtMs != 0) && (now - c.reservedAtMs < ID_BLOCK_FAST_MS);
-   uint32_t blockSize = usedUpFast ? std::min(c.blockSize * 2, ID_BLOCK_MAX) : ID_BLOCK_BASE;
-   uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(c.next) + blockSize, s_groups[group].limit));
+   int64_t now = NowMs();
+   uint32_t blockSize = GrownBlockSize(c, now);
+   uint32_t end = BlockEnd(group, c.next, blockSize);
    if (!StoreIdMark(group, end))
    {
       ovlog_write_tag(OVLOG_ERROR, L"core", L"Unable to assign unique ID to object in group \"%ls\": its high-water mark cannot be stored",
                       s_groups[group].name);
       return false;
    }
-   c.reservedEnd = end;
-   c.blockSize = blockSize;
-   c.reservedAtMs = now;
+   TakeIntoUse(group, c, end, blockSize, now);
    return true;
+}
+
+struct SpareRequest
+{
+   uint32_t start;
+   uint32_t end;
+   uint64_t epoch;
+};
+
+// Empty (start equal to end) when the group has no block in use, already
+// has its spare, or has reached its limit.
+static SpareRequest NextSpare(int group, const IdCounter &c)
+{
+   if ((c.reservedEnd == 0) || (c.spareEnd > c.reservedEnd))
+      return {0, 0, c.epoch};
+   return {c.reservedEnd, BlockEnd(group, c.reservedEnd, c.spareSize), c.epoch};
+}
+
+void ReserveSpareBlock(int group)
+{
+   IdCounter &c = s_counters[group];
+   SpareRequest spare;
+   {
+      LockGuard guard(c.lock);
+      spare = NextSpare(group, c);
+   }
+   if (spare.start >= spare.end)
+      return;
+   // Unlocked: the ids of the group go on from the block in use while the
+   // write waits for the write turn, which a save may hold while it waits for
+   // a lock that a thread taking an id holds.
+   bool stored = StoreIdMark(group, spare.end);
+   {
+      LockGuard guard(c.lock);
+      // An id that found no spare meanwhile has stored a block of its own.
+      if (stored && (c.epoch == spare.epoch) && (c.reservedEnd == spare.start))
+         c.spareEnd = spare.end;
+   }
+   if (!stored)
+      ovlog_debug_tag(L"core", 4, L"No spare identifier block for group \"%ls\": its high-water mark cannot be stored", s_groups[group].name);
 }
 
 uint32_t CreateUniqueId(int group)
@@ -329,20 +428,27 @@ uint32_t CreateUniqueId(int group)
                       s_groups[group].name);
       return 0;
    }
-   if (s_marksStored && c.next >= c.reservedEnd && !ReserveBlock(group, c))
+   if (s_marksStored && (c.next >= c.reservedEnd) && !TakeSpare(group, c) && !ReserveBlock(group, c))
       return 0;
    return c.next++;
 }
 
 void ForgetIdCounters()
 {
+   // A process that ends has no write of its own left.
+   SettleSpareWriter();
    LockGuard guard(s_initLock);
    for (IdCounter &c : s_counters)
    {
       LockGuard counterGuard(c.lock);
       c.next = 0;
-      c.reservedEnd = 0;
+      ForgetBlocks(c);
    }
+}
+
+void ShutdownIdTable()
+{
+   StopSpareWriter();
 }
 
 static bool WriteCounter(db_handle_t *hdb, const wchar_t *name, const wchar_t *value)

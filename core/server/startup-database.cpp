@@ -6,6 +6,7 @@
 #include "ovcore-config-tools.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "server-internal.h"
@@ -229,6 +230,7 @@ bool StartConnectionPool(db_handle_t *hdb)
 
 void ShutdownDatabase()
 {
+   ShutdownIdTable();
    DBConnectionPoolShutdown();
    if (g_dbDriver != nullptr)
    {

@@ -4,7 +4,9 @@
 // a copy from a duplicate node. The node's save reads its item list inside
 // its transaction; the save of the copy's source (the template, the
 // duplicate, the node for its prototype) reads the source item. Each item is
-// made in time with its ids, and the save commits.
+// made in time with its ids, and the save commits. A template re-applied to
+// an existing copy takes its new threshold's id under those locks, from the
+// group's spare block.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
 #include "save-held-open.h"
@@ -140,4 +142,30 @@ TEST_F(ItemIdsBesideSavesTest, ANewItemNeedingABlockIsMadeWhileTheNodesSaveIsOpe
       EXPECT_EQ(QueryValue((L"SELECT count(*) FROM object_properties WHERE object_id=" + std::to_wstring(rival.saved->getId())).c_str()),
                 L"1");
    }
+}
+
+// A template re-applied to the node's copy of its item after the template
+// item gained a threshold: the copy's new threshold takes its id holding the
+// template item and the copy, which the template's save reads inside its
+// transaction. With the threshold group's spare stored, the id comes from it.
+TEST_F(ItemIdsBesideSavesTest, AReappliedTemplatesNewThresholdTakesItsIdFromTheSpareWhileTheTemplatesSaveIsOpen)
+{
+   auto tmpl = Insert(std::make_shared<Template>(L"disk"));
+   DCItem *source = addItem(tmpl, L"Disk usage", true);
+   ASSERT_TRUE(tmpl->applyToTarget(node));
+   auto threshold = new Threshold(source);
+   threshold->createId();
+   threshold->setFunction(F_LAST, OP_GT, L"90");
+   source->addThreshold(threshold);
+
+   OnlyTheSpareLeft(IDG_THRESHOLD);
+   tmpl->setModified(CHANGE_DATA_COLLECTION, false);
+   EXPECT_TRUE(RivalFinishesBesideOpenSave(*tmpl, [tmpl, target = node] { tmpl->applyToTarget(target); }));
+   std::shared_ptr<DCObject> copy = node->getDCObjectByName(L"Disk usage", 0);
+   ASSERT_NE(copy, nullptr);
+   int thresholds = 0;
+   static_cast<const DCItem &>(*copy).forEachThreshold([&thresholds](const Threshold &) { thresholds++; });
+   EXPECT_EQ(thresholds, 2);
+   EXPECT_TRUE(EveryThresholdHasAnId(*copy));
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM object_properties WHERE object_id=" + std::to_wstring(tmpl->getId())).c_str()), L"1");
 }

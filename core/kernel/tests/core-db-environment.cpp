@@ -5,6 +5,7 @@
 #include "../ha-config.h"
 
 #include <ovcore-events-templates.h>
+#include <ovcore-kernel-ids.h>
 
 #include <ovuuid.h>
 
@@ -174,6 +175,7 @@ class CoreDatabaseEnvironment : public testing::Environment
 
    void TearDown() override
    {
+      ShutdownIdTable();
       if (!m_schema.empty())
          ExecuteSQL((L"DROP SCHEMA " + m_schema + L" CASCADE").c_str());
       DBConnectionPoolShutdown();

@@ -2,6 +2,7 @@
 // file order on one database: the first meets the fresh schema.
 #include "../ha-config.h"
 #include "../id-marks.h"
+#include "../id-spare-writer.h"
 #include "../id-table-reset.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -106,10 +107,11 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
    DBConnectionPoolReleaseConnection(hdb);
    InitAuditLog();
    SaveIdCounters();
-   // Each start above begins past the block of a hundred ids that the one
-   // before reserved: object 6001 and item 1 were the last handed out.
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6101");
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"101");
+   // Each start above begins past the block of a hundred ids, and its spare
+   // of a hundred more, that the one before reserved: object 6001 and item 1
+   // were the last handed out.
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6201");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"201");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeAlarmId'"), L"2001");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastAuditRecordId'"), L"77");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastNotificationId'"), L"123456789012");
@@ -124,7 +126,7 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
    hdb = DBConnectionPoolAcquireConnection();
    SaveFirstFreeDCIId(hdb);
    DBConnectionPoolReleaseConnection(hdb);
-   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"102");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"202");
 }
 
 uint64_t StoredMark(int group)
@@ -145,20 +147,28 @@ void RestartWithoutSaving()
 TEST(IdTable, NoIdIsHandedOutAgainAfterARestartWithoutSavedCounters)
 {
    std::vector<uint32_t> largest(NUMBER_OF_GROUPS, 0);
+   std::vector<uint64_t> marks(NUMBER_OF_GROUPS, 0);
    for (int group = 0; group < NUMBER_OF_GROUPS; group++)
    {
-      // Across a block's end, with the mark checked after every id.
+      // Across a block's end, into its spare or a block of its own, with the
+      // mark checked after every id while the spare's write may run.
       for (int i = 0; i < 150; i++)
       {
          uint32_t id = CreateUniqueId(group);
          ASSERT_NE(id, 0u) << "group " << group;
-         ASSERT_GT(StoredMark(group), id) << "group " << group;
+         uint64_t mark = StoredMark(group);
+         ASSERT_GT(mark, id) << "group " << group;
+         ASSERT_GE(mark, marks[group]) << "group " << group;
          largest[group] = id;
+         marks[group] = mark;
       }
    }
    RestartWithoutSaving();
    for (int group = 0; group < NUMBER_OF_GROUPS; group++)
+   {
+      EXPECT_GE(StoredMark(group), marks[group]) << "group " << group;
       EXPECT_GT(CreateUniqueId(group), largest[group]) << "group " << group;
+   }
 
    // Threads that share a group each get ids of their own, all below the mark.
    std::vector<std::vector<uint32_t>> taken(4);
@@ -182,11 +192,42 @@ TEST(IdTable, NoIdIsHandedOutAgainAfterARestartWithoutSavedCounters)
    EXPECT_GT(CreateUniqueId(IDG_ALARM), *distinct.rbegin());
 }
 
+// The first id after a start stores a block of a hundred and has its spare
+// of a hundred more stored behind it. With the spare stored, the ids go on
+// past the block's end while the database refuses every mark; the spare's
+// own spare is refused, so the id after the spare stores its mark itself
+// and is refused, as an id without a spare always was, and not used up.
+TEST(IdTable, IdsGoOnIntoTheSpareWithoutAWriteAndAFailedSpareLeavesTheWriteToTheId)
+{
+   RestartWithoutSaving();
+   const int group = IDG_ALARM_NOTE;
+   uint32_t first = CreateUniqueId(group);
+   ASSERT_NE(first, 0u);
+   SettleSpareWriter();
+   uint64_t mark = StoredMark(group);
+   EXPECT_EQ(mark, first + 200u);
+   LogCapture log;
+   {
+      RefusedIdMarks refused;
+      for (uint32_t expected = first + 1; expected < first + 200; expected++)
+         ASSERT_EQ(CreateUniqueId(group), expected);
+      SettleSpareWriter();
+      EXPECT_EQ(log.count(L"No spare identifier block for group \"Alarm Notes\": its high-water mark cannot be stored"), 1u)
+          << log.dump();
+      EXPECT_EQ(log.count(L"in group \"Alarm Notes\": its high-water mark cannot be stored"), 0u) << log.dump();
+      EXPECT_EQ(CreateUniqueId(group), 0u);
+   }
+   EXPECT_EQ(log.count(L"Unable to assign unique ID to object in group \"Alarm Notes\": its high-water mark cannot be stored"), 1u);
+   EXPECT_EQ(StoredMark(group), mark);
+   EXPECT_EQ(CreateUniqueId(group), first + 200u);
+   EXPECT_GT(StoredMark(group), first + 200u);
+}
+
 TEST(IdTable, ATakeoverContinuesAboveTheOldActiveMarksWithTheGapWhereItApplied)
 {
+   ForgetIdCounters();
    uint64_t alarmMark = StoredMark(IDG_ALARM);
    uint64_t objectMark = StoredMark(IDG_NETWORK_OBJECT);
-   ForgetIdCounters();
    LoadClusterMode(true);
    ASSERT_TRUE(InitIdTable());
    LoadClusterMode(false);

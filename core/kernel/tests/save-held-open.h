@@ -4,11 +4,14 @@
 // for ids; the object's rows are written once the rival has gone to sleep,
 // as it does waiting for the write turn, or has finished. A rival that waits
 // for the turn while it holds a lock the save takes (an object's item or
-// check list) stalls both until SQLite's busy time-out.
+// check list) stalls both until SQLite's busy time-out, unless its id
+// comes from its group's spare block.
 #pragma once
 
+#include "../id-spare-writer.h"
 #include "wait-until.h"
 
+#include <ovcore-kernel-ids.h>
 #include <ovcore-objects-netobj.h>
 #include <ovdb.h>
 
@@ -36,6 +39,18 @@ inline bool ThreadIsAsleep(pid_t tid)
    std::string line = text.str();
    size_t nameEnd = line.rfind(')');
    return (nameEnd != std::string::npos) && (nameEnd + 2 < line.size()) && (line[nameEnd + 2] == 'S');
+}
+
+// The group's block in use left without an id and its spare stored, as a
+// group whose ids come slower than the spare's write finds it: the next id
+// comes from the spare. The first id after a start stores a block of a
+// hundred and asks for the spare.
+inline void OnlyTheSpareLeft(int group)
+{
+   ASSERT_TRUE(InitIdTable());
+   for (int i = 0; i < 100; i++)
+      ASSERT_NE(CreateUniqueId(group), 0u);
+   SettleSpareWriter();
 }
 
 // Whether the rival finished while the save stood open.
