@@ -268,6 +268,9 @@ TEST_F(OtelLogTest, FullQueuesDropAndCountRecordsAlsoWhileFenced)
       QueueOtelLog(Record(node->getId(), L"a record"));
       ASSERT_TRUE(WaitUntil([] { return GetOtelLogProcessorQueueSize() == 0; }));
    }
+   // The processing thread may still hold the last record it took off its queue.
+   auto droppedReach = [&](uint64_t count) { return WaitUntil([&] { return GetOtelLogCounters().dropped >= count; }); };
+   EXPECT_TRUE(droppedReach(droppedBefore + 7));
    EXPECT_EQ(GetOtelLogWriterQueueSize(), 3);
    EXPECT_EQ(GetOtelLogCounters().dropped, droppedBefore + 7);
    EXPECT_EQ(log.count(L"OpenTelemetry log writer queue is full (3 records)"), 1u) << "one line for the episode";
@@ -276,6 +279,6 @@ TEST_F(OtelLogTest, FullQueuesDropAndCountRecordsAlsoWhileFenced)
    // A flood the processing thread cannot keep up with drops at its queue.
    for (int i = 0; i < 10000; i++)
       QueueOtelLog(Record(node->getId(), L"a record"));
-   EXPECT_TRUE(WaitUntil([] { return GetOtelLogProcessorQueueSize() == 0; }));
+   EXPECT_TRUE(droppedReach(droppedBefore + 7 + 10000));
    EXPECT_EQ(GetOtelLogCounters().dropped, droppedBefore + 7 + 10000);
 }
