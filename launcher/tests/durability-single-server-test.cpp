@@ -27,11 +27,10 @@
 
 namespace
 {
-// The full-rate senders' queue bound, and how long they send beyond the
-// writers' age and the room before the kill: the points owed are that
-// span of answers, and the queue is full for most of it.
-constexpr int SUSTAINED_QUEUE_BOUND = 200000;
-constexpr std::chrono::seconds SUSTAINED_SPAN_OWED{1};
+// How long the full-rate senders send beyond the writers' age and the room
+// before the kill: the points owed are that span of answers, and the
+// queue is full for most of it.
+constexpr std::chrono::seconds SUSTAINED_SPAN_OWED{6};
 constexpr size_t MISSING_ROUNDS_SHOWN = 20;
 
 class SingleServerDurabilityTest : public ServerRunTest
@@ -204,15 +203,11 @@ TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReus
    EXPECT_EQ(DeletedItemRows(rowReader(), deletedItem), std::set<std::string>{}) << "the item deleted";
 }
 
-// The queue's bound is lowered to a fraction of a second of what the
-// writers store, so that its memory stays small and its monitor refuses
-// requests while it is over; the kill comes once the points owed span a
-// while of a full queue.
+// At the server's own queue bound; the kill comes once the points owed
+// span seconds of a full queue, which on PostgreSQL once held more than
+// the room of the writers' work.
 TEST_P(SingleServerDurabilityTest, AKilledServerUnderFullRateOtlpSendersKeepsThePointsItAnsweredLongerAgoThanTheWritersAge)
 {
-   WebReply bounded = WebRequest(m_endpoint, "PUT", "/v1/server-config/DBWriter.MaxQueueSize", m_token,
-                                 "{\"value\":\"" + std::to_string(SUSTAINED_QUEUE_BOUND) + "\"}");
-   ASSERT_EQ(bounded.status / 100, 2) << bounded.body;
    std::vector<PlainNode> nodes = MakePlainNodes(m_endpoint, m_token);
    ASSERT_FALSE(nodes.empty()) << log();
    SustainedOtlpLoad load(m_endpoint, m_token, nodes);

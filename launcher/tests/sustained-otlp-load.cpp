@@ -13,7 +13,7 @@ constexpr int SENDERS = 4;
 constexpr int POINTS_PER_REQUEST = 250;
 // 50,000 points for each sender: several seconds of sending on an idle
 // machine, and a bounded count to check on a busy one.
-constexpr int MAX_ROUNDS = 2000;
+constexpr int MAX_ROUNDS = 6000;
 // Answers guard against a hang; a killed server answers nothing at once.
 constexpr long SENDER_TIMEOUT_S = 30;
 // Times start an hour back, so that the points of every round are in the past.
