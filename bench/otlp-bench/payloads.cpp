@@ -95,11 +95,11 @@ std::string BenchMetricName(int metric)
    return BENCH_METRIC_PREFIX + std::to_string(metric);
 }
 
-std::string PlainPointsBody(int node, uint64_t timeNs, int round)
+std::string PlainPointsBody(int node, uint64_t timeNs, int round, int points)
 {
    otlp_collector::ExportMetricsServiceRequest request = NodeRequest(node);
    auto scope = request.mutable_resource_metrics(0)->mutable_scope_metrics(0);
-   for (int m = 0; m < BENCH_POINTS; m++)
+   for (int m = 0; m < points; m++)
    {
       auto metric = scope->add_metrics();
       metric->set_name(BenchMetricName(m));

@@ -16,7 +16,8 @@ constexpr const char *BENCH_METRIC_PREFIX = "bench.metric."; // and the number
 std::string BenchNodeName(int node); // node BENCH_PLAIN_NODES is the prototype's
 std::string BenchMetricName(int metric);
 
-// OTLP/HTTP protobuf bodies; the value changes with the round.
-std::string PlainPointsBody(int node, uint64_t timeNs, int round);
+// OTLP/HTTP protobuf bodies; the value changes with the round. A plain
+// body holds a point for each of the node's first points metrics.
+std::string PlainPointsBody(int node, uint64_t timeNs, int round, int points = BENCH_POINTS);
 std::string SeriesPointsBody(uint64_t timeNs, int round);
 std::string RemoteWriteBody(int node, int64_t timeMs, int round);

@@ -2,6 +2,7 @@
 // objects the first one makes.
 #include "server-side.h"
 
+#include "otlp-objects.h"
 #include "payloads.h"
 
 #include <sqlite3.h>
@@ -12,9 +13,6 @@
 namespace
 {
 constexpr int READY_WAIT_S = 120;
-// No IP address and no poller for the nodes: they only take pushed values.
-constexpr int QUIET_NODE = 0x0001 | 0x0002 | 0x0004 | 0x0040 | 0x0100 | 0x0200 | 0x0400 | 0x0800;
-constexpr uint32_t INFRASTRUCTURE_ROOT_ID = 2;
 
 Environment ServerEnvironment()
 {
@@ -73,40 +71,23 @@ void StopRun(ServerSide *side)
    side->process.reset();
 }
 
-uint32_t MakeNode(const ServerSide &side, int node)
-{
-   WebReply reply =
-       WebRequest(side.endpoint, "POST", "/v1/objects", side.token,
-                  "{\"class\":\"Node\",\"name\":\"" + BenchNodeName(node) + "\",\"parentId\":" + std::to_string(INFRASTRUCTURE_ROOT_ID) +
-                      ",\"creationFlags\":" + std::to_string(QUIET_NODE) + "}",
-                  60);
-   return (reply.status == 201) ? LocatedId(reply) : 0;
-}
-
-uint32_t MakeItem(const ServerSide &side, uint32_t nodeId, const std::string &definition)
-{
-   WebReply reply = WebRequest(side.endpoint, "POST", "/v1/objects/" + std::to_string(nodeId) + "/data-collection/configuration",
-                               side.token, "{\"type\":\"item\",\"origin\":\"otlp\",\"dataType\":\"float\"," + definition + "}", 60);
-   return (reply.status == 201) ? LocatedItemId(reply) : 0;
-}
-
 // The first item of each plain node and the prototype through the web API.
 bool MakeObjects(ServerSide *side)
 {
    for (int n = 0; n <= BENCH_PLAIN_NODES; n++)
    {
-      side->nodeIds.push_back(MakeNode(*side, n));
+      side->nodeIds.push_back(MakeQuietNode(side->endpoint, side->token, n));
       if (side->nodeIds.back() == 0)
          return false;
    }
    for (int n = 0; n < BENCH_PLAIN_NODES; n++)
    {
-      side->lastItemIds.push_back(MakeItem(*side, side->nodeIds[n], "\"name\":\"" + BenchMetricName(0) + "\""));
+      side->lastItemIds.push_back(MakeOtlpItem(side->endpoint, side->token, side->nodeIds[n], "\"name\":\"" + BenchMetricName(0) + "\""));
       if (side->lastItemIds.back() == 0)
          return false;
    }
    std::string series = BENCH_SERIES_METRIC;
-   return MakeItem(*side, side->nodeIds.back(),
+   return MakeOtlpItem(side->endpoint, side->token, side->nodeIds.back(),
                    "\"name\":\"" + series + "\",\"instanceDiscoveryMethod\":\"otlp\",\"instanceDiscoveryData\":\"" + series +
                        ";series\"") != 0;
 }
@@ -179,8 +160,7 @@ bool StartServerSide(ServerSide *side, const std::string &processors)
    // The client port is the only one the server opens by default.
    RunResult set = RunOrvaned({"-c", config, "set", "Client.ListenerPort", "0"}, side->folder, ServerEnvironment(), OVDBMGR_PATH);
    if ((init.exitCode != 0) || (set.exitCode != 0) || password.empty() ||
-       !RunSql(DatabasePath(*side), "INSERT INTO otlp_matching_rules (id,sequence_number,otel_attribute,regex_transform,node_property,"
-                                    "custom_attr_name) VALUES (1,1,'host.name','',0,'')"))
+       !RunSql(DatabasePath(*side), HOST_NAME_MATCHING_RULE))
    {
       fprintf(stderr, "otlp-bench: the database cannot be made: %s\n", init.output.c_str());
       return false;

@@ -3,9 +3,9 @@
 
 #include "bench-resident-memory.h"
 #include "payloads.h"
+#include "plain-sender.h"
 #include "wait-until.h"
 
-#include <curl/curl.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -18,56 +18,35 @@ namespace
 {
 constexpr int CONNECTIONS = 8;
 constexpr int CATCH_UP_WAIT_S = 300;
-constexpr int RETRY_PAUSE_MS = 100;
-
-size_t Discard(char *, size_t size, size_t count, void *)
-{
-   return size * count;
-}
 
 struct Counts
 {
    std::atomic<long long> answered{0}, refused{0}, failed{0};
 };
 
-// Times start two hours back, a second apart for each request of a node
-// answered, so that no item sees a time twice in a span of an hour.
+// Times start two hours back, so that no item sees a time twice in a span
+// of an hour.
 void PostUntil(const ServerSide &server, int node, std::chrono::steady_clock::time_point end, Counts *counts)
 {
-   int64_t t0Ms = (std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 7200) * 1000;
-   std::string url = "http://127.0.0.1:" + std::to_string(server.endpoint.port) + "/otlp-backend/v1/metrics";
-   CURL *curl = curl_easy_init();
-   curl_slist *headers = curl_slist_append(nullptr, "Expect:");
-   headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
-   headers = curl_slist_append(headers, ("Authorization: Bearer " + server.token).c_str());
-   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-   for (int round = 0; std::chrono::steady_clock::now() < end; round++)
-   {
-      std::string body = PlainPointsBody(node, static_cast<uint64_t>(t0Ms + round * 1000LL) * 1000000, round);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      long status = 0;
-      if (curl_easy_perform(curl) == CURLE_OK)
-         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-      if (status == 200)
-         counts->answered += BENCH_POINTS;
-      else if (status == 503)
-         counts->refused += BENCH_POINTS;
-      else
-         counts->failed++;
-      // A refused request is sent again after a pause, as a sender keeps
-      // its points, so the node's times stay a second apart.
-      if (status == 503)
-      {
-         round--;
-         std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_PAUSE_MS));
-      }
-   }
-   curl_slist_free_all(headers);
-   curl_easy_cleanup(curl);
+   PlainSender sender;
+   sender.url = "http://127.0.0.1:" + std::to_string(server.endpoint.port) + "/otlp-backend/v1/metrics";
+   sender.token = server.token;
+   sender.node = node;
+   sender.firstTimeNs =
+       static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() -
+                             7200) *
+       1000000000ULL;
+   PostPlainRounds(
+       sender, [end] { return std::chrono::steady_clock::now() < end; },
+       [counts](int, long status)
+       {
+          if (status == 200)
+             counts->answered += BENCH_POINTS;
+          else if (status == 503)
+             counts->refused += BENCH_POINTS;
+          else
+             counts->failed++;
+       });
 }
 
 // Rows of the plain nodes' tables, read from the file as the other figures are.

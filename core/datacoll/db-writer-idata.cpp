@@ -81,7 +81,7 @@ void IDataWriteThread(IDataWriter *writer)
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
       if (taken > 0 && seconds > 0)
          rowsPerSecond = static_cast<double>(taken) / seconds;
-      writer->pending -= taken;
+      SettlePending(writer, taken);
       if (!goOn)
          break;
       if (take.removal != nullptr)

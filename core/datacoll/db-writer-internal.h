@@ -260,6 +260,31 @@ void HandOverHeldRawData();
 // Set by the queue monitor while the data queues are over their bound.
 extern std::atomic<bool> g_dbWriterBackPressure;
 
+// Values the data writers have taken off their queues and are done with
+// (written, refused or discarded), so that the queue monitor can tell how
+// fast they store.
+extern std::atomic<uint64_t> g_idataValuesSettled;
+// Ends the count of records the writer had in hand as pending.
+inline void SettlePending(IDataWriter *writer, int64_t count)
+{
+   writer->pending -= count;
+   g_idataValuesSettled += static_cast<uint64_t>(count);
+}
+
+// The backlog the monitor holds the data queues to: maxQueueSize (not 0),
+// and, when the writers stored without a pause between two looks (they
+// settled less than the backlog at the first), no more than they store in
+// maxAgeMs at that rate, so that a value answered as accepted waits in the
+// queue for about the transaction age at most. A writer held by a failing
+// database stores nothing and leaves the count bound alone.
+struct WriterProgress
+{
+   int64_t backlog = 0; // values queued and in hand
+   uint64_t settled = 0;
+   std::chrono::steady_clock::time_point at;
+};
+int64_t BacklogBound(int64_t maxQueueSize, const WriterProgress &start, const WriterProgress &end, uint32_t maxAgeMs);
+
 void StartSQLWriter();
 // Writes everything queued before returning.
 void StopSQLWriter();

@@ -1,5 +1,7 @@
 // The queue monitor "DBQueueMonitor": while the data queues hold more than
-// "DBWriter.MaxQueueSize" values, new values are dropped at the door
+// "DBWriter.MaxQueueSize" values, or, with the writers busy, more than they
+// store in "DBWriter.MaxTransactionAge" (BacklogBound), new values are
+// dropped at the door
 // (raw values and SQL requests still flow; a receiver's admitted request
 // keeps queueing its own), and the operator hears of it
 // through the events SYS_DBWRITER_QUEUE_OVERFLOW and SYS_DBWRITER_QUEUE_NORMAL.
@@ -15,10 +17,13 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 
+#include <algorithm>
+
 // A second of a fast sender's values is what the backlog may pass the bound by.
 static const uint32_t MONITOR_INTERVAL_MS = 1000;
 
 std::atomic<bool> g_dbWriterBackPressure{false};
+std::atomic<uint64_t> g_idataValuesSettled{0};
 
 bool AreNewValuesDropped()
 {
@@ -56,9 +61,30 @@ static int64_t MaxQueueSize()
    return ConfigReadInt64(L"DBWriter.MaxQueueSize", DEFAULT_DBWRITER_MAX_QUEUE_SIZE);
 }
 
-static void CheckQueueSize(int64_t threshold)
+int64_t BacklogBound(int64_t maxQueueSize, const WriterProgress &start, const WriterProgress &end, uint32_t maxAgeMs)
 {
-   int64_t backlog = static_cast<int64_t>(GetIDataWriterQueueSize());
+   uint64_t settled = end.settled - start.settled;
+   double seconds = std::chrono::duration<double>(end.at - start.at).count();
+   bool storedThroughout = (settled > 0) && (settled < static_cast<uint64_t>(std::max<int64_t>(start.backlog, 0))) && (seconds > 0);
+   if (!storedThroughout)
+      return maxQueueSize;
+   return std::min(maxQueueSize, static_cast<int64_t>(static_cast<double>(settled) / seconds * maxAgeMs / 1000.0));
+}
+
+// The monitor thread's own: the writers' progress at its last look.
+static WriterProgress s_lastProgress;
+
+static WriterProgress CurrentProgress()
+{
+   return WriterProgress{static_cast<int64_t>(GetIDataWriterQueueSize()), g_idataValuesSettled.load(), std::chrono::steady_clock::now()};
+}
+
+static void CheckQueueSize(int64_t maxQueueSize)
+{
+   WriterProgress progress = CurrentProgress();
+   int64_t threshold = BacklogBound(maxQueueSize, s_lastProgress, progress, MaxTransactionAgeMs());
+   s_lastProgress = progress;
+   int64_t backlog = progress.backlog;
    if (backlog > threshold && !g_dbWriterBackPressure)
    {
       g_dbWriterBackPressure = true;
@@ -98,7 +124,13 @@ static void QueueMonitorThread()
 static void StartMonitor()
 {
    if (s_monitor == INVALID_THREAD_HANDLE)
+   {
+      // Nothing counts as queued at the start, so the first look keeps the
+      // count bound.
+      s_lastProgress = CurrentProgress();
+      s_lastProgress.backlog = 0;
       s_monitor = ThreadCreateEx(QueueMonitorThread);
+   }
 }
 
 // Callers hold s_monitorLock.

@@ -75,7 +75,7 @@ void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t record
       std::shared_ptr<WriterBarrier> barrier = (take.removal != nullptr) ? take.removal->barrierCopy.barrier : nullptr;
       bool fenced = HACheckFence();
       if (fenced)
-         writer->pending -= static_cast<int64_t>(take.records.size());
+         SettlePending(writer, static_cast<int64_t>(take.records.size()));
       else if (!take.records.empty() || take.removal != nullptr)
          blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal), take.startedAt});
       // Another preparation thread must take the barrier's next copy.
@@ -166,14 +166,14 @@ class PostgreSQLWriter
    {
       for (StatementBlock *block : blocks)
       {
-         m_writer->pending -= static_cast<int64_t>(block->records.size());
+         SettlePending(m_writer, static_cast<int64_t>(block->records.size()));
          delete block;
       }
    }
 
    void discardValuesOfRemovedTargets(StatementBlock *block)
    {
-      m_writer->pending -= static_cast<int64_t>(DiscardValuesOfRemovedTargets(m_writer, block->records));
+      SettlePending(m_writer, static_cast<int64_t>(DiscardValuesOfRemovedTargets(m_writer, block->records)));
    }
 
    void waitUntilJobsBelow(int count)

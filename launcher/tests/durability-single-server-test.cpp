@@ -10,10 +10,14 @@
 // setting changed through the web API or the console is refused while the
 // database refuses, keeping its value. A node made through the web API and
 // its server stopped and started again serves the values collected before
-// and stores new ones in its own tables.
+// and stores new ones in its own tables. Killed under OTLP senders at full
+// rate, with the writers' queue deep and some requests refused with 503,
+// it holds every point it answered 200 longer ago than the writers' age.
 #include "durability-accounts.h"
 #include "durability-checks.h"
+#include "otlp-objects.h"
 #include "server-run-fixture.h"
+#include "sustained-otlp-load.h"
 
 #include <wait-until.h>
 
@@ -23,6 +27,12 @@
 
 namespace
 {
+// How long the full-rate senders send beyond the writers' age and the room
+// before the kill: the points owed are that span of answers, and the
+// queue is full for most of it.
+constexpr std::chrono::seconds SUSTAINED_SPAN_OWED{6};
+constexpr size_t MISSING_ROUNDS_SHOWN = 20;
+
 class SingleServerDurabilityTest : public ServerRunTest
 {
  protected:
@@ -44,7 +54,7 @@ class SingleServerDurabilityTest : public ServerRunTest
          return;
       m_password = InitialAdminPassword(m_initOutput);
       ASSERT_FALSE(m_password.empty()) << m_initOutput;
-      m_config = writeConfig("orvaned.conf", m_log, "Module = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+      m_config = writeConfig("orvaned.conf", m_log, "Module = restapi\nModule = otlp\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
       const std::pair<std::string, std::string> variables[] = {{"Client.ListenerPort", "0"},
                                                                {WRITER_AGE_SETTING, std::to_string(WRITER_AGE.count())}};
       for (const auto &[name, value] : variables)
@@ -52,6 +62,7 @@ class SingleServerDurabilityTest : public ServerRunTest
          RunResult set = RunOrvaned({"-c", m_config, "set", name, value}, m_folder, environment(), OVDBMGR_PATH);
          ASSERT_EQ(set.exitCode, 0) << set.output;
       }
+      ASSERT_TRUE(execute(HOST_NAME_MATCHING_RULE));
       ASSERT_NO_FATAL_FAILURE(startServer());
       m_item = MakePushItem(m_endpoint, m_token);
       ASSERT_NE(m_item.itemId, 0u) << log();
@@ -108,6 +119,15 @@ class SingleServerDurabilityTest : public ServerRunTest
       if (m_lockHolder != nullptr)
          DBDisconnect(m_lockHolder);
       m_lockHolder = nullptr;
+   }
+
+   bool execute(const std::string &statement) const
+   {
+      db_handle_t *db = connectDatabase();
+      bool done = (db != nullptr) && DBQuery(db, Wide(statement).c_str());
+      if (db != nullptr)
+         DBDisconnect(db);
+      return done;
    }
 
    std::set<std::string> rows(const std::string &query) const
@@ -181,6 +201,32 @@ TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReus
    ExpectWritesSurvived(load.answers(), killed, rowReader(), m_endpoint, m_token, m_item);
    ExpectAccountChangesSurvived(accounts, rowReader(), m_endpoint);
    EXPECT_EQ(DeletedItemRows(rowReader(), deletedItem), std::set<std::string>{}) << "the item deleted";
+}
+
+// At the server's own queue bound; the kill comes once the points owed
+// span seconds of a full queue, which on PostgreSQL once held more than
+// the room of the writers' work.
+TEST_P(SingleServerDurabilityTest, AKilledServerUnderFullRateOtlpSendersKeepsThePointsItAnsweredLongerAgoThanTheWritersAge)
+{
+   std::vector<PlainNode> nodes = MakePlainNodes(m_endpoint, m_token);
+   ASSERT_FALSE(nodes.empty()) << log();
+   SustainedOtlpLoad load(m_endpoint, m_token, nodes);
+   load.start();
+   ASSERT_TRUE(WaitUntil([&] { return load.pointsOwed(WritersAgeBefore(WallClock::now()) - SUSTAINED_SPAN_OWED) > 0; }, 120000))
+       << load.requestsAnswered(200) << " requests answered 200\n"
+       << log();
+   WallClock::time_point killed = WallClock::now();
+   kill();
+   load.stop();
+
+   ASSERT_NO_FATAL_FAILURE(startServer());
+   std::vector<std::string> missing = load.roundsNotStored(WritersAgeBefore(killed), rowReader());
+   size_t lacking = missing.size();
+   missing.resize(std::min(missing.size(), MISSING_ROUNDS_SHOWN));
+   EXPECT_TRUE(missing.empty()) << lacking << " requests answered 200 lack points, of " << load.pointsOwed(WritersAgeBefore(killed))
+                                << " points owed (" << load.requestsAnswered(200) << " requests answered 200, "
+                                << load.requestsAnswered(503) << " 503); the first as sender/round (points missing): "
+                                << testing::PrintToString(missing);
 }
 
 // Values may be queued for the writers meanwhile; a creation may not be

@@ -2,8 +2,9 @@
 // SYS_DBWRITER_QUEUE_OVERFLOW and new values are dropped at the door; once
 // the writer has caught up it posts SYS_DBWRITER_QUEUE_NORMAL and values
 // are taken again. Setting the bound to 0 lets values in at once; unset it
-// is a million values. A receiver's request admitted before the bound was
-// passed keeps queueing its values.
+// is a million values, and while the writers are busy no more than they
+// store in the transaction age. A receiver's request admitted before the
+// bound was passed keeps queueing its values.
 #include "writer-fixture.h"
 
 #include "datacoll/db-writer-internal.h"
@@ -184,5 +185,36 @@ TEST(DBWriterQueueBound, AnAdmittedRequestQueuesAllItsValuesPastTheBound)
    UnlockDBWriterForHousekeeper();
    run.finish();
    EXPECT_EQ(RowCount(L"idata_7"), 70);
+}
+// A busy writer's rate sizes the bound, so that a value queued behind the
+// backlog is stored within about the transaction age; a writer that caught
+// up, or that a failing database holds, leaves the count bound.
+TEST(DBWriterQueueMonitor, TheBacklogIsBoundedByWhatBusyWritersStoreInTheTransactionAge)
+{
+   struct Case
+   {
+      const char *name;
+      int64_t startBacklog;
+      uint64_t settled;
+      int intervalMs;
+      uint32_t maxAgeMs;
+      int64_t bound;
+   };
+   const Case cases[] = {
+       {"busy for the second", 500000, 250000, 1000, 1000, 250000},
+       {"busy, a shorter age", 500000, 250000, 1000, 500, 125000},
+       {"busy, a look late", 500000, 250000, 2000, 1000, 125000},
+       {"faster than the count bound", 3000000, 2000000, 1000, 1000, 1000000},
+       {"caught up between the looks", 1000, 5000, 1000, 1000, 1000000},
+       {"held by the database", 800000, 0, 1000, 1000, 1000000},
+       {"nothing queued", 0, 0, 1000, 1000, 1000000},
+   };
+   auto first = std::chrono::steady_clock::now();
+   for (const Case &c : cases)
+   {
+      WriterProgress start{c.startBacklog, 100, first};
+      WriterProgress end{0, 100 + c.settled, first + std::chrono::milliseconds(c.intervalMs)};
+      EXPECT_EQ(BacklogBound(1000000, start, end, c.maxAgeMs), c.bound) << c.name;
+   }
 }
 } // namespace
