@@ -8,11 +8,21 @@
 // the largest size; 10 s for the others), beside the raw read, then the
 // goals.
 //
+// With -k the largest database is stopped instead, the number of times
+// asked by each of SIGTERM and the console's "down", each on a fresh
+// copy after the settling time; with -p also on that PostgreSQL database
+// (empty, or holding the largest database of one layout migrated by a
+// former run), the stops taking turns with SQLite's. Printed: each stop's
+// time from the signal to the exit, on PostgreSQL its commits and rows
+// written, and the medians.
+//
 //   scale-bench [-d <directory>] [-s 1000,5000,20000] [-l both|default|single]
 //               [-n starts] [-w settle seconds] [-t item clients]
+//               [-k [-p server,database,login]]
 #include "orvaned-process.h"
 #include "scale-databases.h"
 #include "scale-starts.h"
+#include "scale-stops.h"
 
 #include "tunnel-bench/median.h"
 
@@ -37,6 +47,8 @@ struct Options
    int starts = 3;
    int settleSeconds = 60;
    GrowthOptions growth;
+   bool stops = false;
+   std::string postgres;
 };
 
 std::vector<int> ParseSizes(const char *text)
@@ -52,7 +64,7 @@ std::vector<int> ParseSizes(const char *text)
 bool ParseOptions(int argc, char **argv, Options *options)
 {
    int c;
-   while ((c = getopt(argc, argv, "d:s:l:n:w:t:")) != -1)
+   while ((c = getopt(argc, argv, "d:s:l:n:w:t:kp:")) != -1)
    {
       switch (c)
       {
@@ -67,10 +79,14 @@ bool ParseOptions(int argc, char **argv, Options *options)
       case 'n': options->starts = std::atoi(optarg); break;
       case 'w': options->settleSeconds = std::atoi(optarg); break;
       case 't': options->growth.itemThreads = std::atoi(optarg); break;
+      case 'k': options->stops = true; break;
+      case 'p': options->postgres = optarg; break;
       default: return false;
       }
    }
-   return !options->sizes.empty() && options->starts > 0;
+   // One PostgreSQL database holds one layout's.
+   bool onePostgresLayout = options->postgres.empty() || (options->stops && options->layouts.size() == 1);
+   return !options->sizes.empty() && options->starts > 0 && onePostgresLayout;
 }
 
 std::string CreationTimesPath(const Options &options, DataLayout layout)
@@ -208,11 +224,62 @@ void ReportGoals(DataLayout layout, const Options &options, const std::map<int, 
    fflush(stdout);
 }
 
+struct StopRuns
+{
+   std::vector<double> seconds, commits, rowsWritten;
+};
+
+bool RecordStop(const std::string &label, const std::string &snapshot, const PostgresTarget *postgres, StopKind kind, int run,
+                const Options &options, StopRuns *runs)
+{
+   StopFigures stop;
+   if (!TimedStop(snapshot, postgres, kind, options.settleSeconds, &stop))
+      return false;
+   printf("%s, %s run %d: %.3f s to exit (code %d)", label.c_str(), StopKindName(kind), run + 1, stop.seconds, stop.exitCode);
+   if (postgres != nullptr)
+      printf(", %lld commits, %lld rows written", stop.commits, stop.rowsWritten);
+   printf("\n");
+   fflush(stdout);
+   runs->seconds.push_back(stop.seconds);
+   runs->commits.push_back(static_cast<double>(stop.commits));
+   runs->rowsWritten.push_back(static_cast<double>(stop.rowsWritten));
+   return true;
+}
+
+// PostgreSQL's stops take turns with SQLite's, so both see the same
+// machine.
+bool MeasureStops(DataLayout layout, const Options &options)
+{
+   std::string snapshot = SnapshotPath(options.directory, layout, options.sizes.back());
+   PostgresTarget target;
+   bool onPostgres = !options.postgres.empty();
+   if (onPostgres && !(ParsePostgresTarget(options.postgres, &target) && MigrateSnapshotInto(snapshot, target)))
+      return false;
+   std::string label = std::string(LayoutName(layout)) + ", " + std::to_string(options.sizes.back()) + " nodes";
+   for (StopKind kind : {StopKind::Terminate, StopKind::ConsoleDown})
+   {
+      StopRuns sqlite, postgres;
+      for (int run = 0; run < options.starts; run++)
+         if (!RecordStop(label + ", SQLite", snapshot, nullptr, kind, run, options, &sqlite) ||
+             (onPostgres && !RecordStop(label + ", PostgreSQL", snapshot, &target, kind, run, options, &postgres)))
+            return false;
+      printf("%s, %s, median of %d: SQLite %.3f s", label.c_str(), StopKindName(kind), options.starts, Median(sqlite.seconds));
+      if (onPostgres)
+         printf("; PostgreSQL %.3f s, %.0f commits, %.0f rows written", Median(postgres.seconds), Median(postgres.commits),
+                Median(postgres.rowsWritten));
+      printf("\n");
+      fflush(stdout);
+   }
+   return true;
+}
+
 bool MeasureLayout(DataLayout layout, const Options &options)
 {
    Growth growth;
    if (!LoadOrGrow(options, layout, &growth))
       return false;
+   if (options.stops)
+      return MeasureStops(layout, options);
    ReportCreations(layout, growth);
    std::map<int, Medians> bySize;
    for (int size : options.sizes)
@@ -244,7 +311,8 @@ int main(int argc, char **argv)
    if (!ParseOptions(argc, argv, &options))
    {
       fprintf(stderr, "usage: scale-bench [-d <directory>] [-s 1000,5000,20000] [-l both|default|single] [-n starts] [-w settle seconds] "
-                      "[-t item clients]\n");
+                      "[-t item clients] "
+                      "[-k [-p server,database,login]] (-p with one layout)\n");
       return 2;
    }
    TestFolder runFolder;

@@ -151,17 +151,6 @@ bool CreateItems(const GrowingServer &server, const std::vector<uint32_t> &nodes
    return !failed;
 }
 
-bool CopyDatabase(const std::string &from, const std::string &to)
-{
-   std::error_code error;
-   for (const char *suffix : {"", "-wal"})
-   {
-      std::filesystem::remove(to + suffix, error);
-      if (std::filesystem::exists(from + suffix))
-         std::filesystem::copy_file(from + suffix, to + suffix, error);
-   }
-   return !error;
-}
 } // namespace
 
 const char *LayoutName(DataLayout layout)
@@ -171,8 +160,15 @@ const char *LayoutName(DataLayout layout)
 
 ServerFiles WriteServerFiles(const TestFolder &folder, const std::string &database)
 {
-   ServerFiles files{"", database, folder.path("orvaned.log")};
-   files.config = folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + database + "\nLogFile = " + files.log +
+   ServerFiles files = WriteServerFilesOn(folder, "DBDriver = sqlite\nDBName = " + database + "\n");
+   files.database = database;
+   return files;
+}
+
+ServerFiles WriteServerFilesOn(const TestFolder &folder, const std::string &databaseSettings)
+{
+   ServerFiles files{"", "", folder.path("orvaned.log")};
+   files.config = folder.writeFile("orvaned.conf", "[server]\n" + databaseSettings + "LogFile = " + files.log +
                                                        "\nDataDirectory = " + folder.path("data") +
                                                        "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\n"
                                                        "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
@@ -238,4 +234,16 @@ bool GrowDatabases(DataLayout layout, const std::vector<int> &sizes, const Growt
          return false;
    }
    return true;
+}
+
+bool CopyDatabase(const std::string &from, const std::string &to)
+{
+   std::error_code error;
+   for (const char *suffix : {"", "-wal"})
+   {
+      std::filesystem::remove(to + suffix, error);
+      if (std::filesystem::exists(from + suffix))
+         std::filesystem::copy_file(from + suffix, to + suffix, error);
+   }
+   return !error;
 }

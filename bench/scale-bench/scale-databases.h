@@ -29,13 +29,16 @@ constexpr int START_TIMEOUT_SECONDS = 3 * 3600;
 struct ServerFiles
 {
    std::string config;
-   std::string database;
+   std::string database; // the SQLite file; empty on another database
    std::string log;
 };
 
 // Writes the configuration of a server on the SQLite file at database, with
 // the web API on a port the system chooses, into folder.
 ServerFiles WriteServerFiles(const TestFolder &folder, const std::string &database);
+// The same on any database: databaseSettings are its lines of the
+// configuration's [server] section, each ending in a newline.
+ServerFiles WriteServerFilesOn(const TestFolder &folder, const std::string &databaseSettings);
 
 // The environment the bench's servers get: the build's own libraries.
 Environment ServerEnvironment();
@@ -63,3 +66,6 @@ std::string NoItemsSnapshotPath(const std::string &directory, DataLayout layout,
 // not come about or a creation fails.
 bool GrowDatabases(DataLayout layout, const std::vector<int> &sizes, const GrowthOptions &options, const std::string &directory,
                    Growth *growth);
+
+// Copies the SQLite file with its write-ahead log, replacing what was there.
+bool CopyDatabase(const std::string &from, const std::string &to);

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -66,9 +65,8 @@ bool TimedStart(const std::string &database, int settleSeconds, StartFigures *fi
 {
    TestFolder folder;
    std::string copy = folder.path("orvane.db");
-   for (const char *suffix : {"", "-wal"})
-      if (std::filesystem::exists(database + suffix))
-         std::filesystem::copy_file(database + suffix, copy + suffix);
+   if (!CopyDatabase(database, copy))
+      return false;
    ServerFiles files = WriteServerFiles(folder, copy);
    auto begin = std::chrono::steady_clock::now();
    OrvanedProcess process({"-c", files.config}, folder, ServerEnvironment());

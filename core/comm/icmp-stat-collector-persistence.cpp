@@ -1,6 +1,7 @@
 // A collector's row of icmp_statistics: its statistics and its samples as
 // three hexadecimal digits each, oldest first, empty slots left out.
 #include "ovcore-comm-icmp-stats.h"
+#include "ovcore-kernel-db-merge.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -26,18 +27,32 @@ static bool RowExists(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTa
    return result != nullptr;
 }
 
-bool IcmpStatCollector::saveToDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget) const
+static const wchar_t *const STATISTICS_COLUMNS[] = {L"min_response_time", L"max_response_time", L"avg_response_time", L"last_response_time",
+                                                    L"packet_loss",       L"jitter",            L"sample_count",      L"raw_response_times",
+                                                    nullptr};
+
+// The statement writing the row; the look-up only where the dialect has no
+// one-statement form: the shutdown writes the rows of every polled node, a
+// round trip each on a database over the network.
+static db_statement_t *PrepareRowWrite(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget)
 {
+   DBStatementOwner merge = DBPrepareMerge(hdb, L"icmp_statistics", L"object_id,poll_target", objectId, STATISTICS_COLUMNS);
+   if (merge.get() != nullptr)
+      return merge.release();
    bool exists;
    if (!RowExists(hdb, objectId, pollTarget, &exists))
-      return false;
-   db_statement_t *statement =
-       exists ? DBPrepare(hdb, L"UPDATE icmp_statistics SET min_response_time=?,max_response_time=?,avg_response_time=?,"
-                               L"last_response_time=?,packet_loss=?,jitter=?,sample_count=?,raw_response_times=? "
-                               L"WHERE object_id=? AND poll_target=?")
-              : DBPrepare(hdb, L"INSERT INTO icmp_statistics (min_response_time,max_response_time,avg_response_time,"
-                               L"last_response_time,packet_loss,jitter,sample_count,raw_response_times,object_id,poll_target) "
-                               L"VALUES (?,?,?,?,?,?,?,?,?,?)");
+      return nullptr;
+   return exists ? DBPrepare(hdb, L"UPDATE icmp_statistics SET min_response_time=?,max_response_time=?,avg_response_time=?,"
+                                  L"last_response_time=?,packet_loss=?,jitter=?,sample_count=?,raw_response_times=? "
+                                  L"WHERE object_id=? AND poll_target=?")
+                 : DBPrepare(hdb, L"INSERT INTO icmp_statistics (min_response_time,max_response_time,avg_response_time,"
+                                  L"last_response_time,packet_loss,jitter,sample_count,raw_response_times,object_id,poll_target) "
+                                  L"VALUES (?,?,?,?,?,?,?,?,?,?)");
+}
+
+bool IcmpStatCollector::saveToDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget) const
+{
+   db_statement_t *statement = PrepareRowWrite(hdb, objectId, pollTarget);
    if (statement == nullptr)
       return false;
 

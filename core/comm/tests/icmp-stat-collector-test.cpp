@@ -216,6 +216,30 @@ TEST(IcmpStatCollector, RowKeepsSamplesOldestFirstAndIsRewrittenInPlace)
    EXPECT_EQ(Load(5, L"N:eth0", 4), nullptr);
 }
 
+uint64_t StatementsRun()
+{
+   LIBOVDB_PERF_COUNTERS counters;
+   DBGetPerfCounters(&counters);
+   return counters.totalQueries;
+}
+
+// The shutdown writes the row of every polled node: a look-up before each
+// write doubled its round trips.
+TEST(IcmpStatCollector, RowIsWrittenInOneStatementWhetherNewOrStored)
+{
+   ExecuteSQL(L"DELETE FROM icmp_statistics");
+   IcmpStatCollector collector = Fed(4, {10, 20});
+   for (const char *row : {"new", "stored"})
+   {
+      collector.update(30);
+      uint64_t before = StatementsRun();
+      ASSERT_TRUE(Save(collector, 6, L"PRI")) << row;
+      EXPECT_EQ(StatementsRun() - before, 1u) << row;
+   }
+   EXPECT_EQ(QueryValue(L"SELECT COUNT(*) FROM icmp_statistics"), L"1");
+   EXPECT_EQ(QueryValue(L"SELECT raw_response_times FROM icmp_statistics WHERE object_id=6"), L"00A01401E01E");
+}
+
 TEST(IcmpStatCollector, LoadTakesTheStoredFiguresAndTheNewestSamplesThatFit)
 {
    ExecuteSQL(L"DELETE FROM icmp_statistics");
