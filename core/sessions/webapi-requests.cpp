@@ -508,6 +508,9 @@ MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char 
       // Requests with a body come back with its pieces.
       if ((context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) || (context->getMethod() == Method::Patch))
          return DeclaresBodyOver(connection, context->getMaxBodySize()) ? RefuseDeclaredBody(connection, context) : result;
+      // Every request is answered once its end was read: the library
+      // closes a connection whose answer came before.
+      return result;
    }
 
    Context *context = static_cast<Context *>(*requestContext);

@@ -2,9 +2,9 @@
 // WEBTEST module through RouteBuilder::build, routing and method errors
 // with their reasons, media types, body limits and encodings, bearer tokens
 // of users on a database made by the creation script, the fixed response
-// headers, file bodies read as they are sent, the refused WebSocket
-// upgrade, the per-address connection limit and the warning for a listener
-// beyond the loopback address.
+// headers, file bodies read as they are sent, connections kept open between
+// answered requests, the refused WebSocket upgrade, the per-address
+// connection limit and the warning for a listener beyond the loopback address.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "loopback-socket.h"
@@ -245,6 +245,35 @@ TEST_F(WebApiServerTest, BearerTokensAdmitTheirUser)
    EXPECT_EQ(nearEnd.status, 200);
    EXPECT_NE(nearEnd.headers.find("X-Token-Expires-In: "), std::string::npos) << nearEnd.headers;
    EXPECT_NE(nearEnd.headers.find("X-Token-Refresh-Recommended: true"), std::string::npos) << nearEnd.headers;
+}
+
+// The connections curl opened for each of two requests of the path on one
+// connection, as "1 0" when the server kept it open for the second.
+static std::string ConnectsForTwoRequests(const std::string &arguments, const std::string &path)
+{
+   std::string url = "'http://127.0.0.1:" + std::to_string(GetRestAPIPort()) + path + "'";
+   std::string command = "curl -s -m 30 -o /dev/null -o /dev/null -w '%{num_connects} ' " + arguments + " " + url + " " + url;
+   FILE *output = popen(command.c_str(), "r");
+   if (output == nullptr)
+      return "";
+   char text[64] = "";
+   size_t length = fread(text, 1, sizeof(text) - 1, output);
+   pclose(output);
+   return std::string(text, length);
+}
+
+TEST_F(WebApiServerTest, AnsweredRequestsLeaveTheConnectionOpenForTheNext)
+{
+   std::string bearer = "-H 'Authorization: Bearer " + IssueToken(0) + "'";
+   const std::pair<std::string, const char *> requests[] = {
+      {"", "/"},
+      {"", "/v1/alarms/42?limit=10"},
+      {bearer, "/v1/secret"},
+      {"-X POST", "/v1/echo"},
+      {"-H 'Content-Type: application/json' -d '{\"a\":1}'", "/v1/echo"},
+   };
+   for (const auto &[arguments, path] : requests)
+      EXPECT_EQ(ConnectsForTwoRequests(arguments, path), "1 0 ") << arguments << " " << path;
 }
 
 TEST_F(WebApiServerTest, IdleConnectionsBeyondTheAddressLimitAreRefusedWhileOthersAreServed)
