@@ -144,7 +144,7 @@ bool CopyItems(ServerSide *side)
        counter +
            "INSERT INTO raw_dci_values SELECT $1 + k, raw_value, transformed_value, last_poll_time, cache_timestamp, anomaly_detected "
            "FROM raw_dci_values, m WHERE item_id = $2"};
-   std::vector<std::pair<std::string, std::vector<int64_t>>> statements;
+   std::vector<StoreStatement> statements;
    for (int n = 0; n < BENCH_PLAIN_NODES; n++)
    {
       int64_t base = 1000000 + static_cast<int64_t>(n) * BENCH_POINTS;
