@@ -20,8 +20,14 @@
 // of the same rows (raw-insert.h).
 // With -s, instead, the sustained sender of sustained.h for that many
 // seconds: answered and stored points a second side by side, and the
-// server's peak memory (goals: stored ≥ 0.8 of answered, memory bounded).
+// server's peak memory (goals: stored ≥ 0.8 of answered, memory bounded),
+// the writer's long commits, and on SQLite its write-ahead log's size.
+// With -d the server runs on an empty PostgreSQL database
+// ("server,database,login") instead of SQLite, and with -l single on the
+// single tables instead of a table for each node (the raw insert is
+// SQLite's per-object case and then left out).
 //   otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors] [-s seconds]
+//              [-d server,database,login] [-l single|object]
 #include "bench-cpu-time.h"
 #include "payloads.h"
 #include "poster.h"
@@ -40,6 +46,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +72,8 @@ struct Options
    int rounds = 50;
    std::string processors = "10,11";
    int sustainedSeconds = 0;
+   ServerDatabase database;
+   bool singleTable = false;
 };
 
 struct Figure
@@ -107,15 +116,14 @@ std::vector<int> ProcessorList(const std::string &text)
    return list;
 }
 
-// The client keeps off the sides' processors; the raw insert runs on them.
+// The client keeps off the sides' processors, on those it was started on
+// (taskset); the raw insert runs on the sides'.
 void PinThread(const std::string &processors, bool onThem)
 {
    cpu_set_t set;
    CPU_ZERO(&set);
-   int count = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-   for (int p = 0; p < count; p++)
-      if (!onThem)
-         CPU_SET(p, &set);
+   if (!onThem)
+      sched_getaffinity(0, sizeof(set), &set);
    for (int p : ProcessorList(processors))
       onThem ? CPU_SET(p, &set) : CPU_CLR(p, &set);
    if (CPU_COUNT(&set) > 0)
@@ -277,12 +285,19 @@ void PrintSustained(const SustainedFigure &f)
    printf("  stored %.0f points/s in the span: %.2f of answered (goal 0.8); %lld points queued at its end, stored %.1f s later\n",
           stored, stored / answered, f.answered - f.storedInSpan, f.catchUpSeconds);
    printf("  server's peak resident memory %.0f MB\n", f.peakRssMb);
+   printf("  commits of %d ms or more: %lld, the longest %.0f ms\n", BENCH_LONG_STATEMENT_MS, f.longCommits, f.longestCommitMs);
+   if (f.log.usedPeakMbEach10s.empty())
+      return;
+   printf("  write-ahead log: %.1f MB in use at most, peak of each 10 s:", f.log.usedPeakMb);
+   for (double mb : f.log.usedPeakMbEach10s)
+      printf(" %.1f", mb);
+   printf("; started over %lld times; file %.1f MB at most, %.1f MB at the end\n", f.log.restarts, f.log.filePeakMb, f.log.fileEndMb);
 }
 
 bool ParseOptions(int argc, char **argv, Options *options)
 {
    int ch;
-   while ((ch = getopt(argc, argv, "r:n:p:s:")) != -1)
+   while ((ch = getopt(argc, argv, "r:n:p:s:d:l:")) != -1)
    {
       switch (ch)
       {
@@ -298,6 +313,15 @@ bool ParseOptions(int argc, char **argv, Options *options)
       case 's':
          options->sustainedSeconds = std::max(1, atoi(optarg));
          break;
+      case 'd':
+         if (!PostgresDatabase(optarg, &options->database))
+            return false;
+         break;
+      case 'l':
+         if ((strcmp(optarg, "single") != 0) && (strcmp(optarg, "object") != 0))
+            return false;
+         options->singleTable = (strcmp(optarg, "single") == 0);
+         break;
       default:
          return false;
       }
@@ -311,14 +335,15 @@ int main(int argc, char **argv)
    Options options;
    if (!ParseOptions(argc, argv, &options))
    {
-      fprintf(stderr, "usage: otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors] [-s seconds]\n");
+      fprintf(stderr, "usage: otlp-bench [-r runs] [-n rounds of 8 requests a run] [-p processors] [-s seconds] "
+                      "[-d server,database,login] [-l single|object]\n");
       return 2;
    }
    curl_global_init(CURL_GLOBAL_ALL);
    PinThread(options.processors, false);
    ServerSide server;
    PrometheusSide prometheus;
-   if (!StartServerSide(&server, options.processors) || !prometheus.start(options.processors))
+   if (!StartServerSide(&server, options.processors, options.database, options.singleTable) || !prometheus.start(options.processors))
    {
       fprintf(stderr, "otlp-bench: the sides cannot be started (bash scripts/setup-debian.sh --bench)\n");
       return 1;
@@ -369,10 +394,16 @@ int main(int argc, char **argv)
    printf("  through a prototype: %.2f of the plain rate at 1 connection (goal %.1f)\n", prototypeRatio, PROTOTYPE_GOAL);
    met = met && (prototypeRatio >= PROTOTYPE_GOAL);
    printf("  goals %s\n", met ? "met" : "missed");
+   if ((options.database.kind != "sqlite") || options.singleTable)
+   {
+      prometheus.process.stop();
+      StopServerSide(&server);
+      return 0;
+   }
    // With the server idle, on its processors, as many rows as it wrote.
    PinThread(options.processors, true);
    TemporaryFolder scratch("otlp-bench-raw");
-   RawInsertCost raw = MeasureRawInsert(server.folder.path("orvane.db"), server.nodeIds[0], scratch.path("raw.db"), bench.writtenRounds);
+   RawInsertCost raw = MeasureRawInsert(server.store.sqliteFile, server.nodeIds[0], scratch.path("raw.db"), bench.writtenRounds);
    double writerPerRow = bench.writerCpu / (static_cast<double>(bench.writtenRounds) * BENCH_PLAIN_NODES * BENCH_POINTS);
    printf("  data writer %.2f us CPU/row, raw SQLite insert of the same rows %.2f us CPU/row (%.2f us wall): %.2f x\n", writerPerRow * 1e6,
           raw.cpuPerRow * 1e6, raw.wallPerRow * 1e6, writerPerRow / raw.cpuPerRow);

@@ -5,8 +5,6 @@
 #include "otlp-objects.h"
 #include "payloads.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -19,26 +17,39 @@ Environment ServerEnvironment()
    return {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR};
 }
 
-std::string DatabasePath(const ServerSide &side)
+bool OnSqlite(const ServerSide &side)
 {
-   return side.folder.path("orvane.db");
+   return side.store.database.kind == "sqlite";
 }
 
 std::string WriteConfig(const ServerSide &side)
 {
-   return side.folder.writeFile(
-       "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + DatabasePath(side) + "\nLogFile = " + side.folder.path("orvaned.log") +
-                           "\nDataDirectory = " + side.folder.path("data") + "\nDumpDirectory = " + side.folder.path() +
-                           "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\nModule = otlp\n"
-                           "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
+   return side.folder.writeFile("orvaned.conf", "[server]\n" + ServerDatabaseSettings(side.store.database, side.store.sqliteFile) +
+                                                    "LogFile = " + side.folder.path("orvaned.log") + "\nDataDirectory = " +
+                                                    side.folder.path("data") + "\nDumpDirectory = " + side.folder.path() +
+                                                    "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\nModule = otlp\n"
+                                                    "[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
 }
 
-bool RunSql(const std::string &path, const char *statement)
+// The rule that matches a resource to a node by name, and the layout, which
+// the server reads once at its start.
+bool PrepareDatabase(const ServerSide &side)
 {
-   sqlite3 *db = nullptr;
-   bool done = (sqlite3_open(path.c_str(), &db) == SQLITE_OK) && (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK);
-   sqlite3_close(db);
-   return done;
+   std::vector<StoreStatement> statements = {{HOST_NAME_MATCHING_RULE, {}}};
+   if (side.singleTable)
+      statements.insert(statements.end(), {{"DELETE FROM metadata WHERE var_name='SingleTablePerfData'", {}},
+                                           {"INSERT INTO metadata (var_name,var_value) VALUES ('SingleTablePerfData','1')", {}}});
+   return RunStatements(side.store, statements);
+}
+
+// The count of the node's values that meet the condition: in its own table,
+// or its items' rows of the single table. The node's number is our own.
+std::string CountNodeValues(const ServerSide &side, uint32_t nodeId, const std::string &condition)
+{
+   if (!side.singleTable)
+      return "SELECT count(*) FROM idata_" + std::to_string(nodeId) + (condition.empty() ? "" : " WHERE " + condition);
+   return "SELECT count(*) FROM idata WHERE item_id IN (SELECT item_id FROM items WHERE node_id=" + std::to_string(nodeId) + ")" +
+          (condition.empty() ? "" : " AND " + condition);
 }
 
 // A fresh log for each run, so the port read is this run's.
@@ -92,15 +103,19 @@ bool MakeObjects(ServerSide *side)
                        ";series\"") != 0;
 }
 
-std::vector<std::string> ItemColumns(sqlite3 *db)
+std::vector<std::string> ItemColumns(const ServerSide &side)
 {
-   std::vector<std::string> columns;
-   sqlite3_stmt *statement = nullptr;
-   if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('items') ORDER BY cid", -1, &statement, nullptr) == SQLITE_OK)
-      while (sqlite3_step(statement) == SQLITE_ROW)
-         columns.push_back(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-   sqlite3_finalize(statement);
-   return columns;
+   return QueryTexts(side.store, OnSqlite(side) ? "SELECT name FROM pragma_table_info('items') ORDER BY cid"
+                                                : "SELECT column_name FROM information_schema.columns WHERE "
+                                                  "table_schema=current_schema() AND table_name='items' ORDER BY ordinal_position");
+}
+
+// A new GUID in the form the server writes.
+const char *NewGuidExpression(const ServerSide &side)
+{
+   return OnSqlite(side) ? "lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-a' || "
+                           "substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6)))"
+                         : "gen_random_uuid()::text";
 }
 
 // The rest of each plain node's items as copies of its first one's rows,
@@ -109,58 +124,52 @@ std::vector<std::string> ItemColumns(sqlite3 *db)
 // minutes. The server's next start reads them as any of its items.
 bool CopyItems(ServerSide *side)
 {
-   sqlite3 *db = nullptr;
-   bool done = (sqlite3_open(DatabasePath(*side).c_str(), &db) == SQLITE_OK);
-   std::vector<std::string> columns = done ? ItemColumns(db) : std::vector<std::string>();
+   std::vector<std::string> columns = ItemColumns(*side);
    std::string copied;
    for (const std::string &column : columns)
    {
       std::string value = column;
       if (column == "item_id")
-         value = "?1 + k";
+         value = "$1 + k";
       else if (column == "name")
          value = "'" + std::string(BENCH_METRIC_PREFIX) + "' || k";
       else if (column == "guid")
-         value = "lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-a' || "
-                 "substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6)))";
+         value = NewGuidExpression(*side);
       copied += (copied.empty() ? "" : ",") + value;
    }
    const std::string counter =
        "WITH RECURSIVE m(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM m WHERE k < " + std::to_string(BENCH_POINTS - 1) + ") ";
-   const std::string statements[] = {
-       counter + "INSERT INTO items SELECT " + copied + " FROM items, m WHERE item_id = ?2",
+   const std::string copies[] = {
+       counter + "INSERT INTO items SELECT " + copied + " FROM items, m WHERE item_id = $2",
        counter +
-           "INSERT INTO raw_dci_values SELECT ?1 + k, raw_value, transformed_value, last_poll_time, cache_timestamp, anomaly_detected "
-           "FROM raw_dci_values, m WHERE item_id = ?2"};
-   done = done && !columns.empty() && (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK);
-   for (int n = 0; done && (n < BENCH_PLAIN_NODES); n++)
+           "INSERT INTO raw_dci_values SELECT $1 + k, raw_value, transformed_value, last_poll_time, cache_timestamp, anomaly_detected "
+           "FROM raw_dci_values, m WHERE item_id = $2"};
+   std::vector<StoreStatement> statements;
+   for (int n = 0; n < BENCH_PLAIN_NODES; n++)
    {
       int64_t base = 1000000 + static_cast<int64_t>(n) * BENCH_POINTS;
-      for (const std::string &text : statements)
-      {
-         sqlite3_stmt *statement = nullptr;
-         done = done && (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) == SQLITE_OK) &&
-                (sqlite3_bind_int64(statement, 1, base) == SQLITE_OK) &&
-                (sqlite3_bind_int64(statement, 2, side->lastItemIds[n]) == SQLITE_OK) && (sqlite3_step(statement) == SQLITE_DONE);
-         sqlite3_finalize(statement);
-      }
+      for (const std::string &text : copies)
+         statements.push_back({text, {base, side->lastItemIds[n]}});
       side->lastItemIds[n] = static_cast<uint32_t>(base + BENCH_POINTS - 1);
    }
-   done = done && (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
-   sqlite3_close(db);
-   return done;
+   return !columns.empty() && RunStatements(side->store, statements);
 }
 } // namespace
 
-bool StartServerSide(ServerSide *side, const std::string &processors)
+bool StartServerSide(ServerSide *side, const std::string &processors, const ServerDatabase &database, bool singleTable)
 {
+   side->store = StoreLocation{database, side->folder.path("orvane.db")};
+   side->singleTable = singleTable;
    std::string config = WriteConfig(*side);
-   RunResult init = RunOrvaned({"-c", config, "init", "sqlite"}, side->folder, ServerEnvironment(), OVDBMGR_PATH);
+   RunResult init = RunOrvaned({"-c", config, "init", database.kind}, side->folder, ServerEnvironment(), OVDBMGR_PATH);
    std::string password = InitialAdminPassword(init.output);
    // The client port is the only one the server opens by default.
    RunResult set = RunOrvaned({"-c", config, "set", "Client.ListenerPort", "0"}, side->folder, ServerEnvironment(), OVDBMGR_PATH);
-   if ((init.exitCode != 0) || (set.exitCode != 0) || password.empty() ||
-       !RunSql(DatabasePath(*side), HOST_NAME_MATCHING_RULE))
+   // The server logs the statements that take this long, its writer's
+   // commits among them, which the sustained sender reads.
+   RunResult threshold = RunOrvaned({"-c", config, "set", "LongRunningQueryThreshold", std::to_string(BENCH_LONG_STATEMENT_MS)},
+                                    side->folder, ServerEnvironment(), OVDBMGR_PATH);
+   if ((init.exitCode != 0) || (set.exitCode != 0) || (threshold.exitCode != 0) || password.empty() || !PrepareDatabase(*side))
    {
       fprintf(stderr, "otlp-bench: the database cannot be made: %s\n", init.output.c_str());
       return false;
@@ -188,26 +197,26 @@ bool StartServerSide(ServerSide *side, const std::string &processors)
 
 int StoredValues(const ServerSide &side, uint32_t nodeId, uint32_t itemId, int64_t timeMs)
 {
-   sqlite3 *db = nullptr;
-   int count = -1;
-   if (sqlite3_open_v2(DatabasePath(side).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+   std::string query = CountNodeValues(side, nodeId, std::string("idata_timestamp=$1") + ((itemId != 0) ? " AND item_id=$2" : ""));
+   std::vector<int64_t> parameters = {timeMs};
+   if (itemId != 0)
+      parameters.push_back(itemId);
+   return static_cast<int>(QueryNumber(side.store, query, parameters));
+}
+
+long long StoredRows(const ServerSide &side)
+{
+   if (side.singleTable)
+      return QueryNumber(side.store, "SELECT count(*) FROM idata");
+   long long rows = 0;
+   for (uint32_t nodeId : side.nodeIds)
    {
-      sqlite3_busy_timeout(db, 1000);
-      // The table is the node's: its name is made of our own number.
-      std::string query =
-          "SELECT count(*) FROM idata_" + std::to_string(nodeId) + " WHERE idata_timestamp=?1" + ((itemId != 0) ? " AND item_id=?2" : "");
-      sqlite3_stmt *statement = nullptr;
-      if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-      {
-         sqlite3_bind_int64(statement, 1, timeMs);
-         sqlite3_bind_int64(statement, 2, itemId);
-         if (sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int(statement, 0);
-      }
-      sqlite3_finalize(statement);
+      long long count = QueryNumber(side.store, CountNodeValues(side, nodeId, ""));
+      if (count < 0)
+         return -1;
+      rows += count;
    }
-   sqlite3_close(db);
-   return count;
+   return rows;
 }
 
 void StopServerSide(ServerSide *side)

@@ -4,12 +4,12 @@
 #include "bench-resident-memory.h"
 #include "payloads.h"
 #include "plain-sender.h"
-#include "wait-until.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +18,9 @@ namespace
 {
 constexpr int CONNECTIONS = 8;
 constexpr int CATCH_UP_WAIT_S = 300;
+// Each look counts every stored row, a pass over the tables on the
+// database's processors.
+constexpr int CATCH_UP_LOOK_MS = 200;
 
 struct Counts
 {
@@ -49,26 +52,18 @@ void PostUntil(const ServerSide &server, int node, std::chrono::steady_clock::ti
        });
 }
 
-// Rows of the plain nodes' tables, read from the file as the other figures are.
-long long StoredRows(const ServerSide &server)
+// The writer's commits that the server logged as long, in the log's text
+// from the offset on.
+void ReadLongCommits(const std::string &logPath, size_t from, SustainedFigure *figure)
 {
-   sqlite3 *db = nullptr;
-   long long rows = 0;
-   if (sqlite3_open_v2(server.folder.path("orvane.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+   const std::string mark = "Long running query: \"COMMIT\" [";
+   std::string text = ReadFile(logPath);
+   for (size_t at = text.find(mark, from); at != std::string::npos; at = text.find(mark, at + 1))
    {
-      sqlite3_busy_timeout(db, 5000);
-      for (int n = 0; n < BENCH_PLAIN_NODES; n++)
-      {
-         // The table is the node's: its name is made of our own number.
-         std::string query = "SELECT count(*) FROM idata_" + std::to_string(server.nodeIds[n]);
-         sqlite3_stmt *statement = nullptr;
-         if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            rows += sqlite3_column_int64(statement, 0);
-         sqlite3_finalize(statement);
-      }
+      double ms = atof(text.c_str() + at + mark.size());
+      figure->longCommits++;
+      figure->longestCommitMs = std::max(figure->longestCommitMs, ms);
    }
-   sqlite3_close(db);
-   return rows;
 }
 } // namespace
 
@@ -76,7 +71,10 @@ SustainedFigure RunSustainedSender(const ServerSide &server, int seconds)
 {
    SustainedFigure figure;
    long long before = StoredRows(server);
+   std::unique_ptr<WalProbe> walProbe = (server.store.database.kind == "sqlite") ? std::make_unique<WalProbe>(server.store.sqliteFile) : nullptr;
    pid_t pid = server.process->pid();
+   std::string logPath = server.folder.path("orvaned.log");
+   size_t logFrom = ReadFile(logPath).size();
    Counts counts;
    auto start = std::chrono::steady_clock::now();
    auto end = start + std::chrono::seconds(seconds);
@@ -91,18 +89,21 @@ SustainedFigure RunSustainedSender(const ServerSide &server, int seconds)
    for (std::thread &sender : senders)
       sender.join();
    figure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   // Before the counts, whose long reads hold checkpoints back.
+   if (walProbe != nullptr)
+      figure.log = walProbe->stop();
+   ReadLongCommits(logPath, logFrom, &figure);
    figure.storedInSpan = StoredRows(server) - before;
    figure.answered = counts.answered;
    figure.refused = counts.refused;
    figure.failed = counts.failed;
    auto spanEnd = std::chrono::steady_clock::now();
-   WaitUntil(
-       [&]
-       {
-          figure.peakRssMb = std::max(figure.peakRssMb, ResidentMbOf(pid));
-          return StoredRows(server) - before >= figure.answered;
-       },
-       CATCH_UP_WAIT_S * 1000);
+   auto catchUpEnd = spanEnd + std::chrono::seconds(CATCH_UP_WAIT_S);
+   while ((StoredRows(server) - before < figure.answered) && (std::chrono::steady_clock::now() < catchUpEnd))
+   {
+      figure.peakRssMb = std::max(figure.peakRssMb, ResidentMbOf(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(CATCH_UP_LOOK_MS));
+   }
    figure.catchUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spanEnd).count();
    return figure;
 }

@@ -470,8 +470,8 @@ int main(int argc, char **argv)
    const SideNames names = engines ? SideNames{"PostgreSQL", "SQLite"} : SideNames{"web API", "Prometheus"};
    PrometheusPeer peer;
    ServerSide server, sqlite;
-   if (engines ? (!StartServerSide(&sqlite, end, SqliteDatabase()) || !StartServerSide(&server, end, postgres))
-               : (!StartPrometheusPeer(&peer, end) || !StartServerSide(&server, end, SqliteDatabase())))
+   if (engines ? (!StartServerSide(&sqlite, end, ServerDatabase()) || !StartServerSide(&server, end, postgres))
+               : (!StartPrometheusPeer(&peer, end) || !StartServerSide(&server, end, ServerDatabase())))
       return 1;
    const pid_t peerPid = engines ? sqlite.pid : peer.prometheus.pid();
    // wrk, started from here, runs where the benchmark does.

@@ -47,7 +47,7 @@ const Environment &ServerEnvironment()
 bool MakeDatabase(ServerProcess *server, const ServerDatabase &database)
 {
    server->log = server->folder.path("orvaned.log");
-   std::string settings = database.settings.empty() ? "DBDriver = sqlite\nDBName = " + server->folder.path("orvane.db") + "\n" : database.settings;
+   std::string settings = ServerDatabaseSettings(database, server->folder.path("orvane.db"));
    server->config = server->folder.writeFile(
        "orvaned.conf", "[server]\n" + settings + "LogFile = " + server->log + "\nDataDirectory = " + server->folder.path("data") +
                            "\nLocalAdminInterface = no\nCreateCrashDumps = no\nModule = restapi\n[RESTAPI]\nPort = 0\nAddress = 127.0.0.1\n");
@@ -178,22 +178,6 @@ bool PutIn(const ServerProcess &server, const std::string &token, int64_t histor
                       [&](int64_t i) { return PushElement(side->lastValues[i], static_cast<int>(i % 97), historyEnd); });
 }
 } // namespace
-
-ServerDatabase SqliteDatabase()
-{
-   return {"", "sqlite"};
-}
-
-bool PostgresDatabase(const std::string &text, ServerDatabase *database)
-{
-   size_t first = text.find(','), second = (first == std::string::npos) ? first : text.find(',', first + 1);
-   if (second == std::string::npos)
-      return false;
-   database->settings = "DBDriver = pgsql\nDBServer = " + text.substr(0, first) + "\nDBName = " + text.substr(first + 1, second - first - 1) +
-                        "\nDBLogin = " + text.substr(second + 1) + "\nDBPassword = \"\"\n";
-   database->kind = "pgsql";
-   return true;
-}
 
 bool StartServerSide(ServerSide *side, int64_t historyEnd, const ServerDatabase &database)
 {

@@ -6,6 +6,8 @@
 // them from its database.
 #pragma once
 
+#include "bench-server-database.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -15,14 +17,6 @@ struct ItemRef
 {
    uint32_t objectId;
    uint32_t dciId;
-};
-
-// The database's lines of the server's configuration and its kind for the
-// database tool's "init".
-struct ServerDatabase
-{
-   std::string settings;
-   std::string kind;
 };
 
 struct ServerProcess;
@@ -39,12 +33,6 @@ struct ServerSide
    uint32_t topId = 0;
    std::vector<ItemRef> lastValues;
 };
-
-// A SQLite database in the server's own folder.
-ServerDatabase SqliteDatabase();
-// "server,database,login" of an empty PostgreSQL database; false when the
-// text holds less.
-bool PostgresDatabase(const std::string &text, ServerDatabase *database);
 
 // False when something of it cannot be had (reported).
 bool StartServerSide(ServerSide *server, int64_t historyEnd, const ServerDatabase &database);
