@@ -279,10 +279,12 @@ TEST_F(WebApiServerTest, AnsweredRequestsLeaveTheConnectionOpenForTheNext)
 TEST_F(WebApiServerTest, IdleConnectionsBeyondTheAddressLimitAreRefusedWhileOthersAreServed)
 {
    // The server's accepting threads race, so the one refused need not be
-   // the last to connect: one of the 33 is.
+   // the last to connect: one of the 33 is. An address of their own, since
+   // the server may not yet have seen the ends of earlier tests' kept-open
+   // connections from 127.0.0.1.
    std::vector<int> connections;
    for (int i = 0; i < 33; i++)
-      connections.push_back(ConnectFrom("127.0.0.1"));
+      connections.push_back(ConnectFrom("127.0.0.9"));
    EXPECT_EQ(ClosedByServer(connections), 1u);
    EXPECT_EQ(Curl("--interface 127.0.0.2", "/").status, 200);
    for (int s : connections)
