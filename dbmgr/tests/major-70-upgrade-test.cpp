@@ -470,5 +470,56 @@ TEST_P(Major70UpgradeTest, CollectedDataTablesAreStoredInKeyOrder)
                      {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "66"}});
 }
 
+// A per-object database of hundreds of tables: each comes out as a new
+// object's table is created, with its rows, whether the rebuild moved it
+// under its name by a rename (the table longer than the schema) or copied
+// it back (the others).
+TEST_P(Major70UpgradeTest, PerObjectTablesOfALargeSchemaEqualNewOnes)
+{
+   const uint32_t objects = 200;
+   const std::string tableValue = postgres() ? "text" : "varchar";
+   std::vector<std::string> tables;
+   for (uint32_t id = 1; id <= objects; id++)
+   {
+      std::string n = std::to_string(id);
+      tables.push_back("CREATE TABLE idata_" + n + " (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,"
+                       "raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))");
+      tables.push_back("CREATE TABLE tdata_" + n + " (item_id integer not null,tdata_timestamp bigint not null,tdata_value " + tableValue +
+                       " null,PRIMARY KEY(item_id,tdata_timestamp))");
+      tables.push_back("INSERT INTO idata_" + n + " (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + n + ",1000,'v" + n + "',NULL)");
+   }
+   tables.push_back("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                    "INSERT INTO tdata_1 (item_id,tdata_timestamp,tdata_value) SELECT 1,i,'t' FROM n");
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{70, 65, {}, tables, ""});
+   runSteps(db, 66);
+
+   FreshDatabase created(GetParam());
+   connect(created);
+   for (uint32_t id = 1; id <= objects; id++)
+      ASSERT_TRUE(CreateIDataTable(id) && CreateTDataTable(id)) << id;
+   disconnect();
+
+   auto form = [this](const std::string &table) {
+      return postgres() ? "SELECT string_agg(column_name||':'||data_type||':'||is_nullable, ',' ORDER BY ordinal_position) FROM "
+                          "information_schema.columns WHERE table_schema=current_schema() AND table_name='" + table + "'"
+                        : "SELECT group_concat(name||':'||type||':'||\"notnull\"||':'||pk, ',')||' wr '||(SELECT wr FROM pragma_table_list "
+                          "WHERE schema='main' AND name='" + table + "') FROM pragma_table_info('" + table + "')";
+   };
+   for (uint32_t id = 1; id <= objects; id++)
+   {
+      for (const char *prefix : {"idata_", "tdata_"})
+      {
+         std::string table = prefix + std::to_string(id);
+         EXPECT_EQ(db.queryValue(form(table)), created.queryValue(form(table))) << table;
+      }
+      EXPECT_EQ(db.queryValue("SELECT idata_value FROM idata_" + std::to_string(id) + " WHERE item_id=" + std::to_string(id)),
+                "v" + std::to_string(id));
+   }
+   expectValues(db, {{"SELECT count(*) FROM tdata_1", "3000"},
+                     {"SELECT sum(tdata_timestamp) FROM tdata_1", "4501500"},
+                     {"SELECT count(*) FROM sqlite_master WHERE name LIKE 'ovdb_rebuild_%'", postgres() ? "<error>" : "0"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Major70UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace

@@ -39,7 +39,8 @@ static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::ve
 
 KeyOrder SQLiteKeyOrderOf(db_handle_t *hdb, const wchar_t *table)
 {
-   db_result_t *result = SelectWithTexts(hdb, L"SELECT wr FROM pragma_table_list WHERE schema='main' AND name=?", {table});
+   // The pragma's own argument, where a condition on its name column would list every table of the schema first.
+   db_result_t *result = SelectWithTexts(hdb, L"SELECT wr FROM pragma_table_list(?) WHERE schema='main'", {table});
    if (result == nullptr)
       return KeyOrder::Unknown;
    KeyOrder order = KeyOrder::Unknown;
@@ -62,10 +63,11 @@ static bool DecideKeyOrder(db_handle_t *hdb, const wchar_t *table, bool requeste
    return true;
 }
 
-static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns, bool keyOrder)
+// qualifiedName is quoted and may carry its schema, which SQLite leaves out of the definition it stores.
+static String CreateTableStatement(const String &qualifiedName, const std::vector<TableColumn> &columns, bool keyOrder)
 {
    StringBuffer sql;
-   sql.append(L"CREATE TABLE ").append(QuotedIdentifier(table)).append(L" (");
+   sql.append(L"CREATE TABLE ").append(qualifiedName).append(L" (");
    int keyLength = 0;
    for (size_t i = 0; i < columns.size(); i++)
    {
@@ -125,15 +127,51 @@ static String SourceList(const std::vector<TableColumn> &columns)
    return list;
 }
 
+// The first column of the first row; -1 when the query fails.
+static int32_t CountOf(db_handle_t *hdb, const String &query)
+{
+   db_result_t *result = DBSelect(hdb, query);
+   if (result == nullptr)
+      return -1;
+   int32_t count = DBGetFieldInt32(result, 0, 0);
+   DBFreeResult(result);
+   return count;
+}
+
+// SQLite's rename parses every entry of the schema, so a schema of thousands
+// of tables makes each rename cost more than copying a small table twice.
+// A failed count keeps the rename.
+static bool FewerRowsThanSchemaEntries(db_handle_t *hdb, const String &table)
+{
+   int32_t entries = CountOf(hdb, L"SELECT count(*) FROM sqlite_master");
+   if (entries < 0)
+      return false;
+   int32_t rows = CountOf(hdb, String::format(L"SELECT count(*) FROM (SELECT 1 FROM main.%ls LIMIT %d)", QuotedIdentifier(table).cstr(), entries));
+   return (rows >= 0) && (rows < entries);
+}
+
+static bool CopyRows(db_handle_t *hdb, const String &into, const String &columns, const String &sources, const String &from)
+{
+   return DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", into.cstr(), columns.cstr(), sources.cstr(), from.cstr()));
+}
+
+// The new form is filled first under another name, in the connection's own
+// temporary schema where the rename would cost more, then takes the table's name.
 static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::vector<TableColumn> &columns,
                              const std::vector<String> &indexes, bool keyOrder)
 {
-   String temporary = String(L"ovdb_rebuild_") + table;
-   if (!DBQuery(hdb, CreateTableStatement(temporary, columns, keyOrder)) ||
-       !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), ColumnList(columns).cstr(),
-                                               SourceList(columns).cstr(), QuotedIdentifier(table).cstr())) ||
-       !DBQuery(hdb, String(L"DROP TABLE ") + QuotedIdentifier(table)) ||
-       !DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", QuotedIdentifier(temporary).cstr(), QuotedIdentifier(table).cstr())))
+   String original = String(L"main.") + QuotedIdentifier(table);
+   String temporary = QuotedIdentifier(String(L"ovdb_rebuild_") + table);
+   bool copyBack = FewerRowsThanSchemaEntries(hdb, table);
+   String staging = copyBack ? String(L"temp.") + temporary : String(L"main.") + temporary;
+   String columnList = ColumnList(columns);
+   if (!DBQuery(hdb, CreateTableStatement(staging, columns, keyOrder)) || !CopyRows(hdb, staging, columnList, SourceList(columns), original) ||
+       !DBQuery(hdb, String(L"DROP TABLE ") + original))
+      return false;
+   bool named = copyBack ? DBQuery(hdb, CreateTableStatement(original, columns, keyOrder)) && CopyRows(hdb, original, columnList, columnList, staging) &&
+                              DBQuery(hdb, String(L"DROP TABLE ") + staging)
+                         : DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", staging.cstr(), QuotedIdentifier(table).cstr()));
+   if (!named)
       return false;
    for (const String &index : indexes)
    {

@@ -27,9 +27,10 @@ struct TableColumn
 };
 
 // SQLite cannot alter key and constraint definitions in place; the table is
-// created anew under the changed definition, the rows copied, the old table
-// dropped and the new one renamed, all inside one transaction, and its
-// indexes created again. modify changes the column list and may refuse. A
+// created anew under the changed definition and another name, the rows
+// copied, the old table dropped and the new one renamed (or, where that
+// costs less, copied back under the old name), all inside one transaction,
+// and its indexes created again. modify changes the column list and may refuse. A
 // table stored in key order stays so while it has a key; keyOrder makes it so.
 // A table whose key order the catalogue cannot tell is not rebuilt.
 bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify,
