@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -121,6 +123,9 @@ struct IDataWriter
    const wchar_t *storageClass = nullptr;
    int preparationThreads = 0;
    std::atomic<int64_t> pending{0};
+   // Of the pending values, those cut into statement blocks that no write
+   // has taken yet: they wait as the queued ones do.
+   std::atomic<int64_t> staged{0};
    std::unordered_set<uint32_t> removedTargets;
 };
 
@@ -257,6 +262,16 @@ bool IsHoldingQueuedValues();
 void HandOverHeldIData();
 void HandOverHeldRawData();
 
+// The data writers' values: held (queued or in hand, what
+// GetIDataWriterQueueSize counts) and, of those, waiting for a write to
+// take them.
+struct IDataBacklog
+{
+   uint64_t held = 0;
+   uint64_t waiting = 0;
+};
+IDataBacklog GetIDataBacklog();
+
 // Set by the queue monitor while the data queues are over their bound.
 extern std::atomic<bool> g_dbWriterBackPressure;
 
@@ -284,6 +299,23 @@ struct WriterProgress
    std::chrono::steady_clock::time_point at;
 };
 int64_t BacklogBound(int64_t maxQueueSize, const WriterProgress &start, const WriterProgress &end, uint32_t maxAgeMs);
+
+// What a receiver's request is weighed against: the values waiting for a
+// write stay under what the writers store in maxAgeMs, at the rate they
+// settled values over the samples' busy intervals (those that began with
+// values held), and never under floor, a writer's smallest take, so that
+// one take always fits and a held writer is not starved of its next. With
+// no busy interval among the samples nothing bounds the waiting values but
+// the count. So a value answered as accepted waits about the age for a
+// write, also when a flood follows a lull or the database slows down.
+struct WriterSample
+{
+   std::chrono::steady_clock::time_point at;
+   uint64_t settled = 0;
+   bool busy = false; // values held when taken
+};
+inline constexpr int64_t NO_WAITING_BOUND = INT64_MAX;
+int64_t WaitingBound(const std::deque<WriterSample> &samples, uint32_t maxAgeMs, int64_t floor);
 
 void StartSQLWriter();
 // Writes everything queued before returning.

@@ -5,6 +5,10 @@
 // (raw values and SQL requests still flow; a receiver's admitted request
 // keeps queueing its own), and the operator hears of it
 // through the events SYS_DBWRITER_QUEUE_OVERFLOW and SYS_DBWRITER_QUEUE_NORMAL.
+// A receiver's request is also weighed on its own (ValueAdmission) against
+// the count and against what the writers store in that age (WaitingBound),
+// sampled ten times a second: a look each second let a flood after a lull
+// queue a second of the receivers' pace, many seconds of the writers'.
 // The bound defaults to DEFAULT_DBWRITER_MAX_QUEUE_SIZE, so that a sender
 // faster than the database cannot take the memory of the machine; the
 // monitor runs only while the bound is not 0.
@@ -18,9 +22,12 @@
 #include <ovmutex.h>
 
 #include <algorithm>
+#include <deque>
 
-// A second of a fast sender's values is what the backlog may pass the bound by.
+// The back-pressure flag and its events change at most this often.
 static const uint32_t MONITOR_INTERVAL_MS = 1000;
+static const uint32_t SAMPLE_INTERVAL_MS = 100;
+static const int SAMPLES_A_LOOK = MONITOR_INTERVAL_MS / SAMPLE_INTERVAL_MS;
 
 std::atomic<bool> g_dbWriterBackPressure{false};
 std::atomic<uint64_t> g_idataValuesSettled{0};
@@ -34,7 +41,25 @@ bool AreNewValuesDropped()
 // the program.
 [[gnu::tls_model("initial-exec")]] static thread_local int s_admissions = 0;
 
-ValueAdmission::ValueAdmission() : m_granted(!g_dbWriterBackPressure)
+// The bounds a request is weighed against, published by the monitor; none
+// while it does not run.
+static std::atomic<int64_t> s_countBound{0};
+static std::atomic<int64_t> s_waitingBound{NO_WAITING_BOUND};
+
+static bool IsThereRoomForARequest()
+{
+   if (g_dbWriterBackPressure)
+      return false;
+   int64_t countBound = s_countBound;
+   int64_t waitingBound = s_waitingBound;
+   if (countBound == 0 && waitingBound == NO_WAITING_BOUND)
+      return true;
+   IDataBacklog backlog = GetIDataBacklog();
+   return (countBound == 0 || static_cast<int64_t>(backlog.held) < countBound) &&
+          static_cast<int64_t>(backlog.waiting) < waitingBound;
+}
+
+ValueAdmission::ValueAdmission() : m_granted(IsThereRoomForARequest())
 {
    if (m_granted)
       s_admissions++;
@@ -71,8 +96,48 @@ int64_t BacklogBound(int64_t maxQueueSize, const WriterProgress &start, const Wr
    return std::min(maxQueueSize, static_cast<int64_t>(static_cast<double>(settled) / seconds * maxAgeMs / 1000.0));
 }
 
-// The monitor thread's own: the writers' progress at its last look.
+int64_t WaitingBound(const std::deque<WriterSample> &samples, uint32_t maxAgeMs, int64_t floor)
+{
+   double busySeconds = 0;
+   for (size_t i = 0; i + 1 < samples.size(); i++)
+   {
+      if (samples[i].busy)
+         busySeconds += std::chrono::duration<double>(samples[i + 1].at - samples[i].at).count();
+   }
+   if (!(busySeconds > 0))
+      return NO_WAITING_BOUND;
+   double rate = static_cast<double>(samples.back().settled - samples.front().settled) / busySeconds;
+   return std::max(floor, static_cast<int64_t>(rate * maxAgeMs / 1000.0));
+}
+
+// The monitor thread's own: the writers' progress at its last look, and
+// its samples since the start of the rate's window.
 static WriterProgress s_lastProgress;
+static std::deque<WriterSample> s_samples;
+
+// Two ages, so that a window at a steady pace holds a commit.
+static std::chrono::milliseconds RateWindow(uint32_t maxAgeMs)
+{
+   return std::chrono::milliseconds(std::max<uint32_t>(MONITOR_INTERVAL_MS, 2 * maxAgeMs));
+}
+
+static void SampleWriters(int64_t maxQueueSize)
+{
+   auto now = std::chrono::steady_clock::now();
+   s_samples.push_back(WriterSample{now, g_idataValuesSettled.load(), GetIDataBacklog().held > 0});
+   uint32_t maxAgeMs = MaxTransactionAgeMs();
+   while (s_samples.size() > 2 && s_samples[1].at <= now - RateWindow(maxAgeMs))
+      s_samples.pop_front();
+   s_waitingBound = WaitingBound(s_samples, maxAgeMs, RecordsPerTransaction() + 1);
+   s_countBound = maxQueueSize;
+}
+
+static void ClearSamples()
+{
+   s_samples.clear();
+   s_waitingBound = NO_WAITING_BOUND;
+   s_countBound = 0;
+}
 
 static WriterProgress CurrentProgress()
 {
@@ -109,14 +174,20 @@ static void QueueMonitorThread()
 {
    ThreadSetName("DBQueueMonitor");
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Queue monitor started");
-   while (!s_monitorStop.wait(MONITOR_INTERVAL_MS))
+   for (int sample = 1; !s_monitorStop.wait(SAMPLE_INTERVAL_MS); sample++)
    {
       int64_t threshold = MaxQueueSize();
-      if (threshold != 0)
-         CheckQueueSize(threshold);
-      else
+      if (threshold == 0)
+      {
+         ClearSamples();
          g_dbWriterBackPressure = false;
+         continue;
+      }
+      SampleWriters(threshold);
+      if (sample % SAMPLES_A_LOOK == 0)
+         CheckQueueSize(threshold);
    }
+   ClearSamples();
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Queue monitor stopped");
 }
 

@@ -77,7 +77,10 @@ void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t record
       if (fenced)
          SettlePending(writer, static_cast<int64_t>(take.records.size()));
       else if (!take.records.empty() || take.removal != nullptr)
+      {
+         writer->staged += static_cast<int64_t>(take.records.size());
          blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal), take.startedAt});
+      }
       // Another preparation thread must take the barrier's next copy.
       if (barrier != nullptr && !fenced)
          barrier->wait();
@@ -140,8 +143,13 @@ class PostgreSQLWriter
    StatementBlock *nextBlock(uint32_t timeout)
    {
       StatementBlock *block = m_blocks.getOrBlock(timeout);
+      if (block == nullptr)
+         return nullptr;
       if (block != BlockQueue::stopMarker())
+      {
+         m_writer->staged -= static_cast<int64_t>(block->records.size());
          return block;
+      }
       m_liveThreads--;
       return nullptr;
    }

@@ -346,18 +346,24 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
    return take;
 }
 
-uint64_t GetIDataWriterQueueSize()
+IDataBacklog GetIDataBacklog()
 {
-   uint64_t size = 0;
+   IDataBacklog backlog;
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    int count = s_writerCount;
    for (int i = 0; i < count; i++)
    {
       // The queue first: a value taken off it meanwhile is already pending.
       uint64_t queued = s_writers[i]->queue.size();
-      size += queued + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
+      backlog.held += queued + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
+      backlog.waiting += queued + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->staged.load(), 0));
    }
-   return size;
+   return backlog;
+}
+
+uint64_t GetIDataWriterQueueSize()
+{
+   return GetIDataBacklog().held;
 }
 
 DBWriterRequestCounters GetDBWriterRequestCounters()

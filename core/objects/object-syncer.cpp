@@ -31,13 +31,17 @@ static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";
 
 static Condition s_syncerWakeup(false);
 static std::atomic<int32_t> s_outstandingSaves{0};
+// Set by the save that leaves none outstanding, so that the pass (and a
+// stop) goes on at once rather than at its next second.
+static Condition s_lastSaveDone(true);
 
 static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    WriteObjectsInTransaction(hdb, {object.get()});
    DBConnectionPoolReleaseConnection(hdb);
-   s_outstandingSaves--;
+   if (--s_outstandingSaves == 0)
+      s_lastSaveDone.set();
 }
 
 static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
@@ -67,7 +71,10 @@ static void WaitForOutstandingSaves(int watchdogIndex)
    while (s_outstandingSaves > 0)
    {
       ovlog_debug_tag(SYNCER_TAG, 7, L"Waiting for outstanding object save requests (%d requests in queue)", s_outstandingSaves.load());
-      ThreadSleepMs(1000);
+      // A save may have ended the count while others were still queued.
+      s_lastSaveDone.reset();
+      if (s_outstandingSaves > 0)
+         s_lastSaveDone.wait(1000);
       WatchdogNotify(watchdogIndex);
    }
 }

@@ -208,9 +208,6 @@ TEST_P(SingleServerDurabilityTest, AKilledServerKeepsWhatItAnsweredAsDoneAndReus
 // the room of the writers' work.
 TEST_P(SingleServerDurabilityTest, AKilledServerUnderFullRateOtlpSendersKeepsThePointsItAnsweredLongerAgoThanTheWritersAge)
 {
-   if (isPostgres())
-      GTEST_SKIP() << "a known loss: a PostgreSQL writer slowed by other work on its database server (the whole suite "
-                      "sharing one) can still hold more than the writers' age of answered values, which a kill loses";
    std::vector<PlainNode> nodes = MakePlainNodes(m_endpoint, m_token);
    ASSERT_FALSE(nodes.empty()) << log();
    SustainedOtlpLoad load(m_endpoint, m_token, nodes);

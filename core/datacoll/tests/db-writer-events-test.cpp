@@ -16,8 +16,10 @@
 #include <ovcore-server-console.h>
 #include <ovsrvbufferconsole.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <thread>
 
 namespace
@@ -216,5 +218,63 @@ TEST(DBWriterQueueMonitor, TheBacklogIsBoundedByWhatBusyWritersStoreInTheTransac
       WriterProgress end{0, 100 + c.settled, first + std::chrono::milliseconds(c.intervalMs)};
       EXPECT_EQ(BacklogBound(1000000, start, end, c.maxAgeMs), c.bound) << c.name;
    }
+}
+
+// The rate counts only the intervals the writers began with values held, so
+// that a lull before a flood does not shrink it; a held writer settles
+// nothing and keeps room for its smallest take.
+TEST(DBWriterQueueMonitor, TheValuesWaitingAreBoundedByWhatTheBusyWritersStoreInTheAge)
+{
+   struct Case
+   {
+      const char *name;
+      int busyMs; // of the second sampled, from its start
+      uint64_t settled;
+      uint32_t maxAgeMs;
+      int64_t bound;
+   };
+   const Case cases[] = {
+       {"busy for the second", 1000, 100000, 1000, 100000},
+       {"busy half of it", 500, 50000, 1000, 100000},
+       {"busy, a shorter age", 1000, 100000, 500, 50000},
+       {"held", 1000, 0, 1000, 1001},
+       {"slower than the smallest take", 1000, 300, 1000, 1001},
+       {"idle", 0, 0, 1000, NO_WAITING_BOUND},
+   };
+   auto first = std::chrono::steady_clock::now();
+   for (const Case &c : cases)
+   {
+      std::deque<WriterSample> samples;
+      for (int ms = 0; ms <= 1000; ms += 100)
+         samples.push_back(WriterSample{first + std::chrono::milliseconds(ms), 7 + c.settled * std::min(ms, c.busyMs) / std::max(c.busyMs, 1),
+                                        ms < c.busyMs});
+      EXPECT_EQ(WaitingBound(samples, c.maxAgeMs, 1001), c.bound) << c.name;
+   }
+   EXPECT_EQ(WaitingBound({WriterSample{first, 7, true}}, 1000, 1001), NO_WAITING_BOUND) << "a single sample";
+}
+
+// The monitor's look each second would let a flood in for that second; a
+// request is weighed on its own, while the back-pressure of polled values
+// waits for the count.
+TEST(DBWriterQueueBound, ARequestIsRefusedOnceAHeldWritersWaitingValuesFillItsSmallestTake)
+{
+   PostedCodes events;
+   WriterRun run(false, {{L"DBWriter.MaxRecordsPerTransaction", L"100"}}, {7});
+   SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
+   LockDBWriterForHousekeeper();
+   QueueValues(0, 500);
+   auto refused = [] { return !ValueAdmission().granted(); };
+   for (int i = 0; i < 150 && !refused(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   EXPECT_TRUE(refused());
+   EXPECT_EQ(events.codes(), std::vector<uint32_t>{}) << "below the count";
+   EXPECT_EQ(GetIDataWriterQueueSize(), 500u) << "polled values still queued";
+
+   UnlockDBWriterForHousekeeper();
+   for (int i = 0; i < 150 && refused(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   EXPECT_FALSE(refused()) << "the writer caught up";
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata_7"), 500);
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include <ovsrvbufferconsole.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -42,6 +43,9 @@ TEST(DBWriter, AMillionValuesAllReachTheSingleTable)
          std::wstring text = Number(i);
          QueueIDataInsert(BASE_MS + i / items, item % 50 + 1, item, text.c_str(), text.c_str(), 0, nullptr);
       }
+      for (int i = 0; i < 1200 && GetIDataWriterQueueSize() > 0; i++)
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(GetIDataBacklog().waiting, 0u) << "no value counted as waiting once all are written";
       run.finish();
       EXPECT_EQ(RowCount(L"idata"), values);
       EXPECT_EQ(QueryValue((L"SELECT idata_value FROM idata WHERE item_id=2 AND idata_timestamp=" + Number(BASE_MS + 499)).c_str()),
