@@ -232,6 +232,7 @@ class Bench
       {
          load.url = "http://127.0.0.1:" + std::to_string(m_server.endpoint.port) + "/otlp-backend/v1/metrics";
          load.headers = {"Content-Type: application/x-protobuf", "Authorization: Bearer " + m_server.token};
+         load.retryStatus = 503;
       }
       load.connections.resize(connections);
       for (size_t i = 0; i < bodies.size(); i++)
@@ -248,6 +249,9 @@ class Bench
       if (result.failures > 0)
          fprintf(stderr, "otlp-bench: %s over %d connections: %d failed requests\n", peer ? "prometheus" : "orvaned", connections,
                  result.failures);
+      if (result.refused > 0)
+         fprintf(stderr, "otlp-bench: %s over %d connections: %d requests refused (503) and sent again\n", peer ? "prometheus" : "orvaned",
+                 connections, result.refused);
       double points = static_cast<double>(bodies.size()) * BENCH_POINTS;
       return Figure{points / seconds, cpu / points, Percentile(result.latencies, 0.99), writer};
    }

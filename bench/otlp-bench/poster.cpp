@@ -11,6 +11,9 @@
 
 namespace
 {
+// What a sender waits before it sends a refused body again.
+constexpr int RETRY_PAUSE_MS = 100;
+
 size_t Discard(char *, size_t size, size_t count, void *)
 {
    return size * count;
@@ -27,23 +30,32 @@ void PostInTurn(const PostLoad &load, const std::vector<const std::string *> &bo
    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
    std::vector<double> latencies;
-   int failures = 0;
+   int failures = 0, refused = 0;
    for (const std::string *body : bodies)
    {
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      auto start = std::chrono::steady_clock::now();
-      long status = 0;
-      if (curl_easy_perform(curl) == CURLE_OK)
-         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      if (status != load.expectedStatus)
-         failures++;
+      for (;;)
+      {
+         auto start = std::chrono::steady_clock::now();
+         long status = 0;
+         if (curl_easy_perform(curl) == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+         latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+         if (load.retryStatus == 0 || status != load.retryStatus)
+         {
+            failures += (status != load.expectedStatus) ? 1 : 0;
+            break;
+         }
+         refused++;
+         std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_PAUSE_MS));
+      }
    }
    curl_slist_free_all(headers);
    curl_easy_cleanup(curl);
    std::lock_guard<std::mutex> guard(*lock);
    result->failures += failures;
+   result->refused += refused;
    result->latencies.insert(result->latencies.end(), latencies.begin(), latencies.end());
 }
 } // namespace

@@ -12,11 +12,13 @@ struct PostLoad
    std::vector<std::string> headers;
    std::vector<std::vector<const std::string *>> connections; // the bodies of each, in order
    long expectedStatus = 200;
+   long retryStatus = 0; // an answer after which the body is sent again, after a pause; 0: none
 };
 
 struct PostResult
 {
    int failures = 0;              // answers other than the expected status
+   int refused = 0;               // answers of the retry status, each body then sent again
    std::vector<double> latencies; // seconds, of every request
 };
 
