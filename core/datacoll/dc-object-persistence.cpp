@@ -97,21 +97,19 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
                        [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
 }
 
+// The access list is mixed as it is, a user listed twice twice: finer
+// than the rows, which hold each user once.
 uint64_t DCObject::sideRowsDigest(uint64_t digest) const
 {
-   return DBDigestOfBinding(
-       [this](db_statement_t *statement)
-       {
-          int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
-          IntegerArray<uint32_t> users = DistinctUsers(m_accessList);
-          int pos = 1;
-          DBBind(statement, pos++, DB_SQLTYPE_INTEGER, scheduleCount);
-          for (int i = 0; i < scheduleCount; i++)
-             DBBind(statement, pos++, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
-          for (int i = 0; i < users.size(); i++)
-             DBBind(statement, pos++, DB_SQLTYPE_INTEGER, users.get(i));
-       },
-       digest);
+   RowBinder row(&digest);
+   int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
+   row.integer(scheduleCount);
+   for (int i = 0; i < scheduleCount; i++)
+      row.largeText(m_schedules->get(i));
+   row.integer(m_accessList.size());
+   for (uint32_t userId : m_accessList)
+      row.unsignedInteger(userId);
+   return digest;
 }
 
 bool DCObject::storedRowsCommittedAs(uint64_t digest) const
