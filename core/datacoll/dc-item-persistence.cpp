@@ -195,7 +195,7 @@ void DCItem::bindItemColumns(RowBinder &row) const
    bindStoredColumns(row, m_pollingInterval, m_retentionTime);
    row.integer(m_dataType);
    row.integer(m_deltaCalculation);
-   row.text(m_unitName.cstr(), 63);
+   row.text(m_unitName, 63);
    row.integer(m_snmpRawValueType);
    row.integer(m_sampleCount);
    row.integer(m_sampleSaveInterval);
@@ -204,8 +204,8 @@ void DCItem::bindItemColumns(RowBinder &row) const
    row.text(m_aggregationDisabled ? L"1" : L"0", 1);
    row.time(m_aggregationWatermark);
    row.integer(m_multiplier);
-   row.text(m_predictionEngine.cstr(), 15);
-   row.text(m_aiHint.cstr(), 2000);
+   row.text(m_predictionEngine, 15);
+   row.text(m_aiHint, 2000);
    row.integer(m_hourlyRetention);
    row.integer(m_dailyRetention);
    row.unsignedInteger(m_mappingTableId);

@@ -53,6 +53,10 @@ class RowBinder
       else
          DBBind(m_statement, m_position++, DB_SQLTYPE_TEXT, value, DB_BIND_TRANSIENT);
    }
+   // The strings' own lengths spare the digest a count of their characters.
+   void text(const SharedString &value, int maxLength) { knownText(value.cstr(), value.length(), DB_SQLTYPE_VARCHAR, maxLength); }
+   void text(const String &value, int maxLength) { knownText(value.cstr(), value.length(), DB_SQLTYPE_VARCHAR, maxLength); }
+   void largeText(const SharedString &value) { knownText(value.cstr(), value.length(), DB_SQLTYPE_TEXT, -1); }
    // Null binds SQL NULL.
    void utf8Text(const char *value)
    {
@@ -79,6 +83,16 @@ class RowBinder
    // Null mixes a length no text has, so that it differs from an empty one.
    static constexpr uint64_t NULL_LENGTH = ~static_cast<uint64_t>(0);
 
+   // maxLength -1: the whole text.
+   void knownText(const wchar_t *value, size_t length, int sqlType, int maxLength)
+   {
+      if (m_digest != nullptr)
+         mixBytes(value, length * sizeof(wchar_t));
+      else if (maxLength < 0)
+         DBBind(m_statement, m_position++, sqlType, value, DB_BIND_TRANSIENT);
+      else
+         DBBind(m_statement, m_position++, sqlType, value, DB_BIND_TRANSIENT, maxLength);
+   }
    void mixWord(uint64_t word) { *m_digest = DBDigestMixed(*m_digest, word); }
    void mixText(const wchar_t *value) { mixBytes(value, (value != nullptr) ? wcslen(value) * sizeof(wchar_t) : 0); }
    void mixBytes(const void *data, size_t length)

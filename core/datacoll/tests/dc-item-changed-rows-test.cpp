@@ -257,6 +257,14 @@ TEST_F(ChangedRowsTest, AChangeOfEachKindOfValueIsWritten)
        {"a text, at its start", [](DCItem &item) { item.setName(L"Dusk.Used"); }, L"name", L"Dusk.Used"},
        {"a text, at its end", [](DCItem &item) { item.setName(L"Dusk.Usee"); }, L"name", L"Dusk.Usee"},
        {"a text first set", [](DCItem &item) { item.setUnitName(L"%"); }, L"units_name", L"%"},
+       {"a plain string",
+        [](DCItem &item)
+        {
+           item.setPollingIntervalType(DCI_SCHEDULE_CUSTOM);
+           item.setPollingInterval(L"45");
+        },
+        L"polling_interval_src", L"45"},
+       {"a plain string, at its end", [](DCItem &item) { item.setPollingInterval(L"46"); }, L"polling_interval_src", L"46"},
        {"a long text", [](DCItem &item) { item.setTransformationScript(L"return $1 * 2;"); }, L"transformation", L"return $1 * 2;"},
        {"a long text, at its end", [](DCItem &item) { item.setTransformationScript(L"return $1 * 3;"); }, L"transformation", L"return $1 * 3;"},
    };
