@@ -166,15 +166,7 @@ bool Interface::saveRuntimeData(db_handle_t *hdb)
    bool success = DBExecute(statement);
    DBFreeStatement(statement);
    if (success)
-   {
-      afterCommit(hdb,
-                  [lastUpdated](NetObj &object)
-                  {
-                     Interface &saved = static_cast<Interface &>(object);
-                     LockGuard guard(saved.m_mutex);
-                     saved.m_savedPeerLastUpdated = lastUpdated;
-                  });
-   }
+      rememberAfterCommit(hdb, &Interface::m_savedPeerLastUpdated, lastUpdated);
    return success;
 }
 

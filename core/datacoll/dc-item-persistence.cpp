@@ -84,7 +84,6 @@ const std::vector<const wchar_t *> s_itemColumns = StoredColumnsThen(
                         L"npe_name", L"ai_hint", L"hourly_retention", L"daily_retention", L"mapping_table_id", L"anomaly_profile",
                         L"anomaly_profile_timestamp"});
 
-const int ITEM_COLUMN_COUNT = static_cast<int>(s_itemColumns.size()) - 1;
 } // namespace
 
 DCItem::DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row,
@@ -191,13 +190,12 @@ void DCItem::loadRawValue(db_handle_t *hdb, db_statement_t **statements)
 }
 
 // The caller holds m_mutex; the texts are copied as they are bound.
-void DCItem::bindItemColumns(db_statement_t *statement) const
+void DCItem::bindItemColumns(RowBinder &row) const
 {
-   RowBinder row(statement);
    bindStoredColumns(row, m_pollingInterval, m_retentionTime);
    row.integer(m_dataType);
    row.integer(m_deltaCalculation);
-   row.text(m_unitName.cstr(), 63);
+   row.text(m_unitName, 63);
    row.integer(m_snmpRawValueType);
    row.integer(m_sampleCount);
    row.integer(m_sampleSaveInterval);
@@ -206,8 +204,8 @@ void DCItem::bindItemColumns(db_statement_t *statement) const
    row.text(m_aggregationDisabled ? L"1" : L"0", 1);
    row.time(m_aggregationWatermark);
    row.integer(m_multiplier);
-   row.text(m_predictionEngine.cstr(), 15);
-   row.text(m_aiHint.cstr(), 2000);
+   row.text(m_predictionEngine, 15);
+   row.text(m_aiHint, 2000);
    row.integer(m_hourlyRetention);
    row.integer(m_dailyRetention);
    row.unsignedInteger(m_mappingTableId);
@@ -215,7 +213,8 @@ void DCItem::bindItemColumns(db_statement_t *statement) const
    row.utf8Text(profile);
    free(profile);
    row.time(m_anomalyProfileTimestamp);
-   DBBind(statement, ITEM_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
+   // The key, in the position after the columns.
+   row.unsignedInteger(m_id);
 }
 
 // The raw writer only updates the row; an item that never had one gets it
@@ -245,7 +244,8 @@ bool DCItem::saveToDatabase(db_handle_t *hdb)
    if (statement == nullptr)
       return false;
    m_mutex.lock();
-   bindItemColumns(statement.get());
+   RowBinder row(statement.get());
+   bindItemColumns(row);
    bool success = DBExecute(statement.get());
    success = success && saveThresholdsToDB(hdb);
    success = success && insertMissingRawValue(hdb);
@@ -258,7 +258,9 @@ bool DCItem::saveToDatabase(db_handle_t *hdb)
 std::optional<uint64_t> DCItem::storedRowsDigest() const
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
-   uint64_t digest = DBDigestOfBinding([this](db_statement_t *statement) { bindItemColumns(statement); }, DB_DIGEST_START);
+   uint64_t digest = DB_DIGEST_START;
+   RowBinder row(&digest);
+   bindItemColumns(row);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       const Threshold *threshold = m_thresholds->get(i);

@@ -97,21 +97,19 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
                        [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
 }
 
+// The access list is mixed as it is, a user listed twice twice: finer
+// than the rows, which hold each user once.
 uint64_t DCObject::sideRowsDigest(uint64_t digest) const
 {
-   return DBDigestOfBinding(
-       [this](db_statement_t *statement)
-       {
-          int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
-          IntegerArray<uint32_t> users = DistinctUsers(m_accessList);
-          int pos = 1;
-          DBBind(statement, pos++, DB_SQLTYPE_INTEGER, scheduleCount);
-          for (int i = 0; i < scheduleCount; i++)
-             DBBind(statement, pos++, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
-          for (int i = 0; i < users.size(); i++)
-             DBBind(statement, pos++, DB_SQLTYPE_INTEGER, users.get(i));
-       },
-       digest);
+   RowBinder row(&digest);
+   int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
+   row.integer(scheduleCount);
+   for (int i = 0; i < scheduleCount; i++)
+      row.largeText(m_schedules->get(i));
+   row.integer(m_accessList.size());
+   for (uint32_t userId : m_accessList)
+      row.unsignedInteger(userId);
+   return digest;
 }
 
 bool DCObject::storedRowsCommittedAs(uint64_t digest) const
@@ -167,38 +165,38 @@ void DCObject::bindStoredColumns(RowBinder &row, int32_t pollingInterval, int32_
    row.unsignedInteger(m_ownerId);
    row.unsignedInteger(m_templateId);
    row.unsignedInteger(m_templateItemId);
-   row.text(m_name.cstr(), 1023);
-   row.text(m_description.cstr(), 255);
+   row.text(m_name, 1023);
+   row.text(m_description, 255);
    row.unsignedInteger(m_flags);
    row.integer(m_origin);
    row.unsignedInteger(m_snmpPort);
    row.integer(pollingInterval);
    row.integer(retentionTime);
    row.integer(m_status);
-   row.text(m_systemTag.cstr(), 63);
+   row.text(m_systemTag, 63);
    row.unsignedInteger(m_resourceId);
    row.unsignedInteger(m_sourceNode);
-   row.largeText(m_perfTabSettings.cstr());
-   row.largeText(m_transformationScriptSource.cstr());
-   row.largeText(m_comments.cstr());
+   row.largeText(m_perfTabSettings);
+   row.largeText(m_transformationScriptSource);
+   row.largeText(m_comments);
    row.guid(m_guid);
    row.integer(m_instanceDiscoveryMethod);
-   row.text(m_instanceDiscoveryData.cstr(), 1023);
-   row.largeText(m_instanceFilterSource.cstr());
-   row.text(m_instanceName.cstr(), 1023);
+   row.text(m_instanceDiscoveryData, 1023);
+   row.largeText(m_instanceFilterSource);
+   row.text(m_instanceName, 1023);
    row.integer(m_instanceRetentionTime);
    row.time(m_instanceGracePeriodStart);
    row.unsignedInteger(m_relatedObject);
-   row.text(m_pollingIntervalSrc.cstr(), 255);
-   row.text(m_retentionTimeSrc.cstr(), 255);
+   row.text(m_pollingIntervalSrc, 255);
+   row.text(m_retentionTimeSrc, 255);
    row.digit(m_pollingScheduleType);
    row.digit(m_retentionType);
    row.integer(m_snmpVersion);
    row.unsignedInteger(m_stateFlags);
-   row.text(m_userTag.cstr(), 63);
+   row.text(m_userTag, 63);
    row.time(m_thresholdDisableEndTime);
-   row.text(m_snmpContext.cstr(), 255);
-   row.text(m_snmpAgentName.cstr(), 63);
+   row.text(m_snmpContext, 255);
+   row.text(m_snmpAgentName, 63);
 }
 
 void DCObject::readStoredColumns(db_result_t *result, int row, const StoredColumns &columns)

@@ -21,28 +21,31 @@
 
 static const wchar_t HOUSEKEEPER_TAG[] = L"housekeeper";
 
-static void AddToDeleteList(IntegerArray<uint32_t> *list, uint32_t dciId, const wchar_t *kind, const wchar_t *objectName, uint32_t objectId)
+// The warning is written once the target's mutex is released.
+void DataCollectionTarget::addToDeleteList(IntegerArray<uint32_t> *list, uint32_t dciId, const wchar_t *kind)
 {
-   if (list->contains(dciId))
    {
-      ovlog_write_tag(OVLOG_WARNING, L"obj.dc",
-                      L"Internal structure inconsistency - attempt to add %lsDCI [%u] to delete list for object %ls [%u] but it is already added",
-                      kind, dciId, objectName, objectId);
-      return;
+      LockGuard guard(m_mutex);
+      if (!list->contains(dciId))
+      {
+         list->add(dciId);
+         m_deleteListChanges++;
+         return;
+      }
    }
-   list->add(dciId);
+   ovlog_write_tag(OVLOG_WARNING, L"obj.dc",
+                   L"Internal structure inconsistency - attempt to add %lsDCI [%u] to delete list for object %ls [%u] but it is already added",
+                   kind, dciId, name, id);
 }
 
 void DataCollectionTarget::scheduleItemDataCleanup(uint32_t dciId)
 {
-   LockGuard guard(m_mutex);
-   AddToDeleteList(&m_deletedItems, dciId, L"", name, id);
+   addToDeleteList(&m_deletedItems, dciId, L"");
 }
 
 void DataCollectionTarget::scheduleTableDataCleanup(uint32_t dciId)
 {
-   LockGuard guard(m_mutex);
-   AddToDeleteList(&m_deletedTables, dciId, L"table ", name, id);
+   addToDeleteList(&m_deletedTables, dciId, L"table ");
 }
 
 namespace
@@ -179,6 +182,7 @@ void DataCollectionTarget::forgetDeletedItems(IntegerArray<uint32_t> *list, cons
          if (index >= 0)
             list->remove(index);
       }
+      m_deleteListChanges++;
    }
    setModified(CHANGE_DATA_COLLECTION);
 }
@@ -297,35 +301,52 @@ void DataCollectionTarget::calculateDciCutoffTimes(time_t *itemCutoffs, time_t *
        &cutoffs);
 }
 
+// The lists are rewritten only when they changed since the rows the last
+// committed save wrote; the change count is taken with the lists, so a
+// change after the copy leaves the remembered count behind and the next
+// save writes them again, as does a save rolled back.
 bool DataCollectionTarget::saveDCIListForCleanup(db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM dci_delete_list WHERE node_id=?"))
-      return false;
    IntegerArray<uint32_t> items, tables;
+   uint64_t changes;
    {
       LockGuard guard(m_mutex);
+      changes = m_deleteListChanges;
+      if (m_committedDeleteListChanges == changes)
+         return true;
       items = m_deletedItems;
       tables = m_deletedTables;
    }
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM dci_delete_list WHERE node_id=?"))
+      return false;
    int itemCount = items.size();
-   return insertRows(hdb, L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (?,?,?)", itemCount + tables.size(),
-                     [&](db_statement_t *statement, int row)
-                     {
-                        bool isItem = row < itemCount;
-                        DBBind(statement, 2, DB_SQLTYPE_INTEGER, isItem ? items.get(row) : tables.get(row - itemCount));
-                        DBBind(statement, 3, DB_SQLTYPE_VARCHAR, isItem ? L"i" : L"t", DB_BIND_STATIC);
-                     });
+   bool written = insertRows(hdb, L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (?,?,?)", itemCount + tables.size(),
+                             [&](db_statement_t *statement, int row)
+                             {
+                                bool isItem = row < itemCount;
+                                DBBind(statement, 2, DB_SQLTYPE_INTEGER, isItem ? items.get(row) : tables.get(row - itemCount));
+                                DBBind(statement, 3, DB_SQLTYPE_VARCHAR, isItem ? L"i" : L"t", DB_BIND_STATIC);
+                             });
+   if (written)
+      rememberAfterCommit(hdb, &DataCollectionTarget::m_committedDeleteListChanges, changes);
+   return written;
 }
 
+// Lists read whole are the stored rows; after a failed read the next save
+// writes what the target holds.
 void DataCollectionTarget::loadDCIListForCleanup(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   loadCachedRows(hdb, preparedStatements, LOAD_SLOT_DCI_DELETE_LIST, L"SELECT dci_id,type FROM dci_delete_list WHERE node_id=?",
+   bool loaded = loadCachedRows(hdb, preparedStatements, LOAD_SLOT_DCI_DELETE_LIST, L"SELECT dci_id,type FROM dci_delete_list WHERE node_id=?",
                   [this](db_result_t *result, int row)
                   {
                      wchar_t type[2];
                      DBGetField(result, row, 1, type, 2);
                      (type[0] == L't' ? m_deletedTables : m_deletedItems).add(DBGetFieldUInt32(result, row, 0));
                   });
+   LockGuard guard(m_mutex);
+   m_deleteListChanges++;
+   if (loaded)
+      m_committedDeleteListChanges = m_deleteListChanges;
 }
 
 bool DataCollectionTarget::deleteV5DataTable(db_handle_t *hdb, bool tableData, const wchar_t *reason)

@@ -373,7 +373,7 @@ class DCItem : public DCObject
    // Steps of the row load and save.
    void readItemRow(db_result_t *result, int row);
    void loadRawValue(db_handle_t *hdb, db_statement_t **statements);
-   void bindItemColumns(db_statement_t *statement) const;
+   void bindItemColumns(RowBinder &row) const;
    bool insertMissingRawValue(db_handle_t *hdb) const;
 
    // Steps of new-value processing; the caller holds m_mutex.

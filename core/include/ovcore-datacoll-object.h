@@ -143,8 +143,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The item's schedules and access list; the item kind's own save, which
    // owns the transaction, calls it. False on any database failure.
    virtual bool saveToDatabase(db_handle_t *hdb);
-   // A digest of every row the item's save writes, as it would write them
-   // now; none for a kind that keeps none, whose rows every save writes.
+   // A digest of what every row the item's save writes is made from, as it
+   // is now: rows written differently always differ in it. None for a kind
+   // that keeps none, whose rows every save writes.
    virtual std::optional<uint64_t> storedRowsDigest() const { return std::nullopt; }
    // Whether a save that would write the rows of the digest finds them
    // written by the item's last committed save.
@@ -402,8 +403,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // m_mutex. An item stores its parsed interval and retention, a table
    // its effective ones.
    void bindStoredColumns(RowBinder &row, int32_t pollingInterval, int32_t retentionTime) const;
-   // The schedules and the access list as saveToDatabase writes them, mixed
-   // into the digest. The caller holds m_mutex.
+   // The schedules and the access list that saveToDatabase writes, mixed
+   // into the digest as the item holds them. The caller holds m_mutex.
    uint64_t sideRowsDigest(uint64_t digest) const;
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);

@@ -49,6 +49,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void calculateProxyLoad();
 
    void collectRetentions(std::vector<std::pair<uint32_t, int32_t>> *items, std::vector<std::pair<uint32_t, int32_t>> *tables) const;
+   // kind: "" or "table ", for the warning about an item noted twice.
+   void addToDeleteList(IntegerArray<uint32_t> *list, uint32_t dciId, const wchar_t *kind);
    void forgetDeletedItems(IntegerArray<uint32_t> *list, const IntegerArray<uint32_t> &deleted);
    bool runCleanupStatement(db_handle_t *hdb, const String &statement, bool interlock);
    void expireV5Data(db_handle_t *hdb, bool tableData, const std::vector<std::pair<uint32_t, int32_t>> &retained);
@@ -510,6 +513,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Guarded by m_mutex.
    IntegerArray<uint32_t> m_deletedItems;
    IntegerArray<uint32_t> m_deletedTables;
+   // Counts the changes of both lists; the count at the last committed save
+   // of their rows, none before the first. Guarded by m_mutex.
+   uint64_t m_deleteListChanges = 0;
+   std::optional<uint64_t> m_committedDeleteListChanges;
 };
 
 struct WebServiceDefinition;

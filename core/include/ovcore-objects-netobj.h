@@ -519,6 +519,19 @@ class NetObj : public NObject
    // commits (at once outside one), unless the object is gone by then; an
    // object no shared pointer owns runs it on itself.
    void afterCommit(db_handle_t *hdb, std::function<void(NetObj &)> action);
+   // Sets a field of the object under m_mutex once the connection's
+   // transaction commits: what the committed rows hold, for a later save
+   // to compare with.
+   template <typename Object, typename Field, typename Value>
+   void rememberAfterCommit(db_handle_t *hdb, Field Object::*field, Value value)
+   {
+      afterCommit(hdb,
+                  [field, value](NetObj &object)
+                  {
+                     LockGuard guard(object.m_mutex);
+                     static_cast<Object &>(object).*field = value;
+                  });
+   }
    // For classes whose status does not follow their children: sets it,
    // marking the object changed when it moves; true when it moved.
    bool setCompoundStatus(int status);

@@ -437,43 +437,38 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
 // Each value's type and content are mixed in eight bytes at a time, its
 // length with it, so that a value moved to another position or a text
 // split differently gives another digest.
-static uint64_t Mixed(uint64_t digest, uint64_t word)
+uint64_t DBDigestMixedBytes(uint64_t digest, const void *data, size_t length)
 {
-   digest = (digest ^ word) * 0x9e3779b97f4a7c15ULL;
-   return digest ^ (digest >> 32);
-}
-
-static uint64_t MixedBytes(uint64_t digest, const char *data, size_t length)
-{
-   digest = Mixed(digest, length);
+   const char *bytes = static_cast<const char *>(data);
+   digest = DBDigestMixed(digest, length);
    size_t at = 0;
    for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t))
    {
       uint64_t word;
-      memcpy(&word, data + at, sizeof(word));
-      digest = Mixed(digest, word);
+      memcpy(&word, bytes + at, sizeof(word));
+      digest = DBDigestMixed(digest, word);
    }
    uint64_t tail = 0;
-   memcpy(&tail, data + at, length - at);
-   return Mixed(digest, tail);
+   memcpy(&tail, bytes + at, length - at);
+   return DBDigestMixed(digest, tail);
 }
 
 static uint64_t BoundValuesDigest(const db_statement_t *stmt, uint64_t digest)
 {
-   digest = Mixed(digest, stmt->params.size());
+   digest = DBDigestMixed(digest, stmt->params.size());
    for (const DBDRV_PARAM &param : stmt->params)
    {
-      digest = Mixed(digest, static_cast<uint64_t>(param.type));
+      digest = DBDigestMixed(digest, static_cast<uint64_t>(param.type));
       if (param.type == DBDRV_PARAM_INT64)
-         digest = Mixed(digest, static_cast<uint64_t>(param.intValue));
+         digest = DBDigestMixed(digest, static_cast<uint64_t>(param.intValue));
       else if (param.type == DBDRV_PARAM_DOUBLE)
       {
          uint64_t bits;
          memcpy(&bits, &param.doubleValue, sizeof(bits));
-         digest = Mixed(digest, bits);
+         digest = DBDigestMixed(digest, bits);
       }
       else if (param.type != DBDRV_PARAM_NULL)
-         digest = MixedBytes(digest, param.data, param.length);
+         digest = DBDigestMixedBytes(digest, param.data, param.length);
    }
    return digest;
 }

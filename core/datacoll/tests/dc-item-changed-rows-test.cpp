@@ -238,3 +238,47 @@ TEST_F(ChangedRowsTest, AnItemOfASaveRolledBackIsWrittenByTheNextOne)
    ASSERT_TRUE(saveItems());
    EXPECT_EQ(StoredItemValue(L"name"), L"Disk.Renamed");
 }
+
+// A value of each kind the item's row holds, each text changed where it
+// keeps its length: in its first eight bytes and in its last ones.
+TEST_F(ChangedRowsTest, AChangeOfEachKindOfValueIsWritten)
+{
+   struct Case
+   {
+      const char *kind;
+      std::function<void(DCItem &)> change;
+      const wchar_t *column;
+      std::wstring expected;
+   } cases[] = {
+       {"a number", [](DCItem &item) { item.setSampleCount(7); }, L"samples", L"7"},
+       {"an unsigned number", [](DCItem &item) { item.setAllRearmedEvent(4300); }, L"all_rearmed_event", L"4300"},
+       {"a time", [](DCItem &item) { item.setThresholdDisableEndTime(4102444800); }, L"thresholds_disable_end_time", L"4102444800"},
+       {"a one-digit code", [](DCItem &item) { item.setRetentionType(DCI_RETENTION_NONE); }, L"retention_type", L"2"},
+       {"a text, at its start", [](DCItem &item) { item.setName(L"Dusk.Used"); }, L"name", L"Dusk.Used"},
+       {"a text, at its end", [](DCItem &item) { item.setName(L"Dusk.Usee"); }, L"name", L"Dusk.Usee"},
+       {"a text first set", [](DCItem &item) { item.setUnitName(L"%"); }, L"units_name", L"%"},
+       {"a plain string",
+        [](DCItem &item)
+        {
+           item.setPollingIntervalType(DCI_SCHEDULE_CUSTOM);
+           item.setPollingInterval(L"45");
+        },
+        L"polling_interval_src", L"45"},
+       {"a plain string, at its end", [](DCItem &item) { item.setPollingInterval(L"46"); }, L"polling_interval_src", L"46"},
+       {"a long text", [](DCItem &item) { item.setTransformationScript(L"return $1 * 2;"); }, L"transformation", L"return $1 * 2;"},
+       {"a long text, at its end", [](DCItem &item) { item.setTransformationScript(L"return $1 * 3;"); }, L"transformation", L"return $1 * 3;"},
+   };
+   ASSERT_TRUE(saveItems());
+   RowWrites writes;
+   for (const Case &c : cases)
+   {
+      RowWrites::forget();
+      c.change(*changed);
+      ASSERT_TRUE(saveItems()) << c.kind;
+      EXPECT_EQ(StoredItemValue(c.column), c.expected) << c.kind;
+      EXPECT_EQ(RowWrites::ofItem(UNCHANGED_ID), 0) << c.kind << ": the unchanged item was written";
+      RowWrites::forget();
+      ASSERT_TRUE(saveItems()) << c.kind;
+      EXPECT_EQ(RowWrites::ofItem(CHANGED_ID), 0) << c.kind << ": written again unchanged";
+   }
+}

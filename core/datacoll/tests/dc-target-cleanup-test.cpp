@@ -7,17 +7,27 @@
 #include "dc-test-fixture.h"
 #include "log-capture.h"
 #include "objects/tests/persist-test-object.h"
+#include "refused-writes.h"
 
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-tables.h>
 #include <ovcore-datacoll-target.h>
 #include <ovtime.h>
 
+#include <functional>
 #include <string>
 
 namespace
 {
 constexpr int64_t DAY_MS = 86400000;
+
+// Rows of deleteListRows with every type marked "x".
+std::wstring Marked(std::wstring rows)
+{
+   for (size_t at = rows.find(L' '); at != std::wstring::npos; at = rows.find(L' ', at + 1))
+      rows[at + 1] = L'x';
+   return rows;
+}
 
 class CleanupNode : public Node
 {
@@ -88,6 +98,29 @@ class CleanupTest : public testing::Test
       return QueryValue((L"SELECT count(*) FROM dci_delete_list WHERE node_id=" + id).c_str());
    }
 
+   // The target's rows of dci_delete_list as "identifier type" pairs in
+   // identifier order, joined by ",".
+   std::wstring deleteListRows()
+   {
+      PooledConnection hdb;
+      db_result_t *result = DBSelect(hdb, (L"SELECT dci_id,type FROM dci_delete_list WHERE node_id=" + id + L" ORDER BY dci_id").c_str());
+      std::wstring rows;
+      for (int row = 0; (result != nullptr) && (row < DBGetNumRows(result)); row++)
+      {
+         wchar_t type[2];
+         rows += (rows.empty() ? L"" : L",") + std::to_wstring(DBGetFieldUInt32(result, row, 0)) + L" " + DBGetField(result, row, 1, type, 2);
+      }
+      if (result != nullptr)
+         DBFreeResult(result);
+      return rows;
+   }
+
+   bool saveNode()
+   {
+      node->setModified(CHANGE_DATA_COLLECTION, false);
+      return SaveInTransaction(*node);
+   }
+
    std::shared_ptr<CleanupNode> node;
    std::wstring id;
    std::atomic<bool> shutdown{false};
@@ -110,6 +143,60 @@ TEST_F(CleanupTest, RowsPastRetentionAndOfDeletedItemsGo)
    EXPECT_EQ(ages(4), L"1,20,40,100") << "an item that keeps no values has no retention to apply";
    EXPECT_EQ(ages(77), L"");
    EXPECT_EQ(storedDeleteList(), L"0");
+}
+
+// The stored rows are marked behind the target's back: a save that rewrites
+// them drops the mark.
+TEST_F(CleanupTest, TheStoredDeleteListIsRewrittenOnlyOnceItChanged)
+{
+   node->scheduleItemDataCleanup(77);
+   ASSERT_TRUE(saveNode());
+   EXPECT_EQ(deleteListRows(), L"77 i");
+   const std::wstring mark = L"UPDATE dci_delete_list SET type='x' WHERE node_id=" + id;
+   ExecuteSQL(mark.c_str());
+   ASSERT_TRUE(saveNode());
+   EXPECT_EQ(deleteListRows(), L"77 x") << "nothing changed since the committed save";
+
+   struct Change
+   {
+      const char *way;
+      std::function<void()> change;
+      std::wstring expected;
+   } changes[] = {
+       {"an item noted", [this] { node->scheduleItemDataCleanup(78); }, L"77 i,78 i"},
+       {"a table item noted", [this] { node->scheduleTableDataCleanup(79); }, L"77 i,78 i,79 t"},
+       {"a cleanup pass forgetting them",
+        [this]
+        {
+           PooledConnection hdb;
+           node->cleanDCIData(hdb, [] { return true; });
+        },
+        L""},
+   };
+   for (const Change &c : changes)
+   {
+      ExecuteSQL((L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (" + id + L",90,'x')").c_str());
+      c.change();
+      ASSERT_TRUE(saveNode()) << c.way;
+      EXPECT_EQ(deleteListRows(), c.expected) << c.way;
+      ExecuteSQL(mark.c_str());
+      ASSERT_TRUE(saveNode()) << c.way;
+      EXPECT_EQ(deleteListRows(), Marked(c.expected)) << c.way << ": rewritten unchanged";
+   }
+}
+
+TEST_F(CleanupTest, ADeleteListOfASaveRolledBackIsWrittenByTheNextOne)
+{
+   ASSERT_TRUE(saveNode());
+   node->scheduleItemDataCleanup(77);
+   node->scheduleItemDataCleanup(78);
+   {
+      RefusedValue refused(L"dci_delete_list", L"dci_id", L"78");
+      EXPECT_FALSE(saveNode());
+   }
+   EXPECT_EQ(deleteListRows(), L"");
+   ASSERT_TRUE(saveNode());
+   EXPECT_EQ(deleteListRows(), L"77 i,78 i");
 }
 
 TEST_F(CleanupTest, AFailedDeleteKeepsTheDeletedItems)

@@ -205,6 +205,14 @@ const wchar_t *DBGetStatementSource(db_statement_t *stmt);
 // DB_DIGEST_START.
 constexpr uint64_t DB_DIGEST_START = 0xcbf29ce484222325ULL;
 uint64_t DBDigestOfBinding(const std::function<void(db_statement_t *)> &bind, uint64_t digest);
+// The steps of that digest, for a caller that mixes the values a row is
+// bound from rather than the bound values: a word, or bytes with their length.
+inline uint64_t DBDigestMixed(uint64_t digest, uint64_t word)
+{
+   digest = (digest ^ word) * 0x9e3779b97f4a7c15ULL;
+   return digest ^ (digest >> 32);
+}
+uint64_t DBDigestMixedBytes(uint64_t digest, const void *data, size_t length);
 
 // Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode);
