@@ -3,18 +3,16 @@
 // destination accepts: an empty number is NULL there, not '', and binary
 // data travels as bytes, never through text.
 #include "transfer.h"
-#include <cwctype>
 
-ColumnStorage GetColumnStorage(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
+ColumnStorage GetColumnStorage(const StringMap &columnTypes, const wchar_t *column)
 {
-   wchar_t type[128] = L"";
-   if (!DBGetColumnDataType(hdb, table, column, type, 128))
+   const wchar_t *known = columnTypes.get(column);
+   if (known == nullptr)
       return ColumnStorage::Text;
-   for (wchar_t *p = type; *p != 0; p++)
-      *p = towlower(*p);
-   if (wcsstr(type, L"blob") || wcsstr(type, L"bytea") || wcsstr(type, L"binary"))
+   String type = String(known).toLowercase();
+   if (type.contains(L"blob") || type.contains(L"bytea") || type.contains(L"binary"))
       return ColumnStorage::Binary;
-   if (type[0] == 0 || wcsstr(type, L"char") || wcsstr(type, L"text") || wcsstr(type, L"clob") || wcsstr(type, L"uuid"))
+   if (type.isEmpty() || type.contains(L"char") || type.contains(L"text") || type.contains(L"clob") || type.contains(L"uuid"))
       return ColumnStorage::Text;
    return ColumnStorage::Number;
 }

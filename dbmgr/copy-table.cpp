@@ -49,6 +49,8 @@ bool PlanColumns(db_handle_t *destination, const wchar_t *table, db_unbuffered_r
       return false;
    }
    StringList clobs = (g_dbSyntax == DB_SYNTAX_ORACLE) ? OracleClobColumns(destination, table) : StringList();
+   StringMap columnTypes;
+   DBGetColumnDataTypes(destination, table, &columnTypes);
    for (int i = 0; i < DBGetColumnCount(rows); i++)
    {
       wchar_t name[256];
@@ -59,7 +61,7 @@ bool PlanColumns(db_handle_t *destination, const wchar_t *table, db_unbuffered_r
       const wchar_t *spelling = destinationColumns.get(match);
       TimeColumnKind kind = (g_dbSyntax == DB_SYNTAX_TSDB) ? GetTimeColumnKind(table, name) : TimeColumnKind::None;
       plan->push_back({String::format(L"\"%ls\"", spelling), IsNullToZeroColumn(table, name), kind, IsInTableList(clobs, spelling),
-                       GetColumnStorage(destination, table, spelling)});
+                       GetColumnStorage(columnTypes, spelling)});
    }
    return true;
 }

@@ -48,7 +48,8 @@ bool ReportFailedExistenceTest(const wchar_t *table)
    return true;
 }
 
-void CheckMissingTables(const std::vector<uint32_t> &targets, const wchar_t *format, const wchar_t *question, bool (*create)(uint32_t))
+void CheckMissingTables(const std::vector<uint32_t> &targets, const wchar_t *format, const wchar_t *question,
+                        bool (*create)(db_handle_t *, uint32_t))
 {
    for (uint32_t id : targets)
    {
@@ -64,7 +65,7 @@ void CheckMissingTables(const std::vector<uint32_t> &targets, const wchar_t *for
       {
          g_dbCheckErrors++;
          String name = ObjectNameOrId(id);
-         if (CheckGuard() && GetYesNoEx(question, name.cstr(), id) && create(id))
+         if (CheckGuard() && GetYesNoEx(question, name.cstr(), id) && create(g_dbHandle, id))
             g_dbCheckFixes++;
       }
       UpdateStageProgress(1);
@@ -153,35 +154,35 @@ void GetDataCollectionTargets(std::vector<uint32_t> *targets)
    }
 }
 
-bool CreateIDataTable(uint32_t id)
+bool CreateIDataTable(db_handle_t *hdb, uint32_t id)
 {
    bool created =
        (g_dbSyntax == DB_SYNTAX_ORACLE)
-           ? SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
+           ? SQLQueryFormattedEx(hdb, L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
                                L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
                                id)
-           : SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
+           : SQLQueryFormattedEx(hdb, L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
                                L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
                                id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint", DBKeyOrderClause(g_dbSyntax));
    if (!created)
       return false;
    if ((g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_MSSQL))
-      return SQLQueryFormatted(L"CREATE INDEX idx_idata_%u_timestamp_id ON idata_%u(idata_timestamp,item_id)", id, id);
+      return SQLQueryFormattedEx(hdb, L"CREATE INDEX idx_idata_%u_timestamp_id ON idata_%u(idata_timestamp,item_id)", id, id);
    return true;
 }
 
-bool CreateTDataTable(uint32_t id)
+bool CreateTDataTable(db_handle_t *hdb, uint32_t id)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormatted(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
+   return SQLQueryFormattedEx(hdb, L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
                             L"KEY(item_id,tdata_timestamp))%ls",
                             id, types.timestamp, types.tableValue, DBKeyOrderClause(g_dbSyntax));
 }
 
-bool CreateAggregateDataTable(uint32_t id, bool hourly)
+bool CreateAggregateDataTable(db_handle_t *hdb, uint32_t id, bool hourly)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormatted(
+   return SQLQueryFormattedEx(hdb, 
        L"CREATE TABLE idata_%ls_%u (item_id integer not null,bucket_start %ls not null,min_value %ls null,max_value %ls "
        L"null,avg_value %ls null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))",
        hourly ? L"1h" : L"1d", id, types.bucket, types.aggregate, types.aggregate, types.aggregate);

@@ -247,9 +247,9 @@ String DailyAggregateDefinition(const wchar_t *storageClass);
 // Per-object data tables.
 // A table whose existence test fails sets the checker's abort flag.
 void GetDataCollectionTargets(std::vector<uint32_t> *targets);
-bool CreateIDataTable(uint32_t id);
-bool CreateTDataTable(uint32_t id);
-bool CreateAggregateDataTable(uint32_t id, bool hourly);
+bool CreateIDataTable(db_handle_t *hdb, uint32_t id);
+bool CreateTDataTable(db_handle_t *hdb, uint32_t id);
+bool CreateAggregateDataTable(db_handle_t *hdb, uint32_t id, bool hourly);
 bool IsDataTableExist(const wchar_t *format, uint32_t id);
 void CheckDataTables();
 

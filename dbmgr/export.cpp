@@ -166,9 +166,11 @@ StringList BinaryColumns(const wchar_t *table)
 {
    StringList columns, binary;
    ReadTableColumns(g_dbHandle, table, &columns);
+   StringMap columnTypes;
+   DBGetColumnDataTypes(g_dbHandle, table, &columnTypes);
    for (int i = 0; i < columns.size(); i++)
    {
-      if (GetColumnStorage(g_dbHandle, table, columns.get(i)) == ColumnStorage::Binary)
+      if (GetColumnStorage(columnTypes, columns.get(i)) == ColumnStorage::Binary)
          binary.add(columns.get(i));
    }
    return binary;

@@ -290,38 +290,49 @@ bool Schedule(WorkerSet *workers, std::function<bool(db_handle_t *, db_handle_t 
    return true;
 }
 
-bool CreateTargetTables(uint32_t id)
+bool CreateTargetTables(db_handle_t *destination, uint32_t id)
 {
-   return g_options.migrateCollectedDataOnly || (CreateIDataTable(id) && CreateTDataTable(id));
+   return g_options.migrateCollectedDataOnly || (CreateIDataTable(destination, id) && CreateTDataTable(destination, id));
 }
 
-bool TransferPerObjectToPerObject(db_handle_t *source, const std::vector<uint32_t> &targets, WorkerSet *workers)
+// One object's tables made and filled on the connections of the worker that
+// runs it: with the tables of every object made first on one connection, the
+// workers waited for a round trip of DDL after DDL before the first copy.
+// A data-only migration by workers leaves the aggregates out.
+bool TransferObjectTables(uint32_t id, bool byWorkers, db_handle_t *source, db_handle_t *destination, int workerIndex)
 {
-   bool aggregatesWanted = g_dbSyntax != DB_SYNTAX_TSDB;
-   std::vector<String> tables;
-   for (uint32_t id : targets)
+   if (!CreateTargetTables(destination, id))
+      return false;
+   std::vector<String> tables = {String::format(L"idata_%u", id), String::format(L"tdata_%u", id)};
+   for (bool hourly : {true, false})
    {
-      if (!g_options.migrateCollectedDataOnly && !CreateTargetTables(id))
+      String aggregate = String::format(L"idata_%ls_%u", hourly ? L"1h" : L"1d", id);
+      if ((g_dbSyntax == DB_SYNTAX_TSDB) || DBIsTableExist(source, aggregate) != 1)
+         continue;
+      if (!g_options.migrateCollectedDataOnly && !CreateAggregateDataTable(destination, id, hourly))
          return false;
-      tables.push_back(String::format(L"idata_%u", id));
-      tables.push_back(String::format(L"tdata_%u", id));
-      for (bool hourly : {true, false})
-      {
-         String aggregate = String::format(L"idata_%ls_%u", hourly ? L"1h" : L"1d", id);
-         if (!aggregatesWanted || DBIsTableExist(source, aggregate) != 1)
-            continue;
-         if (!g_options.migrateCollectedDataOnly && !CreateAggregateDataTable(id, hourly))
-            return false;
-         if (!(g_options.migrateCollectedDataOnly && workers->active()))
-            tables.push_back(aggregate);
-      }
+      if (!(g_options.migrateCollectedDataOnly && byWorkers))
+         tables.push_back(aggregate);
    }
    if (g_options.skipCollectedData)
       return true;
    for (const String &table : tables)
    {
+      if (!CopyTable(table, source, destination, workerIndex))
+         return false;
+   }
+   return true;
+}
+
+bool TransferPerObjectToPerObject(db_handle_t *source, const std::vector<uint32_t> &targets, WorkerSet *workers)
+{
+   bool byWorkers = workers->active();
+   for (uint32_t id : targets)
+   {
       if (!Schedule(
-              workers, [table](db_handle_t *s, db_handle_t *d, int index) { return CopyTable(table, s, d, index); }, source))
+              workers,
+              [id, byWorkers](db_handle_t *s, db_handle_t *d, int index) { return TransferObjectTables(id, byWorkers, s, d, index); },
+              source))
          return false;
       if (workers->failed() > 0)
          break;
@@ -334,7 +345,7 @@ bool TransferPerTarget(db_handle_t *source, const std::vector<uint32_t> &targets
 {
    for (uint32_t id : targets)
    {
-      if (createFirst && !g_options.migrateCollectedDataOnly && !CreateTargetTables(id))
+      if (createFirst && !CreateTargetTables(g_dbHandle, id))
          return false;
       if (g_options.skipCollectedData)
          continue;

@@ -7,6 +7,7 @@
 
 #include "dbmgr.h"
 #include <ovdbmgr.h>
+#include <ovstrmap.h>
 
 extern const wchar_t *const g_coreTables[];
 extern const size_t g_coreTableCount;
@@ -34,7 +35,9 @@ enum class ColumnStorage
    Number,
    Binary
 };
-ColumnStorage GetColumnStorage(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+// The storage of a column of the table whose types DBGetColumnDataTypes read;
+// text for a column it does not know.
+ColumnStorage GetColumnStorage(const StringMap &columnTypes, const wchar_t *column);
 // The table's column names as the database spells them.
 bool ReadTableColumns(db_handle_t *hdb, const wchar_t *table, StringList *columns);
 // The index of the column among the destination table's columns, case

@@ -497,7 +497,7 @@ TEST_P(Major70UpgradeTest, PerObjectTablesOfALargeSchemaEqualNewOnes)
    FreshDatabase created(GetParam());
    connect(created);
    for (uint32_t id = 1; id <= objects; id++)
-      ASSERT_TRUE(CreateIDataTable(id) && CreateTDataTable(id)) << id;
+      ASSERT_TRUE(CreateIDataTable(g_dbHandle, id) && CreateTDataTable(g_dbHandle, id)) << id;
    disconnect();
 
    auto form = [this](const std::string &table) {

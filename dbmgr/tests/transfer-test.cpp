@@ -21,6 +21,8 @@ std::vector<std::string> TableRows(db_handle_t *db, const wchar_t *table)
    db_result_t *result = DBSelect(db, String::format(L"SELECT * FROM %ls", table));
    if (result == nullptr)
       return {"<error>"};
+   StringMap columnTypes;
+   DBGetColumnDataTypes(db, table, &columnTypes);
    for (int row = 0; row < DBGetNumRows(result); row++)
    {
       std::string text;
@@ -29,7 +31,7 @@ std::vector<std::string> TableRows(db_handle_t *db, const wchar_t *table)
          wchar_t name[256];
          DBGetColumnName(result, column, name, 256);
          std::string cell;
-         if (GetColumnStorage(db, table, name) == ColumnStorage::Binary)
+         if (GetColumnStorage(columnTypes, name) == ColumnStorage::Binary)
          {
             ssize_t size = DBGetFieldBinary(result, row, column, nullptr, 0);
             std::vector<uint8_t> bytes(std::max<ssize_t>(size, 0));
@@ -82,6 +84,37 @@ class TransferTest : public RealSchemaTest
            "null,avg_value real null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))");
       exec("INSERT INTO idata_1h_1003 VALUES (55,3600,0.5,9.5,5,10)");
    }
+   // More nodes than workers, each with rows of its own in its tables, one
+   // with both aggregates: each object's tables are made and filled by
+   // whichever worker takes it.
+   std::vector<std::wstring> seedNodes()
+   {
+      std::vector<std::wstring> tables;
+      for (int id = 2001; id <= 2009; id++)
+      {
+         std::string n = std::to_string(id);
+         seed("nodes", {{"id", n}});
+         exec("CREATE TABLE idata_" + n +
+              " (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value varchar(255) null,"
+              "PRIMARY KEY(item_id,idata_timestamp))");
+         exec("CREATE TABLE tdata_" + n + " (item_id integer not null,tdata_timestamp bigint not null,tdata_value text null,PRIMARY "
+              "KEY(item_id,tdata_timestamp))");
+         for (int row = 0; row < id % 4 + 1; row++)
+            exec("INSERT INTO idata_" + n + " VALUES (" + n + "," + std::to_string(row) + ",'" + n + "'," + (row == 0 ? "NULL" : "'r'") + ")");
+         exec("INSERT INTO tdata_" + n + " VALUES (" + n + ",1,'table of " + n + "')");
+         tables.push_back(L"idata_" + std::wstring(n.begin(), n.end()));
+         tables.push_back(L"tdata_" + std::wstring(n.begin(), n.end()));
+      }
+      for (const char *period : {"1h", "1d"})
+      {
+         exec(std::string("CREATE TABLE idata_") + period +
+              "_2005 (item_id integer not null,bucket_start bigint not null,min_value real null,max_value real null,avg_value real "
+              "null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))");
+         exec(std::string("INSERT INTO idata_") + period + "_2005 VALUES (2005,3600,0.5,9.5,5,10)");
+         tables.push_back(L"idata_" + std::wstring(period, period + 2) + L"_2005");
+      }
+      return tables;
+   }
    void expectSameTables(const FreshDatabase &other)
    {
       db_handle_t *a = m_db.connect();
@@ -129,6 +162,8 @@ TEST_P(TransferTest, ExportImportsEqualIntoBothEngines)
 TEST_P(TransferTest, MigrationCopiesWithOneAndFourWorkers)
 {
    seedSource();
+   std::vector<std::wstring> nodeTables = seedNodes();
+   db_handle_t *source = m_db.connect();
    for (const char *workers : {"1", "4"})
    {
       SCOPED_TRACE(workers);
@@ -138,7 +173,20 @@ TEST_P(TransferTest, MigrationCopiesWithOneAndFourWorkers)
       EXPECT_TRUE(has(result, "Database migration completed.\n")) << result.output;
       EXPECT_EQ(has(result, "Using 4 parallel migration workers\n"), std::string(workers) == "4") << result.output;
       expectSameTables(destination);
+      db_handle_t *copy = destination.connect();
+      for (const std::wstring &table : nodeTables)
+      {
+         EXPECT_EQ(TableRows(source, table.c_str()), TableRows(copy, table.c_str())) << WideToUTF8(table.c_str());
+      }
+      DBDisconnect(copy);
+
+      // Without collected data every object's tables are still made, empty.
+      ToolResult empty = RunTool({"-q", "-f", "-s", "-j", workers, "-c", destination.config(), "migrate", m_db.config()});
+      EXPECT_TRUE(has(empty, "Database migration completed.\n")) << empty.output;
+      for (const std::wstring &table : nodeTables)
+         EXPECT_EQ(destination.queryValue("SELECT count(*) FROM " + WideToUTF8(table.c_str())), "0") << WideToUTF8(table.c_str());
    }
+   DBDisconnect(source);
 }
 
 TEST_P(TransferTest, OptionsChooseWhatMoves)

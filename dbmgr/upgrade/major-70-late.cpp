@@ -16,13 +16,13 @@
 
 namespace
 {
-bool CreateMissingDataTable(const wchar_t *format, uint32_t id, bool (*create)(uint32_t))
+bool CreateMissingDataTable(const wchar_t *format, uint32_t id, bool (*create)(db_handle_t *, uint32_t))
 {
    String name = String::format(format, id);
    if (DBIsTableExist(g_dbHandle, name.cstr()) == 1)
       return true;
    WriteToTerminalEx(L"Creating missing table \33[1m%ls\33[0m...\n", name.cstr());
-   return RunUnderSavepoint([create, id] { return create(id); });
+   return RunUnderSavepoint([create, id] { return create(g_dbHandle, id); });
 }
 
 struct ChainKey

@@ -3,6 +3,7 @@
 #include "table-catalogue.h"
 #include <ovlog.h>
 #include <ovstrlist.h>
+#include <ovstrmap.h>
 #include <algorithm>
 
 Engine EngineOf(db_handle_t *hdb)
@@ -95,6 +96,15 @@ bool DBGetTableList(db_handle_t *hdb, StringList *tables)
    return true;
 }
 
+// The type as the catalogue gives it, with its length where it has one.
+static String ColumnTypeText(db_result_t *result, int row, int typeColumn)
+{
+   String type = DBGetFieldAsString(result, row, typeColumn);
+   if (!DBIsNull(result, row, typeColumn + 1))
+      type = String::format(L"%ls(%d)", type.cstr(), DBGetFieldInt32(result, row, typeColumn + 1));
+   return type;
+}
+
 bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size)
 {
    const wchar_t *query =
@@ -109,14 +119,31 @@ bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *
    bool found = DBGetNumRows(result) > 0;
    if (found)
    {
-      String type = DBGetFieldAsString(result, 0, 0);
-      if (!DBIsNull(result, 0, 1))
-         type = String::format(L"%ls(%d)", type.cstr(), DBGetFieldInt32(result, 0, 1));
-      wcsncpy(buffer, type.cstr(), size);
+      wcsncpy(buffer, ColumnTypeText(result, 0, 0).cstr(), size);
       buffer[size - 1] = 0;
    }
    DBFreeResult(result);
    return found;
+}
+
+// PostgreSQL plans each question about its information schema anew, which
+// costs more than the answer: a table's columns come in one.
+bool DBGetColumnDataTypes(db_handle_t *hdb, const wchar_t *table, StringMap *types)
+{
+   const wchar_t *query =
+      CatalogueQuery(hdb, L"DBGetColumnDataTypes", L"SELECT name,type,NULL FROM pragma_table_info(?)",
+                     L"SELECT column_name,data_type,character_maximum_length FROM information_schema.columns WHERE "
+                     L"table_catalog=current_database() AND table_schema=current_schema() AND table_name=lower(?)");
+   if (query == nullptr)
+      return false;
+   db_result_t *result = SelectWithTexts(hdb, query, {table});
+   if (result == nullptr)
+      return false;
+   types->setIgnoreCase(true);
+   for (int row = 0; row < DBGetNumRows(result); row++)
+      types->set(DBGetFieldAsString(result, row, 0), ColumnTypeText(result, row, 1));
+   DBFreeResult(result);
+   return true;
 }
 
 String QuotedIdentifier(const String &name)

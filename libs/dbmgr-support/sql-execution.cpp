@@ -115,10 +115,10 @@ static bool IsSelect(const String &query)
    return wcsncasecmp(query.cstr(), L"SELECT ", 7) == 0;
 }
 
-static bool RunSelect(const wchar_t *query, bool showOutput, wchar_t *errorText)
+static bool RunSelect(db_handle_t *handle, const wchar_t *query, bool showOutput, wchar_t *errorText)
 {
    SelfReportedStatements scope;
-   db_result_t *result = DBSelectEx(g_dbHandle, query, errorText);
+   db_result_t *result = DBSelectEx(handle, query, errorText);
    if (result == nullptr)
       return false;
    if (showOutput)
@@ -127,7 +127,7 @@ static bool RunSelect(const wchar_t *query, bool showOutput, wchar_t *errorText)
    return true;
 }
 
-bool SQLQuery(const wchar_t *query, bool showOutput)
+static bool RunQuery(db_handle_t *handle, const wchar_t *query, bool showOutput)
 {
    if (query == nullptr)
       return true;
@@ -140,24 +140,44 @@ bool SQLQuery(const wchar_t *query, bool showOutput)
 
    SelfReportedStatements scope;
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   bool success = IsSelect(processed) ? RunSelect(processed, showOutput, errorText) : DBQueryEx(g_dbHandle, processed, errorText);
+   bool success = IsSelect(processed) ? RunSelect(handle, processed, showOutput, errorText) : DBQueryEx(handle, processed, errorText);
    if (!success)
       ShowQueryFailure(errorText, processed);
    return success;
 }
 
-bool SQLQueryFormatted(const wchar_t *format, ...)
+bool SQLQuery(const wchar_t *query, bool showOutput)
+{
+   return RunQuery(g_dbHandle, query, showOutput);
+}
+
+static bool RunFormatted(db_handle_t *handle, const wchar_t *format, va_list args)
 {
    wchar_t query[4096];
-   va_list args;
-   va_start(args, format);
    int length = vswprintf(query, countof(query), format, args);
-   va_end(args);
    // A cut statement may still parse and then touch the wrong rows.
    if (length < 0)
    {
       ShowQueryFailure(L"statement longer than 4095 characters", format);
       return false;
    }
-   return SQLQuery(query, false);
+   return RunQuery(handle, query, false);
+}
+
+bool SQLQueryFormatted(const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   bool success = RunFormatted(g_dbHandle, format, args);
+   va_end(args);
+   return success;
+}
+
+bool SQLQueryFormattedEx(db_handle_t *handle, const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   bool success = RunFormatted(handle, format, args);
+   va_end(args);
+   return success;
 }

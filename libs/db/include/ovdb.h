@@ -40,6 +40,7 @@ struct db_statement_t;
 struct db_result_t;
 struct db_unbuffered_result_t;
 class Table;
+class StringMap;
 
 #define DBDRV_MAX_ERROR_TEXT 1024
 
@@ -376,6 +377,9 @@ int DBIsTableExist(db_handle_t *hdb, const wchar_t *table); // 1 exists, 0 absen
 void DBKeepTableCatalogue(db_handle_t *hdb);
 bool DBGetTableList(db_handle_t *hdb, StringList *tables);
 bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size);
+// Every column's type of the table, as DBGetColumnDataType gives it, keyed by
+// the column's name with case ignored; false when the catalogue could not be read.
+bool DBGetColumnDataTypes(db_handle_t *hdb, const wchar_t *table, StringMap *types);
 bool DBDropPrimaryKey(db_handle_t *hdb, const wchar_t *table);
 bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *columns);
 bool DBDropIndex(db_handle_t *hdb, const wchar_t *table, const wchar_t *index);

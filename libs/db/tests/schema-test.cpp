@@ -1,7 +1,8 @@
-// Schema operations on each engine: tables listed and renamed with their rows, NOT NULL, keys,
+// Schema operations on each engine: tables listed and renamed with their rows, column types read, NOT NULL, keys,
 // column sizes and indexes changed, rows stored in key order, and names that are not identifiers refused.
 #include "db-test-backend.h"
 #include <ovstrlist.h>
+#include <ovstrmap.h>
 #include <functional>
 
 class SchemaTest : public DatabaseTest
@@ -107,6 +108,25 @@ TEST_P(SchemaTest, ColumnsAreResizedAndDropped)
    ASSERT_TRUE(DBDropColumn(m_db, L"schema_test", L"note"));
    EXPECT_EQ(columnType(L"note"), String(L"<missing>"));
    EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 2);
+}
+
+// One read of a table's columns gives what a question per column gives, the
+// names found with case ignored; a table that is not there gives none.
+TEST_P(SchemaTest, ColumnTypesOfATableComeInOneRead)
+{
+   StringMap types;
+   ASSERT_TRUE(DBGetColumnDataTypes(m_db, L"schema_test", &types));
+   EXPECT_EQ(types.size(), 3);
+   for (const wchar_t *column : {L"id", L"name", L"note"})
+   {
+      ASSERT_NE(types.get(column), nullptr) << column;
+      EXPECT_EQ(String(types.get(column)), columnType(column)) << column;
+   }
+   EXPECT_EQ(String(types.get(L"NAME")), columnType(L"name"));
+   EXPECT_NE(String(types.get(L"name")).find(L"(31)"), String::npos);
+   StringMap none;
+   EXPECT_TRUE(DBGetColumnDataTypes(m_db, L"no_such_table", &none));
+   EXPECT_EQ(none.size(), 0);
 }
 
 TEST_P(SchemaTest, IndexIsDropped)

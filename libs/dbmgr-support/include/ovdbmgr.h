@@ -79,6 +79,8 @@ bool SQLExecute(db_statement_t *statement);
 bool SQLQuery(const wchar_t *query, bool showOutput = false);
 // Formats into at most 4096 characters, then SQLQuery without output.
 bool SQLQueryFormatted(const wchar_t *format, ...);
+// The same on the given handle: a migration's workers each on a connection of their own.
+bool SQLQueryFormattedEx(db_handle_t *handle, const wchar_t *format, ...);
 // Runs a batch: statements one per line, ended by a line "<END>" or the end
 // of the text. "ALTER TABLE t DROP COLUMN c" lines go through DBDropColumn.
 // Stops at the first failure unless g_ignoreErrors is set.
