@@ -28,7 +28,7 @@ static OVCPMessage *SendNetconfDocumentQuery(AgentConnectionEx *connection, cons
       request.setField(VID_FILTER, query.getFilter());
    request.setField(VID_NUM_PARAMETERS, static_cast<uint32_t>(1));
    request.setField(VID_LIST_BASE, xpath);
-   return connection->customRequest(&request);
+   return connection->customRequestWithWork(&request, query.getRequestTimeout());
 }
 
 // "query:xpath": the first value the XPath matches in the document of the

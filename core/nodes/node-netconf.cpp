@@ -32,7 +32,8 @@ static OVCPMessage *SendNetconfRpcBatch(AgentConnectionEx *connection, const Net
       if (requests[i] != nullptr)
          request.setFieldFromUtf8String(VID_LIST_BASE + static_cast<uint32_t>(i), requests[i]);
    }
-   return connection->customRequest(&request);
+   // The agent gives each RPC the time-out, one after the other on one session.
+   return connection->customRequestWithWork(&request, static_cast<uint64_t>(timeout) * static_cast<uint64_t>(std::max(count, 0)));
 }
 
 int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, char **replies, uint32_t timeout, uint32_t *error)

@@ -9,6 +9,7 @@
 #include <ovlog.h>
 #include <ovthreadpool.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 // A keep-alive that takes longer than this tells the caller the link is poor.
@@ -32,6 +33,19 @@ uint32_t AgentConnection::executeRequest(OVCPMessage *msg, OVCPMessage **reply, 
       *reply = nullptr;
    delete response;
    return rcc;
+}
+
+uint32_t AgentConnection::commandTimeoutWithWork(uint64_t workMs) const
+{
+   return static_cast<uint32_t>(std::min<uint64_t>(m_commandTimeout + workMs, UINT32_MAX - 1));
+}
+
+OVCPMessage *AgentConnection::customRequestWithWork(OVCPMessage *request, uint64_t workMs)
+{
+   request->setId(generateRequestId());
+   OVCPMessage *reply;
+   executeRequestKeepingReply(request, &reply, false, commandTimeoutWithWork(workMs));
+   return reply;
 }
 
 uint32_t AgentConnection::executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply, bool checkConnected, uint32_t timeoutMs)

@@ -35,7 +35,8 @@ uint32_t AgentConnection::queryWebService(WebServiceRequestType type, const wcha
    msg->setField(VID_WEBSVC_REQUEST_TYPE, static_cast<int16_t>(type));
    queries.fillMessage(msg, WEBSVC_VALUES_BASE, VID_NUM_PARAMETERS);
    OVCPMessage *reply;
-   uint32_t rcc = executeRequest(msg, &reply);
+   // The agent may take the request's own time-out to fetch the page.
+   uint32_t rcc = executeRequest(msg, &reply, true, commandTimeoutWithWork(requestTimeout));
    delete msg;
    if (rcc != ERR_SUCCESS)
       return rcc;

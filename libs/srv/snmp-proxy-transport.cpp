@@ -43,7 +43,7 @@ int SNMP_ProxyTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
    m_response = nullptr;
    if (!m_waitForResponse)
       return m_agentConnection->sendMessage(&request) ? 1 : -1;
-   m_response = m_agentConnection->customRequest(&request);
+   m_response = m_agentConnection->customRequestWithWork(&request, timeoutMs);
    if (m_response == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 7, L"SNMP_ProxyTransport::sendMessage(%ls): request timeout", m_addressText);

@@ -14,6 +14,7 @@
 #include <ovcore-comm-ssh-keys.h>
 #include <ovcore-config-tools-netconf-queries.h>
 #include <ovcore-comm.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-thread-pools.h>
 #include <ovcore-nodes-netconf-check.h>
@@ -29,9 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -142,4 +147,53 @@ TEST_F(NetconfSubagentNodeTest, TheServerReachesARealDeviceWithItsStoredKey)
    EXPECT_EQ(device->getMetricFromNetconf(L"running:/data/interfaces/interface/name", value, 256), DCE_SUCCESS);
    EXPECT_STREQ(value, L"eth0");
    EXPECT_EQ(device->getMetricFromNetconf(L"running:/data/interfaces/interface/mtu", value, 256), DCE_NO_SUCH_INSTANCE);
+}
+
+// The agent is allowed the request's own time-out at the device; the server
+// waits that long beyond its command time-out, which here is shorter than
+// the device is held.
+TEST_F(NetconfSubagentNodeTest, ARequestSlowerThanTheCommandTimeoutButWithinItsOwnIsAnswered)
+{
+   ExecuteSQL(L"INSERT INTO netconf_queries (id,guid,name,description,datastore,filter_type,filter,cache_retention_time,request_timeout,flags) "
+              L"VALUES (1,'3a7c1d4e-9f00-4b6e-8a55-0c2d9e1f7b02','running','',1,0,NULL,0,15000,0)");
+   LoadNetconfQueryDefinitions();
+   uint32_t commandTimeout = g_agentCommandTimeout;
+   g_agentCommandTimeout = 500;
+   struct Case
+   {
+      const char *name;
+      std::function<bool()> answered;
+   };
+   const Case cases[] = {
+       {"an RPC batch",
+        [&]
+        {
+           const char *requests[] = {"<get-config><source><running/></source></get-config>"};
+           char *replies[1] = {nullptr};
+           uint32_t error = 12345;
+           int count = ExecuteNetconfRpcBatch(device.get(), 1, requests, replies, 15000, &error);
+           bool done = (error == ERR_SUCCESS) && (count == 1) && (replies[0] != nullptr) && (strstr(replies[0], "eth0") != nullptr);
+           MemFree(replies[0]);
+           return done;
+        }},
+       {"a metric read",
+        [&]
+        {
+           wchar_t value[256] = L"";
+           return (device->getMetricFromNetconf(L"running:/data/interfaces/interface/name", value, 256) == DCE_SUCCESS) &&
+                  (wcscmp(value, L"eth0") == 0);
+        }},
+   };
+   for (const Case &c : cases)
+   {
+      netconfd->hold();
+      std::thread releaser([this] {
+         std::this_thread::sleep_for(std::chrono::seconds(2));
+         netconfd->release();
+      });
+      bool answered = c.answered();
+      releaser.join();
+      EXPECT_TRUE(answered) << c.name << "\n" << netconfd->log();
+   }
+   g_agentCommandTimeout = commandTimeout;
 }

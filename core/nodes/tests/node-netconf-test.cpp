@@ -234,7 +234,8 @@ TEST_F(NetconfTest, ABatchStopsAtTheFirstFailureAndReturnsTheRepliesThatCame)
          c.setUp();
       char *replies[3] = {reinterpret_cast<char *>(0x1), reinterpret_cast<char *>(0x1), reinterpret_cast<char *>(0x1)};
       uint32_t error = 12345;
-      EXPECT_EQ(ExecuteNetconfRpcBatch(device.get(), 3, requests, replies, 15000, &error), c.expected);
+      // The server waits for a silent agent the RPCs' time-outs beyond its command time-out.
+      EXPECT_EQ(ExecuteNetconfRpcBatch(device.get(), 3, requests, replies, 1000, &error), c.expected);
       EXPECT_EQ(error, c.error);
       for (int i = 0; i < 3; i++)
       {
@@ -247,7 +248,7 @@ TEST_F(NetconfTest, ABatchStopsAtTheFirstFailureAndReturnsTheRepliesThatCame)
 
    std::shared_ptr<OVCPMessage> request = agent.lastReceived(CMD_NETCONF_EXECUTE_RPC);
    ASSERT_NE(request, nullptr);
-   EXPECT_EQ(request->getFieldAsUInt32(VID_TIMEOUT), 15000u);
+   EXPECT_EQ(request->getFieldAsUInt32(VID_TIMEOUT), 1000u);
    EXPECT_EQ(request->getFieldAsUInt32(VID_NUM_ELEMENTS), 3u);
    EXPECT_EQ(TextField(*request, VID_USER_NAME), L"admin");
    EXPECT_EQ(request->getFieldAsUInt32(VID_SSH_KEY_ID), KEY_ID);

@@ -10,12 +10,25 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-events-codes.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
 
 namespace
 {
+// The offset in the poll's "Remote system time is ..., offset N ms" line.
+long MeasuredClockOffset(const std::vector<std::wstring> &messages)
+{
+   for (const std::wstring &message : messages)
+   {
+      size_t at = message.find(L", offset ");
+      if (message.find(L"Remote system time is") != std::wstring::npos && at != std::wstring::npos)
+         return std::wcstol(message.c_str() + at + 9, nullptr, 10);
+   }
+   return 0;
+}
+
 class StatusFollowUp : public ReconcileTest
 {
  protected:
@@ -70,9 +83,11 @@ TEST_F(StatusFollowUp, WithConfigurationPollsOffTheRestartIsToldButNotResynced)
    EXPECT_EQ(node->getChildrenCount(OBJECT_INTERFACE), 0);
 }
 
+// The offset the poll measures is the agent's, give or take half the
+// round trip's imbalance, so the warning is held to the offset it reports.
 TEST_F(StatusFollowUp, AClockOffsetAbove5SecondsWarns)
 {
-   for (int64_t offset : {int64_t(-5001), int64_t(5000)})
+   for (int64_t offset : {int64_t(-5001), int64_t(5000), int64_t(-6000), int64_t(4000)})
    {
       TestAgentConfig config;
       config.clockOffsetMs = offset;
@@ -81,8 +96,10 @@ TEST_F(StatusFollowUp, AClockOffsetAbove5SecondsWarns)
       auto node = stateNode(agent.port());
       log.messages.clear();
       node->statusPollFollowUp(1);
-      EXPECT_EQ(log.count(L"Remote system time is"), 1) << offset;
-      EXPECT_EQ(log.count(L"Time difference exceeds 5 seconds"), (offset == -5001) ? 1 : 0) << offset;
+      ASSERT_EQ(log.count(L"Remote system time is"), 1) << offset;
+      long measured = MeasuredClockOffset(log.messages);
+      EXPECT_NEAR(static_cast<double>(measured), static_cast<double>(offset), 1000.0);
+      EXPECT_EQ(log.count(L"Time difference exceeds 5 seconds"), (std::labs(measured) > 5000) ? 1 : 0) << measured;
       ResetObjectStore();
       InitObjects();
    }

@@ -188,6 +188,11 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
                          std::function<void(uint64_t)> progress = nullptr, OVCPStreamCompressionMethod compression = OVCP_COMPRESSION_NONE);
    OVCPMessage *customRequest(OVCPMessage *request, const wchar_t *receiveFile = nullptr, bool append = false,
                               std::function<void(uint64_t)> progress = nullptr, std::function<void(OVCPMessage *)> messageCallback = nullptr);
+   // A request the agent works on for up to workMs of its own (a device's
+   // time-out the request carries): its reply is waited for that long beyond
+   // the command time-out, so the server does not give up on work it allowed.
+   OVCPMessage *customRequestWithWork(OVCPMessage *request, uint64_t workMs);
+   uint32_t commandTimeoutWithWork(uint64_t workMs) const;
    uint32_t prepareFileDownload(const wchar_t *fileName, uint32_t requestId, bool append, std::function<void(uint64_t)> progress,
                                 std::function<void(OVCPMessage *)> messageCallback);
    void resetFileDownload();

@@ -110,6 +110,9 @@ class NetconfdPeer
    NetconfdPeer &operator=(const NetconfdPeer &) = delete;
 
    bool ready() const { return m_pid > 0; }
+   // A device that answers nothing until released, as a slow one would.
+   void hold() const { kill(m_pid, SIGSTOP); }
+   void release() const { kill(m_pid, SIGCONT); }
    std::string socket() const { return socketPath(); }
 
    // What netconfd logged, for a failure's message.
