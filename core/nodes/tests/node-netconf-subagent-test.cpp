@@ -134,7 +134,7 @@ TEST_F(NetconfSubagentNodeTest, TheServerReachesARealDeviceWithItsStoredKey)
    char *replies[1] = { nullptr };
    uint32_t error = 12345;
    int count = ExecuteNetconfRpcBatch(device.get(), 1, requests, replies, 15000, &error);
-   EXPECT_EQ(error, ERR_SUCCESS);
+   EXPECT_EQ(error, ERR_SUCCESS) << netconfd->log();
    EXPECT_EQ(count, 1);
    ASSERT_NE(replies[0], nullptr);
    EXPECT_NE(strstr(replies[0], "eth0"), nullptr);
