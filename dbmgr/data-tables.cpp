@@ -158,12 +158,14 @@ bool CreateIDataTable(db_handle_t *hdb, uint32_t id)
 {
    bool created =
        (g_dbSyntax == DB_SYNTAX_ORACLE)
-           ? SQLQueryFormattedEx(hdb, L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
-                               L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
-                               id)
-           : SQLQueryFormattedEx(hdb, L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
-                               L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
-                               id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint", DBKeyOrderClause(g_dbSyntax));
+           ? SQLQueryFormattedEx(hdb,
+                                 L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
+                                 L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
+                                 id)
+           : SQLQueryFormattedEx(hdb,
+                                 L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
+                                 L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))%ls",
+                                 id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint", DBKeyOrderClause(g_dbSyntax));
    if (!created)
       return false;
    if ((g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_MSSQL))
@@ -174,15 +176,17 @@ bool CreateIDataTable(db_handle_t *hdb, uint32_t id)
 bool CreateTDataTable(db_handle_t *hdb, uint32_t id)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormattedEx(hdb, L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
-                            L"KEY(item_id,tdata_timestamp))%ls",
-                            id, types.timestamp, types.tableValue, DBKeyOrderClause(g_dbSyntax));
+   return SQLQueryFormattedEx(hdb,
+                              L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
+                              L"KEY(item_id,tdata_timestamp))%ls",
+                              id, types.timestamp, types.tableValue, DBKeyOrderClause(g_dbSyntax));
 }
 
 bool CreateAggregateDataTable(db_handle_t *hdb, uint32_t id, bool hourly)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormattedEx(hdb, 
+   return SQLQueryFormattedEx(
+       hdb,
        L"CREATE TABLE idata_%ls_%u (item_id integer not null,bucket_start %ls not null,min_value %ls null,max_value %ls "
        L"null,avg_value %ls null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))",
        hourly ? L"1h" : L"1d", id, types.bucket, types.aggregate, types.aggregate, types.aggregate);

@@ -55,8 +55,7 @@ static bool IsThereRoomForARequest()
    if (countBound == 0 && waitingBound == NO_WAITING_BOUND)
       return true;
    IDataBacklog backlog = GetIDataBacklog();
-   return (countBound == 0 || static_cast<int64_t>(backlog.held) < countBound) &&
-          static_cast<int64_t>(backlog.waiting) < waitingBound;
+   return (countBound == 0 || static_cast<int64_t>(backlog.held) < countBound) && static_cast<int64_t>(backlog.waiting) < waitingBound;
 }
 
 ValueAdmission::ValueAdmission() : m_granted(IsThereRoomForARequest())
@@ -121,15 +120,18 @@ static std::chrono::milliseconds RateWindow(uint32_t maxAgeMs)
    return std::chrono::milliseconds(std::max<uint32_t>(MONITOR_INTERVAL_MS, 2 * maxAgeMs));
 }
 
-static void SampleWriters(int64_t maxQueueSize)
+// The values held at the sample.
+static uint64_t SampleWriters(int64_t maxQueueSize)
 {
    auto now = std::chrono::steady_clock::now();
-   s_samples.push_back(WriterSample{now, g_idataValuesSettled.load(), GetIDataBacklog().held > 0});
+   uint64_t held = GetIDataBacklog().held;
+   s_samples.push_back(WriterSample{now, g_idataValuesSettled.load(), held > 0});
    uint32_t maxAgeMs = MaxTransactionAgeMs();
    while (s_samples.size() > 2 && s_samples[1].at <= now - RateWindow(maxAgeMs))
       s_samples.pop_front();
    s_waitingBound = WaitingBound(s_samples, maxAgeMs, RecordsPerTransaction() + 1);
    s_countBound = maxQueueSize;
+   return held;
 }
 
 static void ClearSamples()
@@ -139,14 +141,14 @@ static void ClearSamples()
    s_countBound = 0;
 }
 
-static WriterProgress CurrentProgress()
+static WriterProgress CurrentProgress(uint64_t held)
 {
-   return WriterProgress{static_cast<int64_t>(GetIDataWriterQueueSize()), g_idataValuesSettled.load(), std::chrono::steady_clock::now()};
+   return WriterProgress{static_cast<int64_t>(held), g_idataValuesSettled.load(), std::chrono::steady_clock::now()};
 }
 
-static void CheckQueueSize(int64_t maxQueueSize)
+static void CheckQueueSize(int64_t maxQueueSize, uint64_t held)
 {
-   WriterProgress progress = CurrentProgress();
+   WriterProgress progress = CurrentProgress(held);
    int64_t threshold = BacklogBound(maxQueueSize, s_lastProgress, progress, MaxTransactionAgeMs());
    s_lastProgress = progress;
    int64_t backlog = progress.backlog;
@@ -183,9 +185,9 @@ static void QueueMonitorThread()
          g_dbWriterBackPressure = false;
          continue;
       }
-      SampleWriters(threshold);
+      uint64_t held = SampleWriters(threshold);
       if (sample % SAMPLES_A_LOOK == 0)
-         CheckQueueSize(threshold);
+         CheckQueueSize(threshold, held);
    }
    ClearSamples();
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Queue monitor stopped");
@@ -198,8 +200,7 @@ static void StartMonitor()
    {
       // Nothing counts as queued at the start, so the first look keeps the
       // count bound.
-      s_lastProgress = CurrentProgress();
-      s_lastProgress.backlog = 0;
+      s_lastProgress = CurrentProgress(0);
       s_monitor = ThreadCreateEx(QueueMonitorThread);
    }
 }

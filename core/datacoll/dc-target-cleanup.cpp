@@ -33,9 +33,10 @@ void DataCollectionTarget::addToDeleteList(IntegerArray<uint32_t> *list, uint32_
          return;
       }
    }
-   ovlog_write_tag(OVLOG_WARNING, L"obj.dc",
-                   L"Internal structure inconsistency - attempt to add %lsDCI [%u] to delete list for object %ls [%u] but it is already added",
-                   kind, dciId, name, id);
+   ovlog_write_tag(
+       OVLOG_WARNING, L"obj.dc",
+       L"Internal structure inconsistency - attempt to add %lsDCI [%u] to delete list for object %ls [%u] but it is already added", kind,
+       dciId, name, id);
 }
 
 void DataCollectionTarget::scheduleItemDataCleanup(uint32_t dciId)
@@ -336,13 +337,14 @@ bool DataCollectionTarget::saveDCIListForCleanup(db_handle_t *hdb)
 // writes what the target holds.
 void DataCollectionTarget::loadDCIListForCleanup(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   bool loaded = loadCachedRows(hdb, preparedStatements, LOAD_SLOT_DCI_DELETE_LIST, L"SELECT dci_id,type FROM dci_delete_list WHERE node_id=?",
-                  [this](db_result_t *result, int row)
-                  {
-                     wchar_t type[2];
-                     DBGetField(result, row, 1, type, 2);
-                     (type[0] == L't' ? m_deletedTables : m_deletedItems).add(DBGetFieldUInt32(result, row, 0));
-                  });
+   bool loaded =
+       loadCachedRows(hdb, preparedStatements, LOAD_SLOT_DCI_DELETE_LIST, L"SELECT dci_id,type FROM dci_delete_list WHERE node_id=?",
+                      [this](db_result_t *result, int row)
+                      {
+                         wchar_t type[2];
+                         DBGetField(result, row, 1, type, 2);
+                         (type[0] == L't' ? m_deletedTables : m_deletedItems).add(DBGetFieldUInt32(result, row, 0));
+                      });
    LockGuard guard(m_mutex);
    m_deleteListChanges++;
    if (loaded)

@@ -411,7 +411,8 @@ void ReserveSpareBlock(int group)
          c.spareEnd = spare.end;
    }
    if (!stored)
-      ovlog_debug_tag(L"core", 4, L"No spare identifier block for group \"%ls\": its high-water mark cannot be stored", s_groups[group].name);
+      ovlog_debug_tag(L"core", 4, L"No spare identifier block for group \"%ls\": its high-water mark cannot be stored",
+                      s_groups[group].name);
 }
 
 uint32_t CreateUniqueId(int group)

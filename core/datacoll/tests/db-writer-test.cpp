@@ -36,7 +36,9 @@ TEST(DBWriter, AMillionValuesAllReachTheSingleTable)
 {
    const int values = 1000000, items = 2000;
    {
-      WriterRun run(true, {{L"DBWriter.MaxRecordsPerTransaction", L"20000"}});
+      // No queue bound: queued by no request, the values would be dropped
+      // at the door whenever a slowed writer fell behind its own rate.
+      WriterRun run(true, {{L"DBWriter.MaxRecordsPerTransaction", L"20000"}, {L"DBWriter.MaxQueueSize", L"0"}});
       for (int i = 0; i < values; i++)
       {
          uint32_t item = static_cast<uint32_t>(i % items) + 1;
